@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <toml++/toml.h>
+
 #include "extraer/universo_interno.hpp"
 
 namespace kerlo_f0::extraer::universo {
@@ -80,6 +82,15 @@ std::optional<std::string> leer_texto(const fs::path& ruta) {
 }
 
 namespace {
+
+std::optional<toml::table> leer_toml(std::string_view texto) {
+  try {
+    return toml::parse(texto);
+  } catch (const toml::parse_error&) {
+    // Not TOML: cargo refuses such a manifest, and so it declares nothing.
+    return std::nullopt;
+  }
+}
 
 bool es_blanco_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -317,150 +328,6 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
   return ady;
 }
 
-std::string_view recortar(std::string_view s) {
-  const char* blancos = " \t\r\n\f\v";
-  std::size_t a = s.find_first_not_of(blancos);
-  if (a == std::string_view::npos) return {};
-  std::size_t b = s.find_last_not_of(blancos);
-  return s.substr(a, b - a + 1);
-}
-
-// A table header with its trailing comment dropped and all whitespace removed.
-std::string encabezado(std::string_view linea) {
-  std::string s;
-  char comilla = 0;
-  for (char c : linea) {
-    if (comilla) {
-      if (c == comilla) comilla = 0;
-    } else if (c == '"' || c == '\'') {
-      comilla = c;
-    } else if (c == '#') {
-      break;
-    }
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') s.push_back(c);
-  }
-  return s;
-}
-
-// When `linea` assigns the key `clave` (bare or quoted), the text after '='.
-std::optional<std::string_view> valor_de_clave(std::string_view linea, std::string_view clave) {
-  std::size_t k;
-  if (linea.starts_with(clave)) {
-    k = clave.size();
-  } else if (linea.size() >= clave.size() + 2 && (linea[0] == '"' || linea[0] == '\'') &&
-             linea.substr(1, clave.size()) == clave && linea[clave.size() + 1] == linea[0]) {
-    k = clave.size() + 2;
-  } else {
-    return std::nullopt;
-  }
-  while (k < linea.size() && (linea[k] == ' ' || linea[k] == '\t')) ++k;
-  if (k >= linea.size() || linea[k] != '=') return std::nullopt;
-  ++k;
-  while (k < linea.size() && (linea[k] == ' ' || linea[k] == '\t')) ++k;
-  return linea.substr(k);
-}
-
-void anadir_utf8(std::string& s, uint32_t cp) {
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// One TOML string starting at s[pos] (a quote); advances pos past it.
-std::string leer_cadena(std::string_view s, std::size_t& pos) {
-  const char comilla = s[pos];
-  const bool basica = comilla == '"';
-  const bool multilinea = s.substr(pos, 3) == std::string(3, comilla);
-  pos += multilinea ? 3 : 1;
-  if (multilinea && pos < s.size() && s[pos] == '\n') ++pos;
-  std::string valor;
-  while (pos < s.size()) {
-    char c = s[pos];
-    if (multilinea ? s.substr(pos, 3) == std::string(3, comilla) : c == comilla) {
-      pos += multilinea ? 3 : 1;
-      return valor;
-    }
-    if (!multilinea && c == '\n') return valor;  // unterminated: the line ends it
-    if (basica && c == '\\' && pos + 1 < s.size()) {
-      char e = s[pos + 1];
-      pos += 2;
-      switch (e) {
-        case 'n': valor.push_back('\n'); break;
-        case 't': valor.push_back('\t'); break;
-        case 'r': valor.push_back('\r'); break;
-        case 'b': valor.push_back('\b'); break;
-        case 'f': valor.push_back('\f'); break;
-        case 'e': valor.push_back('\x1B'); break;
-        case '"': valor.push_back('"'); break;
-        case '\\': valor.push_back('\\'); break;
-        case 'u':
-        case 'U': {
-          std::size_t digitos = e == 'u' ? 4 : 8;
-          uint32_t cp = 0;
-          std::size_t k = 0;
-          for (; k < digitos && pos + k < s.size(); ++k) {
-            char h = s[pos + k];
-            int v = (h >= '0' && h <= '9') ? h - '0'
-                    : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                    : (h >= 'A' && h <= 'F') ? h - 'A' + 10
-                                             : -1;
-            if (v < 0) break;
-            cp = cp * 16 + static_cast<uint32_t>(v);
-          }
-          pos += k;
-          if (k == digitos && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) anadir_utf8(valor, cp);
-          break;
-        }
-        default:
-          valor.push_back('\\');
-          valor.push_back(e);
-      }
-      continue;
-    }
-    valor.push_back(c);
-    ++pos;
-  }
-  return valor;
-}
-
-// The strings of the array whose '[' is at s[pos-1], up to its closing ']'
-// or the end of the text. Strings of nested arrays are not entries.
-std::vector<std::string> leer_arreglo(std::string_view s, std::size_t pos) {
-  std::vector<std::string> entradas;
-  int profundidad = 1;
-  while (pos < s.size()) {
-    char c = s[pos];
-    if (c == '#') {
-      std::size_t fin = s.find('\n', pos);
-      pos = fin == std::string_view::npos ? s.size() : fin + 1;
-    } else if (c == '"' || c == '\'') {
-      std::string valor = leer_cadena(s, pos);
-      if (profundidad == 1) entradas.push_back(std::move(valor));
-    } else if (c == '[') {
-      ++profundidad;
-      ++pos;
-    } else if (c == ']') {
-      if (--profundidad == 0) return entradas;
-      ++pos;
-    } else {
-      ++pos;
-    }
-  }
-  return entradas;
-}
-
 std::set<std::string> calcular_miembros(const fs::path& raiz) {
   std::string texto = interno::leer_texto(raiz / "Cargo.toml").value_or(std::string{});
   std::vector<std::string> miembros = lista_del_workspace(texto, "members");
@@ -656,24 +523,16 @@ std::map<std::string, std::set<std::string>> consumidores_por_semilla(const fs::
 }
 
 std::vector<std::string> lista_del_workspace(std::string_view contenido, std::string_view arreglo) {
-  std::string seccion;
-  std::size_t inicio = 0;
-  while (inicio < contenido.size()) {
-    std::size_t fin = contenido.find('\n', inicio);
-    if (fin == std::string_view::npos) fin = contenido.size();
-    std::string_view linea = recortar(contenido.substr(inicio, fin - inicio));
-    inicio = fin + 1;
-    if (linea.starts_with('[')) {
-      seccion = encabezado(linea);
-      continue;
+  auto tabla = interno::leer_toml(contenido);
+  if (!tabla) return {};
+  std::vector<std::string> entradas;
+  if (const toml::array* a = (*tabla)["workspace"][arreglo].as_array()) {
+    // Only the strings: anything else in the array names no directory.
+    for (const toml::node& e : *a) {
+      if (const auto* t = e.as_string()) entradas.push_back(t->get());
     }
-    if (seccion != "[workspace]") continue;
-    auto valor = valor_de_clave(linea, arreglo);
-    if (!valor || !valor->starts_with('[')) continue;
-    std::size_t tras_corchete = static_cast<std::size_t>(valor->data() - contenido.data()) + 1;
-    return leer_arreglo(contenido, tras_corchete);
   }
-  return {};
+  return entradas;
 }
 
 std::set<std::string> miembros_del_workspace(const fs::path& raiz) {

@@ -2,8 +2,8 @@
 // The Rust workspace around a repository root, as it is on disk now: which
 // directories are crates, who depends on whom through path dependencies, the
 // consumers of a crate, the workspace members, the crate of a file and the
-// Rust sources of a set of crates. Manifests are read line by line with a few
-// fixed rules, not by a general TOML parser.
+// Rust sources of a set of crates. Path dependencies are found line by line
+// with a few fixed rules; the workspace arrays are read as TOML reads them.
 //
 // Crate keys are root-relative directories joined with '/', no leading or
 // trailing '/'; the root itself is the empty key. A path dependency outside the
@@ -52,8 +52,9 @@ std::map<std::string, std::set<std::string>> consumidores_por_semilla(
     const std::filesystem::path& raiz, std::span<const std::string> crates);
 
 // Entries of the string array `arreglo` ("members" or "exclude") of the
-// "[workspace]" section, in order. Reads the array in any TOML layout (one
-// line, several lines, entries beside the brackets, comments, trailing comma).
+// workspace table, in order, as TOML reads them (any layout, inline tables,
+// dotted keys, every string form); elements that are not strings are passed
+// over. A text that is not TOML gives none.
 std::vector<std::string> lista_del_workspace(std::string_view contenido, std::string_view arreglo);
 
 // Member entries of the root manifest as written (patterns stay patterns),

@@ -1,16 +1,13 @@
 #include "kerlo_f0/extraer/universo.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
+#include <kerlo_lengua/archivo.hpp>
 #include <toml++/toml.h>
 
 #include "extraer/universo_interno.hpp"
@@ -61,24 +58,10 @@ bool es_utf8(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> leer_texto(const fs::path& ruta) {
-  int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string texto;
-  char bufer[65536];
-  for (;;) {
-    ssize_t leidos = ::read(fd, bufer, sizeof bufer);
-    if (leidos < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (leidos == 0) break;
-    texto.append(bufer, static_cast<std::size_t>(leidos));
-  }
-  ::close(fd);
-  if (!es_utf8(texto)) return std::nullopt;
-  return texto;
+std::optional<std::string> leer_texto(const fs::path& raiz, const fs::path& ruta) {
+  auto bytes = kerlo_lengua::archivo::leer_bajo(raiz, ruta);
+  if (!bytes || !es_utf8(*bytes)) return std::nullopt;
+  return std::move(*bytes);
 }
 
 namespace {
@@ -305,7 +288,7 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
       base, [](const std::string& n) { return n == ".git" || n == "target"; },
       [&](const fs::path& ruta, const std::string& nombre) {
         if (nombre != "Cargo.toml") return;
-        auto texto = interno::leer_texto(ruta);
+        auto texto = interno::leer_texto(base, ruta);
         if (!texto) return;
         fs::path dir = ruta.parent_path();
         std::string clave = clave_relativa(base, dir);
@@ -329,7 +312,7 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
 }
 
 std::set<std::string> calcular_miembros(const fs::path& raiz) {
-  std::string texto = interno::leer_texto(raiz / "Cargo.toml").value_or(std::string{});
+  std::string texto = interno::leer_texto(raiz, raiz / "Cargo.toml").value_or(std::string{});
   std::vector<std::string> miembros = lista_del_workspace(texto, "members");
   std::vector<std::string> exclusiones = lista_del_workspace(texto, "exclude");
   std::set<std::string> conjunto;

@@ -1,11 +1,10 @@
 // Dart operations over plain text and references: wire marks, imports,
 // tests, additive signatures and the line tests.
 #include <kerlo_lengua/dart.hpp>
+#include <kerlo_lengua/archivo.hpp>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "nodos.hpp"
 
@@ -236,12 +235,9 @@ std::optional<Referencias> Dart::referencias(std::string_view fuente) const {
 }
 
 std::optional<std::string> Dart::paquete(const std::filesystem::path& raiz) const {
-  std::ifstream f(raiz / "pubspec.yaml", std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream contenido;
-  contenido << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  const std::string todo = contenido.str();
+  auto leido = ::kerlo_lengua::archivo::leer_bajo(raiz, raiz / "pubspec.yaml");
+  if (!leido) return std::nullopt;
+  const std::string todo = std::move(*leido);
   // A file that is not UTF-8 text is as unreadable as a missing one.
   if (!utf8_valido(todo)) return std::nullopt;
   std::string_view t = todo;

@@ -189,7 +189,7 @@ fs::path base_de(const fs::path& raiz) {
 // says so, links to directories are never entered. `visitar` gets every other
 // entry. Entries of one directory are taken in name order so that results do
 // not depend on the filesystem's listing order.
-void recorrer(const fs::path& inicio, const std::function<bool(const std::string&)>& saltar,
+void recorrer(const fs::path& inicio, const std::function<bool(const fs::path&, const std::string&)>& saltar,
               const std::function<void(const fs::path&, const std::string&)>& visitar) {
   std::vector<fs::path> pila{inicio};
   while (!pila.empty()) {
@@ -210,7 +210,7 @@ void recorrer(const fs::path& inicio, const std::function<bool(const std::string
     std::vector<fs::path> subdirs;
     for (const auto& [nombre, es_dir] : entradas) {
       if (es_dir) {
-        if (!saltar(nombre)) subdirs.push_back(dir / nombre);
+        if (!saltar(dir / nombre, nombre)) subdirs.push_back(dir / nombre);
       } else {
         visitar(dir / nombre, nombre);
       }
@@ -276,6 +276,24 @@ Memo<std::set<std::string>>& memo_miembros() {
   return memo;
 }
 
+// What the root manifest says about the root itself: whether it is a package
+// (then the root is a crate, and a member of its own workspace).
+Memo<bool>& memo_raiz_paquete() {
+  static Memo<bool> memo;
+  return memo;
+}
+
+bool calcular_raiz_paquete(const fs::path& raiz) {
+  auto texto = interno::leer_texto(raiz, raiz / "Cargo.toml");
+  if (!texto) return false;
+  auto tabla = interno::leer_toml(*texto);
+  return tabla && (*tabla)["package"].is_table();
+}
+
+bool raiz_es_paquete(const fs::path& raiz) {
+  return memo_raiz_paquete().obtener(raiz, [&] { return calcular_raiz_paquete(raiz); });
+}
+
 Adyacencia calcular_adyacencia(const fs::path& raiz) {
   const fs::path base = base_de(raiz);
   struct Manifiesto {
@@ -285,7 +303,7 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
   };
   std::vector<Manifiesto> manifiestos;
   recorrer(
-      base, [](const std::string& n) { return n == ".git" || n == "target"; },
+      base, [](const fs::path&, const std::string& n) { return n == ".git" || n == "target"; },
       [&](const fs::path& ruta, const std::string& nombre) {
         if (nombre != "Cargo.toml") return;
         auto texto = interno::leer_texto(base, ruta);
@@ -309,20 +327,6 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
     }
   }
   return ady;
-}
-
-std::set<std::string> calcular_miembros(const fs::path& raiz) {
-  std::string texto = interno::leer_texto(raiz, raiz / "Cargo.toml").value_or(std::string{});
-  std::vector<std::string> miembros = lista_del_workspace(texto, "members");
-  std::vector<std::string> exclusiones = lista_del_workspace(texto, "exclude");
-  std::set<std::string> conjunto;
-  for (auto& m : miembros) {
-    bool fuera = std::any_of(exclusiones.begin(), exclusiones.end(), [&](const std::string& e) {
-      return m == e || (m.size() > e.size() && m.starts_with(e) && m[e.size()] == '/');
-    });
-    if (!fuera) conjunto.insert(std::move(m));
-  }
-  return conjunto;
 }
 
 // Components of a '/'-separated key, "." and empty ones dropped.
@@ -415,16 +419,136 @@ bool coincide_componente(std::string_view p, std::string_view s) {
   return i == p.size();
 }
 
-bool coincide_partes(std::span<const std::string_view> p, std::span<const std::string_view> s) {
-  if (p.empty()) return s.empty();
-  if (p.front() == "**") {
-    for (std::size_t k = 0; k <= s.size(); ++k) {
-      if (coincide_partes(p.subspan(1), s.subspan(k))) return true;
-    }
-    return false;
+// The pattern positions reachable without consuming a component: a "**"
+// may stand for no component at all.
+void cerrar(std::span<const std::string_view> p, std::vector<char>& activos) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (activos[i] && p[i] == "**") activos[i + 1] = 1;
   }
-  if (s.empty()) return false;
-  return coincide_componente(p.front(), s.front()) && coincide_partes(p.subspan(1), s.subspan(1));
+}
+
+// Component-wise match as a set of active pattern positions advanced once per
+// component of the key, so that runs of "**" cost time linear in the key
+// instead of trying every split again.
+bool coincide_partes(std::span<const std::string_view> p, std::span<const std::string_view> s) {
+  std::vector<char> activos(p.size() + 1, 0), siguiente(p.size() + 1, 0);
+  activos[0] = 1;
+  cerrar(p, activos);
+  for (const std::string_view c : s) {
+    std::fill(siguiente.begin(), siguiente.end(), 0);
+    bool alguno = false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (!activos[i]) continue;
+      if (p[i] == "**") {
+        siguiente[i] = 1;
+        alguno = true;
+      } else if (coincide_componente(p[i], c)) {
+        siguiente[i + 1] = 1;
+        alguno = true;
+      }
+    }
+    if (!alguno) return false;
+    activos.swap(siguiente);
+    cerrar(p, activos);
+  }
+  return activos[p.size()] != 0;
+}
+
+// Whether the key's components start with all the exclusion's components.
+bool bajo_la_exclusion(std::string_view clave, std::string_view exclusion) {
+  const auto k = componentes(clave);
+  const auto e = componentes(exclusion);
+  return !e.empty() && e.size() <= k.size() && std::equal(e.begin(), e.end(), k.begin());
+}
+
+bool es_dir_real(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(p, ec));
+}
+
+// The crate directories under `base` (keys) that a glob member names: walked
+// component by component, entering real directories only ("target" and
+// ".git" never), each (directory, pattern position) once, so that "**" runs
+// cost one walk of the subtree. A match needs a regular "Cargo.toml".
+class Expansion {
+ public:
+  Expansion(const fs::path& base, std::vector<std::string_view> patron) : base_(base), p_(std::move(patron)) {}
+
+  std::set<std::string> claves() {
+    visitar("", 0);
+    return std::move(salida_);
+  }
+
+ private:
+  void visitar(const std::string& clave, std::size_t i) {
+    while (i + 1 < p_.size() && p_[i] == "**" && p_[i + 1] == "**") ++i;
+    if (!vistos_.emplace(clave, i).second) return;
+    const fs::path dir = clave.empty() ? base_ : base_ / clave;
+    if (i == p_.size()) {
+      std::error_code ec;
+      if (fs::is_regular_file(dir / "Cargo.toml", ec)) salida_.insert(clave);
+      return;
+    }
+    const std::string_view parte = p_[i];
+    if (parte == "**") visitar(clave, i + 1);
+    if (parte != "**" && !tiene_comodin(parte)) {
+      if (es_dir_real(dir / parte)) visitar(unir(clave, parte), i + 1);
+      return;
+    }
+    std::error_code ec;
+    std::vector<std::string> subdirs;
+    for (fs::directory_iterator it(dir, ec), fin; !ec && it != fin; it.increment(ec)) {
+      std::error_code ec_estado;
+      if (!fs::is_directory(it->symlink_status(ec_estado)) || ec_estado) continue;
+      std::string nombre = it->path().filename().string();
+      if (nombre == ".git" || nombre == "target") continue;
+      subdirs.push_back(std::move(nombre));
+    }
+    for (const auto& nombre : subdirs) {
+      if (parte == "**") {
+        visitar(unir(clave, nombre), i);
+      } else if (coincide_componente(parte, nombre)) {
+        visitar(unir(clave, nombre), i + 1);
+      }
+    }
+  }
+
+  static std::string unir(const std::string& clave, std::string_view nombre) {
+    return clave.empty() ? std::string(nombre) : clave + "/" + std::string(nombre);
+  }
+
+  fs::path base_;
+  std::vector<std::string_view> p_;
+  std::set<std::pair<std::string, std::size_t>> vistos_;
+  std::set<std::string> salida_;
+};
+
+std::set<std::string> calcular_miembros(const fs::path& raiz) {
+  std::string texto = interno::leer_texto(raiz, raiz / "Cargo.toml").value_or(std::string{});
+  std::vector<std::string> miembros = lista_del_workspace(texto, "members");
+  std::vector<std::string> exclusiones = lista_del_workspace(texto, "exclude");
+  std::set<std::string> conjunto;
+  if (raiz_es_paquete(raiz)) conjunto.insert("");
+  const fs::path base = base_de(raiz);
+  for (auto& m : miembros) {
+    std::vector<std::string_view> patron = componentes(m);
+    const bool fuera_de_la_raiz = m.starts_with('/') || std::find(patron.begin(), patron.end(), "..") != patron.end();
+    if (tiene_comodin(m) && !fuera_de_la_raiz) {
+      // A glob stands for the crates it names now, so that exclusions narrow
+      // it as they narrow plain entries.
+      for (auto& clave : Expansion(base, std::move(patron)).claves()) {
+        const bool excluida = std::any_of(exclusiones.begin(), exclusiones.end(),
+                                          [&](const std::string& e) { return bajo_la_exclusion(clave, e); });
+        if (!excluida) conjunto.insert(std::move(clave));
+      }
+      continue;
+    }
+    bool fuera = std::any_of(exclusiones.begin(), exclusiones.end(), [&](const std::string& e) {
+      return m == e || (m.size() > e.size() && m.starts_with(e) && m[e.size()] == '/');
+    });
+    if (!fuera) conjunto.insert(std::move(m));
+  }
+  return conjunto;
 }
 
 }  // namespace
@@ -454,6 +578,7 @@ std::optional<std::string> dir_del_crate(const fs::path& raiz, std::string_view 
     std::error_code ec;
     if (fs::is_regular_file(raiz / candidato / "Cargo.toml", ec)) return candidato;
   }
+  if (!archivo.empty() && raiz_es_paquete(raiz)) return std::string{};
   return std::nullopt;
 }
 
@@ -461,8 +586,15 @@ std::vector<std::string> archivos_rs_de(const fs::path& raiz, std::span<const st
   const fs::path base = base_de(raiz);
   std::set<std::string> archivos;
   for (const auto& c : crates) {
+    // The root's own crate stops at the crates nested in it: they are read
+    // under their own keys when they are consumers.
+    auto saltar = [raiz_crate = c.empty()](const fs::path& dir, const std::string& n) {
+      if (n == "target") return true;
+      std::error_code ec;
+      return raiz_crate && fs::is_regular_file(dir / "Cargo.toml", ec);
+    };
     recorrer(
-        c.empty() ? base : base / c, [](const std::string& n) { return n == "target"; },
+        c.empty() ? base : base / c, saltar,
         [&](const fs::path& ruta, const std::string& nombre) {
           if (nombre.ends_with(".rs")) archivos.insert(clave_relativa(base, ruta));
         });

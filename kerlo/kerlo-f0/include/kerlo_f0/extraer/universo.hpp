@@ -32,11 +32,13 @@ using Adyacencia = std::map<std::string, std::vector<std::string>>;
 Adyacencia adyacencia(const std::filesystem::path& raiz);
 
 // Key of the nearest directory above `archivo` ('/'-separated, relative to
-// `raiz`) that holds a "Cargo.toml", the root itself excluded.
+// `raiz`) that holds a "Cargo.toml"; the root (key "") counts only when its
+// manifest has a [package] table (cached per root path, like the members).
 std::optional<std::string> dir_del_crate(const std::filesystem::path& raiz, std::string_view archivo);
 
 // Sorted, deduplicated ".rs" files under the given crates, root-relative with
-// '/', skipping "target" directories.
+// '/', skipping "target" directories. The root crate ("") holds only its own
+// files: directories with a "Cargo.toml" of their own are not entered.
 std::vector<std::string> archivos_rs_de(const std::filesystem::path& raiz,
                                         std::span<const std::string> crates);
 
@@ -57,8 +59,12 @@ std::map<std::string, std::set<std::string>> consumidores_por_semilla(
 // over. A text that is not TOML gives none.
 std::vector<std::string> lista_del_workspace(std::string_view contenido, std::string_view arreglo);
 
-// Member entries of the root manifest as written (patterns stay patterns),
-// minus those equal to an exclusion or lying under one (cached per root path).
+// Member entries of the root manifest, minus those equal to an exclusion or
+// lying under one (cached per root path). Plain entries stay as written; a
+// glob entry stands for the crate directories it matches on disk now (real
+// directories holding a "Cargo.toml", never entering "target" or ".git"),
+// each narrowed by the exclusions the same way. A root manifest with a
+// [package] table makes the root ("") a member of its own workspace.
 std::set<std::string> miembros_del_workspace(const std::filesystem::path& raiz);
 
 // Whether one member entry names the crate key `clave`: an exact match, or,

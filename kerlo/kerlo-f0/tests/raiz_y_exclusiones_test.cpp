@@ -78,14 +78,14 @@ TEST(RaizPaquete, PubCrateQuitadoQueMainLlama) {
 }
 
 // Before: the binary root's pub fn counted as reachable from crates/lib,
-// which calls a function of the same name of its own dependency, and a DT-2a
+// which calls a function of the same name of another crate, and a DT-2a
 // followed. A binary package is a crate nobody depends on.
 TEST(RaizPaquete, PubDeUnBinarioNoLoAlcanzanOtrosCrates) {
   RepoTemporal repo;
   repo.escribir("Cargo.toml", std::string(PAQUETE) + "\n[workspace]\nmembers = [\"crates/*\"]\n");
-  repo.escribir("src/main.rs", "pub fn ayuda() {}\n\npub fn queda(_x: u8) {}\n\nfn main() {}\n");
+  repo.escribir("src/main.rs", "pub fn ayuda(_n: u16) {}\n\npub fn queda(_x: u8) {}\n\nfn main() {}\n");
   repo.escribir("crates/lib/Cargo.toml", "[package]\nname = \"lib\"\nversion = \"0.1.0\"\n");
-  repo.escribir("crates/lib/src/lib.rs", "use otro::ayuda;\n\npub fn g() {\n    ayuda();\n}\n");
+  repo.escribir("crates/lib/src/lib.rs", "pub fn g() {\n    otro::ayuda(1);\n}\n");
   repo.commit("primero");
   repo.escribir("src/main.rs", "pub fn queda(_x: u8) {}\n\nfn main() {}\n");
   repo.commit("quita ayuda");

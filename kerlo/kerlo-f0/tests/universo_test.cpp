@@ -341,3 +341,17 @@ TEST(Universo, PertenenciaConPatrones) {
   EXPECT_FALSE(u::es_miembro_del_workspace(miembros, "crates/a/sub"));
   EXPECT_FALSE(u::es_miembro_del_workspace(Conjunto{}, "crates/a"));
 }
+
+TEST(Universo, PatronConMuchosDoblesAsteriscosSobreUnArbolHondo) {
+  // Each "**" used to try every split again: exponential in their number.
+  DirTemporal raiz;
+  std::string hondo, patron;
+  for (int k = 0; k < 40; ++k) {
+    hondo += "n/";
+    patron += "**/";
+  }
+  raiz.escribir(hondo + "hoja/Cargo.toml", "[package]\n");
+  raiz.escribir(hondo + "otra/Cargo.toml", "[package]\n");
+  raiz.escribir("Cargo.toml", "[workspace]\nmembers = [\"" + patron + "hoja\", \"" + patron + "n/**/nada\"]\n");
+  EXPECT_EQ(u::miembros_del_workspace(raiz.ruta), Conjunto{hondo + "hoja"});
+}

@@ -300,8 +300,7 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 
   // Owners: last author of each file whose removed or changed public unit
   // still has a caller outside the change.
-  const auto mapa_antes = detectar::mapa_formas(t.formas_antes);
-  const auto mapa_despues = detectar::mapa_formas(t.formas_despues);
+  const auto [mapa_antes, mapa_despues] = detectar::mapas_de_formas(t.formas_antes, t.formas_despues);
   const auto afectadas = quitadas_o_cambiadas(mapa_antes, mapa_despues);
   auto lineas_de = [&](const FormaUnidad& f) -> const std::vector<std::string>* {
     auto it = t.callers_por_nombre.find(nombre_de_consulta(f));

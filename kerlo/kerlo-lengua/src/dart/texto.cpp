@@ -110,8 +110,10 @@ Parametros partir_parametros(std::string_view texto_) {
         p.nombre = std::string(sin_marca.substr(0, dos_puntos));
         p.tipo = std::string(sin_marca.substr(dos_puntos + 1));
       }
-      p.opcional = !p.requerido;
-      salida.nombrados.push_back(std::move(p));
+      // Outside the groups a parameter is positional and required; in "[...]"
+      // positional and optional; in "{...}" named, optional unless marked.
+      p.opcional = llaves ? !p.requerido : corchetes;
+      (llaves ? salida.nombrados : salida.posicionales).push_back(std::move(p));
       return;
     }
     if (pieza.starts_with("required ")) {
@@ -310,8 +312,12 @@ bool Dart::firma_aditiva(std::string_view antes, std::string_view despues) const
   const Parametros d = partir_parametros(param_d);
 
   if (d.posicionales.size() < a.posicionales.size()) return false;
+  // An optional positional parameter made required breaks the calls that
+  // leave it out.
   for (std::size_t i = 0; i < a.posicionales.size(); ++i)
-    if (a.posicionales[i].tipo != d.posicionales[i].tipo) return false;
+    if (a.posicionales[i].tipo != d.posicionales[i].tipo ||
+        (a.posicionales[i].opcional && !d.posicionales[i].opcional))
+      return false;
   for (std::size_t i = a.posicionales.size(); i < d.posicionales.size(); ++i)
     if (!d.posicionales[i].opcional) return false;
 

@@ -356,3 +356,21 @@ TEST(DartRotos, RotoEn) {
 
 }  // namespace
 }  // namespace kerlo_lengua::dart
+
+namespace kerlo_lengua::dart {
+namespace {
+
+TEST(DartReexportes, DirectivasExport) {
+  const std::string fuente =
+      "library http_parser;\n"
+      "import 'src/privado.dart';\n"
+      "export 'src/http_date.dart' show formatHttpDate;\n"
+      "export \"package:http_parser/src/media_type.dart\";\n"
+      "export 'src/web.dart' if (dart.library.io) 'src/io.dart';\n";
+  EXPECT_EQ(dart.reexportados(fuente, "lib/http_parser.dart"),
+            (Conjunto{"lib/src/http_date.dart", "lib/src/web.dart", "package:http_parser/src/media_type.dart"}));
+  EXPECT_TRUE(dart.reexportados("import 'a.dart';\nvoid main() {}\n", "lib/a.dart").empty());
+}
+
+}  // namespace
+}  // namespace kerlo_lengua::dart

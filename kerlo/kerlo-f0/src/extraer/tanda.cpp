@@ -16,6 +16,7 @@
 #include "kerlo_f0/detectar/dt1.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
+#include "extraer/reexportes.hpp"
 
 namespace kerlo_f0::extraer {
 
@@ -393,6 +394,7 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
       const auto leer =
           recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
       if (!leer.empty()) {
+        seguir_reexportes(git, lectura, detecciones, raiz, t.importado_como);
         if (auto textos = leer_en(git, lectura, leer, "imports")) {
           for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
             if (!(*textos)[i]) continue;

@@ -278,6 +278,26 @@ std::string Dart::normalizar_import(std::string_view import, const std::filesyst
   return normalizar_ruta(dir + "/" + std::string(import));
 }
 
+std::set<std::string> Dart::reexportados(std::string_view fuente, const std::filesystem::path& archivo) const {
+  std::set<std::string> nombres;
+  auto a = arbol(fuente, tree_sitter_dart_zazurav());
+  if (!a) return nombres;
+  // Directives sit at the top level, each one wrapped in "import_or_export".
+  por_hijos(a->raiz(), [&](TSNode nodo) {
+    if (!es(nodo, "import_or_export")) return true;
+    auto exportacion = primer_hijo_de_tipo(nodo, "library_export");
+    if (!exportacion) return true;
+    auto uri = primer_hijo_de_tipo(*exportacion, "configurable_uri");
+    if (!uri) return true;
+    TSNode camino = *uri;
+    if (auto u = primer_hijo_de_tipo(*uri, "uri")) camino = *u;
+    const std::string_view escrito = sin_comillas(recortar(texto(camino, fuente)));
+    if (!escrito.empty()) nombres.insert(normalizar_import(escrito, archivo));
+    return true;
+  });
+  return nombres;
+}
+
 std::set<std::string> Dart::tests_en(std::span<const std::string> lineas) const {
   static constexpr std::string_view CABEZAS[] = {"test(", "testWidgets(", "blocTest("};
   std::set<std::string> nombres;

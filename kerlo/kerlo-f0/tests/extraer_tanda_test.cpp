@@ -288,19 +288,22 @@ TEST(Dart, SoloTokensFaltantesNoPidenElAnalizador) {
 TEST(PythonImports, RelativosReexportadosYJsonDeLaBiblioteca) {
   RepoTemporal repo;
   repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\n");
-  repo.escribir("src/pkg/__init__.py", "from .helpers import enviar\n");
+  repo.escribir("src/pkg/__init__.py", "from .helpers import enviar\nfrom .sub import crear\n");
   repo.escribir("src/pkg/helpers.py", "def enviar(x):\n    return x\n\n\ndef otra():\n    pass\n");
   repo.escribir("src/pkg/app.py", "from .helpers import enviar\nfrom .json import dumps\n\n\ndef correr():\n"
                                   "    return enviar(dumps(1))\n");
-  repo.escribir("src/pkg/sub/__init__.py", "");
+  repo.escribir("src/pkg/sub/__init__.py", "from .modelo import crear\n");
+  repo.escribir("src/pkg/sub/modelo.py", "def crear():\n    return 1\n\n\ndef borrar():\n    pass\n");
   repo.escribir("src/pkg/sub/vista.py", "from ..helpers import enviar\n\n\ndef ver():\n    return enviar(2)\n");
   repo.escribir("src/pkg/json/__init__.py", "def dumps(obj):\n    return str(obj)\n\n\ndef loads(s):\n    return s\n");
   repo.escribir("tools/volcar.py", "import json\n\nprint(json.dumps({}))\n");
-  repo.escribir("tests/test_app.py", "from pkg import enviar\n\n\ndef test_envia():\n    assert enviar(1) == 1\n");
+  repo.escribir("tests/test_app.py", "from pkg import crear, enviar\n\n\ndef test_envia():\n"
+                                     "    assert enviar(crear()) == 1\n");
   repo.commit("primero");
   repo.escribir("src/pkg/helpers.py", "def otra():\n    pass\n");
   repo.escribir("src/pkg/json/__init__.py", "def loads(s):\n    return s\n");
-  const std::string c = repo.commit("quita enviar y dumps");
+  repo.escribir("src/pkg/sub/modelo.py", "def borrar():\n    pass\n");
+  const std::string c = repo.commit("quita enviar, dumps y crear");
   git::GitCliente git{repo.raiz_texto()};
 
   auto t = extraer_tanda(git, c);
@@ -318,7 +321,9 @@ TEST(PythonImports, RelativosReexportadosYJsonDeLaBiblioteca) {
   EXPECT_EQ(unidades(r->first),
             (std::vector<std::string>{
                 "DT-2a src/pkg/helpers.py::enviar [src/pkg/app.py,src/pkg/sub/vista.py,tests/test_app.py]",
-                "DT-2a src/pkg/json/__init__.py::dumps [src/pkg/app.py]"}));
+                "DT-2a src/pkg/json/__init__.py::dumps [src/pkg/app.py]",
+                // Re-exported through sub/__init__.py and then the package's __init__.py.
+                "DT-2a src/pkg/sub/modelo.py::crear [tests/test_app.py]"}));
 }
 
 // A Dart package whose public library re-exports, through a second barrel,

@@ -1,5 +1,7 @@
 #include "extraer/reexportes.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace kerlo_f0::extraer {

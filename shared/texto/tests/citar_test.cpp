@@ -26,6 +26,7 @@ TEST(Citar, Tabla) {
       {"accents stay", "\xC3\xA9", "\"\xC3\xA9\""},
       {"invalid bytes stay", "\xFF\xC2", "\"\xFF\xC2\""},
       {"space stays", "my x", "\"my x\""},
+      {"mixed", "a\"b\\c\nd\te\x01", "\"a\\\"b\\\\c\\nd\\te\\u{1}\""},
   };
   for (const auto& c : casos) EXPECT_EQ(citar(c.entrada), c.salida) << c.que;
 }

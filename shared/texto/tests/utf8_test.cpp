@@ -32,6 +32,7 @@ TEST(Utf8, ValidezYReemplazo) {
       {"truncated four-byte", "\xF0\x9F\x98", R},
       {"overlong two-byte NUL", "\xC0\x80", R + R},
       {"overlong two-byte blank", "\xC0\xA0", R + R},
+      {"overlong two-byte slash", "\xC0\xAF", R + R},
       {"overlong three-byte", "\xE0\x80\x80", R + R + R},
       {"overlong three-byte blank", "\xE0\x80\xA0x", R + R + R + "x"},
       {"overlong four-byte", "\xF0\x80\x80\x80", R + R + R + R},

@@ -373,7 +373,7 @@ namespace {
 
 // A stand-in "git" first on PATH, whose behaviour is a shell script body.
 struct GitFalso {
-  pruebas::DirTemporal tmp{"kerlo-gitfalso"};
+  kerlo_f0::pruebas::DirTemporal tmp{"kerlo-gitfalso"};
   std::string path_previo;
   explicit GitFalso(const std::string& cuerpo) {
     const fs::path& dir = tmp.dir;
@@ -466,7 +466,7 @@ namespace {
 
 // The arguments the stand-in git received, one per element.
 std::vector<std::string> argumentos_recibidos(const fs::path& archivo) {
-  const std::string crudo = pruebas::leer_archivo(archivo);
+  const std::string crudo = kerlo_f0::pruebas::leer_archivo(archivo);
   std::vector<std::string> out;
   size_t ini = 0;
   for (size_t p; (p = crudo.find('\0', ini)) != std::string::npos; ini = p + 1) {

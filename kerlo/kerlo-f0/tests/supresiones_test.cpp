@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using pruebas::DirTemporal;
+using kerlo_f0::pruebas::DirTemporal;
 
 Supresiones siempre(std::initializer_list<std::pair<Detector, std::string>> s) {
   Supresiones out;

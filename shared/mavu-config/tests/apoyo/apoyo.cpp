@@ -1,5 +1,7 @@
 #include "apoyo/apoyo.hpp"
 
+#include <pruebas/dir_temporal.hpp>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,10 +9,8 @@
 
 namespace apoyo {
 
-DirTemporal::DirTemporal() {
-  std::string plantilla = (std::filesystem::temp_directory_path() / "mavu-config-XXXXXX").string();
-  if (::mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  ruta_ = plantilla;
+DirTemporal::DirTemporal() : ruta_(pruebas::crear_dir_temporal("mavu-config")) {
+  if (ruta_.empty()) throw std::runtime_error("mkdtemp");
 }
 
 DirTemporal::~DirTemporal() {

@@ -71,15 +71,15 @@ TEST(ExtraerSecretos, Tabla) {
 
 class Guardar : public ::testing::Test {
  protected:
-  apoyo::DirTemporal dir_;
-  apoyo::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  apoyo::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
+  pruebas::DirTemporal dir_;
+  pruebas::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
+  pruebas::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
   fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 
-  void poner(const std::string& nombre, const std::string& texto) { apoyo::escribir(mavu_ / nombre, texto); }
+  void poner(const std::string& nombre, const std::string& texto) { pruebas::escribir(mavu_ / nombre, texto); }
   std::optional<std::string> contenido(const std::string& nombre) {
     if (!fs::exists(mavu_ / nombre)) return std::nullopt;
-    return apoyo::leer(mavu_ / nombre);
+    return pruebas::leer(mavu_ / nombre);
   }
   unsigned modo(const std::string& nombre) {
     struct stat st {};
@@ -208,7 +208,7 @@ TEST_F(Guardar, DefaultsSeRehusa) {
 }
 
 TEST_F(Guardar, SinCasaNoHayDirectorio) {
-  apoyo::EntornoTemporal sin("HOME", std::nullopt);
+  pruebas::EntornoTemporal sin("HOME", std::nullopt);
   auto r = MavuConfig{}.save();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), ConfigError::NoConfigDir());

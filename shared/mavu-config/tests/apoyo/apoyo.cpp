@@ -7,9 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace apoyo {
+namespace mavu_config::pruebas {
 
-DirTemporal::DirTemporal() : ruta_(pruebas::crear_dir_temporal("mavu-config")) {
+DirTemporal::DirTemporal() : ruta_(::pruebas::crear_dir_temporal("mavu-config")) {
   if (ruta_.empty()) throw std::runtime_error("mkdtemp");
 }
 
@@ -65,4 +65,4 @@ std::string leer(const std::filesystem::path& ruta) {
   return s.str();
 }
 
-}  // namespace apoyo
+}  // namespace mavu_config::pruebas

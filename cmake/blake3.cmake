@@ -4,8 +4,12 @@
 # library picks one at run time from the CPU's features; a unit the compiler
 # cannot build is left out and the dispatcher never asks for it.
 file(GLOB BLAKE3_C_CANDIDATOS LIST_DIRECTORIES true "/usr/share/cargo/registry/blake3-*/c")
-list(SORT BLAKE3_C_CANDIDATOS COMPARE NATURAL ORDER DESCENDING)
-list(GET BLAKE3_C_CANDIDATOS 0 BLAKE3_C)
+set(BLAKE3_C "")
+if(BLAKE3_C_CANDIDATOS)
+  # The newest version when several are installed.
+  list(SORT BLAKE3_C_CANDIDATOS COMPARE NATURAL ORDER DESCENDING)
+  list(GET BLAKE3_C_CANDIDATOS 0 BLAKE3_C)
+endif()
 if(NOT BLAKE3_C OR NOT EXISTS "${BLAKE3_C}/blake3_dispatch.c")
   message(FATAL_ERROR "BLAKE3 C sources missing: run scripts/setup (librust-blake3-dev)")
 endif()

@@ -53,16 +53,9 @@ CapturaDeAvisos::CapturaDeAvisos() : captura_(std::make_shared<Captura>()) {
 CapturaDeAvisos::~CapturaDeAvisos() { mavu_config::registro::poner_sumidero(anterior_); }
 
 void escribir(const std::filesystem::path& ruta, const std::string& contenido) {
-  std::filesystem::create_directories(ruta.parent_path());
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-  f << contenido;
+  ::pruebas::escribir_archivo(ruta, contenido);
 }
 
-std::string leer(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string leer(const std::filesystem::path& ruta) { return ::pruebas::leer_archivo(ruta); }
 
 }  // namespace mavu_config::pruebas

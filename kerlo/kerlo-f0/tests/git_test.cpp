@@ -1,6 +1,7 @@
 #include "kerlo_f0/extraer/git.hpp"
 
 #include <gtest/gtest.h>
+#include <texto/utf8.hpp>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -313,7 +314,7 @@ TEST(GitCliente, CatFileBatch) {
   EXPECT_TRUE((*r)[3]->starts_with("tree "));  // a commit object's raw text
   ASSERT_TRUE((*r)[4].has_value());             // the root tree: raw entries, lossy
   EXPECT_NE((*r)[4]->find(std::string("100644 chico.txt\0", 17)), std::string::npos);
-  EXPECT_TRUE(proceso::es_utf8_valido(*(*r)[4]));
+  EXPECT_TRUE(texto::utf8_valido(*(*r)[4]));
   EXPECT_EQ((*r)[5], std::string("a\xEF\xBF\xBD\x00z", 6));
   EXPECT_FALSE((*r)[6].has_value());  // a line feed cannot name an object
 }
@@ -372,7 +373,7 @@ namespace {
 
 // A stand-in "git" first on PATH, whose behaviour is a shell script body.
 struct GitFalso {
-  pruebas::DirTemporal tmp{"kerlo-gitfalso"};
+  kerlo_f0::pruebas::DirTemporal tmp{"kerlo-gitfalso"};
   std::string path_previo;
   explicit GitFalso(const std::string& cuerpo) {
     const fs::path& dir = tmp.dir;
@@ -465,7 +466,7 @@ namespace {
 
 // The arguments the stand-in git received, one per element.
 std::vector<std::string> argumentos_recibidos(const fs::path& archivo) {
-  const std::string crudo = pruebas::leer_archivo(archivo);
+  const std::string crudo = kerlo_f0::pruebas::leer_archivo(archivo);
   std::vector<std::string> out;
   size_t ini = 0;
   for (size_t p; (p = crudo.find('\0', ini)) != std::string::npos; ini = p + 1) {

@@ -5,12 +5,15 @@
 #include <cctype>
 #include <charconv>
 
+#include <texto/citar.hpp>
+#include <texto/utf8.hpp>
+
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer::git {
 
 namespace tu = ::kerlo_f0::texto_unicode;
-using proceso::utf8_con_reemplazo;
+using texto::con_reemplazo;
 
 namespace {
 
@@ -153,17 +156,17 @@ std::expected<std::string, std::string> GitCliente::git_ok(
   if (!r) return std::unexpected(r.error());
   if (!r->estado.exito()) {
     return std::unexpected(fmt::format("git {}: {}", proceso::lista_argumentos(args),
-                                       tu::recortar(utf8_con_reemplazo(r->errores))));
+                                       tu::recortar(con_reemplazo(r->errores))));
   }
-  return utf8_con_reemplazo(r->salida);
+  return con_reemplazo(r->salida);
 }
 
 std::expected<GitCliente, std::string> GitCliente::detectar() {
   auto r = proceso::ejecutar({"git", "rev-parse", "--show-toplevel"});
   if (!r) return std::unexpected(fmt::format("git rev-parse: {}", r.error()));
-  if (!r->estado.exito()) return std::unexpected(utf8_con_reemplazo(r->errores));
+  if (!r->estado.exito()) return std::unexpected(con_reemplazo(r->errores));
   const std::string_view salida(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
-  if (!proceso::es_utf8_valido(salida)) {
+  if (!texto::utf8_valido(salida)) {
     return std::unexpected(std::string("git rev-parse: stdout no es utf8"));
   }
   return GitCliente{std::string(tu::recortar(salida))};
@@ -275,7 +278,7 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
 
     auto linea = hijo->leer_linea();
     if (!linea) return std::unexpected(fmt::format("cat-file header: {}", linea.error()));
-    const std::string cabecera_txt = utf8_con_reemplazo(std::string_view(*linea));
+    const std::string cabecera_txt = con_reemplazo(std::string_view(*linea));
     const std::string_view cabecera = tu::recortar_fin(cabecera_txt);
     const auto w = tu::palabras(cabecera);
     if (w.size() >= 2 && w.back() == "missing") {
@@ -283,10 +286,10 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
       continue;
     }
     if (w.size() < 3) {
-      return std::unexpected(fmt::format("cat-file header raro: {}", proceso::citar(cabecera)));
+      return std::unexpected(fmt::format("cat-file header raro: {}", texto::citar(cabecera)));
     }
     const auto tam = leer_u64(w[2]);
-    if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", proceso::citar(cabecera)));
+    if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", texto::citar(cabecera)));
     std::string contenido;
     if (auto c = hijo->leer_exacto_en(contenido, *tam); !c) {
       return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
@@ -294,10 +297,10 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     if (auto nl = hijo->leer_exacto(1); !nl) {
       return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
     }
-    if (proceso::es_utf8_valido(contenido)) {
+    if (texto::utf8_valido(contenido)) {
       respuestas.emplace_back(std::move(contenido));
     } else {
-      respuestas.emplace_back(utf8_con_reemplazo(std::string_view(contenido)));
+      respuestas.emplace_back(con_reemplazo(std::string_view(contenido)));
     }
   }
   if (auto c = hijo->cerrar_entrada(); !c) {
@@ -357,9 +360,9 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   if (r->estado == proceso::Estado{false, 1}) return out;
   if (!r->estado.exito()) {
     return std::unexpected(fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres),
-                                       revision, tu::recortar(utf8_con_reemplazo(r->errores))));
+                                       revision, tu::recortar(con_reemplazo(r->errores))));
   }
-  const std::string salida = utf8_con_reemplazo(r->salida);
+  const std::string salida = con_reemplazo(r->salida);
   for (auto linea : tu::lineas(salida)) {
     const auto partes = partir_en(linea, ":", 4);
     const std::string_view texto = partes.size() >= 4 ? partes[3] : std::string_view();
@@ -405,10 +408,10 @@ std::expected<std::optional<std::string>, std::string> GitCliente::blob_de(
     std::string_view objeto) const {
   auto r = git({"cat-file", "blob", std::string(objeto)});
   if (!r) return std::unexpected(r.error());
-  if (r->estado == proceso::Estado{false, 0}) return std::optional<std::string>(utf8_con_reemplazo(r->salida));
+  if (r->estado == proceso::Estado{false, 0}) return std::optional<std::string>(con_reemplazo(r->salida));
   if (r->estado == proceso::Estado{false, 128}) return std::optional<std::string>();
   return std::unexpected(fmt::format("git cat-file blob {}: {}", objeto,
-                                     tu::recortar(utf8_con_reemplazo(r->errores))));
+                                     tu::recortar(con_reemplazo(r->errores))));
 }
 
 }  // namespace kerlo_f0::extraer::git

@@ -105,8 +105,10 @@ TEST(GitCliente, ArchivosDeLaRaizYDelCambio) {
   EXPECT_EQ(a->archivos,
             (std::vector<std::string>{"py/b.py", "src/borrar.rs", "src/café.rs", "src/my x.rs",
                                       "src/nuevo.rs", "src/parcial2.rs"}));
+  // Renames of every language read are kept, the Python one too.
   EXPECT_EQ(a->renombres, (MapaRenombres{{"src/nuevo.rs", "src/viejo.rs"},
-                                         {"src/parcial2.rs", "src/parcial.rs"}}));
+                                         {"src/parcial2.rs", "src/parcial.rs"},
+                                         {"py/b.py", "py/a.py"}}));
   EXPECT_EQ(a->borrados, (std::set<std::string>{"src/borrar.rs"}));
 }
 
@@ -140,8 +142,8 @@ TEST(GitCliente, BlobsParejaDeRaizYCambio) {
   auto b1 = h.git.blobs_pareja(h.c1, a.archivos, a.renombres);
   ASSERT_TRUE(b1.has_value()) << b1.error();
   const std::vector<BlobAntesDespues> esperado = {
-      // Not a Rust rename: "before" is looked up under the new path.
-      {"py/b.py", std::nullopt, "def a():\n    pass\n"},
+      // A renamed Python file is read on both sides, as a Rust one.
+      {"py/b.py", "def a():\n    pass\n", "def a():\n    pass\n"},
       {"src/borrar.rs", "fn borrar() {}\n", std::nullopt},
       {"src/café.rs", std::nullopt, "fn cafe() {}\n"},
       {"src/my x.rs", std::nullopt, "fn espacio() {}\n   \n"},
@@ -233,7 +235,7 @@ TEST(GitCliente, Resolve) {
     auto r = h.git.resolve(f.revision);
     ASSERT_FALSE(r.has_value()) << f.que;
     EXPECT_EQ(r.error(), "git [\"rev-parse\", \"--verify\", \"--end-of-options\", \"" + f.revision +
-                             "^{commit}\"]: fatal: Needed a single revision")
+                             "\"]: fatal: Needed a single revision")
         << f.que;
   }
 }
@@ -315,7 +317,7 @@ TEST(GitCliente, CatFileBatch) {
   EXPECT_NE((*r)[4]->find(std::string("100644 chico.txt\0", 17)), std::string::npos);
   EXPECT_TRUE(proceso::es_utf8_valido(*(*r)[4]));
   EXPECT_EQ((*r)[5], std::string("a\xEF\xBF\xBD\x00z", 6));
-  EXPECT_FALSE((*r)[6].has_value());  // a line feed cannot name an object
+  EXPECT_FALSE((*r)[6].has_value());  // missing, though its name spans two lines
 }
 
 TEST(GitCliente, CatFileBatchFueraDeUnRepositorio) {
@@ -394,15 +396,15 @@ struct GitFalso {
 TEST(GitFalso, RespuestasRarasDeCatFile) {
   struct Caso { const char* que; std::string guion; std::string error; };
   const Caso casos[] = {
-      {"size that does not read", "read l; printf 'x blob zz\\n'; cat >/dev/null",
+      {"size that does not read", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob zz\\n'; cat >/dev/null",
        "cat-file size raro en \"x blob zz\""},
-      {"header of one word", "read l; printf 'uno\\t\\n'; cat >/dev/null",
+      {"header of one word", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'uno\\t\\n'; cat >/dev/null",
        "cat-file header raro: \"uno\""},
-      {"output ends before a header", "read l", "cat-file header raro: \"\""},
-      {"content cut short", "read l; printf 'x blob 5\\nab'", "cat-file cuerpo: la salida terminó antes de tiempo"},
-      {"no line feed after the content", "read l; printf 'x blob 2\\nab'",
+      {"output ends before a header", "dd bs=1 count=2 2>/dev/null >/dev/null", "cat-file header raro: \"\""},
+      {"content cut short", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob 5\\nab'", "cat-file cuerpo: la salida terminó antes de tiempo"},
+      {"no line feed after the content", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob 2\\nab'",
        "cat-file newline: la salida terminó antes de tiempo"},
-      {"failing exit", "read l; printf 'x blob +3\\nabc\\n'; cat >/dev/null; exit 3",
+      {"failing exit", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob +3\\nabc\\n'; cat >/dev/null; exit 3",
        "git cat-file --batch falló (código 3)"},
   };
   for (const auto& c : casos) {
@@ -412,7 +414,9 @@ TEST(GitFalso, RespuestasRarasDeCatFile) {
     ASSERT_FALSE(r.has_value()) << c.que;
     EXPECT_EQ(r.error(), c.error) << c.que;
   }
-  GitFalso mas("read l; printf 'x blob +3\\nabc\\n'; read l; printf 'y z missing\\n'; cat >/dev/null");
+  GitFalso mas(
+      "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob +3\\nabc\\n'; "
+      "dd bs=1 count=4 2>/dev/null >/dev/null; printf 'y z missing\\n'; cat >/dev/null");
   GitCliente git{"/no/importa"};
   auto r = git.cat_file_batch(std::vector<std::string>{"x", "y z"});
   ASSERT_TRUE(r.has_value()) << r.error();
@@ -482,7 +486,8 @@ TEST(GitFalso, LineasDeOrdenExactas) {
   const fs::path args = falso.tmp.dir / "args";
   const std::string raiz = "/raiz con blanco";
   GitCliente git{raiz};
-  const std::vector<std::string> pre = {"-C", raiz, "-c", "core.quotePath=false"};
+  const std::vector<std::string> pre = {"-C", raiz, "-c", "core.quotePath=false", "-c", "grep.column=false",
+                                        "-c", "i18n.logOutputEncoding=UTF-8"};
   auto con_pre = [&](std::vector<std::string> resto) {
     std::vector<std::string> v = pre;
     v.insert(v.end(), resto.begin(), resto.end());
@@ -492,25 +497,28 @@ TEST(GitFalso, LineasDeOrdenExactas) {
   const std::vector<Caso> casos = {
       {"detectar", [&] { return GitCliente::detectar().has_value(); },
        {"rev-parse", "--show-toplevel"}},
+      // The second step peels what the first printed (nothing here).
       {"resolve", [&] { return git.resolve("v1").has_value(); },
-       con_pre({"rev-parse", "--verify", "--end-of-options", "v1^{commit}"})},
+       con_pre({"rev-parse", "--verify", "--end-of-options", "^{commit}"})},
       {"metadatos", [&] { return git.metadatos("c1").has_value(); },
-       con_pre({"show", "-s", "--no-show-signature", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B", "c1"})},
+       con_pre({"show", "-s", "--no-show-signature", "--encoding=UTF-8", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B",
+                "c1"})},
       {"archivos_fuente", [&] { return git.archivos_fuente("c1", EXTS).has_value(); },
-       con_pre({"diff-tree", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+       con_pre({"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
                 "--diff-merges=first-parent", "c1"})},
       {"cat_file_batch", [&] { return git.cat_file_batch({}).has_value(); },
-       con_pre({"cat-file", "--batch"})},
+       con_pre({"cat-file", "--batch", "-z"})},
       {"blobs_pareja", [&] { return git.blobs_pareja("c1", {}, {}).has_value(); },
-       con_pre({"cat-file", "--batch"})},
+       con_pre({"cat-file", "--batch", "-z"})},
       {"diff_lineas", [&] { return git.diff_lineas("c1", EXTS).has_value(); },
-       con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--root",
+       con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--root",
                 "--diff-merges=first-parent", "c1"})},
       {"callers",
        [&] { return git.callers("r1", std::vector<std::string>{"foo", "b c"}).has_value(); },
-       con_pre({"grep", "--no-color", "-F", "-n", "-e", "foo", "-e", "b c", "r1"})},
+       con_pre({"grep", "--no-color", "--text", "-z", "-F", "-n", "-e", "foo", "-e", "b c", "r1"})},
       {"ultimo_autor_de", [&] { return !git.ultimo_autor_de("r1", "d/my x.rs").has_value(); },
-       con_pre({"log", "-1", "--no-show-signature", "--format=%an <%ae>", "r1", "--", "d/my x.rs"})},
+       con_pre({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", "r1", "--",
+                "d/my x.rs"})},
       {"revs_desde", [&] { return git.revs_desde(30).has_value(); },
        con_pre({"rev-list", "--reverse", "--since=30 days ago", "HEAD"})},
       {"revs_en", [&] { return git.revs_en("a..b").has_value(); },
@@ -570,22 +578,24 @@ TEST(GitCliente, LoQueNoCuenta) {
   repo.escribir("bin.rs", std::string("foo\0bin\n", 8));
   repo.commit("uno");
   repo.borrar("notas.txt");
-  repo.escribir("q\"u.rs", "fn foo() {}\n");  // quoted by git even with core.quotePath off
+  repo.escribir("q\"u.rs", "fn foo() {}\n");  // git quotes it in a patch even with core.quotePath off
   const std::string c = repo.commit("dos");
   GitCliente git{repo.raiz_texto()};
 
   // A deleted path that matches no extension adds nothing, not even to
-  // borrados; a quoted path ends with a double quote and matches nothing.
+  // borrados; a name git would quote comes as it is.
   auto a = git.archivos_fuente(c, EXTS);
   ASSERT_TRUE(a.has_value()) << a.error();
-  EXPECT_EQ(a.value(), ArchivosFuente{});
+  EXPECT_EQ(a.value(), (ArchivosFuente{{"q\"u.rs"}, {}, {}}));
   auto d = git.diff_lineas(c, EXTS);
   ASSERT_TRUE(d.has_value()) << d.error();
-  EXPECT_TRUE(d->empty());
+  MapaDiff esperado;
+  esperado["q\"u.rs"].agregadas = {"fn foo() {}"};
+  EXPECT_EQ(*d, esperado);
 
-  // git grep reports a binary match without line fields: never a caller.
-  // Other lines stay exactly as git printed them, quoted path included.
+  // A source file with a NUL byte is still searched as text; the path of
+  // each line comes unquoted.
   auto r = git.callers(c, std::vector<std::string>{"foo"});
   ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_EQ(*r, (MapaCallers{{"foo", {c + ":\"q\\\"u.rs\":1:fn foo() {}"}}}));
+  EXPECT_EQ(*r, (MapaCallers{{"foo", {c + ":bin.rs:1:" + std::string("foo\0bin", 7), c + ":q\"u.rs:1:fn foo() {}"}}}));
 }

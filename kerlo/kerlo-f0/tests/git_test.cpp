@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 
+#include "apoyo/avisos.hpp"
 #include "apoyo/dir_temporal.hpp"
 #include "apoyo/repo_temporal.hpp"
 
@@ -219,6 +220,8 @@ TEST(GitCliente, Resolve) {
       {"annotated tag peels to its commit", "v1", h.m},
       {"full id", h.c1, h.c1},
       {"relative", "main~2", h.c1},
+      {"message search", ":/con separador", h.c1},
+      {"message search of a merge", ":/une tema", h.m},
   };
   for (const auto& c : casos) {
     auto r = h.git.resolve(c.revision);
@@ -230,6 +233,7 @@ TEST(GitCliente, Resolve) {
       {"range", h.c0 + ".." + h.c1},
       {"option-like", "-x"},
       {"absent", "no-existe"},
+      {"message search without a match", ":/ningún mensaje dice esto"},
   };
   for (const auto& f : fallos) {
     auto r = h.git.resolve(f.revision);
@@ -598,4 +602,190 @@ TEST(GitCliente, LoQueNoCuenta) {
   auto r = git.callers(c, std::vector<std::string>{"foo"});
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(*r, (MapaCallers{{"foo", {c + ":bin.rs:1:" + std::string("foo\0bin", 7), c + ":q\"u.rs:1:fn foo() {}"}}}));
+}
+
+// The root is git's output less its line feed: a folder "tw " beside a
+// repository "tw" is its own repository.
+TEST(GitCliente, DetectarEnUnaCarpetaConBlancoAlFinal) {
+  RepoTemporal repo;
+  for (const char* nombre : {"tw", "tw "}) {
+    const fs::path dir = repo.fuera() / nombre;
+    fs::create_directories(dir / "src");
+    auto r = proceso::ejecutar({"git", "-C", dir.string(), "init", "-q"});
+    ASSERT_TRUE(r.has_value() && r->estado.exito());
+  }
+  en_directorio(repo.fuera() / "tw " / "src", [&] {
+    auto g = GitCliente::detectar();
+    ASSERT_TRUE(g.has_value()) << g.error();
+    EXPECT_EQ(g->raiz_repo, (repo.fuera() / "tw ").string());
+  });
+}
+
+// .gitattributes cannot make a source file binary: its lines and its
+// callers read as they do without the attribute.
+TEST(GitCliente, AtributosQueVuelvenBinarioNoCallanUnFuente) {
+  const char* atributos[] = {"", "*.rs -diff\n", "*.rs binary\n", "*.rs -text -diff\n"};
+  for (const char* a : atributos) {
+    RepoTemporal repo;
+    repo.escribir(".gitattributes", a);
+    repo.escribir("src/a.rs", "pub fn quita() {}\npub fn queda() {}\n");
+    repo.escribir("src/b.rs", "fn main() { quita(); }\n");
+    const std::string c1 = repo.commit("uno");
+    repo.escribir("src/a.rs", "pub fn queda() {}\n");
+    const std::string c2 = repo.commit("dos");
+    GitCliente git{repo.raiz_texto()};
+    auto d = git.diff_lineas(c2, EXTS);
+    ASSERT_TRUE(d.has_value()) << d.error();
+    MapaDiff esperado;
+    esperado["src/a.rs"].quitadas = {"pub fn quita() {}"};
+    EXPECT_EQ(*d, esperado) << a;
+    auto r = git.callers(c1, std::vector<std::string>{"quita"});
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, (MapaCallers{{"quita", {c1 + ":src/a.rs:1:pub fn quita() {}", c1 + ":src/b.rs:1:fn main() { quita(); }"}}}))
+        << a;
+  }
+}
+
+// Names git would quote come byte for byte in every answer; a name with a
+// ":" cannot be carried in a caller line and is reported, not miscounted.
+TEST(GitCliente, NombresQueGitCitaria) {
+  RepoTemporal repo;
+  const std::vector<std::string> raros = {"back\\slash.rs", std::string("lat\xE9.rs"), "line\nfeed.rs",
+                                          "tab\there.rs", "we\"ird.rs"};
+  for (const auto& r : raros) repo.escribir("d/" + r, "pub fn f() {}\nfn g() { f(); }\n");
+  repo.escribir("d/a:b.rs", "fn h() { f(); }\n");
+  const std::string c1 = repo.commit("uno");
+  for (const auto& r : raros) repo.borrar("d/" + r);
+  const std::string c2 = repo.commit("dos");
+  GitCliente git{repo.raiz_texto()};
+
+  auto a = git.archivos_fuente(c2, EXTS);
+  ASSERT_TRUE(a.has_value()) << a.error();
+  std::vector<std::string> rutas;
+  for (const auto& r : raros) rutas.push_back("d/" + r);
+  EXPECT_EQ(a->archivos, rutas);
+  EXPECT_EQ(a->borrados, std::set<std::string>(rutas.begin(), rutas.end()));
+
+  auto b = git.blobs_pareja(c2, a->archivos, a->renombres);
+  ASSERT_TRUE(b.has_value()) << b.error();
+  ASSERT_EQ(b->size(), rutas.size());
+  for (size_t i = 0; i < rutas.size(); ++i) {
+    EXPECT_EQ((*b)[i], (BlobAntesDespues{rutas[i], "pub fn f() {}\nfn g() { f(); }\n", std::nullopt})) << rutas[i];
+  }
+
+  auto d = git.diff_lineas(c2, EXTS);
+  ASSERT_TRUE(d.has_value()) << d.error();
+  MapaDiff esperado;
+  for (const auto& r : rutas) esperado[r].quitadas = {"pub fn f() {}", "fn g() { f(); }"};
+  EXPECT_EQ(*d, esperado);
+
+  std::expected<MapaCallers, std::string> c;
+  const auto avisos = pruebas::avisos_de([&] { c = git.callers(c1, std::vector<std::string>{"f"}); });
+  ASSERT_TRUE(c.has_value()) << c.error();
+  std::vector<std::string> lineas;
+  for (const auto& r : rutas) {
+    lineas.push_back(c1 + ":" + r + ":1:pub fn f() {}");
+    lineas.push_back(c1 + ":" + r + ":2:fn g() { f(); }");
+  }
+  EXPECT_EQ(*c, (MapaCallers{{"f", lineas}}));
+  EXPECT_EQ(avisos, std::vector<std::string>{
+                        "kerlo: \"d/a:b.rs\" tiene «:» en el nombre — sus líneas de caller no se pueden llevar y no cuentan"});
+}
+
+// A rename to a path that is not read is the deletion of the old path; one
+// from such a path is an addition.
+TEST(GitCliente, RenombresHaciaYDesdeRutasQueNoSeLeen) {
+  RepoTemporal repo;
+  repo.escribir("src/util.rs", "pub fn f() {}\n");
+  repo.escribir("src/notas.txt", "pub fn g() {}\n");
+  repo.commit("uno");
+  repo.mover("src/util.rs", "src/util.txt");
+  repo.mover("src/notas.txt", "src/notas.rs");
+  const std::string c = repo.commit("dos");
+  GitCliente git{repo.raiz_texto()};
+  auto a = git.archivos_fuente(c, EXTS);
+  ASSERT_TRUE(a.has_value()) << a.error();
+  EXPECT_EQ(*a, (ArchivosFuente{{"src/notas.rs", "src/util.rs"}, {}, {"src/util.rs"}}));
+  auto b = git.blobs_pareja(c, a->archivos, a->renombres);
+  ASSERT_TRUE(b.has_value()) << b.error();
+  EXPECT_EQ(*b, (std::vector<BlobAntesDespues>{{"src/notas.rs", std::nullopt, "pub fn g() {}\n"},
+                                               {"src/util.rs", "pub fn f() {}\n", std::nullopt}}));
+}
+
+// Settings in the user's git configuration that change git's output do not
+// change what the client reads.
+TEST(GitCliente, AjustesDelUsuarioNoCambianLoLeido) {
+  RepoTemporal repo;
+  ::setenv("GIT_AUTHOR_NAME", "José Núñez", 1);  // restored with the repository's environment
+  repo.escribir("src/a.rs", "pub fn quita() {}\n// quita se va\npub fn queda() {}\n");
+  repo.escribir("src/b.rs", "fn main() {\n\n    quita();\n}\n");
+  repo.escribir("src/viejo.rs", "pub fn v() {}\n");
+  repo.escribir("src/my x.rs", "pub fn e() {}\n");
+  const std::string c1 = repo.commit("uno");
+  repo.escribir("src/a.rs", "// quita se fue\npub fn queda() {}\n");
+  repo.escribir("src/my x.rs", "pub fn e() { 1 }\n");
+  repo.mover("src/viejo.rs", "src/nuevo.rs");
+  const std::string c2 = repo.commit("señal: quita «quita»\n\ncuerpo\n");
+  repo.git({"notes", "add", "-m", "una nota", c2});
+  GitCliente git{repo.raiz_texto()};
+
+  struct Lectura {
+    std::string resuelto;
+    Metadatos meta;
+    ArchivosFuente archivos;
+    std::vector<BlobAntesDespues> blobs;
+    MapaDiff diff;
+    MapaCallers callers;
+    std::optional<std::string> autor;
+    bool operator==(const Lectura&) const = default;
+  };
+  auto leer = [&] {
+    Lectura l;
+    l.resuelto = git.resolve("HEAD").value_or("falló");
+    l.meta = git.metadatos(c2).value_or(Metadatos{});
+    l.archivos = git.archivos_fuente(c2, EXTS).value_or(ArchivosFuente{});
+    l.blobs = git.blobs_pareja(c2, l.archivos.archivos, l.archivos.renombres).value_or(std::vector<BlobAntesDespues>{});
+    l.diff = git.diff_lineas(c2, EXTS).value_or(MapaDiff{});
+    l.callers = git.callers(c1, std::vector<std::string>{"quita", "queda"}).value_or(MapaCallers{});
+    l.autor = git.ultimo_autor_de(c1, "src/a.rs");
+    return l;
+  };
+  const Lectura base = leer();
+  EXPECT_EQ(base.resuelto, c2);
+  EXPECT_EQ(base.meta, (Metadatos{c1, "José Núñez <ana@example.com>", 1700000100, "señal: quita «quita»\n\ncuerpo"}));
+  EXPECT_EQ(base.autor, "José Núñez <ana@example.com>");
+  EXPECT_EQ(base.archivos.archivos, (std::vector<std::string>{"src/a.rs", "src/my x.rs", "src/nuevo.rs"}));
+  EXPECT_EQ(base.callers.at("quita").size(), 3u);
+
+  struct Ajuste { const char* clave; const char* valor; };
+  const Ajuste ajustes[] = {
+      {"grep.column", "true"},
+      {"grep.lineNumber", "false"},
+      {"grep.patternType", "perl"},
+      {"grep.extendedRegexp", "true"},
+      {"grep.fullName", "true"},
+      {"color.ui", "always"},
+      {"color.grep", "always"},
+      {"color.diff", "always"},
+      {"i18n.logOutputEncoding", "UTF-16"},
+      {"i18n.logOutputEncoding", "ISO-8859-1"},
+      {"log.showSignature", "true"},
+      {"log.follow", "true"},
+      {"log.decorate", "full"},
+      {"format.pretty", "oneline"},
+      {"notes.displayRef", "refs/notes/*"},
+      {"core.quotePath", "true"},
+      {"diff.noprefix", "true"},
+      {"diff.mnemonicPrefix", "true"},
+      {"diff.external", "/bin/false"},
+      {"diff.renames", "copies"},
+      {"diff.suppressBlankEmpty", "true"},
+      {"diff.context", "0"},
+      {"diff.algorithm", "patience"},
+  };
+  for (const auto& a : ajustes) {
+    repo.git({"config", "--global", a.clave, a.valor});
+    EXPECT_TRUE(leer() == base) << a.clave << "=" << a.valor;
+    repo.git({"config", "--global", "--unset", a.clave});
+  }
 }

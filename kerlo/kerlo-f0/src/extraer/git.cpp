@@ -510,6 +510,7 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   const std::string_view s(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
   const std::string prefijo = fmt::format("{}:", revision);
   std::set<std::string_view> sin_lugar;  // paths already reported
+  std::vector<const std::string*> mencionados;
   size_t i = 0;
   while (i < s.size()) {
     // The name may hold line feeds, the line text NULs: each field is taken
@@ -533,9 +534,10 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
       ruta.remove_prefix(p + 1);
     }
     const std::string texto = utf8_con_reemplazo(texto_crudo);
-    bool menciona = false;
-    for (const auto& n : nombres) menciona = menciona || contiene_simbolo(texto, n);
-    if (!menciona) continue;
+    mencionados.clear();
+    for (const auto& n : nombres)
+      if (contiene_simbolo(texto, n)) mencionados.push_back(&n);
+    if (mencionados.empty()) continue;
     if (ruta.find(':') != std::string_view::npos) {
       // The path of a caller line ends at its next ":": this one cannot be
       // carried, so say so instead of counting it under the wrong file.
@@ -545,10 +547,8 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
       }
       continue;
     }
-    std::string linea = fmt::format("{}{}:{}:{}", prefijo, ruta, numero, texto);
-    for (const auto& n : nombres) {
-      if (contiene_simbolo(texto, n)) out[n].push_back(linea);
-    }
+    const std::string linea = fmt::format("{}{}:{}:{}", prefijo, ruta, numero, texto);
+    for (const std::string* n : mencionados) out[*n].push_back(linea);
   }
   return out;
 }

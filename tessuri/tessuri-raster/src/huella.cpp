@@ -9,21 +9,20 @@ using hash::FixedHasher;
 std::optional<uint64_t> huella_escena(const Scene& scene) {
   const Encoding& e = scene.encoding();
   FixedHasher h;
-  h.write_u64(e.path_tags.size());
-  for (uint8_t t : e.path_tags) h.write_u64(t);
-  h.write_u64(e.path_data.size());
-  for (uint32_t w : e.path_data) h.write_u64(w);
-  h.write_u64(e.draw_tags.size());
-  for (uint32_t w : e.draw_tags) h.write_u64(w);
-  h.write_u64(e.draw_data.size());
-  for (uint32_t w : e.draw_data) h.write_u64(w);
+  auto lista = [&](const auto& v) {
+    h.write_u64(v.size());
+    h.write_each(v.data(), v.size());
+  };
+  lista(e.path_tags);
+  lista(e.path_data);
+  lista(e.draw_tags);
+  lista(e.draw_data);
+  // Transforms and styles are plain runs of 32-bit words in memory order.
+  static_assert(sizeof(Transform) == 24 && sizeof(EncodedStyle) == 8);
   h.write_u64(e.transforms.size());
-  for (const Transform& t : e.transforms) hash_transform(t, h);
+  h.write_each(reinterpret_cast<const uint32_t*>(e.transforms.data()), e.transforms.size() * 6);
   h.write_u64(e.styles.size());
-  for (const EncodedStyle& s : e.styles) {
-    h.write_u64(s.flags_and_miter_limit);
-    h.write_u64(s.line_width);
-  }
+  h.write_each(reinterpret_cast<const uint32_t*>(e.styles.data()), e.styles.size() * 2);
   hash_resources(e.resources, h);
   for (uint32_t c : {e.n_paths, e.n_path_segments, e.n_clips, e.n_open_clips, e.flags}) h.write_u64(c);
   return h.finish();
@@ -33,11 +32,11 @@ std::array<std::pair<std::string_view, uint64_t>, 6> huella_por_tramo(const Scen
   const Encoding& e = scene.encoding();
   auto de = [](const auto& stream) {
     FixedHasher h;
-    for (auto v : stream) h.write_u64(v);
+    h.write_each(stream.data(), stream.size());
     return h.finish();
   };
   FixedHasher ht;
-  for (const Transform& t : e.transforms) hash_transform(t, ht);
+  ht.write_each(reinterpret_cast<const uint32_t*>(e.transforms.data()), e.transforms.size() * 6);
   FixedHasher hr;
   hash_resources(e.resources, hr);
   return {{{"path_tags", de(e.path_tags)},

@@ -6,6 +6,7 @@
 //   - `MapHash<K>`: an `std::unordered_map` hasher whose seed is drawn at
 //     random for every map (every default-constructed hasher), for caches
 //     keyed by values an outsider could choose.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <concepts>
@@ -31,6 +32,21 @@ class FixedHasher {
     buf_[n_++] = v;
   }
   void write_f32(float f) { write_u64(std::bit_cast<uint32_t>(f)); }
+  // Each element as one unit, widened with zeros: the same as writing them
+  // one by one, in tight loops over the block.
+  template <class T>
+    requires std::is_unsigned_v<T>
+  void write_each(const T* p, size_t n) {
+    while (n > 0) {
+      if (n_ == buf_.size()) vaciar();
+      size_t k = std::min(n, buf_.size() - n_);
+      uint64_t* d = buf_.data() + n_;
+      for (size_t i = 0; i < k; ++i) d[i] = p[i];
+      n_ += k;
+      p += k;
+      n -= k;
+    }
+  }
   void write_f64(double f) { write_u64(std::bit_cast<uint64_t>(f)); }
   // Bytes as they are (not unit by unit), for texts and keys.
   void write_bytes(const void* p, size_t n);
@@ -39,7 +55,7 @@ class FixedHasher {
  private:
   void vaciar();
 
-  std::array<uint64_t, 256> buf_;
+  std::array<uint64_t, 1024> buf_;
   size_t n_ = 0;
   uint64_t semilla_;
   void* estado_ = nullptr;  // XXH3 state, made when more than one block is fed

@@ -77,19 +77,30 @@ void hash_resources(const Resources& r, H& h) {
         break;
     }
   }
+  // A stop is its offset and four components, a glyph its id, x and y:
+  // plain runs of 32-bit words in memory, fed word by word.
+  static_assert(sizeof(ColorStop) == 20 && sizeof(Glyph) == 12);
   h.write_u64(r.color_stops.size());
-  for (const ColorStop& s : r.color_stops) {
-    f32(s.offset);
-    f32(s.color.r);
-    f32(s.color.g);
-    f32(s.color.b);
-    f32(s.color.a);
+  if constexpr (requires { h.write_each((const uint32_t*)nullptr, size_t{0}); }) {
+    h.write_each(reinterpret_cast<const uint32_t*>(r.color_stops.data()), r.color_stops.size() * 5);
+  } else {
+    for (const ColorStop& s : r.color_stops) {
+      f32(s.offset);
+      f32(s.color.r);
+      f32(s.color.g);
+      f32(s.color.b);
+      f32(s.color.a);
+    }
   }
   h.write_u64(r.glyphs.size());
-  for (const Glyph& g : r.glyphs) {
-    h.write_u64(g.id);
-    f32(g.x);
-    f32(g.y);
+  if constexpr (requires { h.write_each((const uint32_t*)nullptr, size_t{0}); }) {
+    h.write_each(reinterpret_cast<const uint32_t*>(r.glyphs.data()), r.glyphs.size() * 3);
+  } else {
+    for (const Glyph& g : r.glyphs) {
+      h.write_u64(g.id);
+      f32(g.x);
+      f32(g.y);
+    }
   }
   h.write_u64(r.glyph_runs.size());
   for (const GlyphRun& g : r.glyph_runs) {

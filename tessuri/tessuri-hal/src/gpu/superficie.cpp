@@ -39,7 +39,10 @@ Surface nueva_surface(uint64_t instancia_id, std::shared_ptr<SuperficiePlataform
 const std::shared_ptr<SuperficiePlataforma>& Surface::plataforma() const { return impl_->plataforma; }
 
 SurfaceCapabilities Surface::get_capabilities(const Adapter& adaptador) const {
-  if (!adaptador || adaptador.impl()->instancia_id != impl_->instancia_id || !adaptador.impl()->d.presenta)
+  // An adapter of another instance is still asked about: a caller may hold a
+  // surface of its own instance to choose an adapter with. Configuring checks
+  // the instance.
+  if (!adaptador || !adaptador.impl()->d.presenta)
     return {{}, {}, {}, 0};
   return impl_->plataforma->capacidades(adaptador.get_info());
 }

@@ -74,10 +74,11 @@ class Surface {
   Surface() = default;
   explicit Surface(std::shared_ptr<detalle::SurfaceImpl> impl) : impl_(std::move(impl)) {}
 
-  // Empty lists for an adapter of another instance or one that cannot present.
+  // Empty lists for an adapter that cannot present.
   SurfaceCapabilities get_capabilities(const Adapter& adaptador) const;
-  // A configuration the capabilities do not allow, or that the platform
-  // refuses, is a validation error on the device.
+  // A configuration the capabilities do not allow, one for a device of
+  // another instance, or one that the platform refuses, is a validation
+  // error on the device.
   void configure(const Device& device, const SurfaceConfiguration& config) const;
   // Validation when not configured.
   SurfaceTexture get_current_texture() const;

@@ -20,6 +20,10 @@
 
 #include "cairo/lienzo.hpp"
 #include "cairo/reproductor.hpp"
+#include "copia.hpp"
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/window.hpp"
+#include "tessuri_raster/renderer.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/huella.hpp"
 
@@ -120,15 +124,34 @@ void construir(Scene& s) {
         .draw(Fill::NonZero, t.glifos);
 }
 
+namespace gpu = tessuri_hal::gpu;
+
+const tessuri_hal::Hal& hal() {
+  static tessuri_hal::Hal h =
+      *tessuri_hal::block_on(tessuri_hal::Hal::new_con_display(tessuri_hal::FakeWindow::create()));
+  return h;
+}
+
+// A target like the frame's first intermediate.
+gpu::Texture intermedia() {
+  gpu::TextureDescriptor d;
+  d.label = "tessuri-intermediate";
+  d.size = {ANCHO, ALTO, 1};
+  d.usage = gpu::TextureUsage::STORAGE_BINDING | gpu::TextureUsage::TEXTURE_BINDING |
+            gpu::TextureUsage::RENDER_ATTACHMENT;
+  return hal().device.create_texture(d);
+}
+
+// Renderer::render of the frame: replay, then the copy into the target.
 void BM_render_escena(benchmark::State& st) {
   Scene s;
   construir(s);
-  cairo::Lienzo lienzo;
-  cairo::Reproductor rep;
+  auto r = Renderer::create(hal());
+  gpu::Texture t = intermedia();
+  FrameTarget frame{t.create_view(), ANCHO, ALTO};
   for (auto _ : st) {
-    lienzo.preparar(ANCHO, ALTO, Color{0, 0, 0, 1});
-    auto r = rep.reproducir(s.encoding(), lienzo.superficie());
-    benchmark::DoNotOptimize(r);
+    auto ok = r->render(hal(), s, frame, Color{0, 0, 0, 1});
+    benchmark::DoNotOptimize(ok);
   }
 }
 BENCHMARK(BM_render_escena)->Unit(benchmark::kMillisecond);
@@ -196,6 +219,33 @@ void BM_cairo_directo(benchmark::State& st) {
   cairo_surface_destroy(sup);
 }
 BENCHMARK(BM_cairo_directo)->Unit(benchmark::kMillisecond);
+
+// The copy of a replayed 1280×800 image into the target, against a memcpy
+// of the same 4 MB.
+void BM_copia_al_destino(benchmark::State& st) {
+  cairo::Lienzo lienzo;
+  lienzo.preparar(ANCHO, ALTO, Color{0.1f, 0.2f, 0.3f, 1});
+  auto copia = CopiaAlDestino::crear(hal().device);
+  gpu::Texture t = intermedia();
+  gpu::TextureView v = t.create_view();
+  for (auto _ : st) {
+    auto ok = copia->copiar(hal(), lienzo, v, ANCHO, ALTO);
+    benchmark::DoNotOptimize(ok);
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * ANCHO * ALTO * 4);
+}
+BENCHMARK(BM_copia_al_destino)->Unit(benchmark::kMicrosecond);
+
+void BM_memcpy_4mb(benchmark::State& st) {
+  std::vector<uint8_t> a(size_t(ANCHO) * ALTO * 4, 7), b(a.size());
+  for (auto _ : st) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(a.size()));
+}
+BENCHMARK(BM_memcpy_4mb)->Unit(benchmark::kMicrosecond);
 
 void BM_codificar_escena(benchmark::State& st) {
   Scene s;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tessuri_raster {
 
@@ -9,7 +12,35 @@ namespace gpu = tessuri_hal::gpu;
 
 namespace {
 
-constexpr uint32_t ANCHO_GRUPO = 256;
+// 256 invocations per workgroup, each on 4 texels of one row.
+constexpr uint32_t INVOCACIONES = 256;
+constexpr uint32_t TEXELES_POR_GRUPO = INVOCACIONES * 4;
+
+uint32_t rgba_de_argb(uint32_t v) { return (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16); }
+
+// The row's swizzle: bytes 0 and 2 of every word trade places. With AVX2
+// one byte shuffle does 8 texels; elsewhere a plain loop.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void copiar_fila_avx2(const uint32_t* src, uint32_t* dst, uint32_t n) {
+  const __m256i orden = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6,
+                                         5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_shuffle_epi8(v, orden));
+  }
+  for (; i < n; ++i) dst[i] = rgba_de_argb(src[i]);
+}
+const bool CON_AVX2 = __builtin_cpu_supports("avx2");
+#endif
+
+void copiar_fila(const uint32_t* src, uint32_t* dst, uint32_t n) {
+#if defined(__x86_64__)
+  if (CON_AVX2) return copiar_fila_avx2(src, dst, n);
+#endif
+  uint32_t i = 0;
+  for (; i < n; ++i) dst[i] = rgba_de_argb(src[i]);
+}
 
 // Two error scopes around device work: the first error caught, as the
 // device's text.
@@ -46,25 +77,22 @@ std::expected<CopiaAlDestino, std::string> CopiaAlDestino::crear(const gpu::Devi
   c.layout_ = d.create_bind_group_layout({"tessuri-raster-copy-layout", {textura, tamano}});
   gpu::PipelineLayout pl = d.create_pipeline_layout({"tessuri-raster-copy-pipeline-layout", {c.layout_}});
 
-  // One workgroup covers 256 texels of one row: ARGB32 words (0xAARRGGBB,
+  // One workgroup covers 1024 texels of one row: ARGB32 words (0xAARRGGBB,
   // premultiplied) become RGBA8 texels (R in the low byte), alpha untouched.
   gpu::ProgramaCpu p;
   p.computos.push_back(
       {"main",
-       {ANCHO_GRUPO, 1, 1},
+       {INVOCACIONES, 1, 1},
        {{0, 0, gpu::BindingType::StorageTexture}, {0, 1, gpu::BindingType::UniformBuffer}},
        [origen = c.origen_](const gpu::GrupoTrabajo& g, const gpu::Recursos& r) {
          const gpu::Texeles& t = r.textura_almacen(0, 0);
          uint32_t w = r.leer<uint32_t>(0, 1, 0), h = r.leer<uint32_t>(0, 1, 4);
          uint32_t y = g.id[1];
          if (y >= h || y >= t.alto || !origen->datos) return;
-         uint32_t x0 = g.id[0] * ANCHO_GRUPO, x1 = std::min({x0 + ANCHO_GRUPO, w, t.ancho});
+         uint32_t x0 = g.id[0] * TEXELES_POR_GRUPO, x1 = std::min({x0 + TEXELES_POR_GRUPO, w, t.ancho});
+         if (x1 <= x0) return;
          const auto* src = reinterpret_cast<const uint32_t*>(origen->datos + size_t(y) * origen->stride);
-         auto* dst = reinterpret_cast<uint32_t*>(t.fila(y));
-         for (uint32_t x = x0; x < x1; ++x) {
-           uint32_t v = src[x];
-           dst[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-         }
+         copiar_fila(src + x0, reinterpret_cast<uint32_t*>(t.fila(y)) + x0, x1 - x0);
        }});
   gpu::ShaderModule modulo = d.create_shader_module({"tessuri-raster-copy-shader", std::move(p)});
   c.pipeline_ = d.create_compute_pipeline({"tessuri-raster-copy-pipeline", pl, modulo, "main"});
@@ -91,7 +119,7 @@ std::expected<void, std::string> CopiaAlDestino::copiar(const tessuri_hal::Hal& 
     gpu::ComputePass pase = enc.begin_compute_pass({"tessuri-raster-copy-pass"});
     pase.set_pipeline(pipeline_);
     pase.set_bind_group(0, grupo);
-    pase.dispatch_workgroups((width + ANCHO_GRUPO - 1) / ANCHO_GRUPO, height, 1);
+    pase.dispatch_workgroups((width + TEXELES_POR_GRUPO - 1) / TEXELES_POR_GRUPO, height, 1);
   }
   hal.queue.submit(enc.finish());
   origen_->datos = nullptr;

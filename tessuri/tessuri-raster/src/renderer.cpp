@@ -65,6 +65,9 @@ std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal
   const auto& patches = scene.encoding().resources.patches;
   if (patches.empty()) {
     e.marcadas.clear();
+    // Every image is marked again before it is drawn next, so the surfaces
+    // held for the old list would be rebuilt anyway.
+    e.reproductor.recursos().soltar_imagenes();
   } else {
     for (const Patch& p : patches) {
       if (p.kind != Patch::Kind::Image) continue;

@@ -80,18 +80,24 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
 }
 
 SurfaceTexture Surface::get_current_texture() const {
-  if (!impl_->config) return {{}, SurfaceStatus::Validation};
+  if (!impl_->config) return {{}, SurfaceStatus::Validation, impl_};
   const SurfaceStatus s = impl_->plataforma->adquirir();
-  if (s != SurfaceStatus::Good && s != SurfaceStatus::Suboptimal) return {{}, s};
+  if (s != SurfaceStatus::Good && s != SurfaceStatus::Suboptimal) return {{}, s, impl_};
   const size_t n = impl_->texturas.size();
   for (size_t k = 0; k < n; ++k) {
     const size_t i = (impl_->siguiente + k) % n;
     if (impl_->texturas[i].impl().use_count() == 1) {
       impl_->siguiente = (i + 1) % n;
-      return {impl_->texturas[i], s};
+      return {impl_->texturas[i], s, impl_};
     }
   }
-  return {{}, SurfaceStatus::Timeout};
+  return {{}, SurfaceStatus::Timeout, impl_};
+}
+
+void SurfaceTexture::present() && {
+  if (!origen) return;
+  Surface s(origen);
+  s.present(std::move(*this));
 }
 
 void Surface::present(SurfaceTexture t) const {

@@ -66,7 +66,10 @@ class SuperficiePlataforma {
 struct SurfaceTexture {
   Texture texture;  // absent unless the status is Good or Suboptimal
   SurfaceStatus status = SurfaceStatus::Validation;
+  std::shared_ptr<detalle::SurfaceImpl> origen;  // the surface it came from
   bool suboptimal() const { return status == SurfaceStatus::Suboptimal; }
+  // Presents on the surface it came from, which it keeps alive.
+  void present() &&;
 };
 
 class Surface {

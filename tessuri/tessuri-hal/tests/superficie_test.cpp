@@ -69,7 +69,8 @@ TEST(Superficie, CapacidadesPorAdapter) {
   const SurfaceCapabilities por_defecto{{TextureFormat::Bgra8Unorm, TextureFormat::Bgra8UnormSrgb},
                                         {PresentMode::Fifo, PresentMode::Immediate},
                                         {CompositeAlphaMode::Opaque},
-                                        TextureUsage::RENDER_ATTACHMENT};
+                                        TextureUsage::RENDER_ATTACHMENT,
+                                        {16384, 16384, 1}};
   auto pedir = [&](uint32_t b) { return *block_on(Instance({Backends{b}, v}).request_adapter({})); };
   EXPECT_TRUE(s.get_capabilities(pedir(Backends::VULKAN)).formats.empty());
   EXPECT_EQ(s.get_capabilities(pedir(Backends::GL)), por_defecto);
@@ -98,8 +99,8 @@ TEST(Superficie, ConfigurarComprueba) {
   EXPECT_EQ(m.errores, (std::vector<std::string>{
                            "Validation Error: Surface::configure: formato Rgba8Unorm no ofrecido",
                            "Validation Error: Surface::configure: present mode Mailbox no ofrecido",
-                           "Validation Error: Surface::configure: tamaño 0x3 fuera de 1..8192",
-                           "Validation Error: Surface::configure: tamaño 16385x3 fuera de 1..8192",
+                           "Validation Error: Surface::configure: tamaño 0x3 fuera de 1x1..16384x16384",
+                           "Validation Error: Surface::configure: tamaño 16385x3 fuera de 1x1..16384x16384",
                            "Validation Error: Surface::configure: surface perdida",
                        }));
   EXPECT_EQ(otro.errores, (std::vector<std::string>{

@@ -16,7 +16,8 @@ gpu::SurfaceCapabilities capacidades_de_ventana() {
   return {{gpu::TextureFormat::Bgra8Unorm, gpu::TextureFormat::Bgra8UnormSrgb},
           {gpu::PresentMode::Fifo, gpu::PresentMode::Immediate},
           {gpu::CompositeAlphaMode::Opaque},
-          gpu::TextureUsage::RENDER_ATTACHMENT};
+          gpu::TextureUsage::RENDER_ATTACHMENT,
+          {16384, 16384, 1}};
 }
 
 namespace {

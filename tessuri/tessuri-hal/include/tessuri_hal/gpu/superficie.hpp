@@ -30,6 +30,8 @@ struct SurfaceCapabilities {
   std::vector<PresentMode> present_modes;
   std::vector<CompositeAlphaMode> alpha_modes;
   uint32_t usages = TextureUsage::RENDER_ATTACHMENT;
+  // The largest swap chain the window system takes (not the device's limit).
+  Extent3d max_extent{16384, 16384, 1};
   bool operator==(const SurfaceCapabilities&) const = default;
 };
 

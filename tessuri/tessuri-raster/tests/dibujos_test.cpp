@@ -167,6 +167,43 @@ TEST(GlyphRun, ColourBitmapEmojiKeepColoursAndScaleToTheSize) {
   }
 }
 
+TEST(GlyphRun, BadTransformsDrawNothingAndTheRestDraws) {
+  auto bytes = leer(LIBERATION_MONO);
+  ASSERT_FALSE(bytes.empty());
+  Blob fuente(bytes);
+  std::vector<Glyph> g{{36, 2, 12}};  // a glyph that covers pixels
+  struct Caso {
+    const char* que;
+    Affine transform;
+    std::optional<Affine> glyph_transform;
+    float size;
+  };
+  const Caso casos[] = {{"singular run transform", Affine::scale(0), std::nullopt, 12},
+                        {"non-finite run transform", Affine{{1, 0, 0, 1, std::nan(""), 0}}, std::nullopt, 12},
+                        {"singular glyph transform", Affine{}, Affine::scale(0), 12},
+                        {"zero size", Affine{}, std::nullopt, 0}};
+  for (const Caso& c : casos) {
+    Scene s;
+    s.draw_glyphs(fuente).transform(c.transform).glyph_transform(c.glyph_transform).font_size(c.size)
+        .brush(ROJO).draw(Fill::NonZero, g);
+    s.fill(Fill::NonZero, Affine{}, ROJO, std::nullopt, Rect{15, 15, 16, 16});
+    auto l = pintar(s, 16, 16, TRANSPARENTE);
+    int pintados = 0;
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 0; x < 16; ++x) pintados += l->pixel(x, y) != 0;
+    EXPECT_EQ(pintados, 1) << c.que;
+    EXPECT_EQ(l->pixel(15, 15), 0xffff0000u) << c.que;
+  }
+  // The same glyph under a good transform does draw.
+  Scene s;
+  s.draw_glyphs(fuente).font_size(12).brush(ROJO).draw(Fill::NonZero, g);
+  auto l = pintar(s, 16, 16, TRANSPARENTE);
+  int pintados = 0;
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 16; ++x) pintados += l->pixel(x, y) != 0;
+  EXPECT_GT(pintados, 10);
+}
+
 // A fragment with every kind of draw object.
 void fragmento(Scene& s, const Affine& t, const Blob& fuente, const std::vector<Glyph>& glifos) {
   s.fill(Fill::NonZero, t, ROJO, std::nullopt, RoundedRect{{2, 2, 20, 12}, {3, 3, 3, 3}});

@@ -142,7 +142,9 @@ TEST(Pixeles, Joins) {
       }
     };
     todos(*l, [&](int x, int y) { return sobre(0xff000000u, ROJO, cobertura(dentro, x, y)); }, 8, c.que);
-    if (c.esquina >= 0) EXPECT_EQ(l->pixel(2, 2), sobre(0xff000000u, ROJO, c.esquina)) << c.que;
+    if (c.esquina >= 0) {
+      EXPECT_EQ(l->pixel(2, 2), sobre(0xff000000u, ROJO, c.esquina)) << c.que;
+    }
     EXPECT_EQ(l->pixel(3, 3), 0xffff0000u) << c.que;
   }
 }

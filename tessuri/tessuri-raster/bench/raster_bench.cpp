@@ -133,15 +133,7 @@ const tessuri_hal::Hal& hal() {
   return h;
 }
 
-// A target like the frame's first intermediate.
-gpu::Texture intermedia() {
-  gpu::TextureDescriptor d;
-  d.label = "tessuri-intermediate";
-  d.size = {ANCHO, ALTO, 1};
-  d.usage = gpu::TextureUsage::STORAGE_BINDING | gpu::TextureUsage::TEXTURE_BINDING |
-            gpu::TextureUsage::RENDER_ATTACHMENT;
-  return hal().device.create_texture(d);
-}
+gpu::Texture intermedia() { return tessuri_hal::create_intermediate(hal().device, ANCHO, ALTO).texture; }
 
 // Renderer::render of the frame: replay, then the copy into the target.
 void BM_render_escena(benchmark::State& st) {
@@ -149,7 +141,10 @@ void BM_render_escena(benchmark::State& st) {
   construir(s);
   auto r = Renderer::create(hal());
   gpu::Texture t = intermedia();
-  FrameTarget frame{t.create_view(), ANCHO, ALTO};
+  tessuri_hal::Frame frame;
+  frame.intermediate_view = t.create_view();
+  frame.width = ANCHO;
+  frame.height = ALTO;
   for (auto _ : st) {
     auto ok = r->render(hal(), s, frame, Color{0, 0, 0, 1});
     benchmark::DoNotOptimize(ok);

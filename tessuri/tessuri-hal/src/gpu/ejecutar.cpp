@@ -1,0 +1,294 @@
+// Running command buffers: copies, render passes and compute passes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fmt/format.h>
+#include <vector>
+
+#include "gpu/formatos.hpp"
+#include "gpu/internos.hpp"
+#include "gpu/rasterizar.hpp"
+
+namespace tessuri_hal::gpu::detalle {
+
+void copiar_imagen(std::byte* bytes, const ImageDataLayout& l, TextureImpl& t, Origin3d o, Extent3d size,
+                   bool hacia_textura) {
+  const size_t bpt = bytes_por_texel(t.formato);
+  const size_t fila = size_t{size.width} * bpt;
+  const size_t paso = l.bytes_per_row.value_or(static_cast<uint32_t>(fila));
+  for (uint32_t r = 0; r < size.height; ++r) {
+    std::byte* externo = bytes + l.offset + r * paso;
+    std::byte* texel = t.memoria.datos.get() + (o.y + r) * t.bytes_por_fila + o.x * bpt;
+    if (hacia_textura) std::memcpy(texel, externo, fila);
+    else std::memcpy(externo, texel, fila);
+  }
+}
+
+namespace {
+
+struct Pase {
+  const CmdPaseRender* render = nullptr;
+  std::shared_ptr<RenderPipelineImpl> pipeline_r;
+  std::shared_ptr<ComputePipelineImpl> pipeline_c;
+  std::array<const BindGroupImpl*, 4> grupos{};
+  std::array<const CmdVertexBuffer*, 8> vertex{};
+  Rect scissor;
+  Viewport viewport;
+  Color constante;
+};
+
+void llenar(TextureImpl& t, TextureFormat f, const Rgba& c) {
+  const size_t bpt = bytes_por_texel(t.formato);
+  std::byte texel[16];
+  codificar(texel, f, c);
+  std::byte* fila0 = t.memoria.datos.get();
+  for (uint32_t x = 0; x < t.ancho; ++x) std::memcpy(fila0 + x * bpt, texel, bpt);
+  for (uint32_t y = 1; y < t.alto; ++y) std::memcpy(fila0 + y * t.bytes_por_fila, fila0, t.bytes_por_fila);
+}
+
+float factor(BlendFactor f, const Rgba& s, const Rgba& d, const Color& k, int canal) {
+  switch (f) {
+    case BlendFactor::Zero: return 0;
+    case BlendFactor::One: return 1;
+    case BlendFactor::Src: return s[canal];
+    case BlendFactor::OneMinusSrc: return 1 - s[canal];
+    case BlendFactor::SrcAlpha: return s[3];
+    case BlendFactor::OneMinusSrcAlpha: return 1 - s[3];
+    case BlendFactor::Dst: return d[canal];
+    case BlendFactor::OneMinusDst: return 1 - d[canal];
+    case BlendFactor::DstAlpha: return d[3];
+    case BlendFactor::OneMinusDstAlpha: return 1 - d[3];
+    case BlendFactor::SrcAlphaSaturated: return canal == 3 ? 1 : std::min(s[3], 1 - d[3]);
+    case BlendFactor::Constant: {
+      const double kk[4] = {k.r, k.g, k.b, k.a};
+      return static_cast<float>(kk[canal]);
+    }
+    case BlendFactor::OneMinusConstant: {
+      const double kk[4] = {k.r, k.g, k.b, k.a};
+      return static_cast<float>(1 - kk[canal]);
+    }
+  }
+  return 0;
+}
+
+Rgba mezclar(const BlendState& b, const Rgba& s, const Rgba& d, const Color& k) {
+  Rgba r;
+  for (int c = 0; c < 4; ++c) {
+    const BlendComponent& comp = c == 3 ? b.alpha : b.color;
+    const float fs = factor(comp.src_factor, s, d, k, c), fd = factor(comp.dst_factor, s, d, k, c);
+    switch (comp.operation) {
+      case BlendOperation::Add: r[c] = s[c] * fs + d[c] * fd; break;
+      case BlendOperation::Subtract: r[c] = s[c] * fs - d[c] * fd; break;
+      case BlendOperation::ReverseSubtract: r[c] = d[c] * fd - s[c] * fs; break;
+      case BlendOperation::Min: r[c] = std::min(s[c], d[c]); break;
+      case BlendOperation::Max: r[c] = std::max(s[c], d[c]); break;
+    }
+  }
+  return r;
+}
+
+// Per-draw state the coverage callback works with.
+struct Dibujo {
+  const Pase* pase;
+  const RenderPipelineImpl* p;
+  const Recursos* recursos;
+  uint32_t n_targets = 0;
+  // Per target: write straight into the texture (8-bit output into Rgba8Unorm, no blend, all channels).
+  std::array<bool, 8> directo{};
+  std::array<Texeles, 8> destino{};
+};
+
+thread_local std::vector<uint32_t> tmp8[8];
+thread_local std::vector<float> tmpf[8];
+
+void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores, const float* paso) {
+  const Dibujo& d = *static_cast<const Dibujo*>(ctx);
+  const bool ocho = d.p->fs->salida == SalidaTipo::Rgba8;
+  std::array<SalidaColor, 8> salidas{};
+  for (uint32_t t = 0; t < d.n_targets; ++t) {
+    if (ocho) {
+      if (d.directo[t]) {
+        salidas[t].rgba8 = reinterpret_cast<uint32_t*>(d.destino[t].fila(y) + size_t{x} * 4);
+      } else {
+        if (tmp8[t].size() < n) tmp8[t].resize(n);
+        salidas[t].rgba8 = tmp8[t].data();
+      }
+    } else {
+      if (tmpf[t].size() < size_t{n} * 4) tmpf[t].resize(size_t{n} * 4);
+      salidas[t].rgba = tmpf[t].data();
+    }
+  }
+  Fragmentos f{y, x, n, valores, paso};
+  d.p->fs->funcion(f, *d.recursos, std::span<const SalidaColor>(salidas.data(), d.n_targets));
+  for (uint32_t t = 0; t < d.n_targets; ++t) {
+    if (d.directo[t]) continue;
+    const ColorTargetState& ts = d.p->targets[t];
+    const Texeles& dst = d.destino[t];
+    const size_t bpt = bytes_por_texel(dst.formato);
+    std::byte* fila = dst.fila(y) + size_t{x} * bpt;
+    if (ocho && !ts.blend && ts.write_mask == ColorWrites::ALL && dst.formato == TextureFormat::Bgra8Unorm) {
+      const uint32_t* s = salidas[t].rgba8;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t v = s[i];
+        const uint32_t w = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        std::memcpy(fila + i * 4, &w, 4);
+      }
+      continue;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      Rgba s;
+      if (ocho) {
+        const uint32_t v = salidas[t].rgba8[i];
+        s = {(v & 0xffu) / 255.0f, ((v >> 8) & 0xffu) / 255.0f, ((v >> 16) & 0xffu) / 255.0f, (v >> 24) / 255.0f};
+      } else {
+        std::memcpy(s.data(), salidas[t].rgba + size_t{i} * 4, 16);
+      }
+      std::byte* texel = fila + i * bpt;
+      if (ts.blend || ts.write_mask != ColorWrites::ALL) {
+        const Rgba viejo = decodificar(texel, dst.formato);
+        if (ts.blend) s = mezclar(*ts.blend, s, viejo, d.pase->constante);
+        for (int c = 0; c < 4; ++c)
+          if ((ts.write_mask & (1u << c)) == 0) s[c] = viejo[c];
+      }
+      codificar(texel, dst.formato, s);
+    }
+  }
+}
+
+void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
+  const RenderPipelineImpl& p = *pase.pipeline_r;
+  if (!p.fs) return;  // nothing to colour
+  Recursos recursos;
+  for (int i = 0; i < 4; ++i) recursos.grupos[i] = pase.grupos[i] ? &pase.grupos[i]->grupo : nullptr;
+  Dibujo d{&pase, &p, &recursos};
+  d.n_targets = static_cast<uint32_t>(p.targets.size());
+  for (uint32_t t = 0; t < d.n_targets; ++t) {
+    const Adjunto& a = pase.render->adjuntos[t];
+    d.destino[t] = a.textura->texeles(a.formato);
+    d.directo[t] = p.fs->salida == SalidaTipo::Rgba8 && a.formato == TextureFormat::Rgba8Unorm &&
+                   !p.targets[t].blend && p.targets[t].write_mask == ColorWrites::ALL;
+  }
+  // Vertex buffers: every vertex and instance must lie inside its buffer.
+  for (size_t s = 0; s < p.buffers.size(); ++s) {
+    const auto& l = p.buffers[s];
+    const uint64_t cuenta = l.step_mode == VertexStepMode::Vertex ? uint64_t{cmd.primer_vertice} + cmd.vertices
+                                                                   : uint64_t{cmd.primera_instancia} + cmd.instancias;
+    if (cuenta > 0 && l.array_stride > 0 && (cuenta - 1) * l.array_stride >= pase.vertex[s]->size) {
+      dev.validacion(fmt::format("draw de «{}»: el vertex buffer {} no alcanza para {} elementos", p.label, s, cuenta));
+      return;
+    }
+  }
+  // Clip space ends at the viewport's edges: only pixel centres inside it count.
+  Rect clip = pase.scissor;
+  clip.x0 = std::max<int64_t>(clip.x0, static_cast<int64_t>(std::ceil(pase.viewport.x - 0.5)));
+  clip.y0 = std::max<int64_t>(clip.y0, static_cast<int64_t>(std::ceil(pase.viewport.y - 0.5)));
+  clip.x1 = std::min<int64_t>(clip.x1, static_cast<int64_t>(std::ceil(pase.viewport.x + pase.viewport.w - 0.5)));
+  clip.y1 = std::min<int64_t>(clip.y1, static_cast<int64_t>(std::ceil(pase.viewport.y + pase.viewport.h - 0.5)));
+  if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
+  const uint32_t nv = p.fs->variables;
+  auto sombrear = [&](uint32_t vi, uint32_t ii, SalidaVertice& out) {
+    Vertice v{vi, ii, {}};
+    for (size_t s = 0; s < p.buffers.size(); ++s) {
+      const auto& l = p.buffers[s];
+      const auto* vb = pase.vertex[s];
+      const uint64_t idx = l.step_mode == VertexStepMode::Vertex ? vi : ii;
+      v.datos[s] = vb->buffer->datos() + vb->offset + idx * l.array_stride;
+    }
+    out = SalidaVertice{};
+    p.vs->funcion(v, recursos, out);
+  };
+  SalidaVertice tri[3];
+  for (uint32_t ii = cmd.primera_instancia; ii < cmd.primera_instancia + cmd.instancias; ++ii) {
+    if (p.primitive.topology == PrimitiveTopology::TriangleList) {
+      for (uint32_t t = 0; t + 3 <= cmd.vertices; t += 3) {
+        for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
+        rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+      }
+    } else {
+      for (uint32_t t = 0; t + 3 <= cmd.vertices; ++t) {
+        for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
+        // Odd triangles of a strip run the other way round; keep their winding.
+        if (t % 2 == 0) rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+        else rasterizar_triangulo(tri[1], tri[0], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+      }
+    }
+  }
+}
+
+void despachar(const Pase& pase, const CmdDispatch& cmd) {
+  const ComputePipelineImpl& p = *pase.pipeline_c;
+  Recursos recursos;
+  for (int i = 0; i < 4; ++i) recursos.grupos[i] = pase.grupos[i] ? &pase.grupos[i]->grupo : nullptr;
+  GrupoTrabajo g;
+  g.tamano = p.cs->workgroup_size;
+  g.cantidad = {cmd.x, cmd.y, cmd.z};
+  for (uint32_t z = 0; z < cmd.z; ++z)
+    for (uint32_t y = 0; y < cmd.y; ++y)
+      for (uint32_t x = 0; x < cmd.x; ++x) {
+        g.id = {x, y, z};
+        p.cs->funcion(g, recursos);
+      }
+}
+
+}  // namespace
+
+void ejecutar(DeviceImpl& dev, std::vector<Comando>& comandos) {
+  Pase pase;
+  for (const auto& c : comandos) {
+    if (const auto* x = std::get_if<CmdCopiaBB>(&c.v)) {
+      std::memmove(x->destino->datos() + x->offset_destino, x->origen->datos() + x->offset_origen, x->size);
+    } else if (const auto* x = std::get_if<CmdCopiaBT>(&c.v)) {
+      copiar_imagen(x->buffer->datos(), x->layout, *x->textura, x->origen, x->size, x->hacia_textura);
+    } else if (const auto* x = std::get_if<CmdCopiaTT>(&c.v)) {
+      const size_t bpt = bytes_por_texel(x->origen->formato);
+      for (uint32_t r = 0; r < x->size.height; ++r)
+        std::memmove(x->destino->memoria.datos.get() + (x->o_destino.y + r) * x->destino->bytes_por_fila + x->o_destino.x * bpt,
+                     x->origen->memoria.datos.get() + (x->o_origen.y + r) * x->origen->bytes_por_fila + x->o_origen.x * bpt,
+                     x->size.width * bpt);
+    } else if (const auto* x = std::get_if<CmdPaseRender>(&c.v)) {
+      pase = Pase{};
+      pase.render = x;
+      const auto& t0 = *x->adjuntos[0].textura;
+      pase.scissor = {0, 0, t0.ancho, t0.alto};
+      pase.viewport = {0, 0, static_cast<double>(t0.ancho), static_cast<double>(t0.alto)};
+      for (uint32_t i = 0; i < x->n; ++i) {
+        const auto& a = x->adjuntos[i];
+        if (a.ops.load == LoadOp::Clear)
+          llenar(*a.textura, a.formato,
+                 {static_cast<float>(a.ops.clear_value.r), static_cast<float>(a.ops.clear_value.g),
+                  static_cast<float>(a.ops.clear_value.b), static_cast<float>(a.ops.clear_value.a)});
+      }
+    } else if (const auto* x = std::get_if<CmdPaseCompute>(&c.v)) {
+      (void)x;
+      pase = Pase{};
+    } else if (const auto* x = std::get_if<CmdPipelineRender>(&c.v)) {
+      pase.pipeline_r = x->pipeline;
+    } else if (const auto* x = std::get_if<CmdPipelineCompute>(&c.v)) {
+      pase.pipeline_c = x->pipeline;
+    } else if (const auto* x = std::get_if<CmdBindGroup>(&c.v)) {
+      pase.grupos[x->indice] = x->grupo.get();
+    } else if (const auto* x = std::get_if<CmdVertexBuffer>(&c.v)) {
+      pase.vertex[x->slot] = x;
+    } else if (const auto* x = std::get_if<CmdScissor>(&c.v)) {
+      pase.scissor = {x->x, x->y, int64_t{x->x} + x->w, int64_t{x->y} + x->h};
+    } else if (const auto* x = std::get_if<CmdViewport>(&c.v)) {
+      pase.viewport = {x->x, x->y, x->w, x->h};
+    } else if (const auto* x = std::get_if<CmdBlendConstant>(&c.v)) {
+      pase.constante = x->c;
+    } else if (const auto* x = std::get_if<CmdDraw>(&c.v)) {
+      dibujar(dev, pase, *x);
+    } else if (const auto* x = std::get_if<CmdDispatch>(&c.v)) {
+      despachar(pase, *x);
+    } else if (std::get_if<CmdFinPase>(&c.v)) {
+      if (pase.render)
+        for (uint32_t i = 0; i < pase.render->n; ++i) {
+          const auto& a = pase.render->adjuntos[i];
+          if (a.ops.store == StoreOp::Discard)
+            std::memset(a.textura->memoria.datos.get(), 0, a.textura->bytes_por_fila * a.textura->alto);
+        }
+      pase = Pase{};
+    }
+  }
+}
+
+}  // namespace tessuri_hal::gpu::detalle

@@ -1,0 +1,89 @@
+#pragma once
+// The vector-scene rasteriser of one GPU device. It replays a scene with
+// Cairo into an ARGB32 image (kept while the size stays), cleared to the
+// base colour, and a compute pass of the device copies the pixels into the
+// target, submitted before the call returns, so GPU work submitted later
+// sees them. The target holds premultiplied alpha.
+//
+//   auto r = tessuri_raster::Renderer::create(hal);   // writes the start-up line
+//   if (!r) { ... texto(r.error()) ... }
+//   r->render_to_view(hal, escena, vista, 1280, 800, {0, 0, 0, 1});
+//
+// The target must be a view of an Rgba8Unorm texture with storage usage, at
+// least width × height; another gives RasterError Render with the device's
+// text.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/surface.hpp"
+#include "tessuri_raster/escena.hpp"
+#include "tessuri_raster/pincel.hpp"
+
+namespace tessuri_raster {
+
+struct RasterError {
+  enum class Tipo : uint8_t { Init, Render };
+  Tipo tipo = Tipo::Render;
+  std::string texto;  // the renderer's own error text
+  static RasterError init(std::string t) { return {Tipo::Init, std::move(t)}; }
+  static RasterError render(std::string t) { return {Tipo::Render, std::move(t)}; }
+  bool operator==(const RasterError&) const = default;
+};
+// "raster init: {}", "raster render: {}".
+std::string texto(const RasterError& e);
+// `Init("...")`, `Render("...")`.
+std::string debug(const RasterError& e);
+
+// Antialiasing methods the renderer prepares at creation.
+struct AaSupport {
+  bool area = true;
+  bool msaa8 = false;
+  bool msaa16 = false;
+  bool operator==(const AaSupport&) const = default;
+};
+
+// The settings the renderer is created with.
+struct RendererOptions {
+  AaSupport antialiasing_support;
+  bool use_cpu = false;                    // no CPU rendering path
+  std::optional<size_t> num_init_threads;  // none: the renderer's default
+  bool pipeline_cache = false;             // none
+  bool operator==(const RendererOptions&) const = default;
+};
+
+class Renderer {
+ public:
+  // Writes "tessuri-raster: raster (compute) sobre {back end} · {adapter}
+  // ({device type})" first, then creates the renderer on the hal's device;
+  // a failure is RasterError Init with the device's text.
+  static std::expected<Renderer, RasterError> create(const tessuri_hal::Hal& hal);
+  static const RendererOptions& options();
+
+  Renderer(Renderer&&) noexcept;
+  Renderer& operator=(Renderer&&) noexcept;
+  ~Renderer();
+
+  // render_to_view into the frame's first intermediate at the frame's size;
+  // the second intermediate is not touched.
+  std::expected<void, RasterError> render(const tessuri_hal::Hal& hal, const Scene& scene,
+                                          const tessuri_hal::Frame& frame, Color base);
+  std::expected<void, RasterError> render_to_view(const tessuri_hal::Hal& hal, const Scene& scene,
+                                                  const tessuri_hal::gpu::TextureView& view,
+                                                  uint32_t width, uint32_t height, Color base);
+
+  // The data identifiers marked for upload since the list was last emptied.
+  std::span<const uint64_t> marked_images() const;
+
+ private:
+  struct Estado;
+  explicit Renderer(std::unique_ptr<Estado> e);
+  std::unique_ptr<Estado> e_;
+};
+
+}  // namespace tessuri_raster

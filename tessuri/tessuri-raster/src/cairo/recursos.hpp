@@ -1,0 +1,45 @@
+#pragma once
+// What the replay keeps between frames: images as premultiplied Cairo
+// surfaces and fonts as cairo-ft faces, both keyed by the data identifier of
+// their Blob. UI thread only.
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "tessuri_raster/blob.hpp"
+#include "tessuri_raster/pincel.hpp"
+
+namespace tessuri_raster::cairo {
+
+class Recursos {
+ public:
+  Recursos() = default;
+  ~Recursos();
+  Recursos(const Recursos&) = delete;
+  Recursos& operator=(const Recursos&) = delete;
+
+  // The image's surface, made on first use or after `marcar_sucia`; null
+  // when the image is empty, too large or its data too short.
+  cairo_surface_t* imagen(const Image& im);
+  // The next use of that image's surface rebuilds it from its pixels.
+  void marcar_sucia(uint64_t id);
+  // Drops every image surface (each is rebuilt at its next use).
+  void soltar_imagenes();
+
+  // A face for the font (collection index, normalised variation
+  // coordinates); null when FreeType cannot read it.
+  cairo_font_face_t* fuente(const Blob& font, uint32_t index, std::span<const int16_t> coords);
+
+  size_t imagenes_guardadas() const { return imagenes_.size(); }
+
+ private:
+  std::unordered_map<uint64_t, cairo_surface_t*> imagenes_;
+  std::map<std::tuple<uint64_t, uint32_t, std::vector<int16_t>>, cairo_font_face_t*> fuentes_;
+};
+
+}  // namespace tessuri_raster::cairo

@@ -1,0 +1,28 @@
+#pragma once
+// Replays an encoded scene with Cairo: draw tag by draw tag, each with its
+// path, transform and style from the path streams and its brush from the
+// draw data and resources. Layers are Cairo groups with clip, alpha and
+// operator. A draw object with a singular or non-finite transform, or with
+// non-finite points, draws nothing; the rest still draws.
+#include <cairo.h>
+
+#include <expected>
+#include <string>
+
+#include "cairo/recursos.hpp"
+#include "tessuri_raster/codificacion.hpp"
+
+namespace tessuri_raster::cairo {
+
+class Reproductor {
+ public:
+  Recursos& recursos() { return recursos_; }
+  // Draws `enc` over what `destino` (an ARGB32 image) already holds. The
+  // error is Cairo's own text, should it fail.
+  std::expected<void, std::string> reproducir(const Encoding& enc, cairo_surface_t* destino);
+
+ private:
+  Recursos recursos_;
+};
+
+}  // namespace tessuri_raster::cairo

@@ -1,0 +1,97 @@
+#include "tessuri_raster/renderer.hpp"
+
+#include <texto/citar.hpp>
+
+#include <algorithm>
+
+#include "cairo/lienzo.hpp"
+#include "cairo/reproductor.hpp"
+#include "copia.hpp"
+#include "tessuri_hal/aviso.hpp"
+
+namespace tessuri_raster {
+
+namespace gpu = tessuri_hal::gpu;
+
+std::string texto(const RasterError& e) {
+  return (e.tipo == RasterError::Tipo::Init ? "raster init: " : "raster render: ") + e.texto;
+}
+
+std::string debug(const RasterError& e) {
+  return (e.tipo == RasterError::Tipo::Init ? "Init(" : "Render(") + ::texto::citar(e.texto) + ")";
+}
+
+struct Renderer::Estado {
+  CopiaAlDestino copia;
+  cairo::Lienzo lienzo;
+  cairo::Reproductor reproductor;
+  std::vector<uint64_t> marcadas;
+};
+
+Renderer::Renderer(std::unique_ptr<Estado> e) : e_(std::move(e)) {}
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+Renderer::~Renderer() = default;
+
+const RendererOptions& Renderer::options() {
+  static const RendererOptions o{};
+  return o;
+}
+
+std::expected<Renderer, RasterError> Renderer::create(const tessuri_hal::Hal& hal) {
+  const gpu::AdapterInfo& info = hal.adapter.get_info();
+  tessuri_hal::aviso::escribir("tessuri-raster: {} sobre {} · {} ({})", "raster (compute)",
+                               gpu::texto(info.backend), info.name, gpu::texto(info.device_type));
+  auto copia = CopiaAlDestino::crear(hal.device);
+  if (!copia) return std::unexpected(RasterError::init(copia.error()));
+  auto e = std::make_unique<Estado>();
+  e->copia = std::move(*copia);
+  return Renderer(std::move(e));
+}
+
+std::span<const uint64_t> Renderer::marked_images() const { return e_->marcadas; }
+
+std::expected<void, RasterError> Renderer::render(const tessuri_hal::Hal& hal, const Scene& scene,
+                                                  const tessuri_hal::Frame& frame, Color base) {
+  return render_to_view(hal, scene, frame.intermediate_view, frame.width, frame.height, base);
+}
+
+std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal& hal, const Scene& scene,
+                                                          const gpu::TextureView& view, uint32_t width,
+                                                          uint32_t height, Color base) {
+  Estado& e = *e_;
+  // Images are told apart by their data identifier only; a scene without
+  // any resource patch empties the list.
+  const auto& patches = scene.encoding().resources.patches;
+  if (patches.empty()) {
+    e.marcadas.clear();
+    // Every image is marked again before it is drawn next, so the surfaces
+    // held for the old list would be rebuilt anyway.
+    e.reproductor.recursos().soltar_imagenes();
+  } else {
+    for (const Patch& p : patches) {
+      if (p.kind != Patch::Kind::Image) continue;
+      uint64_t id = p.image.data.id();
+      if (std::find(e.marcadas.begin(), e.marcadas.end(), id) != e.marcadas.end()) continue;
+      e.marcadas.push_back(id);
+      e.reproductor.recursos().marcar_sucia(id);
+    }
+  }
+  if (!view || view.width() < width || view.height() < height)
+    return std::unexpected(RasterError::render(gpu::texto(gpu::Error{
+        gpu::ErrorFilter::Validation,
+        fmt::format("la vista de «{}» ({}x{}) es menor que el área {}x{}",
+                    view ? view.texture().label() : "", view ? view.width() : 0,
+                    view ? view.height() : 0, width, height)})));
+  if (width == 0 || height == 0) return {};
+  if (!e.lienzo.preparar(width, height, base))
+    return std::unexpected(RasterError::render(fmt::format("no hay imagen de {}x{} para rasterizar", width, height)));
+  if (auto r = e.reproductor.reproducir(scene.encoding(), e.lienzo.superficie()); !r)
+    return std::unexpected(RasterError::render(r.error()));
+
+  if (auto r = e.copia.copiar(hal, e.lienzo, view, width, height); !r)
+    return std::unexpected(RasterError::render(r.error()));
+  return {};
+}
+
+}  // namespace tessuri_raster

@@ -22,11 +22,8 @@ namespace {
 std::atomic<uint64_t> asignaciones{0};
 }
 
-#include <execinfo.h>
-bool rastrear = false;
 void* operator new(size_t n) {
   asignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (rastrear) { rastrear = false; void* b[12]; int k = backtrace(b, 12); backtrace_symbols_fd(b, k, 2); rastrear = true; }
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
@@ -91,7 +88,6 @@ void BM_ciclo_sdl(benchmark::State& s) {
   // Warm up: first frames make the per-thread scratch and the blit's bind group.
   for (int i = 0; i < 3; ++i) superficie.present(*superficie.acquire(), hal);
   const uint64_t antes = asignaciones.load();
-  rastrear = std::getenv("RASTREAR") != nullptr;
   int64_t frames = 0;
   for (auto _ : s) {
     auto f = superficie.acquire();
@@ -102,7 +98,6 @@ void BM_ciclo_sdl(benchmark::State& s) {
     superficie.present(std::move(*f), hal);
     ++frames;
   }
-  rastrear = false;
   s.counters["allocs_por_frame"] =
       frames ? static_cast<double>(asignaciones.load() - antes) / static_cast<double>(frames) : 0.0;
 }

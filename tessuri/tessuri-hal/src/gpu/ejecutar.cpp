@@ -39,17 +39,15 @@ void intercambiar_rojo_azul_(const uint32_t* origen, std::byte* destino, uint32_
     const uint32_t w = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
     std::memcpy(destino + size_t{k} * 4, &w, 4);
   };
-  // Up to a 16-byte boundary of the target, then streaming stores: the
-  // target is not read back here, so its lines need not be fetched first.
+  // Cached stores: the swap-chain image is read again at present.
   while (i < n && (reinterpret_cast<uintptr_t>(destino + size_t{i} * 4) & 15) != 0) uno(i++);
   for (; i + 4 <= n; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(origen + i));
     const __m128i r = _mm_or_si128(_mm_and_si128(v, verde_alfa),
                                    _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), bajo),
                                                 _mm_slli_epi32(_mm_and_si128(v, bajo), 16)));
-    _mm_stream_si128(reinterpret_cast<__m128i*>(destino + size_t{i} * 4), r);
+    _mm_store_si128(reinterpret_cast<__m128i*>(destino + size_t{i} * 4), r);
   }
-  _mm_sfence();
 #endif
   for (; i < n; ++i) {
     const uint32_t v = origen[i];

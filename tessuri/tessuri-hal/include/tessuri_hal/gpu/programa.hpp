@@ -65,7 +65,7 @@ struct Texeles {
 Rgba muestrear(const Texeles& t, const SamplerDescriptor& s, float u, float v);
 
 // Copies n packed 8-bit texels exchanging red and blue (RGBA <-> BGRA), four
-// at a time, with streaming stores (the target is not read back soon).
+// at a time.
 void intercambiar_rojo_azul(const void* origen, void* destino, uint32_t n);
 
 // The resources bound for a draw or dispatch, by group and binding. Asking

@@ -1,0 +1,168 @@
+#include "quonda_core/evento.hpp"
+
+#include "campos.hpp"
+
+namespace quonda_core {
+
+namespace {
+
+using format::compacto::Error;
+using format::compacto::Escritor;
+using format::compacto::Lector;
+
+// The length of a cause, as the id with cause writes it.
+constexpr uint64_t LONGITUD_CAUSA = 32;
+
+void be64(format::blake3::Hasher& h, uint64_t v) {
+  std::array<uint8_t, 8> b;
+  for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (56 - 8 * i));
+  h.actualizar(b);
+}
+
+void texto_con_longitud(format::blake3::Hasher& h, std::string_view s) {
+  be64(h, s.size());
+  h.actualizar(s);
+}
+
+// Everything of the plain id input after nothing, and of the id with cause
+// after its leading 0x02.
+void entrada_plana(format::blake3::Hasher& h, const Evento& e) {
+  uint8_t tag = etiqueta(e.clase);
+  h.actualizar(std::span<const uint8_t>(&tag, 1));
+  be64(h, e.tiempo);
+  texto_con_longitud(h, e.origen);
+  texto_con_longitud(h, e.resumen);
+  texto_con_longitud(h, e.detalle);
+  e.payload.hash_en(h);
+}
+
+std::expected<Clase, Error> leer_clase(Lector& r) {
+  CAMPO_LEER(i, r.variante(CLASES));
+  return static_cast<Clase>(*i);
+}
+
+}  // namespace
+
+Hash32 Evento::id_plano() const {
+  format::blake3::Hasher h;
+  entrada_plana(h, *this);
+  return h.finalizar();
+}
+
+Hash32 Evento::id_con_causa(const Hash32& c) const {
+  format::blake3::Hasher h;
+  uint8_t esquema = ID_CON_CAUSA;
+  h.actualizar(std::span<const uint8_t>(&esquema, 1));
+  entrada_plana(h, *this);
+  be64(h, LONGITUD_CAUSA);
+  h.actualizar(c);
+  return h.finalizar();
+}
+
+Evento Evento::checkpoint(std::string origen, std::string detalle, std::string resumen,
+                          std::string actual, std::optional<std::string> anterior,
+                          uint64_t tiempo) {
+  Evento e;
+  e.clase = Clase::Checkpoint;
+  e.tiempo = tiempo;
+  e.origen = std::move(origen);
+  e.resumen = std::move(resumen);
+  e.detalle = std::move(detalle);
+  e.payload = Payload{payload::Estado{std::move(actual), std::move(anterior)}};
+  e.version = ID_PLANO;
+  e.id = e.id_plano();
+  return e;
+}
+
+Evento Evento::con_causa(const Hash32& c) && {
+  Evento e = std::move(*this);
+  e.causa = c;
+  e.version = ID_CON_CAUSA;
+  e.id = e.id_con_causa(c);
+  return e;
+}
+
+std::string Evento::id_hex() const {
+  static constexpr char DIGITOS[] = "0123456789abcdef";
+  std::string s(2 * id.size(), '0');
+  for (size_t i = 0; i < id.size(); ++i) {
+    s[2 * i] = DIGITOS[id[i] >> 4];
+    s[2 * i + 1] = DIGITOS[id[i] & 0x0F];
+  }
+  return s;
+}
+
+bool Evento::prescindible() const {
+  auto* t = std::get_if<payload::Texto>(&payload.valor);
+  return t && t->texto.find("novedad=rutina") != std::string::npos;
+}
+
+// ---- codecs ----
+
+void Evento::codificar(Escritor& w) const {
+  w.fijo(id);
+  w.variante(static_cast<uint32_t>(clase));
+  w.u64(tiempo);
+  w.texto(origen);
+  w.texto(resumen);
+  w.texto(detalle);
+  payload.codificar(w);
+  format::compacto::escribir(w, causa);
+  w.u8(version);
+}
+
+std::expected<Evento, Error> Evento::decodificar(Lector& r) {
+  CAMPO_LEER(v1, EventoV1::decodificar(r));
+  CAMPO_LEER(causa, format::compacto::leer<std::optional<Hash32>>(r));
+  CAMPO_LEER(version, r.u8());
+  Evento e = std::move(*v1).a_evento();
+  e.causa = *causa;
+  e.version = *version;
+  return e;
+}
+
+Evento EventoV1::a_evento() && {
+  Evento e;
+  e.id = id;
+  e.clase = clase;
+  e.tiempo = tiempo;
+  e.origen = std::move(origen);
+  e.resumen = std::move(resumen);
+  e.detalle = std::move(detalle);
+  e.payload = std::move(payload);
+  return e;
+}
+
+void EventoV1::codificar(Escritor& w) const {
+  w.fijo(id);
+  w.variante(static_cast<uint32_t>(clase));
+  w.u64(tiempo);
+  w.texto(origen);
+  w.texto(resumen);
+  w.texto(detalle);
+  payload.codificar(w);
+}
+
+std::expected<EventoV1, Error> EventoV1::decodificar(Lector& r) {
+  CAMPO_LEER(id, r.fijo<32>());
+  CAMPO_LEER(clase, leer_clase(r));
+  CAMPO_LEER(tiempo, r.u64());
+  CAMPO_LEER(origen, r.texto());
+  CAMPO_LEER(resumen, r.texto());
+  CAMPO_LEER(detalle, r.texto());
+  CAMPO_LEER(payload, Payload::decodificar(r));
+  return EventoV1{*id, *clase, *tiempo, std::move(*origen), std::move(*resumen),
+                  std::move(*detalle), std::move(*payload)};
+}
+
+std::expected<Evento, Error> desde_binario(std::span<const uint8_t> datos) {
+  auto actual = format::compacto::decodificar<Evento>(datos);
+  if (actual) return actual;
+  auto legado = format::compacto::decodificar<EventoV1>(datos);
+  if (legado) return std::move(*legado).a_evento();
+  return std::unexpected(actual.error());
+}
+
+std::vector<uint8_t> a_binario(const Evento& e) { return format::compacto::codificar(e); }
+
+}  // namespace quonda_core

@@ -1,6 +1,7 @@
 #include "quonda_core/evento.hpp"
 
 #include "campos.hpp"
+#include "entrada_id.hpp"
 
 namespace quonda_core {
 
@@ -13,27 +14,19 @@ using format::compacto::Lector;
 // The length of a cause, as the id with cause writes it.
 constexpr uint64_t LONGITUD_CAUSA = 32;
 
-void be64(format::blake3::Hasher& h, uint64_t v) {
-  std::array<uint8_t, 8> b;
-  for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (56 - 8 * i));
-  h.actualizar(b);
+void texto_con_longitud(detalle::Acumulador& a, std::string_view s) {
+  a.be64(s.size());
+  a.poner(s);
 }
 
-void texto_con_longitud(format::blake3::Hasher& h, std::string_view s) {
-  be64(h, s.size());
-  h.actualizar(s);
-}
-
-// Everything of the plain id input after nothing, and of the id with cause
-// after its leading 0x02.
-void entrada_plana(format::blake3::Hasher& h, const Evento& e) {
-  uint8_t tag = etiqueta(e.clase);
-  h.actualizar(std::span<const uint8_t>(&tag, 1));
-  be64(h, e.tiempo);
-  texto_con_longitud(h, e.origen);
-  texto_con_longitud(h, e.resumen);
-  texto_con_longitud(h, e.detalle);
-  e.payload.hash_en(h);
+// The whole plain id input, which the id with cause frames.
+void entrada_plana(detalle::Acumulador& a, const Evento& e) {
+  a.byte(etiqueta(e.clase));
+  a.be64(e.tiempo);
+  texto_con_longitud(a, e.origen);
+  texto_con_longitud(a, e.resumen);
+  texto_con_longitud(a, e.detalle);
+  detalle::entrada_payload(a, e.payload);
 }
 
 std::expected<Clase, Error> leer_clase(Lector& r) {
@@ -45,17 +38,20 @@ std::expected<Clase, Error> leer_clase(Lector& r) {
 
 Hash32 Evento::id_plano() const {
   format::blake3::Hasher h;
-  entrada_plana(h, *this);
+  detalle::Acumulador a(h);
+  entrada_plana(a, *this);
+  a.vaciar();
   return h.finalizar();
 }
 
 Hash32 Evento::id_con_causa(const Hash32& c) const {
   format::blake3::Hasher h;
-  uint8_t esquema = ID_CON_CAUSA;
-  h.actualizar(std::span<const uint8_t>(&esquema, 1));
-  entrada_plana(h, *this);
-  be64(h, LONGITUD_CAUSA);
-  h.actualizar(c);
+  detalle::Acumulador a(h);
+  a.byte(ID_CON_CAUSA);
+  entrada_plana(a, *this);
+  a.be64(LONGITUD_CAUSA);
+  a.poner(c);
+  a.vaciar();
   return h.finalizar();
 }
 

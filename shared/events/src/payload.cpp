@@ -1,4 +1,5 @@
 #include "campos.hpp"
+#include "entrada_id.hpp"
 #include "quonda_core/evento.hpp"
 
 namespace quonda_core {
@@ -9,24 +10,28 @@ using format::compacto::Error;
 using format::compacto::Escritor;
 using format::compacto::Lector;
 
-void byte(format::blake3::Hasher& h, uint8_t b) { h.actualizar(std::span<const uint8_t>(&b, 1)); }
-
 }  // namespace
 
-void Payload::hash_en(format::blake3::Hasher& h) const {
-  byte(h, static_cast<uint8_t>(valor.index()));
-  if (auto* t = std::get_if<payload::Texto>(&valor)) {
-    h.actualizar(t->texto);
-  } else if (auto* a = std::get_if<payload::Archivo>(&valor)) {
-    h.actualizar(a->primero);
-    byte(h, 0x00);
-    h.actualizar(a->segundo);
-  } else if (auto* e = std::get_if<payload::Estado>(&valor)) {
-    h.actualizar(e->actual);
-    byte(h, 0x00);
-    byte(h, e->anterior ? 0x01 : 0x00);
-    if (e->anterior) h.actualizar(*e->anterior);
+void detalle::entrada_payload(Acumulador& a, const Payload& p) {
+  a.byte(static_cast<uint8_t>(p.valor.index()));
+  if (auto* t = std::get_if<payload::Texto>(&p.valor)) {
+    a.poner(t->texto);
+  } else if (auto* f = std::get_if<payload::Archivo>(&p.valor)) {
+    a.poner(f->primero);
+    a.byte(0x00);
+    a.poner(f->segundo);
+  } else if (auto* e = std::get_if<payload::Estado>(&p.valor)) {
+    a.poner(e->actual);
+    a.byte(0x00);
+    a.byte(e->anterior ? 0x01 : 0x00);
+    if (e->anterior) a.poner(*e->anterior);
   }
+}
+
+void Payload::hash_en(format::blake3::Hasher& h) const {
+  detalle::Acumulador a(h);
+  detalle::entrada_payload(a, *this);
+  a.vaciar();
 }
 
 void Payload::codificar(Escritor& w) const {

@@ -82,6 +82,26 @@ TEST(IdPlano, EntradaDeCadaPayload) {
   }
 }
 
+TEST(IdPlano, TextosLargosYCortesDeBloque) {
+  // Inputs around and far beyond any internal piece size hash the same as
+  // their bytes laid out in one buffer.
+  for (size_t n : {0u, 1u, 63u, 64u, 65u, 400u, 511u, 512u, 513u, 1024u, 3000u}) {
+    std::string largo(n, 'q');
+    auto e = Evento::checkpoint("o", largo, largo, largo, largo + "z", 2);
+    auto texto = [](std::string_view s) {
+      std::vector<uint8_t> v{0, 0, 0, 0, 0, 0, uint8_t(s.size() >> 8), uint8_t(s.size())};
+      v.insert(v.end(), s.begin(), s.end());
+      return v;
+    };
+    auto entrada = concat({{0x04, 0, 0, 0, 0, 0, 0, 0, 2}, texto("o"), texto(largo), texto(largo),
+                           {0x03}, ascii(largo), {0x00, 0x01}, ascii(largo + "z")});
+    EXPECT_EQ(e.id, format::blake3::hash(entrada)) << n;
+    EXPECT_EQ(e.id_con_causa(lleno32(1)),
+              format::blake3::hash(concat({{0x02}, entrada, {0, 0, 0, 0, 0, 0, 0, 0x20}, rep(32, 1)})))
+        << n;
+  }
+}
+
 TEST(ConCausa, MarcoDeLaEntradaYReemplazo) {
   auto base = minimo();
   auto causa = lleno32(0xC0);

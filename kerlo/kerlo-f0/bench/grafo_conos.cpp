@@ -100,7 +100,7 @@ Medida medir(const fs::path& raiz, const std::vector<std::string>& crates, std::
   const auto consumidoras = u::crates_consumidoras(raiz, crates);
   const auto archivos = u::archivos_rs_de(raiz, consumidoras);
   std::vector<kerlo_f0::BlobAntesDespues> blobs;
-  for (const auto& a : archivos) blobs.push_back({a, std::nullopt, u::interno::leer_texto(raiz / a)});
+  for (const auto& a : archivos) blobs.push_back({a, std::nullopt, u::interno::leer_texto(raiz, raiz / a)});
   auto leido = s::extraer_formas_y_usos(blobs);
   m.leer = ms_desde(t0);
   m.archivos = archivos.size();

@@ -59,7 +59,14 @@ TEST(RaizCrate, Marcas) {
       {"a/benches/b.rs", "a"},
       {"a/b/c.rs", "a/b"},
       {"lib.rs", ""},
-      {"src/lib.rs", "src"},  // "/src/" needs a leading slash
+      {"src/main.rs", ""},  // the root crate's own folders
+      {"src/flags/x.rs", ""},
+      {"tests/t.rs", ""},
+      {"examples/e/main.rs", ""},
+      {"src/x/tests/y.rs", ""},
+      {"tests/src/y.rs", "tests"},  // "/src/" is tried first
+      {"a/tests/src/y.rs", "a/tests"},
+      {"srcx/lib.rs", "srcx"},
   };
   for (const auto& c : casos) EXPECT_EQ(raiz_crate(c.ruta), c.raiz) << c.ruta;
 }

@@ -104,14 +104,26 @@ TEST(Cono, SinSemillasElUniversoSigueLleno) {
   EXPECT_TRUE(r.por_semilla.empty());
 }
 
-TEST(Cono, UnSoloCrateEnLaRaizNoTieneCono) {
+TEST(Cono, UnSoloCrateEnLaRaizTieneSuCono) {
   DirTemporal raiz;
   raiz.escribir("Cargo.toml", "[package]\nname = \"solo\"\n");
   raiz.escribir("src/lib.rs", "pub fn f() {}\npub fn g() { f() }\n");
   const Lista dirs = v::dirs_de_archivos(raiz.ruta, Lista{"src/lib.rs"});
-  EXPECT_TRUE(dirs.empty());
+  EXPECT_EQ(dirs, Lista{""});
   const v::ConoIncremental r = v::cono_incremental(raiz.ruta, dirs, Claves{{"src/lib.rs", "f"}});
-  EXPECT_EQ(r, v::ConoIncremental{});
+  EXPECT_EQ(r.archivos, Lista{"src/lib.rs"});
+  ASSERT_EQ(r.por_semilla.size(), 1u);
+  EXPECT_EQ(r.por_semilla[0].cono, (Claves{{"src/lib.rs", "g"}}));
+  EXPECT_EQ(r.por_semilla[0].directos, (Claves{{"src/lib.rs", "g"}}));
+}
+
+TEST(Cono, UnWorkspaceVirtualEnLaRaizNoEsCrate) {
+  DirTemporal raiz;
+  raiz.escribir("Cargo.toml", "[workspace]\nmembers = [\"a\"]\n");
+  raiz.escribir("src/lib.rs", "pub fn f() {}\npub fn g() { f() }\n");
+  const Lista dirs = v::dirs_de_archivos(raiz.ruta, Lista{"src/lib.rs"});
+  EXPECT_TRUE(dirs.empty());
+  EXPECT_EQ(v::cono_incremental(raiz.ruta, dirs, Claves{{"src/lib.rs", "f"}}), v::ConoIncremental{});
 }
 
 TEST(Menciones, DirectaYMultipatronCoinciden) {

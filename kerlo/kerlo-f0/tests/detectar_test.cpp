@@ -79,3 +79,42 @@ TEST(FiltroDeSupresiones, FiltrarSuprimidos) {
   EXPECT_EQ(r[1].detector, Detector::DT1);
   EXPECT_EQ(r[1].sha, "s1");
 }
+
+TEST(Ayudas, MapasDeFormasEmparejanPorFirmaIgual) {
+  struct Caso {
+    const char* que;
+    std::vector<FormaUnidad> antes, despues;
+    std::string firma_antes, firma_despues;
+    std::vector<std::string> consultar;
+  };
+  const std::vector<Caso> casos = {
+      {"a private namesake added in another impl does not stand for the public method",
+       {forma("add_ignore", "(&mut self, glob: &str)")},
+       {forma("add_ignore", "(&mut self, glob: &str)"), forma("add_ignore", "(&mut self)", "")},
+       "(&mut self, glob: &str)", "(&mut self, glob: &str)", {}},
+      {"the namesake added first in the file",
+       {forma("add_ignore", "(&mut self, glob: &str)")},
+       {forma("add_ignore", "(&mut self)", ""), forma("add_ignore", "(&mut self, glob: &str)")},
+       "(&mut self, glob: &str)", "(&mut self, glob: &str)", {}},
+      {"a public change still shows beside an unchanged private namesake",
+       {forma("f", "(&self)", ""), forma("f", "(&self, x: u8)")},
+       {forma("f", "(&self)", ""), forma("f", "(&self, x: u16)")},
+       "(&self, x: u8)", "(&self, x: u16)", {"f"}},
+      {"one form on each side: as before",
+       {forma("f", "(u8)")}, {forma("f", "(u16)")}, "(u8)", "(u16)", {"f"}},
+  };
+  for (const auto& c : casos) {
+    const std::vector<FormasPorArchivo> antes{{"a.rs", c.antes}}, despues{{"a.rs", c.despues}};
+    const auto m = mapas_de_formas(antes, despues);
+    ASSERT_EQ(m.antes.size(), 1u) << c.que;
+    ASSERT_EQ(m.despues.size(), 1u) << c.que;
+    EXPECT_EQ(m.antes.at("a.rs::" + c.antes[0].nombre).firma, c.firma_antes) << c.que;
+    EXPECT_EQ(m.despues.at("a.rs::" + c.antes[0].nombre).firma, c.firma_despues) << c.que;
+    EXPECT_EQ(unidades_a_consultar(antes, despues), c.consultar) << c.que;
+  }
+  // Keys on one side only keep their later form.
+  const auto m = mapas_de_formas({{"a.rs", {forma("q", "(u8)"), forma("q", "(u16)")}}},
+                                 {{"b.rs", {forma("n", "()"), forma("n", "(x)")}}});
+  EXPECT_EQ(m.antes.at("a.rs::q").firma, "(u16)");
+  EXPECT_EQ(m.despues.at("b.rs::n").firma, "(x)");
+}

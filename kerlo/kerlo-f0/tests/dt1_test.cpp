@@ -122,3 +122,28 @@ TEST(Dt1, DeLasLineasAlHallazgo) {
   ASSERT_EQ(hs.size(), 1u);
   EXPECT_EQ(hs[0].evidencia, "vieja");
 }
+
+TEST(Dt1, TestMovidoAOtroArchivoDelCambio) {
+  prueba::Tanda t;
+  // "va" moves from a.rs to b.rs; "queda_ido" vanishes; "renombrado" is the
+  // same-file rename note of a.rs.
+  t.d.diff_por_archivo["a.rs"] = diff({"va", "queda_ido"}, {"renombrado"});
+  t.d.diff_por_archivo["b.rs"] = diff({}, {"va"});
+  auto hs = dt1::detectar(t.d);
+  ASSERT_EQ(hs.size(), 1u);
+  EXPECT_EQ(hs[0].unidad, "a.rs::queda_ido");
+  EXPECT_EQ(hs[0].evidencia, "queda_ido\n(en el MISMO archivo nacieron: renombrado — ¿renombre?)");
+
+  // A deleted file whose tests all moved elsewhere gives nothing; the count
+  // of the deleted-file note is the tests that did vanish.
+  prueba::Tanda u;
+  u.d.diff_por_archivo["viejo.rs"] = diff({"x", "y", "z"}, {});
+  u.d.borrados = {"viejo.rs"};
+  u.d.diff_por_archivo["nuevo.rs"] = diff({}, {"x", "y"});
+  hs = dt1::detectar(u.d);
+  ASSERT_EQ(hs.size(), 1u);
+  EXPECT_EQ(hs[0].unidad, "viejo.rs::z");
+  EXPECT_EQ(hs[0].evidencia, "z\n(el archivo se borró entero: 1 test(s) se fueron con él)");
+  u.d.diff_por_archivo["nuevo.rs"] = diff({}, {"x", "y", "z"});
+  EXPECT_TRUE(dt1::detectar(u.d).empty());
+}

@@ -141,12 +141,12 @@ TEST(Dt2a, Omisiones) {
       {"no caller entry", [](prueba::Tanda& t) { t.d.callers_por_nombre.clear(); }, false},
       {"same-file rename: same kind and signature",
        [](prueba::Tanda& t) { t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8")}); }, false},
-      {"same-file rename: an old unit is enough",
+      {"same-file rename: an old unit of the same kind and signature is no rename",
        [](prueba::Tanda& t) {
          t.d.formas_antes[0].formas.push_back(forma("g", "(u8) -> u8"));
          t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8")});
        },
-       false},
+       true},
       {"same signature, other kind",
        [](prueba::Tanda& t) { t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8", TipoUnidad::Type)}); }, true},
       {"moved to exactly one other file",

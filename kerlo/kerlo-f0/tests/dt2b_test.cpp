@@ -198,3 +198,18 @@ TEST(Dt2, DetectarDaDt2aAntesQueDt2b) {
   EXPECT_EQ(hs[1].detector, Detector::DT2b);
   EXPECT_EQ(hs[1].unidad, "a/src/lib.rs::a_cambia");
 }
+
+TEST(Dt2b, MetodoPrivadoHomonimoEnOtroImplNoCambiaLaFirma) {
+  for (bool con_homonimo : {false, true}) {
+    prueba::Tanda t;
+    t.cambia("a/src/lib.rs");
+    t.antes("a/src/lib.rs", {forma("add_ignore", "(&mut self, glob: &str) -> &mut Self")});
+    std::vector<FormaUnidad> despues{forma("add_ignore", "(&mut self, glob: &str) -> &mut Self")};
+    if (con_homonimo) despues.push_back(forma("add_ignore", "(&mut self)", TipoUnidad::Fn, ""));
+    else despues[0].firma = "(&mut self)";
+    t.despues("a/src/lib.rs", despues);
+    t.callers("add_ignore", {linea("b/src/main.rs", 3, "    w.add_ignore(\"*.o\");")});
+    // Without the namesake the public method really changed; with it, it did not.
+    EXPECT_EQ(hallazgos_dt2b(t.d).size(), con_homonimo ? 0u : 1u) << con_homonimo;
+  }
+}

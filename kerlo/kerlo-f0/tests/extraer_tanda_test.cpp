@@ -281,3 +281,82 @@ TEST(Dart, SoloTokensFaltantesNoPidenElAnalizador) {
   ASSERT_TRUE(t.has_value()) << t.error();
   EXPECT_TRUE(avisos.empty()) << fmt::format("{}", avisos);
 }
+
+// A src-layout package whose modules reach each other by relative imports
+// (one and two dots), whose __init__ re-exports a function to the tests, and
+// which holds a "json" subpackage beside a tool that uses the standard json.
+TEST(PythonImports, RelativosReexportadosYJsonDeLaBiblioteca) {
+  RepoTemporal repo;
+  repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\n");
+  repo.escribir("src/pkg/__init__.py", "from .helpers import enviar\nfrom .sub import crear\n");
+  repo.escribir("src/pkg/helpers.py", "def enviar(x):\n    return x\n\n\ndef otra():\n    pass\n");
+  repo.escribir("src/pkg/app.py", "from .helpers import enviar\nfrom .json import dumps\n\n\ndef correr():\n"
+                                  "    return enviar(dumps(1))\n");
+  repo.escribir("src/pkg/sub/__init__.py", "from .modelo import crear\n");
+  repo.escribir("src/pkg/sub/modelo.py", "def crear():\n    return 1\n\n\ndef borrar():\n    pass\n");
+  repo.escribir("src/pkg/sub/vista.py", "from ..helpers import enviar\n\n\ndef ver():\n    return enviar(2)\n");
+  repo.escribir("src/pkg/json/__init__.py", "def dumps(obj):\n    return str(obj)\n\n\ndef loads(s):\n    return s\n");
+  repo.escribir("tools/volcar.py", "import json\n\nprint(json.dumps({}))\n");
+  repo.escribir("tests/test_app.py", "from pkg import crear, enviar\n\n\ndef test_envia():\n"
+                                     "    assert enviar(crear()) == 1\n");
+  repo.commit("primero");
+  repo.escribir("src/pkg/helpers.py", "def otra():\n    pass\n");
+  repo.escribir("src/pkg/json/__init__.py", "def loads(s):\n    return s\n");
+  repo.escribir("src/pkg/sub/modelo.py", "def borrar():\n    pass\n");
+  const std::string c = repo.commit("quita enviar, dumps y crear");
+  git::GitCliente git{repo.raiz_texto()};
+
+  auto t = extraer_tanda(git, c);
+  ASSERT_TRUE(t.has_value()) << t.error();
+  EXPECT_EQ(t->imports_por_archivo.at("src/pkg/app.py"), (std::set<std::string>{"src.pkg.helpers", "src.pkg.json"}));
+  EXPECT_EQ(t->imports_por_archivo.at("src/pkg/sub/vista.py"), std::set<std::string>{"src.pkg.helpers"});
+  EXPECT_EQ(t->importado_como.at("src/pkg/json/__init__.py"),
+            (std::set<std::string>{"pkg.json", "src", "src.pkg", "src.pkg.json"}));
+  // The re-export lends the package's own names to helpers.py.
+  EXPECT_EQ(t->importado_como.at("src/pkg/helpers.py"),
+            (std::set<std::string>{"pkg", "pkg.helpers", "src", "src.pkg", "src.pkg.helpers"}));
+
+  auto r = veredicto::veredicto_de_tanda(git, c);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(unidades(r->first),
+            (std::vector<std::string>{
+                "DT-2a src/pkg/helpers.py::enviar [src/pkg/app.py,src/pkg/sub/vista.py,tests/test_app.py]",
+                "DT-2a src/pkg/json/__init__.py::dumps [src/pkg/app.py]",
+                // Re-exported through sub/__init__.py and then the package's __init__.py.
+                "DT-2a src/pkg/sub/modelo.py::crear [tests/test_app.py]"}));
+}
+
+// A Dart package whose public library re-exports, through a second barrel,
+// the file that changes; the test imports only the public library.
+TEST(DartImports, BarrilFirmasYParametros) {
+  RepoTemporal repo;
+  const fs::path bin = dir_con_solo_git(repo);
+  ASSERT_FALSE(bin.empty());
+  repo.escribir("pubspec.yaml", "name: parser\n");
+  repo.escribir("lib/parser.dart", "library parser;\n\nexport 'src/todo.dart';\n");
+  repo.escribir("lib/src/todo.dart", "export 'fecha.dart' show formatear, suma, resta;\n");
+  repo.escribir("lib/src/fecha.dart",
+                "String formatear(int a) => '$a';\n\nint suma(int a, int b) => a + b;\n\n"
+                "int resta(int a, {int b = 0}) => a - b;\n");
+  repo.escribir("test/fecha_test.dart",
+                "import 'package:parser/parser.dart';\n\nvoid main() {\n  print(formatear(1));\n  print(suma(1, 2));\n"
+                "  print(resta(3, b: 1));\n}\n");
+  repo.commit("primero");
+  repo.escribir("lib/src/fecha.dart",
+                "int suma(int a, int b, int c) => a + b + c;\n\nint resta(int a, int b) => a - b;\n");
+  const std::string c = repo.commit("quita formatear, suma pide c, b de resta posicional");
+  git::GitCliente git{repo.raiz_texto()};
+
+  const std::string path_viejo = std::getenv("PATH");
+  ::setenv("PATH", bin.c_str(), 1);
+  auto t = extraer_tanda(git, c);
+  auto r = veredicto::veredicto_de_tanda(git, c);
+  ::setenv("PATH", path_viejo.c_str(), 1);
+  ASSERT_TRUE(t.has_value()) << t.error();
+  EXPECT_TRUE(t->claves_aditivas.empty());
+  EXPECT_TRUE(t->importado_como.at("lib/src/fecha.dart").contains("package:parser/parser.dart"));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(unidades(r->first), (std::vector<std::string>{"DT-2a lib/src/fecha.dart::formatear [test/fecha_test.dart]",
+                                                          "DT-2b lib/src/fecha.dart::resta [test/fecha_test.dart]",
+                                                          "DT-2b lib/src/fecha.dart::suma [test/fecha_test.dart]"}));
+}

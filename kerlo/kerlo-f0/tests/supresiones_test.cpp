@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -167,4 +170,41 @@ TEST(TandaJson, LecturaYValidacion) {
   auto v = tanda_desde_json(sin_autor);
   ASSERT_FALSE(v.has_value());
   EXPECT_EQ(v.error(), "tanda sin autor (IF-10/R11)");
+}
+
+TEST(Supresiones, RegistroHostil) {
+  struct Caso {
+    const char* que;
+    std::function<void(const fs::path&)> preparar;
+    const char* error_al_escribir;
+  };
+  const std::vector<Caso> casos = {
+      {"enlace a /dev/zero",
+       [](const fs::path& casa) { fs::create_symlink("/dev/zero", casa / "supresiones.tsv"); },
+       "supresiones.tsv: no es un archivo regular"},
+      {"FIFO", [](const fs::path& casa) { ASSERT_EQ(::mkfifo((casa / "supresiones.tsv").c_str(), 0600), 0); },
+       "supresiones.tsv: no es un archivo regular"},
+      {"enlace fuera de la casa",
+       [](const fs::path& casa) {
+         pruebas::escribir_archivo(casa.parent_path() / "ajeno.tsv", "s\tDT-1\tu\n");
+         fs::create_symlink("../ajeno.tsv", casa / "supresiones.tsv");
+       },
+       "supresiones.tsv: fuera del árbol"},
+      {"más grande que el tope",
+       [](const fs::path& casa) {
+         pruebas::escribir_archivo(casa / "supresiones.tsv", "s\tDT-1\tu\n");
+         fs::resize_file(casa / "supresiones.tsv", 16u * 1024u * 1024u + 1u);
+       },
+       "supresiones.tsv: demasiado grande"},
+  };
+  for (const auto& c : casos) {
+    DirTemporal t;
+    const fs::path casa = t.dir / ".kerlo";
+    fs::create_directories(casa);
+    c.preparar(casa);
+    EXPECT_EQ(campana::cargar_supresiones(t.dir), Supresiones{}) << c.que;
+    const auto w = campana::escribir_supresion(t.dir, "s", Detector::DT1, "u", "c", Alcance::Always);
+    ASSERT_FALSE(w.has_value()) << c.que;
+    EXPECT_EQ(w.error(), c.error_al_escribir) << c.que;
+  }
 }

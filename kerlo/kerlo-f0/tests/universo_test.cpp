@@ -137,27 +137,38 @@ TEST(Universo, LaCacheNoSeRefresca) {
   EXPECT_EQ(u::miembros_del_workspace(otra), (Conjunto{"c"}));
 }
 
-TEST(Universo, DirDelCrateExcluyeLaRaiz) {
-  DirTemporal raiz;
-  raiz.escribir("Cargo.toml", "[package]\n");
-  raiz.escribir("crates/a/Cargo.toml", "[package]\n");
-  raiz.escribir("crates/a/sub/Cargo.toml", "[package]\n");
-  fs::create_directories(raiz.ruta / "crates/b/Cargo.toml");  // a directory, not a manifest
+TEST(Universo, DirDelCrateConLaRaizSoloSiEsPaquete) {
+  DirTemporal paquete;
+  paquete.escribir("Cargo.toml", "[package]\nname = \"raiz\"\n\n[workspace]\nmembers = [\"crates/*\"]\n");
+  paquete.escribir("crates/a/Cargo.toml", "[package]\n");
+  paquete.escribir("crates/a/sub/Cargo.toml", "[package]\n");
+  fs::create_directories(paquete.ruta / "crates/b/Cargo.toml");  // a directory, not a manifest
+  DirTemporal virtual_;  // a workspace root without a package of its own
+  virtual_.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\"]\n");
+  virtual_.escribir("crates/a/Cargo.toml", "[package]\n");
+  DirTemporal en_linea;  // the package table written inline
+  en_linea.escribir("Cargo.toml", "package = { name = \"raiz\" }\n");
   struct Caso {
+    const fs::path* raiz;
     const char* archivo;
     std::optional<std::string> crate;
   };
   const std::vector<Caso> casos = {
-      {"crates/a/src/lib.rs", "crates/a"},
-      {"crates/a/Cargo.toml", "crates/a"},
-      {"crates/a/sub/src/x.rs", "crates/a/sub"},
-      {"crates/b/src/lib.rs", std::nullopt},
-      {"src/main.rs", std::nullopt},
-      {"build.rs", std::nullopt},
-      {"", std::nullopt},
+      {&paquete.ruta, "crates/a/src/lib.rs", "crates/a"},
+      {&paquete.ruta, "crates/a/Cargo.toml", "crates/a"},
+      {&paquete.ruta, "crates/a/sub/src/x.rs", "crates/a/sub"},
+      {&paquete.ruta, "crates/b/src/lib.rs", ""},
+      {&paquete.ruta, "src/main.rs", ""},
+      {&paquete.ruta, "src/flags/x.rs", ""},
+      {&paquete.ruta, "build.rs", ""},
+      {&paquete.ruta, "", std::nullopt},
+      {&virtual_.ruta, "crates/a/src/lib.rs", "crates/a"},
+      {&virtual_.ruta, "src/main.rs", std::nullopt},
+      {&virtual_.ruta, "build.rs", std::nullopt},
+      {&en_linea.ruta, "src/main.rs", ""},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(u::dir_del_crate(raiz.ruta, c.archivo), c.crate) << c.archivo;
+    EXPECT_EQ(u::dir_del_crate(*c.raiz, c.archivo), c.crate) << *c.raiz << " " << c.archivo;
   }
 }
 
@@ -191,6 +202,24 @@ TEST(Universo, ArchivosRsDeSaltaTarget) {
   }
 }
 
+TEST(Universo, ArchivosRsDeLaRaizSinLosCratesAnidados) {
+  DirTemporal raiz;
+  raiz.escribir("Cargo.toml", "[package]\n\n[workspace]\nmembers = [\"crates/a\"]\n");
+  raiz.escribir("src/main.rs", "");
+  raiz.escribir("src/flags/x.rs", "");
+  raiz.escribir("build.rs", "");
+  raiz.escribir("tests/t.rs", "");
+  raiz.escribir("target/gen.rs", "");
+  raiz.escribir("crates/a/Cargo.toml", "[package]\n");
+  raiz.escribir("crates/a/src/lib.rs", "");
+  raiz.escribir("crates/notas/x.rs", "");  // no manifest: still the root's
+  EXPECT_EQ(u::archivos_rs_de(raiz.ruta, Lista{""}),
+            (Lista{"build.rs", "crates/notas/x.rs", "src/flags/x.rs", "src/main.rs", "tests/t.rs"}));
+  EXPECT_EQ(u::archivos_rs_de(raiz.ruta, Lista{"", "crates/a"}),
+            (Lista{"build.rs", "crates/a/src/lib.rs", "crates/notas/x.rs", "src/flags/x.rs", "src/main.rs",
+                   "tests/t.rs"}));
+}
+
 TEST(Universo, ListaDelWorkspaceEnCualquierForma) {
   struct Caso {
     const char* que;
@@ -220,7 +249,10 @@ TEST(Universo, ListaDelWorkspaceEnCualquierForma) {
       {"exclude", "[workspace]\nmembers = [\"a\"]\nexclude = [\n\"b\" ]\n", "exclude", {"b"}},
       {"sin arreglo", "[workspace]\nresolver = \"2\"\n", "members", {}},
       {"vacío", "[workspace]\nmembers = []\n", "members", {}},
-      {"sin cierre: hasta el final", "[workspace]\nmembers = [\"a\",\n\"b\"", "members", {"a", "b"}},
+      {"sin cierre no es TOML", "[workspace]\nmembers = [\"a\",\n\"b\"", "members", {}},
+      {"clave con punto", "workspace.members = [\"a\"]\n", "members", {"a"}},
+      {"tabla en línea", "workspace = { members = [\"a\", 'b'], exclude = [\"c\"] }\n", "exclude", {"c"}},
+      {"cadenas multilínea", "[workspace]\nmembers = [\"\"\"\na\"\"\", '''b''']\n", "members", {"a", "b"}},
       {"arreglos anidados no son entradas", "[workspace]\nmembers = [\"a\", [\"x\"], \"b\"]\n", "members",
        {"a", "b"}},
       {"sin [workspace]", "members = [\"a\"]\n", "members", {}},
@@ -234,22 +266,33 @@ TEST(Universo, MiembrosMenosExclusiones) {
   struct Caso {
     const char* que;
     std::optional<std::string> manifiesto;
+    Lista crates;  // directories given a "Cargo.toml"
     Conjunto miembros;
   };
   const std::vector<Caso> casos = {
       {"varias líneas", "[workspace]\nmembers = [\n  \"crates/a\",\n  \"crates/b\"\n]\nexclude = [\n  \"crates/b\"\n]\n",
-       Conjunto{"crates/a"}},
+       {}, Conjunto{"crates/a"}},
       {"una línea", "[workspace]\nmembers = [\"crates/a\", \"crates/b\"]\nexclude = [\"crates/b\"]\nresolver = \"2\"\n",
-       Conjunto{"crates/a"}},
+       {}, Conjunto{"crates/a"}},
       {"exclusión como prefijo de directorio", "[workspace]\nmembers = [\"crates/a\", \"crates/b\", \"cratesx\"]\n"
-       "exclude = [\"crates\"]\n", Conjunto{"cratesx"}},
-      {"patrones quedan como texto", "[workspace]\nmembers = [\"crates/*\", \"tools/x\"]\nexclude = [\"tools\"]\n",
-       Conjunto{"crates/*"}},
-      {"sin manifiesto", std::nullopt, Conjunto{}},
+       "exclude = [\"crates\"]\n", {}, Conjunto{"cratesx"}},
+      {"un patrón nombra los crates que hay, menos los excluidos",
+       "[workspace]\nmembers = [\"crates/*\", \"tools/x\"]\nexclude = [\"tools\", \"crates/b\", \"./crates/c/\"]\n",
+       {"crates/a", "crates/b", "crates/c", "crates/a/anidado", "otros/d"}, Conjunto{"crates/a"}},
+      {"un patrón sin manifiesto no es crate", "[workspace]\nmembers = [\"crates/*\"]\n", {"crates/a"},
+       Conjunto{"crates/a"}},
+      {"** con exclusión de un subárbol", "[workspace]\nmembers = [\"**/x*\"]\nexclude = [\"viejo\"]\n",
+       {"x1", "a/x2", "a/b/x3", "viejo/x4", "target/x5", "a/y"}, Conjunto{"a/b/x3", "a/x2", "x1"}},
+      {"la raíz paquete es miembro", "[package]\nname = \"r\"\n[workspace]\nmembers = [\"crates/*\"]\n",
+       {"crates/a"}, Conjunto{"", "crates/a"}},
+      {"paquete sin workspace", "[package]\nname = \"r\"\n", {}, Conjunto{""}},
+      {"sin manifiesto", std::nullopt, {}, Conjunto{}},
   };
   for (const auto& c : casos) {
     DirTemporal raiz;
     if (c.manifiesto) raiz.escribir("Cargo.toml", *c.manifiesto);
+    for (const auto& d : c.crates) raiz.escribir(d + "/Cargo.toml", "[package]\n");
+    fs::create_directories(raiz.ruta / "crates/doc");  // matched by crates/* but holds no crate
     EXPECT_EQ(u::miembros_del_workspace(raiz.ruta), c.miembros) << c.que;
   }
 }
@@ -278,10 +321,37 @@ TEST(Universo, PertenenciaConPatrones) {
   for (const auto& c : casos) {
     EXPECT_EQ(u::coincide_miembro(c.entrada, c.clave), c.miembro) << c.entrada << " ~ " << c.clave;
   }
+  // Runs of "**" cost time linear in the key, also when nothing matches.
+  std::string muchos, profunda;
+  for (int k = 0; k < 60; ++k) {
+    muchos += "**/";
+    profunda += "a/";
+  }
+  EXPECT_FALSE(u::coincide_miembro(muchos + "x", profunda + "y"));
+  EXPECT_TRUE(u::coincide_miembro(muchos + "x", profunda + "x"));
+  std::string alternos;
+  for (int k = 0; k < 30; ++k) alternos += "**/a*/";
+  EXPECT_FALSE(u::coincide_miembro(alternos + "x", profunda + "y"));
+  EXPECT_TRUE(u::coincide_miembro(alternos + "x", profunda + "x"));
+
   const Conjunto miembros = {"crates/*", "tools/gen"};
   EXPECT_TRUE(u::es_miembro_del_workspace(miembros, "crates/a"));
   EXPECT_TRUE(u::es_miembro_del_workspace(miembros, "tools/gen"));
   EXPECT_FALSE(u::es_miembro_del_workspace(miembros, "tools/otro"));
   EXPECT_FALSE(u::es_miembro_del_workspace(miembros, "crates/a/sub"));
   EXPECT_FALSE(u::es_miembro_del_workspace(Conjunto{}, "crates/a"));
+}
+
+TEST(Universo, PatronConMuchosDoblesAsteriscosSobreUnArbolHondo) {
+  // Each "**" used to try every split again: exponential in their number.
+  DirTemporal raiz;
+  std::string hondo, patron;
+  for (int k = 0; k < 40; ++k) {
+    hondo += "n/";
+    patron += "**/";
+  }
+  raiz.escribir(hondo + "hoja/Cargo.toml", "[package]\n");
+  raiz.escribir(hondo + "otra/Cargo.toml", "[package]\n");
+  raiz.escribir("Cargo.toml", "[workspace]\nmembers = [\"" + patron + "hoja\", \"" + patron + "n/**/nada\"]\n");
+  EXPECT_EQ(u::miembros_del_workspace(raiz.ruta), Conjunto{hondo + "hoja"});
 }

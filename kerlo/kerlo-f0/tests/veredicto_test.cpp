@@ -402,3 +402,48 @@ TEST(Veredicto, SoloAgregaUnidades) {
   EXPECT_EQ(veredicto::sugerencia(r->first, r->second),
             fmt::format("➜ cerrá la tanda: cono 0, recall 0/{}, {} ms", r->second.por_semilla[0].menciones, r->first.ms));
 }
+
+// Another unit of the same kind and signature that the file already had is
+// no new name of the removed one.
+TEST(Veredicto, DosFnConLaMismaFirmaVaciaQuitaLaLlamada) {
+  RepoTemporal repo;
+  primer_commit(repo, "pub fn quitar() {}\n\npub fn queda() {}\n");
+  repo.escribir("crates/b/src/main.rs", "fn main() {\n    a::quitar();\n    a::queda();\n}\n");
+  repo.commit("b llama a las dos");
+  repo.escribir("crates/a/src/lib.rs", "pub fn queda() {}\n");
+  const std::string c = repo.commit("quita quitar");
+  git::GitCliente git{repo.raiz_texto()};
+  auto r = veredicto::veredicto_de_tanda(git, c);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(unidades(r->first), std::vector<std::string>{"DT-2a crates/a/src/lib.rs::quitar"}) << describir(r->first);
+}
+
+// A private method of the same name added in another impl of the file leaves
+// the public one, and its callers, alone.
+TEST(Veredicto, MetodoPrivadoHomonimoEnOtroImpl) {
+  RepoTemporal repo;
+  const std::string lib =
+      "pub struct W;\npub struct Otro;\n\nimpl W {\n    pub fn add_ignore(&mut self, glob: &str) {}\n}\n";
+  primer_commit(repo, lib);
+  repo.escribir("crates/b/src/main.rs", "fn main() {\n    let mut w = a::W;\n    w.add_ignore(\"*.o\");\n}\n");
+  repo.commit("b usa W");
+  repo.escribir("crates/a/src/lib.rs", lib + "\nimpl Otro {\n    fn add_ignore(&mut self) {}\n}\n");
+  const std::string c = repo.commit("Otro gana un add_ignore privado");
+  git::GitCliente git{repo.raiz_texto()};
+  auto r = veredicto::veredicto_de_tanda(git, c);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_TRUE(r->first.hallazgos.empty()) << describir(r->first);
+}
+
+// A test moved to another file of the same change did not vanish.
+TEST(Veredicto, TestMovidoAOtroArchivo) {
+  RepoTemporal repo;
+  primer_commit(repo);
+  repo.escribir("crates/a/src/lib.rs", "pub fn enviar(x: u8) -> u8 {\n    x\n}\n\npub fn queda() {}\n");
+  repo.escribir("crates/a/tests/t.rs", "#[test]\nfn t1() {\n    a::queda();\n}\n");
+  const std::string c = repo.commit("t1 pasa a tests/");
+  git::GitCliente git{repo.raiz_texto()};
+  auto r = veredicto::veredicto_de_tanda(git, c);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_TRUE(r->first.hallazgos.empty()) << describir(r->first);
+}

@@ -164,6 +164,8 @@ std::string Lengua::normalizar_import(std::string_view import, const std::filesy
   return std::string(import);
 }
 
+std::set<std::string> Lengua::reexportados(std::string_view, const std::filesystem::path&) const { return {}; }
+
 std::optional<Arbol> arbol(std::string_view texto, const TSLanguage* gramatica) {
   // The runtime addresses bytes with 32 bits; a longer text cannot be parsed whole.
   if (texto.size() > UINT32_MAX) return std::nullopt;

@@ -54,7 +54,7 @@ TEST(DartSimbolos, Tabla) {
         sim("nuevo.vacia", "()", {}, "Caja", "Caja.vacia", false, V::Publica, T::Metodo)}},
       {"top-level function with named and required parameters",
        "Future<int> cargar(String ruta, {required bool forzar, int intentos = 3}) async {}",
-       {sim("cargar", "(ruta:String,!forzar:bool,intentos:int) -> Future<int>", {"ruta", "forzar", "intentos"}, {},
+       {sim("cargar", "(ruta:String,{!forzar:bool,intentos:int}) -> Future<int>", {"ruta", "forzar", "intentos"}, {},
             {}, false, V::Publica, T::Funcion)}},
       {"void return", "void main() {}", {sim("main", "() -> void", {}, {}, {}, false, V::Publica, T::Funcion)}},
       {"private class, constructors tested by their own name",
@@ -78,7 +78,7 @@ TEST(DartSimbolos, Tabla) {
       {"super parameter and optional positional group",
        "class H extends B {\n  H(super.k, [int? n]);\n}\n",
        {sim("H", "", {}, {}, {}, false, V::Publica, T::Estructura),
-        sim("nuevo", "(k,n:int?)", {"k", "n"}, "H", "H", false, V::Publica, T::Metodo)}},
+        sim("nuevo", "(k,[n:int?])", {"k", "n"}, "H", "H", false, V::Publica, T::Metodo)}},
   };
   for (const auto& c : casos) {
     auto s = dart.simbolos(c.fuente);
@@ -129,17 +129,21 @@ TEST(DartParametros, PartirParametros) {
       {"named group with required and default", "(int a, {required String b, int c = 1})",
        {{"a", "int", false, false}},
        {{"b", "String", false, true}, {"c", "int", true, false}}},
-      {"signature form", "(!b:String,c:int)", {}, {{"b", "String", false, true}, {"c", "int", true, false}}},
-      {"bare this.x is signature form", "(this.x)", {}, {{"this.x", "", true, false}}},
+      {"signature form: named group", "({!b:String,c:int})", {}, {{"b", "String", false, true}, {"c", "int", true, false}}},
+      {"signature form: required then optional positional", "(a:int,[b:String])",
+       {{"a", "int", false, false}, {"b", "String", true, false}}, {}},
+      {"signature form outside the groups is positional and required", "(!b:String,c:int)",
+       {{"b", "String", false, true}, {"c", "int", false, false}}, {}},
+      {"bare this.x is signature form", "(this.x)", {{"this.x", "", false, false}}, {}},
       {"source form drops this. and super.", "(int this.x, [super.y = 2])",
        {{"x", "int", false, false}, {"y", "", true, false}}, {}},
       // A signature type with a blank and a comma stays whole.
-      {"signature type with blank and comma", "(m:Map<String, int>)", {}, {{"m", "Map<String, int>", true, false}}},
+      {"signature type with blank and comma", "(m:Map<String, int>)", {{"m", "Map<String, int>", false, false}}, {}},
       {"source type with nested comma", "(Map<String, int> f)", {{"f", "Map<String, int>", false, false}}, {}},
-      {"function type", "(void Function(int, String) cb,n:int)", {{"cb", "void Function(int, String)", false, false}},
-       {{"n", "int", true, false}}},
-      {"signature function type", "(cb:void Function(int, String),!k:Map<String, List<int>>)", {},
-       {{"cb", "void Function(int, String)", true, false}, {"k", "Map<String, List<int>>", false, true}}},
+      {"function type", "(void Function(int, String) cb,n:int)",
+       {{"cb", "void Function(int, String)", false, false}, {"n", "int", false, false}}, {}},
+      {"signature function type", "(cb:void Function(int, String),{!k:Map<String, List<int>>})",
+       {{"cb", "void Function(int, String)", false, false}}, {{"k", "Map<String, List<int>>", false, true}}},
       {"list default inside the group", "(int a, {List<int> xs = const [1, 2], Map m = const {}})",
        {{"a", "int", false, false}},
        {{"xs", "List<int>", true, false}, {"m", "Map", true, false}}},
@@ -161,8 +165,15 @@ TEST(DartFirmas, FirmaAditiva) {
     bool aditiva;
   };
   const Caso casos[] = {
-      {"(a:int)", "(a:int,b:String)", true},
-      {"(a:int)", "(a:int,!b:String)", false},
+      // A required positional parameter added: calls with the old arity break.
+      {"(a:int)", "(a:int,b:String)", false},
+      {"(a:int)", "(a:int,[b:String])", true},
+      {"(a:int)", "(a:int,{b:String})", true},
+      {"(a:int)", "(a:int,{!b:String})", false},
+      // A named parameter made positional, and back.
+      {"(a:int,{c:int})", "(a:int,c:int)", false},
+      {"(a:int,c:int)", "(a:int,{c:int})", false},
+      {"(a:int,[c:int])", "(a:int,c:int)", false},
       {"(a:int)", "(a:String)", false},
       {"(a:int) -> int", "(a:int) -> void", false},
       {"(int a)", "(int a, [int b])", true},
@@ -170,13 +181,14 @@ TEST(DartFirmas, FirmaAditiva) {
       {"(int a)", "(int x)", true},
       {"(a:int,b:String)", "(a:int)", false},
       {"(!a:int)", "(a:int)", true},
-      {"(a:int)", "(!a:int)", false},
+      {"({a:int})", "({!a:int})", false},
       // Types with blanks and commas are compared whole.
-      {"(m:Map<String, int>)", "(m:Map<String, int>,n:int)", true},
+      {"(m:Map<String, int>)", "(m:Map<String, int>,[n:int])", true},
       {"(m:Map<String, int>)", "(m:Map<String, String>)", false},
       {"(f:void Function(int))", "(f:void Function(int, int))", false},
       {"(f:void Function(int))", "(f:void Function(int))", true},
-      {"() -> Future<void>", "(x:int) -> Future<void>", true},
+      {"() -> Future<void>", "({x:int}) -> Future<void>", true},
+      {"() -> Future<void>", "(x:int) -> Future<void>", false},
   };
   for (const auto& c : casos)
     EXPECT_EQ(dart.firma_aditiva(c.antes, c.despues), c.aditiva) << c.antes << " → " << c.despues;
@@ -340,6 +352,24 @@ TEST(DartRotos, RotoEn) {
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].linea, 1u);
   EXPECT_EQ(r[0].tipo_de_nodo, "ERROR");
+}
+
+}  // namespace
+}  // namespace kerlo_lengua::dart
+
+namespace kerlo_lengua::dart {
+namespace {
+
+TEST(DartReexportes, DirectivasExport) {
+  const std::string fuente =
+      "library http_parser;\n"
+      "import 'src/privado.dart';\n"
+      "export 'src/http_date.dart' show formatHttpDate;\n"
+      "export \"package:http_parser/src/media_type.dart\";\n"
+      "export 'src/web.dart' if (dart.library.io) 'src/io.dart';\n";
+  EXPECT_EQ(dart.reexportados(fuente, "lib/http_parser.dart"),
+            (Conjunto{"lib/src/http_date.dart", "lib/src/web.dart", "package:http_parser/src/media_type.dart"}));
+  EXPECT_TRUE(dart.reexportados("import 'a.dart';\nvoid main() {}\n", "lib/a.dart").empty());
 }
 
 }  // namespace

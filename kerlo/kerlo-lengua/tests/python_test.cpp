@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -180,7 +182,59 @@ TEST(PythonImport, NombresDeImport) {
       {"notas.txt", {"notas.txt"}},
   };
   for (const auto& c : casos) EXPECT_EQ(py.nombres_de_import("/no/importa", c.ruta), c.nombres) << c.ruta;
-  EXPECT_EQ(py.normalizar_import("..pkg", "a/b.py"), "..pkg");
+}
+
+TEST(PythonImport, NormalizarImportRelativo) {
+  struct Caso {
+    const char* import;
+    const char* importador;
+    const char* nombre;
+  };
+  const Caso casos[] = {
+      {"json", "src/flask/app.py", "json"},                           // absolute: unchanged
+      {".helpers", "src/flask/app.py", "src.flask.helpers"},          // one dot: its own package
+      {".", "src/flask/app.py", "src.flask"},
+      {"..pkg", "a/b.py", "pkg"},                                     // each further dot one level up
+      {"..sansio.app", "src/flask/json/provider.py", "src.flask.sansio.app"},
+      {".helpers", "src/flask/__init__.py", "src.flask.helpers"},     // a package's own __init__
+      {".x", "mod.py", "x"},
+      {"..x", "mod.py", ""},                                          // above the root: nothing
+      {"...x", "a/b.py", ""},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(py.normalizar_import(c.import, c.importador), c.nombre) << c.import << " en " << c.importador;
+}
+
+class PythonRaiz : public ConRaizTemporal {
+ protected:
+  PythonRaiz() : ConRaizTemporal("kerlo_lengua_py_") {}
+  void crear(const std::string& ruta) {
+    std::filesystem::create_directories((raiz_ / ruta).parent_path());
+    std::ofstream(raiz_ / ruta, std::ios::binary) << "";
+  }
+};
+
+// The last segment alone is a name only where an absolute import reaches it.
+TEST_F(PythonRaiz, NombreDeUnSegmentoSoloFueraDeUnPaquete) {
+  crear("src/pkg/__init__.py");
+  crear("src/pkg/json/__init__.py");
+  crear("src/pkg/helpers.py");
+  crear("tests/helpers.py");
+  crear("pkg2/__init__.pyi");
+  crear("pkg2/io.py");
+  struct Caso {
+    const char* ruta;
+    Conjunto nombres;
+  };
+  const Caso casos[] = {
+      {"src/pkg/json/__init__.py", {"src", "src.pkg", "src.pkg.json", "pkg.json"}},
+      {"src/pkg/helpers.py", {"src", "src.pkg", "src.pkg.helpers", "pkg.helpers"}},
+      {"src/pkg/__init__.py", {"src", "src.pkg", "pkg"}},   // src layout: "import pkg"
+      {"tests/helpers.py", {"tests", "tests.helpers", "helpers"}},  // no package there
+      {"pkg2/io.py", {"pkg2", "pkg2.io"}},                 // a stub-only package counts too
+      {"top.py", {"top"}},
+  };
+  for (const auto& c : casos) EXPECT_EQ(py.nombres_de_import(raiz_, c.ruta), c.nombres) << c.ruta;
 }
 
 TEST(PythonTests, TestsEn) {
@@ -250,6 +304,26 @@ TEST(PythonRotos, RotoEn) {
   auto r = py.roto_en("x = 1\ndef f(:\n    pass\n");
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0], (Roto{2, "", ")", true}));
+}
+
+}  // namespace
+}  // namespace kerlo_lengua::python
+
+namespace kerlo_lengua::python {
+namespace {
+
+TEST(PythonReexportes, SoloEnElInitDelPaquete) {
+  const std::string fuente =
+      "from .helpers import send_file, url_for as u\n"
+      "from . import views, json as j\n"
+      "from ..otro import x\n"
+      "from flask.globals import g\n"
+      "import os\n"
+      "def f():\n    from .tarde import y\n";
+  EXPECT_EQ(py.reexportados(fuente, "src/flask/__init__.py"),
+            (Conjunto{"flask.globals", "src.flask.helpers", "src.flask.json", "src.flask.views", "src.otro"}));
+  EXPECT_EQ(py.reexportados(fuente, "src/flask/__init__.pyi").size(), 5u);
+  EXPECT_TRUE(py.reexportados(fuente, "src/flask/app.py").empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <kerlo_lengua/archivo.hpp>
 #include <kerlo_store/rutas.hpp>
 
 #include "kerlo_f0/medir/campo_tsv.hpp"
@@ -18,31 +19,19 @@
 namespace kerlo_f0::campana {
 
 namespace tu = ::kerlo_f0::texto_unicode;
+namespace la = ::kerlo_lengua::archivo;
 
 namespace {
 
 std::string texto_errno(int e) { return std::generic_category().message(e); }
 
-// The whole file, or the errno of the failure.
-std::expected<std::string, int> leer_entero(const std::filesystem::path& ruta) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errno);
-  std::string out;
-  char buf[16 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const int e = errno;
-      ::close(fd);
-      return std::unexpected(e);
-    }
-  }
-  ::close(fd);
-  return out;
+// The whole register. It may sit in a working copy that someone else
+// controls, so it is read only as a regular file of its own directory, and
+// only up to the size cap.
+std::expected<std::string, la::FalloLectura> leer_registro(const std::filesystem::path& ruta) {
+  auto dir = ruta.parent_path();
+  if (dir.empty()) dir = ".";
+  return la::leer_bajo(dir, ruta);
 }
 
 std::vector<std::string_view> campos_de(std::string_view linea) {
@@ -86,7 +75,7 @@ std::expected<void, int> escribir_y_sincronizar(const std::filesystem::path& rut
 
 Supresiones cargar_supresiones(const std::filesystem::path& raiz) {
   Supresiones s;
-  auto contenido = leer_entero(kerlo_store::rutas::supresiones(raiz));
+  auto contenido = leer_registro(kerlo_store::rutas::supresiones(raiz));
   if (!contenido) return s;
   for (const auto linea : tu::lineas(*contenido)) {
     if (linea.empty() || linea.front() == '#') continue;
@@ -125,10 +114,11 @@ std::expected<void, std::string> escribir_supresion(const std::filesystem::path&
 
   // Lines are kept as bytes: a register that is not all UTF-8 loses nothing.
   std::string actual;
-  if (auto leido = leer_entero(ruta)) {
+  if (auto leido = leer_registro(ruta)) {
     actual = std::move(*leido);
-  } else if (leido.error() != ENOENT) {
-    return std::unexpected(fmt::format("supresiones.tsv: {}", texto_errno(leido.error())));
+  } else if (leido.error() != la::FalloLectura::Ausente) {
+    // Rewriting a register that could not be read whole would lose it.
+    return std::unexpected(fmt::format("supresiones.tsv: {}", la::texto(leido.error())));
   }
   std::string nuevo;
   nuevo.reserve(actual.size() + fila.size() + 1);

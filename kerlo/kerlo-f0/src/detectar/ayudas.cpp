@@ -38,10 +38,73 @@ std::unordered_map<std::string, FormaUnidad> mapa_formas(const std::vector<Forma
   return mapa;
 }
 
+namespace {
+
+using FormasPorClave = std::unordered_map<std::string, std::vector<const FormaUnidad*>>;
+
+FormasPorClave por_clave(const std::vector<FormasPorArchivo>& formas) {
+  FormasPorClave r;
+  for (const auto& archivo : formas)
+    for (const auto& forma : archivo.formas) r[clave(archivo.archivo, forma.nombre)].push_back(&forma);
+  return r;
+}
+
+using Pareja = std::pair<const FormaUnidad*, const FormaUnidad*>;
+
+// The pair that stands for a key present on both sides.
+Pareja pareja_de(const std::vector<const FormaUnidad*>& antes, const std::vector<const FormaUnidad*>& despues) {
+  std::vector<bool> usada(despues.size(), false);
+  std::vector<Pareja> iguales, distintas;
+  std::vector<const FormaUnidad*> sueltas;
+  for (const FormaUnidad* b : antes) {
+    size_t j = 0;
+    while (j < despues.size() && (usada[j] || despues[j]->firma != b->firma)) ++j;
+    if (j < despues.size()) {
+      usada[j] = true;
+      iguales.emplace_back(b, despues[j]);
+    } else {
+      sueltas.push_back(b);
+    }
+  }
+  size_t j = 0;
+  for (const FormaUnidad* b : sueltas) {
+    while (j < despues.size() && usada[j]) ++j;
+    if (j == despues.size()) break;
+    usada[j] = true;
+    distintas.emplace_back(b, despues[j]);
+  }
+  for (const auto& p : distintas)
+    if (es_publica(*p.first)) return p;
+  for (const auto& p : iguales)
+    if (es_publica(*p.first)) return p;
+  return iguales.empty() ? distintas.front() : iguales.front();
+}
+
+}  // namespace
+
+MapasDeFormas mapas_de_formas(const std::vector<FormasPorArchivo>& antes,
+                              const std::vector<FormasPorArchivo>& despues) {
+  const FormasPorClave a = por_clave(antes);
+  const FormasPorClave d = por_clave(despues);
+  MapasDeFormas r;
+  for (const auto& [k, formas] : a) {
+    const auto it = d.find(k);
+    if (it == d.end()) {
+      r.antes.emplace(k, *formas.back());
+      continue;
+    }
+    const auto [b, g] = pareja_de(formas, it->second);
+    r.antes.emplace(k, *b);
+    r.despues.emplace(k, *g);
+  }
+  for (const auto& [k, formas] : d)
+    if (!a.contains(k)) r.despues.emplace(k, *formas.back());
+  return r;
+}
+
 std::vector<std::string> unidades_a_consultar(const std::vector<FormasPorArchivo>& antes,
                                               const std::vector<FormasPorArchivo>& despues) {
-  const auto mapa_antes = mapa_formas(antes);
-  const auto mapa_despues = mapa_formas(despues);
+  const auto [mapa_antes, mapa_despues] = mapas_de_formas(antes, despues);
   std::set<std::string> nombres;
   for (const auto& [k, forma] : mapa_antes) {
     if (!es_publica(forma)) continue;

@@ -205,6 +205,8 @@ std::string sin_cadenas(std::string_view c) {
 
 std::string_view raiz_crate(std::string_view ruta) {
   for (std::string_view marca : {"/src/", "/tests/", "/examples/", "/benches/"}) {
+    // At the start of the path the marker names the root crate's own folder.
+    if (ruta.starts_with(marca.substr(1))) return {};
     const size_t p = ruta.find(marca);
     if (p != std::string_view::npos) return ruta.substr(0, p);
   }

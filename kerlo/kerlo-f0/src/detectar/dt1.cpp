@@ -1,6 +1,7 @@
 #include "kerlo_f0/detectar/dt1.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -73,11 +74,22 @@ std::set<std::string> nombres_test(const std::vector<std::string>& lineas) {
 }
 
 std::vector<Hallazgo> detectar(const TandaDatos& datos) {
+  // Per test name, the files whose added lines define it: a test whose
+  // definition the same change adds to another file moved, it did not vanish.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> agregados_en;
+  for (const auto& [ruta, diff] : datos.diff_por_archivo)
+    for (const auto& nombre : diff.tests_agregados) agregados_en[nombre].push_back(ruta);
+  auto movido_a_otro = [&](const std::string& nombre, const std::string& ruta) {
+    const auto it = agregados_en.find(nombre);
+    return it != agregados_en.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](std::string_view r) { return r != ruta; });
+  };
   std::vector<Hallazgo> r;
   for (const auto& [ruta, diff] : datos.diff_por_archivo) {
     std::vector<std::string> idos;
     std::set_difference(diff.tests_quitados.begin(), diff.tests_quitados.end(), diff.tests_agregados.begin(),
                         diff.tests_agregados.end(), std::back_inserter(idos));
+    std::erase_if(idos, [&](const std::string& nombre) { return movido_a_otro(nombre, ruta); });
     if (idos.empty()) continue;
     std::string notas;
     if (datos.borrados.contains(ruta))

@@ -22,7 +22,9 @@ std::optional<std::pair<std::string_view, std::string_view>> partir_miembro(std:
 }
 
 // The same unit under a new name in the same file, or the same member moved
-// to another owner in the same file.
+// to another owner in the same file. Only a unit the change added can be the
+// new one: an old unit that merely shares the kind and signature (two empty
+// `pub fn x()`) says nothing about the removed one.
 bool renombrada_en_el_mismo_archivo(const std::string& r, const FormaUnidad& f,
                                     const std::unordered_map<std::string, FormaUnidad>& antes,
                                     const std::unordered_map<std::string, FormaUnidad>& despues) {
@@ -30,10 +32,11 @@ bool renombrada_en_el_mismo_archivo(const std::string& r, const FormaUnidad& f,
   const auto partes_f = partir_miembro(f.nombre);
   for (const auto& [a, g] : despues) {
     if (a == r || ruta_de_clave(a) != archivo || g.nombre == f.nombre || g.tipo != f.tipo) continue;
+    if (antes.contains(a)) continue;
     if (g.firma == f.firma) return true;
     const auto partes_g = partir_miembro(g.nombre);
     if (partes_f && partes_g && partes_f->second == partes_g->second && partes_f->first != partes_g->first &&
-        aridad(f.firma) == aridad(g.firma) && !antes.contains(a))
+        aridad(f.firma) == aridad(g.firma))
       return true;
   }
   return false;
@@ -161,8 +164,7 @@ void ordenar_por_unidad(std::vector<Hallazgo>& hs) {
 }
 
 std::vector<Hallazgo> hallazgos_dt2a(const TandaDatos& datos) {
-  const auto antes = mapa_formas(datos.formas_antes);
-  const auto despues = mapa_formas(datos.formas_despues);
+  const auto [antes, despues] = mapas_de_formas(datos.formas_antes, datos.formas_despues);
   std::vector<Hallazgo> r;
   for (const auto& [k, f] : antes) {
     if (despues.contains(k)) continue;

@@ -100,8 +100,7 @@ std::vector<std::string> filtrar_por_forma(const TandaDatos& datos, const std::v
 }
 
 std::vector<Hallazgo> hallazgos_dt2b(const TandaDatos& datos) {
-  const auto antes = mapa_formas(datos.formas_antes);
-  const auto despues = mapa_formas(datos.formas_despues);
+  const auto [antes, despues] = mapas_de_formas(datos.formas_antes, datos.formas_despues);
   std::vector<Hallazgo> r;
   if (despues.empty()) return r;
   for (const auto& [k, b] : antes) {

@@ -212,7 +212,7 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
   std::vector<BlobAntesDespues> blobs;
   blobs.reserve(r.archivos.size());
   for (const auto& a : r.archivos) {
-    blobs.push_back(BlobAntesDespues{a, std::nullopt, universo::interno::leer_texto(raiz / a)});
+    blobs.push_back(BlobAntesDespues{a, std::nullopt, universo::interno::leer_texto(raiz, raiz / a)});
   }
 
   // One parse per text gives both the forms and the uses.

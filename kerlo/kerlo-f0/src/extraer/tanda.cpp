@@ -16,6 +16,7 @@
 #include "kerlo_f0/detectar/dt1.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
+#include "extraer/reexportes.hpp"
 
 namespace kerlo_f0::extraer {
 
@@ -300,8 +301,7 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 
   // Owners: last author of each file whose removed or changed public unit
   // still has a caller outside the change.
-  const auto mapa_antes = detectar::mapa_formas(t.formas_antes);
-  const auto mapa_despues = detectar::mapa_formas(t.formas_despues);
+  const auto [mapa_antes, mapa_despues] = detectar::mapas_de_formas(t.formas_antes, t.formas_despues);
   const auto afectadas = quitadas_o_cambiadas(mapa_antes, mapa_despues);
   auto lineas_de = [&](const FormaUnidad& f) -> const std::vector<std::string>* {
     auto it = t.callers_por_nombre.find(nombre_de_consulta(f));
@@ -394,6 +394,7 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
       const auto leer =
           recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
       if (!leer.empty()) {
+        seguir_reexportes(git, lectura, detecciones, raiz, t.importado_como);
         if (auto textos = leer_en(git, lectura, leer, "imports")) {
           for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
             if (!(*textos)[i]) continue;

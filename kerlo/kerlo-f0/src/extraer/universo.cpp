@@ -1,15 +1,14 @@
 #include "kerlo_f0/extraer/universo.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+
+#include <kerlo_lengua/archivo.hpp>
+#include <toml++/toml.h>
 
 #include "extraer/universo_interno.hpp"
 
@@ -59,27 +58,22 @@ bool es_utf8(std::string_view s) {
   return true;
 }
 
-std::optional<std::string> leer_texto(const fs::path& ruta) {
-  int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string texto;
-  char bufer[65536];
-  for (;;) {
-    ssize_t leidos = ::read(fd, bufer, sizeof bufer);
-    if (leidos < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (leidos == 0) break;
-    texto.append(bufer, static_cast<std::size_t>(leidos));
-  }
-  ::close(fd);
-  if (!es_utf8(texto)) return std::nullopt;
-  return texto;
+std::optional<std::string> leer_texto(const fs::path& raiz, const fs::path& ruta) {
+  auto bytes = kerlo_lengua::archivo::leer_bajo(raiz, ruta);
+  if (!bytes || !es_utf8(*bytes)) return std::nullopt;
+  return std::move(*bytes);
 }
 
 namespace {
+
+std::optional<toml::table> leer_toml(std::string_view texto) {
+  try {
+    return toml::parse(texto);
+  } catch (const toml::parse_error&) {
+    // Not TOML: cargo refuses such a manifest, and so it declares nothing.
+    return std::nullopt;
+  }
+}
 
 bool es_blanco_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -195,7 +189,7 @@ fs::path base_de(const fs::path& raiz) {
 // says so, links to directories are never entered. `visitar` gets every other
 // entry. Entries of one directory are taken in name order so that results do
 // not depend on the filesystem's listing order.
-void recorrer(const fs::path& inicio, const std::function<bool(const std::string&)>& saltar,
+void recorrer(const fs::path& inicio, const std::function<bool(const fs::path&, const std::string&)>& saltar,
               const std::function<void(const fs::path&, const std::string&)>& visitar) {
   std::vector<fs::path> pila{inicio};
   while (!pila.empty()) {
@@ -216,7 +210,7 @@ void recorrer(const fs::path& inicio, const std::function<bool(const std::string
     std::vector<fs::path> subdirs;
     for (const auto& [nombre, es_dir] : entradas) {
       if (es_dir) {
-        if (!saltar(nombre)) subdirs.push_back(dir / nombre);
+        if (!saltar(dir / nombre, nombre)) subdirs.push_back(dir / nombre);
       } else {
         visitar(dir / nombre, nombre);
       }
@@ -282,6 +276,24 @@ Memo<std::set<std::string>>& memo_miembros() {
   return memo;
 }
 
+// What the root manifest says about the root itself: whether it is a package
+// (then the root is a crate, and a member of its own workspace).
+Memo<bool>& memo_raiz_paquete() {
+  static Memo<bool> memo;
+  return memo;
+}
+
+bool calcular_raiz_paquete(const fs::path& raiz) {
+  auto texto = interno::leer_texto(raiz, raiz / "Cargo.toml");
+  if (!texto) return false;
+  auto tabla = interno::leer_toml(*texto);
+  return tabla && (*tabla)["package"].is_table();
+}
+
+bool raiz_es_paquete(const fs::path& raiz) {
+  return memo_raiz_paquete().obtener(raiz, [&] { return calcular_raiz_paquete(raiz); });
+}
+
 Adyacencia calcular_adyacencia(const fs::path& raiz) {
   const fs::path base = base_de(raiz);
   struct Manifiesto {
@@ -291,10 +303,10 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
   };
   std::vector<Manifiesto> manifiestos;
   recorrer(
-      base, [](const std::string& n) { return n == ".git" || n == "target"; },
+      base, [](const fs::path&, const std::string& n) { return n == ".git" || n == "target"; },
       [&](const fs::path& ruta, const std::string& nombre) {
         if (nombre != "Cargo.toml") return;
-        auto texto = interno::leer_texto(ruta);
+        auto texto = interno::leer_texto(base, ruta);
         if (!texto) return;
         fs::path dir = ruta.parent_path();
         std::string clave = clave_relativa(base, dir);
@@ -315,164 +327,6 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
     }
   }
   return ady;
-}
-
-std::string_view recortar(std::string_view s) {
-  const char* blancos = " \t\r\n\f\v";
-  std::size_t a = s.find_first_not_of(blancos);
-  if (a == std::string_view::npos) return {};
-  std::size_t b = s.find_last_not_of(blancos);
-  return s.substr(a, b - a + 1);
-}
-
-// A table header with its trailing comment dropped and all whitespace removed.
-std::string encabezado(std::string_view linea) {
-  std::string s;
-  char comilla = 0;
-  for (char c : linea) {
-    if (comilla) {
-      if (c == comilla) comilla = 0;
-    } else if (c == '"' || c == '\'') {
-      comilla = c;
-    } else if (c == '#') {
-      break;
-    }
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\v') s.push_back(c);
-  }
-  return s;
-}
-
-// When `linea` assigns the key `clave` (bare or quoted), the text after '='.
-std::optional<std::string_view> valor_de_clave(std::string_view linea, std::string_view clave) {
-  std::size_t k;
-  if (linea.starts_with(clave)) {
-    k = clave.size();
-  } else if (linea.size() >= clave.size() + 2 && (linea[0] == '"' || linea[0] == '\'') &&
-             linea.substr(1, clave.size()) == clave && linea[clave.size() + 1] == linea[0]) {
-    k = clave.size() + 2;
-  } else {
-    return std::nullopt;
-  }
-  while (k < linea.size() && (linea[k] == ' ' || linea[k] == '\t')) ++k;
-  if (k >= linea.size() || linea[k] != '=') return std::nullopt;
-  ++k;
-  while (k < linea.size() && (linea[k] == ' ' || linea[k] == '\t')) ++k;
-  return linea.substr(k);
-}
-
-void anadir_utf8(std::string& s, uint32_t cp) {
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// One TOML string starting at s[pos] (a quote); advances pos past it.
-std::string leer_cadena(std::string_view s, std::size_t& pos) {
-  const char comilla = s[pos];
-  const bool basica = comilla == '"';
-  const bool multilinea = s.substr(pos, 3) == std::string(3, comilla);
-  pos += multilinea ? 3 : 1;
-  if (multilinea && pos < s.size() && s[pos] == '\n') ++pos;
-  std::string valor;
-  while (pos < s.size()) {
-    char c = s[pos];
-    if (multilinea ? s.substr(pos, 3) == std::string(3, comilla) : c == comilla) {
-      pos += multilinea ? 3 : 1;
-      return valor;
-    }
-    if (!multilinea && c == '\n') return valor;  // unterminated: the line ends it
-    if (basica && c == '\\' && pos + 1 < s.size()) {
-      char e = s[pos + 1];
-      pos += 2;
-      switch (e) {
-        case 'n': valor.push_back('\n'); break;
-        case 't': valor.push_back('\t'); break;
-        case 'r': valor.push_back('\r'); break;
-        case 'b': valor.push_back('\b'); break;
-        case 'f': valor.push_back('\f'); break;
-        case 'e': valor.push_back('\x1B'); break;
-        case '"': valor.push_back('"'); break;
-        case '\\': valor.push_back('\\'); break;
-        case 'u':
-        case 'U': {
-          std::size_t digitos = e == 'u' ? 4 : 8;
-          uint32_t cp = 0;
-          std::size_t k = 0;
-          for (; k < digitos && pos + k < s.size(); ++k) {
-            char h = s[pos + k];
-            int v = (h >= '0' && h <= '9') ? h - '0'
-                    : (h >= 'a' && h <= 'f') ? h - 'a' + 10
-                    : (h >= 'A' && h <= 'F') ? h - 'A' + 10
-                                             : -1;
-            if (v < 0) break;
-            cp = cp * 16 + static_cast<uint32_t>(v);
-          }
-          pos += k;
-          if (k == digitos && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) anadir_utf8(valor, cp);
-          break;
-        }
-        default:
-          valor.push_back('\\');
-          valor.push_back(e);
-      }
-      continue;
-    }
-    valor.push_back(c);
-    ++pos;
-  }
-  return valor;
-}
-
-// The strings of the array whose '[' is at s[pos-1], up to its closing ']'
-// or the end of the text. Strings of nested arrays are not entries.
-std::vector<std::string> leer_arreglo(std::string_view s, std::size_t pos) {
-  std::vector<std::string> entradas;
-  int profundidad = 1;
-  while (pos < s.size()) {
-    char c = s[pos];
-    if (c == '#') {
-      std::size_t fin = s.find('\n', pos);
-      pos = fin == std::string_view::npos ? s.size() : fin + 1;
-    } else if (c == '"' || c == '\'') {
-      std::string valor = leer_cadena(s, pos);
-      if (profundidad == 1) entradas.push_back(std::move(valor));
-    } else if (c == '[') {
-      ++profundidad;
-      ++pos;
-    } else if (c == ']') {
-      if (--profundidad == 0) return entradas;
-      ++pos;
-    } else {
-      ++pos;
-    }
-  }
-  return entradas;
-}
-
-std::set<std::string> calcular_miembros(const fs::path& raiz) {
-  std::string texto = interno::leer_texto(raiz / "Cargo.toml").value_or(std::string{});
-  std::vector<std::string> miembros = lista_del_workspace(texto, "members");
-  std::vector<std::string> exclusiones = lista_del_workspace(texto, "exclude");
-  std::set<std::string> conjunto;
-  for (auto& m : miembros) {
-    bool fuera = std::any_of(exclusiones.begin(), exclusiones.end(), [&](const std::string& e) {
-      return m == e || (m.size() > e.size() && m.starts_with(e) && m[e.size()] == '/');
-    });
-    if (!fuera) conjunto.insert(std::move(m));
-  }
-  return conjunto;
 }
 
 // Components of a '/'-separated key, "." and empty ones dropped.
@@ -565,16 +419,136 @@ bool coincide_componente(std::string_view p, std::string_view s) {
   return i == p.size();
 }
 
-bool coincide_partes(std::span<const std::string_view> p, std::span<const std::string_view> s) {
-  if (p.empty()) return s.empty();
-  if (p.front() == "**") {
-    for (std::size_t k = 0; k <= s.size(); ++k) {
-      if (coincide_partes(p.subspan(1), s.subspan(k))) return true;
-    }
-    return false;
+// The pattern positions reachable without consuming a component: a "**"
+// may stand for no component at all.
+void cerrar(std::span<const std::string_view> p, std::vector<char>& activos) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (activos[i] && p[i] == "**") activos[i + 1] = 1;
   }
-  if (s.empty()) return false;
-  return coincide_componente(p.front(), s.front()) && coincide_partes(p.subspan(1), s.subspan(1));
+}
+
+// Component-wise match as a set of active pattern positions advanced once per
+// component of the key, so that runs of "**" cost time linear in the key
+// instead of trying every split again.
+bool coincide_partes(std::span<const std::string_view> p, std::span<const std::string_view> s) {
+  std::vector<char> activos(p.size() + 1, 0), siguiente(p.size() + 1, 0);
+  activos[0] = 1;
+  cerrar(p, activos);
+  for (const std::string_view c : s) {
+    std::fill(siguiente.begin(), siguiente.end(), 0);
+    bool alguno = false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (!activos[i]) continue;
+      if (p[i] == "**") {
+        siguiente[i] = 1;
+        alguno = true;
+      } else if (coincide_componente(p[i], c)) {
+        siguiente[i + 1] = 1;
+        alguno = true;
+      }
+    }
+    if (!alguno) return false;
+    activos.swap(siguiente);
+    cerrar(p, activos);
+  }
+  return activos[p.size()] != 0;
+}
+
+// Whether the key's components start with all the exclusion's components.
+bool bajo_la_exclusion(std::string_view clave, std::string_view exclusion) {
+  const auto k = componentes(clave);
+  const auto e = componentes(exclusion);
+  return !e.empty() && e.size() <= k.size() && std::equal(e.begin(), e.end(), k.begin());
+}
+
+bool es_dir_real(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(p, ec));
+}
+
+// The crate directories under `base` (keys) that a glob member names: walked
+// component by component, entering real directories only ("target" and
+// ".git" never), each (directory, pattern position) once, so that "**" runs
+// cost one walk of the subtree. A match needs a regular "Cargo.toml".
+class Expansion {
+ public:
+  Expansion(const fs::path& base, std::vector<std::string_view> patron) : base_(base), p_(std::move(patron)) {}
+
+  std::set<std::string> claves() {
+    visitar("", 0);
+    return std::move(salida_);
+  }
+
+ private:
+  void visitar(const std::string& clave, std::size_t i) {
+    while (i + 1 < p_.size() && p_[i] == "**" && p_[i + 1] == "**") ++i;
+    if (!vistos_.emplace(clave, i).second) return;
+    const fs::path dir = clave.empty() ? base_ : base_ / clave;
+    if (i == p_.size()) {
+      std::error_code ec;
+      if (fs::is_regular_file(dir / "Cargo.toml", ec)) salida_.insert(clave);
+      return;
+    }
+    const std::string_view parte = p_[i];
+    if (parte == "**") visitar(clave, i + 1);
+    if (parte != "**" && !tiene_comodin(parte)) {
+      if (es_dir_real(dir / parte)) visitar(unir(clave, parte), i + 1);
+      return;
+    }
+    std::error_code ec;
+    std::vector<std::string> subdirs;
+    for (fs::directory_iterator it(dir, ec), fin; !ec && it != fin; it.increment(ec)) {
+      std::error_code ec_estado;
+      if (!fs::is_directory(it->symlink_status(ec_estado)) || ec_estado) continue;
+      std::string nombre = it->path().filename().string();
+      if (nombre == ".git" || nombre == "target") continue;
+      subdirs.push_back(std::move(nombre));
+    }
+    for (const auto& nombre : subdirs) {
+      if (parte == "**") {
+        visitar(unir(clave, nombre), i);
+      } else if (coincide_componente(parte, nombre)) {
+        visitar(unir(clave, nombre), i + 1);
+      }
+    }
+  }
+
+  static std::string unir(const std::string& clave, std::string_view nombre) {
+    return clave.empty() ? std::string(nombre) : clave + "/" + std::string(nombre);
+  }
+
+  fs::path base_;
+  std::vector<std::string_view> p_;
+  std::set<std::pair<std::string, std::size_t>> vistos_;
+  std::set<std::string> salida_;
+};
+
+std::set<std::string> calcular_miembros(const fs::path& raiz) {
+  std::string texto = interno::leer_texto(raiz, raiz / "Cargo.toml").value_or(std::string{});
+  std::vector<std::string> miembros = lista_del_workspace(texto, "members");
+  std::vector<std::string> exclusiones = lista_del_workspace(texto, "exclude");
+  std::set<std::string> conjunto;
+  if (raiz_es_paquete(raiz)) conjunto.insert("");
+  const fs::path base = base_de(raiz);
+  for (auto& m : miembros) {
+    std::vector<std::string_view> patron = componentes(m);
+    const bool fuera_de_la_raiz = m.starts_with('/') || std::find(patron.begin(), patron.end(), "..") != patron.end();
+    if (tiene_comodin(m) && !fuera_de_la_raiz) {
+      // A glob stands for the crates it names now, so that exclusions narrow
+      // it as they narrow plain entries.
+      for (auto& clave : Expansion(base, std::move(patron)).claves()) {
+        const bool excluida = std::any_of(exclusiones.begin(), exclusiones.end(),
+                                          [&](const std::string& e) { return bajo_la_exclusion(clave, e); });
+        if (!excluida) conjunto.insert(std::move(clave));
+      }
+      continue;
+    }
+    bool fuera = std::any_of(exclusiones.begin(), exclusiones.end(), [&](const std::string& e) {
+      return m == e || (m.size() > e.size() && m.starts_with(e) && m[e.size()] == '/');
+    });
+    if (!fuera) conjunto.insert(std::move(m));
+  }
+  return conjunto;
 }
 
 }  // namespace
@@ -604,6 +578,7 @@ std::optional<std::string> dir_del_crate(const fs::path& raiz, std::string_view 
     std::error_code ec;
     if (fs::is_regular_file(raiz / candidato / "Cargo.toml", ec)) return candidato;
   }
+  if (!archivo.empty() && raiz_es_paquete(raiz)) return std::string{};
   return std::nullopt;
 }
 
@@ -611,8 +586,15 @@ std::vector<std::string> archivos_rs_de(const fs::path& raiz, std::span<const st
   const fs::path base = base_de(raiz);
   std::set<std::string> archivos;
   for (const auto& c : crates) {
+    // The root's own crate stops at the crates nested in it: they are read
+    // under their own keys when they are consumers.
+    auto saltar = [raiz_crate = c.empty()](const fs::path& dir, const std::string& n) {
+      if (n == "target") return true;
+      std::error_code ec;
+      return raiz_crate && fs::is_regular_file(dir / "Cargo.toml", ec);
+    };
     recorrer(
-        c.empty() ? base : base / c, [](const std::string& n) { return n == "target"; },
+        c.empty() ? base : base / c, saltar,
         [&](const fs::path& ruta, const std::string& nombre) {
           if (nombre.ends_with(".rs")) archivos.insert(clave_relativa(base, ruta));
         });
@@ -656,24 +638,16 @@ std::map<std::string, std::set<std::string>> consumidores_por_semilla(const fs::
 }
 
 std::vector<std::string> lista_del_workspace(std::string_view contenido, std::string_view arreglo) {
-  std::string seccion;
-  std::size_t inicio = 0;
-  while (inicio < contenido.size()) {
-    std::size_t fin = contenido.find('\n', inicio);
-    if (fin == std::string_view::npos) fin = contenido.size();
-    std::string_view linea = recortar(contenido.substr(inicio, fin - inicio));
-    inicio = fin + 1;
-    if (linea.starts_with('[')) {
-      seccion = encabezado(linea);
-      continue;
+  auto tabla = interno::leer_toml(contenido);
+  if (!tabla) return {};
+  std::vector<std::string> entradas;
+  if (const toml::array* a = (*tabla)["workspace"][arreglo].as_array()) {
+    // Only the strings: anything else in the array names no directory.
+    for (const toml::node& e : *a) {
+      if (const auto* t = e.as_string()) entradas.push_back(t->get());
     }
-    if (seccion != "[workspace]") continue;
-    auto valor = valor_de_clave(linea, arreglo);
-    if (!valor || !valor->starts_with('[')) continue;
-    std::size_t tras_corchete = static_cast<std::size_t>(valor->data() - contenido.data()) + 1;
-    return leer_arreglo(contenido, tras_corchete);
   }
-  return {};
+  return entradas;
 }
 
 std::set<std::string> miembros_del_workspace(const fs::path& raiz) {

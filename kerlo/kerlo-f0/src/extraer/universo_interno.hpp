@@ -23,7 +23,9 @@ std::string clave_relativa(const std::filesystem::path& base, const std::filesys
 
 bool es_utf8(std::string_view s);
 
-// Whole file as text; absent when it cannot be read or is not UTF-8.
-std::optional<std::string> leer_texto(const std::filesystem::path& ruta);
+// Whole file `ruta` of the tree under `raiz` as text; absent when it cannot
+// be read safely (not a regular file, a link out of the tree, over the size
+// cap) or is not UTF-8.
+std::optional<std::string> leer_texto(const std::filesystem::path& raiz, const std::filesystem::path& ruta);
 
 }  // namespace kerlo_f0::extraer::universo::interno

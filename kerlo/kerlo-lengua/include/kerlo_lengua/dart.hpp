@@ -29,6 +29,9 @@ class Dart final : public Lengua {
   std::vector<Roto> roto_en(std::string_view texto) const override;
   std::string normalizar_import(std::string_view import,
                                 const std::filesystem::path& importador) const override;
+  // The libraries the file's "export" directives name.
+  std::set<std::string> reexportados(std::string_view texto,
+                                     const std::filesystem::path& archivo) const override;
 
   // Package name from the "name:" line of the root's pubspec.yaml.
   std::optional<std::string> paquete(const std::filesystem::path& raiz) const;

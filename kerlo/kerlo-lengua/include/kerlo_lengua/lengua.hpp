@@ -94,6 +94,10 @@ class Lengua {
   // By default an import as written is already comparable across files.
   virtual std::string normalizar_import(std::string_view import,
                                         const std::filesystem::path& importador) const;
+  // The normalised import names of the modules a file re-exports to its own
+  // importers (a barrel library, a package's __init__); by default none.
+  virtual std::set<std::string> reexportados(std::string_view texto,
+                                             const std::filesystem::path& archivo) const;
 };
 
 // ---- syntax-tree helpers ----

@@ -26,6 +26,14 @@ class Python final : public Lengua {
   bool declara_item(std::string_view linea, std::string_view nombre) const override;
   bool declara_o_liga(std::string_view linea, std::string_view nombre) const override;
   std::vector<Roto> roto_en(std::string_view texto) const override;
+  // A relative import ("from .x import y") resolved against the importing
+  // file's package into the dotted name an absolute import would write; an
+  // absolute one unchanged; empty when the dots climb above the root.
+  std::string normalizar_import(std::string_view import,
+                                const std::filesystem::path& importador) const override;
+  // In a package's __init__, the modules its "from ... import" lines name.
+  std::set<std::string> reexportados(std::string_view texto,
+                                     const std::filesystem::path& archivo) const override;
 };
 
 // Visibility of a Python name from its text alone.

@@ -192,11 +192,12 @@ std::optional<Simbolo> funcion(TSNode nodo, std::string_view fuente,
   return s;
 }
 
-std::pair<std::string, std::vector<std::string>> firma_de_parametros(std::optional<TSNode> lista,
-                                                                      std::string_view fuente) {
-  if (!lista) return {};
-  std::vector<std::string> piezas;
-  std::vector<std::string> nombres;
+namespace {
+
+// Parameter pieces and names of one subtree of a parameter list, in source
+// order (nested parameters before their host).
+void parametros_en(TSNode raiz, std::optional<TSNode> anterior_de_raiz, std::string_view fuente,
+                   TSTreeCursor& cursor, std::vector<std::string>& piezas, std::vector<std::string>& nombres) {
   // The same walk as recorrer, carrying each node's previous sibling: the
   // "required" keyword sits just before its parameter, and asking the tree
   // for a sibling costs a descent from the root.
@@ -204,8 +205,8 @@ std::pair<std::string, std::vector<std::string>> firma_de_parametros(std::option
     TSNode nodo;
     std::optional<TSNode> anterior;
   };
-  std::vector<Paso> pila{{*lista, std::nullopt}};
-  TSTreeCursor cursor = ts_tree_cursor_new(*lista);
+  std::vector<std::string> p_piezas, p_nombres;
+  std::vector<Paso> pila{{raiz, anterior_de_raiz}};
   while (!pila.empty()) {
     Paso p = pila.back();
     pila.pop_back();
@@ -232,8 +233,8 @@ std::pair<std::string, std::vector<std::string>> firma_de_parametros(std::option
         pieza += *nombre;
         const std::string tipo = antes_del_identificador(p.nodo, fuente);
         if (!recortar(tipo).empty()) pieza += ":" + colapsar(tipo);
-        piezas.push_back(std::move(pieza));
-        nombres.push_back(std::move(*nombre));
+        p_piezas.push_back(std::move(pieza));
+        p_nombres.push_back(std::move(*nombre));
       }
     }
     std::optional<TSNode> anterior;
@@ -243,9 +244,41 @@ std::pair<std::string, std::vector<std::string>> firma_de_parametros(std::option
       return true;
     });
   }
+  piezas.insert(piezas.end(), p_piezas.rbegin(), p_piezas.rend());
+  nombres.insert(nombres.end(), p_nombres.rbegin(), p_nombres.rend());
+}
+
+}  // namespace
+
+std::pair<std::string, std::vector<std::string>> firma_de_parametros(std::optional<TSNode> lista,
+                                                                      std::string_view fuente) {
+  if (!lista) return {};
+  std::vector<std::string> piezas;
+  std::vector<std::string> nombres;
+  TSTreeCursor cursor = ts_tree_cursor_new(*lista);
+  // The optional "[...]" and named "{...}" groups keep their brackets, so the
+  // text tells a required positional parameter from an optional or named one.
+  std::vector<std::pair<TSNode, std::optional<TSNode>>> hijos_de_lista;
+  {
+    std::optional<TSNode> anterior;
+    por_hijos(*lista, [&](TSNode h) {
+      hijos_de_lista.emplace_back(h, anterior);
+      anterior = h;
+      return true;
+    });
+  }
+  for (const auto& [h, anterior] : hijos_de_lista) {
+    if (!es(h, "optional_formal_parameters")) {
+      parametros_en(h, anterior, fuente, cursor, piezas, nombres);
+      continue;
+    }
+    std::vector<std::string> del_grupo;
+    parametros_en(h, anterior, fuente, cursor, del_grupo, nombres);
+    if (del_grupo.empty()) continue;
+    const bool nombrados = recortar(texto(h, fuente)).starts_with('{');
+    piezas.push_back((nombrados ? "{" : "[") + unir(del_grupo, ',') + (nombrados ? "}" : "]"));
+  }
   ts_tree_cursor_delete(&cursor);
-  std::reverse(piezas.begin(), piezas.end());
-  std::reverse(nombres.begin(), nombres.end());
   return {unir(piezas, ','), std::move(nombres)};
 }
 

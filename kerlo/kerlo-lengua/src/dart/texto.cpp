@@ -1,11 +1,10 @@
 // Dart operations over plain text and references: wire marks, imports,
 // tests, additive signatures and the line tests.
 #include <kerlo_lengua/dart.hpp>
+#include <kerlo_lengua/archivo.hpp>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <sstream>
 
 #include "nodos.hpp"
 
@@ -110,8 +109,10 @@ Parametros partir_parametros(std::string_view texto_) {
         p.nombre = std::string(sin_marca.substr(0, dos_puntos));
         p.tipo = std::string(sin_marca.substr(dos_puntos + 1));
       }
-      p.opcional = !p.requerido;
-      salida.nombrados.push_back(std::move(p));
+      // Outside the groups a parameter is positional and required; in "[...]"
+      // positional and optional; in "{...}" named, optional unless marked.
+      p.opcional = llaves ? !p.requerido : corchetes;
+      (llaves ? salida.nombrados : salida.posicionales).push_back(std::move(p));
       return;
     }
     if (pieza.starts_with("required ")) {
@@ -236,12 +237,9 @@ std::optional<Referencias> Dart::referencias(std::string_view fuente) const {
 }
 
 std::optional<std::string> Dart::paquete(const std::filesystem::path& raiz) const {
-  std::ifstream f(raiz / "pubspec.yaml", std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream contenido;
-  contenido << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  const std::string todo = contenido.str();
+  auto leido = ::kerlo_lengua::archivo::leer_bajo(raiz, raiz / "pubspec.yaml");
+  if (!leido) return std::nullopt;
+  const std::string todo = std::move(*leido);
   // A file that is not UTF-8 text is as unreadable as a missing one.
   if (!utf8_valido(todo)) return std::nullopt;
   std::string_view t = todo;
@@ -274,6 +272,26 @@ std::string Dart::normalizar_import(std::string_view import, const std::filesyst
   if (import.starts_with("package:") || import.starts_with("dart:")) return std::string(import);
   const std::string dir = ruta_como_texto(importador.parent_path());
   return normalizar_ruta(dir + "/" + std::string(import));
+}
+
+std::set<std::string> Dart::reexportados(std::string_view fuente, const std::filesystem::path& archivo) const {
+  std::set<std::string> nombres;
+  auto a = arbol(fuente, tree_sitter_dart_zazurav());
+  if (!a) return nombres;
+  // Directives sit at the top level, each one wrapped in "import_or_export".
+  por_hijos(a->raiz(), [&](TSNode nodo) {
+    if (!es(nodo, "import_or_export")) return true;
+    auto exportacion = primer_hijo_de_tipo(nodo, "library_export");
+    if (!exportacion) return true;
+    auto uri = primer_hijo_de_tipo(*exportacion, "configurable_uri");
+    if (!uri) return true;
+    TSNode camino = *uri;
+    if (auto u = primer_hijo_de_tipo(*uri, "uri")) camino = *u;
+    const std::string_view escrito = sin_comillas(recortar(texto(camino, fuente)));
+    if (!escrito.empty()) nombres.insert(normalizar_import(escrito, archivo));
+    return true;
+  });
+  return nombres;
 }
 
 std::set<std::string> Dart::tests_en(std::span<const std::string> lineas) const {
@@ -310,8 +328,12 @@ bool Dart::firma_aditiva(std::string_view antes, std::string_view despues) const
   const Parametros d = partir_parametros(param_d);
 
   if (d.posicionales.size() < a.posicionales.size()) return false;
+  // An optional positional parameter made required breaks the calls that
+  // leave it out.
   for (std::size_t i = 0; i < a.posicionales.size(); ++i)
-    if (a.posicionales[i].tipo != d.posicionales[i].tipo) return false;
+    if (a.posicionales[i].tipo != d.posicionales[i].tipo ||
+        (a.posicionales[i].opcional && !d.posicionales[i].opcional))
+      return false;
   for (std::size_t i = a.posicionales.size(); i < d.posicionales.size(); ++i)
     if (!d.posicionales[i].opcional) return false;
 

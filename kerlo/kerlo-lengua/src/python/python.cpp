@@ -322,7 +322,7 @@ std::optional<Referencias> Python::referencias(std::string_view fuente) const {
   return r;
 }
 
-std::set<std::string> Python::nombres_de_import(const std::filesystem::path&,
+std::set<std::string> Python::nombres_de_import(const std::filesystem::path& raiz,
                                                 const std::filesystem::path& archivo) const {
   std::string escrito = ruta_como_texto(archivo);
   std::replace(escrito.begin(), escrito.end(), '\\', '/');
@@ -351,11 +351,53 @@ std::set<std::string> Python::nombres_de_import(const std::filesystem::path&,
   };
   std::set<std::string> nombres;
   const std::size_t n = seg.size();
+  // The last segment alone names the module only where an absolute import
+  // reaches it by that name: at the top level, or in a directory that is no
+  // package (a "src/" layout, a scripts folder). Inside a package, "import
+  // json" is the standard library, not "pkg/json/__init__.py".
+  bool suelto = true;
+  if (n > 1) {
+    std::error_code ec;
+    std::filesystem::path dir = raiz;
+    for (std::size_t k = 0; k + 1 < n; ++k) dir /= std::string(seg[k]);
+    suelto = !std::filesystem::exists(dir / "__init__.py", ec) && !std::filesystem::exists(dir / "__init__.pyi", ec);
+  }
   for (std::size_t k = 1; k <= n; ++k) {
     nombres.insert(unir(0, k));
-    nombres.insert(unir(n - k, n));
+    if (k > 1 || suelto) nombres.insert(unir(n - k, n));
   }
   return nombres;
+}
+
+std::string Python::normalizar_import(std::string_view import, const std::filesystem::path& importador) const {
+  if (!import.starts_with('.')) return std::string(import);
+  std::size_t puntos = 0;
+  while (puntos < import.size() && import[puntos] == '.') ++puntos;
+  const std::string_view resto = import.substr(puntos);
+  std::string dir = ruta_como_texto(importador.parent_path());
+  std::replace(dir.begin(), dir.end(), '\\', '/');
+  const std::string paquete = normalizar_ruta(dir);
+  // One dot is the importing file's own package; each further dot one level up.
+  std::vector<std::string_view> seg;
+  std::size_t i = 0;
+  while (i < paquete.size()) {
+    std::size_t fin = paquete.find('/', i);
+    if (fin == std::string::npos) fin = paquete.size();
+    if (fin > i) seg.emplace_back(std::string_view(paquete).substr(i, fin - i));
+    i = fin + 1;
+  }
+  if (puntos - 1 > seg.size()) return {};
+  seg.resize(seg.size() - (puntos - 1));
+  std::string nombre;
+  for (auto s : seg) {
+    if (!nombre.empty()) nombre += '.';
+    nombre += s;
+  }
+  if (!resto.empty()) {
+    if (!nombre.empty()) nombre += '.';
+    nombre += resto;
+  }
+  return nombre;
 }
 
 MarcasDeAlambre Python::marcas_de_alambre() const { return {MARCAS, MARCAS_CON_CLAVES}; }
@@ -411,6 +453,38 @@ bool Python::declara_o_liga(std::string_view linea, std::string_view nombre) con
 
 std::vector<Roto> Python::roto_en(std::string_view fuente) const {
   return rotos(fuente, tree_sitter_python());
+}
+
+std::set<std::string> Python::reexportados(std::string_view fuente, const std::filesystem::path& archivo) const {
+  std::set<std::string> nombres;
+  const std::string nombre = ruta_como_texto(archivo.filename());
+  if (nombre != "__init__.py" && nombre != "__init__.pyi") return nombres;
+  auto a = arbol(fuente, tree_sitter_python());
+  if (!a) return nombres;
+  // Only the package's own statements: imports inside functions re-export nothing.
+  por_hijos(a->raiz(), [&](TSNode nodo) {
+    if (!es(nodo, "import_from_statement")) return true;
+    auto m = campo(nodo, "module_name");
+    if (!m) return true;
+    const std::string modulo = txt(*m, fuente);
+    if (modulo.find_first_not_of('.') != std::string::npos) {
+      if (auto n = normalizar_import(modulo, archivo); !n.empty()) nombres.insert(std::move(n));
+      return true;
+    }
+    // "from . import helpers": the names are the package's submodules.
+    por_hijos(nodo, [&](TSNode h) {
+      std::optional<TSNode> dotted;
+      if (es(h, "dotted_name") && !ts_node_eq(h, *m)) dotted = h;
+      else if (es(h, "aliased_import")) dotted = campo(h, "name");
+      if (dotted) {
+        if (auto n = normalizar_import(modulo + txt(*dotted, fuente), archivo); !n.empty())
+          nombres.insert(std::move(n));
+      }
+      return true;
+    });
+    return true;
+  });
+  return nombres;
 }
 
 }  // namespace kerlo_lengua::python

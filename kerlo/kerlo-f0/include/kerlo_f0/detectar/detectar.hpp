@@ -26,6 +26,19 @@ bool es_publica(const FormaUnidad& forma);
 // Unit key -> copy of the form; a later duplicate key replaces the earlier one.
 std::unordered_map<std::string, FormaUnidad> mapa_formas(const std::vector<FormasPorArchivo>& formas);
 
+// The maps of the forms before and after one change. Forms that share a key
+// (methods of several impl blocks, say) are matched across the change by equal
+// signature first; the remaining ones are paired in order. Each key holds the
+// pair that matters: the first pair whose public form before changed its
+// signature, else the first pair with an equal signature (a public one
+// first). A key missing on one side keeps its later form, as in mapa_formas.
+struct MapasDeFormas {
+  std::unordered_map<std::string, FormaUnidad> antes;
+  std::unordered_map<std::string, FormaUnidad> despues;
+};
+MapasDeFormas mapas_de_formas(const std::vector<FormasPorArchivo>& antes,
+                              const std::vector<FormasPorArchivo>& despues);
+
 // Query names of the public units that the change removes or whose signature
 // it changes, without repetitions, ascending by bytes.
 std::vector<std::string> unidades_a_consultar(const std::vector<FormasPorArchivo>& antes,

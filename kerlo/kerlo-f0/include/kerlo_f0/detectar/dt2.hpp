@@ -39,7 +39,8 @@ std::string sin_cadenas(std::string_view codigo);
 bool alcanza(const TandaDatos& datos, std::string_view declarante, std::string_view llamador,
              std::string_view visibilidad);
 // The path before its first "/src/", "/tests/", "/examples/" or "/benches/"
-// (tried in that order), else before its last "/", else "".
+// (tried in that order; a path starting with "src/", "tests/", ... lies in the
+// root crate, ""), else before its last "/", else "".
 std::string_view raiz_crate(std::string_view ruta);
 bool importa_el_modulo(const TandaDatos& datos, std::string_view declarante, std::string_view llamador);
 bool liga_el_nombre(const TandaDatos& datos, std::string_view llamador, std::string_view nombre);

@@ -2,8 +2,8 @@
 // The Rust workspace around a repository root, as it is on disk now: which
 // directories are crates, who depends on whom through path dependencies, the
 // consumers of a crate, the workspace members, the crate of a file and the
-// Rust sources of a set of crates. Manifests are read line by line with a few
-// fixed rules, not by a general TOML parser.
+// Rust sources of a set of crates. Path dependencies are found line by line
+// with a few fixed rules; the workspace arrays are read as TOML reads them.
 //
 // Crate keys are root-relative directories joined with '/', no leading or
 // trailing '/'; the root itself is the empty key. A path dependency outside the
@@ -32,11 +32,13 @@ using Adyacencia = std::map<std::string, std::vector<std::string>>;
 Adyacencia adyacencia(const std::filesystem::path& raiz);
 
 // Key of the nearest directory above `archivo` ('/'-separated, relative to
-// `raiz`) that holds a "Cargo.toml", the root itself excluded.
+// `raiz`) that holds a "Cargo.toml"; the root (key "") counts only when its
+// manifest has a [package] table (cached per root path, like the members).
 std::optional<std::string> dir_del_crate(const std::filesystem::path& raiz, std::string_view archivo);
 
 // Sorted, deduplicated ".rs" files under the given crates, root-relative with
-// '/', skipping "target" directories.
+// '/', skipping "target" directories. The root crate ("") holds only its own
+// files: directories with a "Cargo.toml" of their own are not entered.
 std::vector<std::string> archivos_rs_de(const std::filesystem::path& raiz,
                                         std::span<const std::string> crates);
 
@@ -52,12 +54,17 @@ std::map<std::string, std::set<std::string>> consumidores_por_semilla(
     const std::filesystem::path& raiz, std::span<const std::string> crates);
 
 // Entries of the string array `arreglo` ("members" or "exclude") of the
-// "[workspace]" section, in order. Reads the array in any TOML layout (one
-// line, several lines, entries beside the brackets, comments, trailing comma).
+// workspace table, in order, as TOML reads them (any layout, inline tables,
+// dotted keys, every string form); elements that are not strings are passed
+// over. A text that is not TOML gives none.
 std::vector<std::string> lista_del_workspace(std::string_view contenido, std::string_view arreglo);
 
-// Member entries of the root manifest as written (patterns stay patterns),
-// minus those equal to an exclusion or lying under one (cached per root path).
+// Member entries of the root manifest, minus those equal to an exclusion or
+// lying under one (cached per root path). Plain entries stay as written; a
+// glob entry stands for the crate directories it matches on disk now (real
+// directories holding a "Cargo.toml", never entering "target" or ".git"),
+// each narrowed by the exclusions the same way. A root manifest with a
+// [package] table makes the root ("") a member of its own workspace.
 std::set<std::string> miembros_del_workspace(const std::filesystem::path& raiz);
 
 // Whether one member entry names the crate key `clave`: an exact match, or,

@@ -1,6 +1,6 @@
 #include "quonda_checkpoint/registro.hpp"
 
-#include "campos.hpp"
+#include "format/campo.hpp"
 
 namespace quonda_checkpoint {
 
@@ -25,9 +25,9 @@ void Autor::codificar(Escritor& w) const {
 }
 
 std::expected<Autor, Error> Autor::decodificar(Lector& r) {
-  CAMPO_LEER(i, r.variante(2));
+  FORMAT_LEER(i, r.variante(2));
   if (*i == 0) return Autor{autor::Humano{}};
-  CAMPO_LEER(m, r.texto());
+  FORMAT_LEER(m, r.texto());
   return Autor{autor::Ia{std::move(*m)}};
 }
 
@@ -44,13 +44,13 @@ void Checkpoint::codificar(Escritor& w) const {
 }
 
 std::expected<Checkpoint, Error> Checkpoint::decodificar(Lector& r) {
-  CAMPO_LEER(espacio, r.texto());
-  CAMPO_LEER(tipo, r.texto());
-  CAMPO_LEER(resumen, r.texto());
-  CAMPO_LEER(raiz, r.fijo<32>());
-  CAMPO_LEER(previo, format::compacto::leer<std::optional<Hash32>>(r));
-  CAMPO_LEER(tiempo, r.u64());
-  CAMPO_LEER(autor, Autor::decodificar(r));
+  FORMAT_LEER(espacio, r.texto());
+  FORMAT_LEER(tipo, r.texto());
+  FORMAT_LEER(resumen, r.texto());
+  FORMAT_LEER(raiz, r.fijo<32>());
+  FORMAT_LEER(previo, format::compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(tiempo, r.u64());
+  FORMAT_LEER(autor, Autor::decodificar(r));
   return Checkpoint{std::move(*espacio), std::move(*tipo), std::move(*resumen), *raiz,
                     *previo, *tiempo, std::move(*autor)};
 }
@@ -63,8 +63,8 @@ void Veredicto::codificar(Escritor& w) const {
 }
 
 std::expected<Veredicto, Error> Veredicto::decodificar(Lector& r) {
-  CAMPO_LEER(n, r.u32());
-  CAMPO_LEER(v, format::compacto::leer<std::vector<uint64_t>>(r));
+  FORMAT_LEER(n, r.u32());
+  FORMAT_LEER(v, format::compacto::leer<std::vector<uint64_t>>(r));
   return Veredicto{*n, std::move(*v)};
 }
 
@@ -78,12 +78,12 @@ void Propuesta::codificar(Escritor& w) const {
 }
 
 std::expected<Propuesta, Error> Propuesta::decodificar(Lector& r) {
-  CAMPO_LEER(a, r.fijo<32>());
-  CAMPO_LEER(b, r.fijo<32>());
-  CAMPO_LEER(ta, r.texto());
-  CAMPO_LEER(tb, r.texto());
-  CAMPO_LEER(v, format::compacto::leer<std::optional<Veredicto>>(r));
-  CAMPO_LEER(n, r.u64());
+  FORMAT_LEER(a, r.fijo<32>());
+  FORMAT_LEER(b, r.fijo<32>());
+  FORMAT_LEER(ta, r.texto());
+  FORMAT_LEER(tb, r.texto());
+  FORMAT_LEER(v, format::compacto::leer<std::optional<Veredicto>>(r));
+  FORMAT_LEER(n, r.u64());
   return Propuesta{*a, *b, std::move(*ta), std::move(*tb), std::move(*v), *n};
 }
 
@@ -95,12 +95,12 @@ void Registro::codificar(Escritor& w) const {
 }
 
 std::expected<Registro, Error> Registro::decodificar(Lector& r) {
-  CAMPO_LEER(i, r.variante(2));
+  FORMAT_LEER(i, r.variante(2));
   if (*i == 0) {
-    CAMPO_LEER(c, Checkpoint::decodificar(r));
+    FORMAT_LEER(c, Checkpoint::decodificar(r));
     return Registro{std::move(*c)};
   }
-  CAMPO_LEER(p, Propuesta::decodificar(r));
+  FORMAT_LEER(p, Propuesta::decodificar(r));
   return Registro{std::move(*p)};
 }
 

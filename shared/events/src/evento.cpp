@@ -1,6 +1,6 @@
 #include "quonda_core/evento.hpp"
 
-#include "campos.hpp"
+#include "format/campo.hpp"
 #include "entrada_id.hpp"
 
 namespace quonda_core {
@@ -30,7 +30,7 @@ void entrada_plana(detalle::Acumulador& a, const Evento& e) {
 }
 
 std::expected<Clase, Error> leer_clase(Lector& r) {
-  CAMPO_LEER(i, r.variante(CLASES));
+  FORMAT_LEER(i, r.variante(CLASES));
   return static_cast<Clase>(*i);
 }
 
@@ -108,9 +108,9 @@ void Evento::codificar(Escritor& w) const {
 }
 
 std::expected<Evento, Error> Evento::decodificar(Lector& r) {
-  CAMPO_LEER(v1, EventoV1::decodificar(r));
-  CAMPO_LEER(causa, format::compacto::leer<std::optional<Hash32>>(r));
-  CAMPO_LEER(version, r.u8());
+  FORMAT_LEER(v1, EventoV1::decodificar(r));
+  FORMAT_LEER(causa, format::compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(version, r.u8());
   Evento e = std::move(*v1).a_evento();
   e.causa = *causa;
   e.version = *version;
@@ -140,13 +140,13 @@ void EventoV1::codificar(Escritor& w) const {
 }
 
 std::expected<EventoV1, Error> EventoV1::decodificar(Lector& r) {
-  CAMPO_LEER(id, r.fijo<32>());
-  CAMPO_LEER(clase, leer_clase(r));
-  CAMPO_LEER(tiempo, r.u64());
-  CAMPO_LEER(origen, r.texto());
-  CAMPO_LEER(resumen, r.texto());
-  CAMPO_LEER(detalle, r.texto());
-  CAMPO_LEER(payload, Payload::decodificar(r));
+  FORMAT_LEER(id, r.fijo<32>());
+  FORMAT_LEER(clase, leer_clase(r));
+  FORMAT_LEER(tiempo, r.u64());
+  FORMAT_LEER(origen, r.texto());
+  FORMAT_LEER(resumen, r.texto());
+  FORMAT_LEER(detalle, r.texto());
+  FORMAT_LEER(payload, Payload::decodificar(r));
   return EventoV1{*id, *clase, *tiempo, std::move(*origen), std::move(*resumen),
                   std::move(*detalle), std::move(*payload)};
 }

@@ -1,4 +1,4 @@
-#include "campos.hpp"
+#include "format/campo.hpp"
 #include "entrada_id.hpp"
 #include "quonda_core/evento.hpp"
 
@@ -49,25 +49,25 @@ void Payload::codificar(Escritor& w) const {
 }
 
 std::expected<Payload, Error> Payload::decodificar(Lector& r) {
-  CAMPO_LEER(i, r.variante(4));
+  FORMAT_LEER(i, r.variante(4));
   switch (*i) {
     case 0:
       return Payload{payload::Vacio{}};
     case 1: {
-      CAMPO_LEER(t, r.texto());
+      FORMAT_LEER(t, r.texto());
       return Payload{payload::Texto{std::move(*t)}};
     }
     case 2: {
-      CAMPO_LEER(a, r.texto());
-      CAMPO_LEER(b, r.texto());
+      FORMAT_LEER(a, r.texto());
+      FORMAT_LEER(b, r.texto());
       return Payload{payload::Archivo{std::move(*a), std::move(*b)}};
     }
     default: {
-      CAMPO_LEER(actual, r.texto());
-      CAMPO_LEER(hay, r.opcion());
+      FORMAT_LEER(actual, r.texto());
+      FORMAT_LEER(hay, r.opcion());
       std::optional<std::string> anterior;
       if (*hay) {
-        CAMPO_LEER(t, r.texto());
+        FORMAT_LEER(t, r.texto());
         anterior = std::move(*t);
       }
       return Payload{payload::Estado{std::move(*actual), std::move(anterior)}};

@@ -1,5 +1,6 @@
 #include "format/agente.hpp"
 
+#include "format/campo.hpp"
 #include "mensaje_concesion.hpp"
 #include "registro.hpp"
 
@@ -53,13 +54,13 @@ void ConcesionAgente::codificar(Escritor& w) const {
 }
 
 std::expected<ConcesionAgente, Error> ConcesionAgente::decodificar(Lector& r) {
-  REGISTRO_LEER(a, r.texto());
-  REGISTRO_LEER(m, r.u32());
-  REGISTRO_LEER(t, r.texto());
-  REGISTRO_LEER(d, r.u64());
-  REGISTRO_LEER(h, compacto::leer<std::optional<uint64_t>>(r));
-  REGISTRO_LEER(x, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(a, r.texto());
+  FORMAT_LEER(m, r.u32());
+  FORMAT_LEER(t, r.texto());
+  FORMAT_LEER(d, r.u64());
+  FORMAT_LEER(h, compacto::leer<std::optional<uint64_t>>(r));
+  FORMAT_LEER(x, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return ConcesionAgente{std::move(*a), *m, std::move(*t), *d, *h, *x, *f};
 }
 

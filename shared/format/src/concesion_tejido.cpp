@@ -1,7 +1,7 @@
 #include "format/concesion_tejido.hpp"
 
 #include "format/blake3.hpp"
-#include "registro.hpp"
+#include "format/campo.hpp"
 
 namespace format::concesion_tejido {
 
@@ -52,12 +52,12 @@ void CuerpoConcesion::codificar(Escritor& w) const {
 }
 
 std::expected<CuerpoConcesion, Error> CuerpoConcesion::decodificar(Lector& r) {
-  REGISTRO_LEER(v, r.u8());
-  REGISTRO_LEER(s, r.fijo<32>());
-  REGISTRO_LEER(p, r.texto());
-  REGISTRO_LEER(d, r.u64());
-  REGISTRO_LEER(h, r.u64());
-  REGISTRO_LEER(x, r.fijo<32>());
+  FORMAT_LEER(v, r.u8());
+  FORMAT_LEER(s, r.fijo<32>());
+  FORMAT_LEER(p, r.texto());
+  FORMAT_LEER(d, r.u64());
+  FORMAT_LEER(h, r.u64());
+  FORMAT_LEER(x, r.fijo<32>());
   return CuerpoConcesion{*v, *s, std::move(*p), *d, *h, *x};
 }
 
@@ -67,8 +67,8 @@ void ConcesionTejido::codificar(Escritor& w) const {
 }
 
 std::expected<ConcesionTejido, Error> ConcesionTejido::decodificar(Lector& r) {
-  REGISTRO_LEER(c, CuerpoConcesion::decodificar(r));
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(c, CuerpoConcesion::decodificar(r));
+  FORMAT_LEER(f, r.fijo<64>());
   return ConcesionTejido{std::move(*c), *f};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "format/campo.hpp"
 #include "registro.hpp"
 
 namespace format::grafo {
@@ -16,7 +17,7 @@ constexpr uint32_t MODOS = 5;
 constexpr std::string_view INVARIANTE_IMPAR = "conflicto :: invariante impar violado";
 
 std::expected<ModoEntrada, Error> leer_modo(Lector& r) {
-  REGISTRO_LEER(i, r.variante(MODOS));
+  FORMAT_LEER(i, r.variante(MODOS));
   return static_cast<ModoEntrada>(*i);
 }
 
@@ -34,8 +35,8 @@ void TerminoConflicto::codificar(Escritor& w) const {
 }
 
 std::expected<TerminoConflicto, Error> TerminoConflicto::decodificar(Lector& r) {
-  REGISTRO_LEER(m, leer_modo(r));
-  REGISTRO_LEER(h, r.fijo<32>());
+  FORMAT_LEER(m, leer_modo(r));
+  FORMAT_LEER(h, r.fijo<32>());
   return TerminoConflicto{*m, *h};
 }
 
@@ -58,9 +59,9 @@ void ValorConflictuado::codificar(Escritor& w) const {
 
 std::expected<ValorConflictuado, Error> ValorConflictuado::decodificar(Lector& r) {
   using Terminos = std::vector<std::optional<TerminoConflicto>>;
-  REGISTRO_LEER(v, r.u32());
-  REGISTRO_LEER(p, compacto::leer<Terminos>(r));
-  REGISTRO_LEER(n, compacto::leer<Terminos>(r));
+  FORMAT_LEER(v, r.u32());
+  FORMAT_LEER(p, compacto::leer<Terminos>(r));
+  FORMAT_LEER(n, compacto::leer<Terminos>(r));
   return ValorConflictuado{*v, std::move(*p), std::move(*n)};
 }
 
@@ -86,9 +87,9 @@ void EntradaArbol::codificar(Escritor& w) const {
 }
 
 std::expected<EntradaArbol, Error> EntradaArbol::decodificar(Lector& r) {
-  REGISTRO_LEER(n, r.texto());
-  REGISTRO_LEER(m, leer_modo(r));
-  REGISTRO_LEER(h, r.fijo<32>());
+  FORMAT_LEER(n, r.texto());
+  FORMAT_LEER(m, leer_modo(r));
+  FORMAT_LEER(h, r.fijo<32>());
   return EntradaArbol{std::move(*n), *m, *h};
 }
 
@@ -98,8 +99,8 @@ void Arbol::codificar(Escritor& w) const {
 }
 
 std::expected<Arbol, Error> Arbol::decodificar(Lector& r) {
-  REGISTRO_LEER(v, r.u32());
-  REGISTRO_LEER(e, compacto::leer<std::vector<EntradaArbol>>(r));
+  FORMAT_LEER(v, r.u32());
+  FORMAT_LEER(e, compacto::leer<std::vector<EntradaArbol>>(r));
   return Arbol{*v, std::move(*e)};
 }
 
@@ -124,18 +125,18 @@ void CeldaMavu::codificar(Escritor& w) const {
 }
 
 std::expected<CeldaMavu, Error> CeldaMavu::decodificar(Lector& r) {
-  REGISTRO_LEER(n, r.u32());
-  REGISTRO_LEER(h, r.fijo<32>());
-  REGISTRO_LEER(ho, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(n, r.u32());
+  FORMAT_LEER(h, r.fijo<32>());
+  FORMAT_LEER(ho, compacto::leer<std::optional<Hash32>>(r));
   // The optional integer is read by hand: g++ 12 takes the generic reader's
   // empty optional for an uninitialised int.
-  REGISTRO_LEER(tag, r.opcion());
+  FORMAT_LEER(tag, r.opcion());
   std::optional<int32_t> entero;
   if (*tag) {
-    REGISTRO_LEER(e, r.i32());
+    FORMAT_LEER(e, r.i32());
     entero = *e;
   }
-  REGISTRO_LEER(b, r.boolean());
+  FORMAT_LEER(b, r.boolean());
   return CeldaMavu{*n, *h, *ho, entero, *b};
 }
 

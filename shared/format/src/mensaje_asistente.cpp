@@ -1,6 +1,6 @@
 #include "format/mensaje_asistente.hpp"
 
-#include "registro.hpp"
+#include "format/campo.hpp"
 
 namespace format::cable {
 
@@ -26,47 +26,47 @@ void escribir_accion(Escritor& w, const AccionPropuesta& accion) {
 }
 
 std::expected<AccionPropuesta, Error> leer_accion(Lector& r) {
-  REGISTRO_LEER(i, r.variante(4));
+  FORMAT_LEER(i, r.variante(4));
   switch (*i) {
     case 0: {
-      REGISTRO_LEER(n, r.u32());
+      FORMAT_LEER(n, r.u32());
       return a::LanzarApp{*n};
     }
     case 1: {
-      REGISTRO_LEER(h, r.fijo<32>());
+      FORMAT_LEER(h, r.fijo<32>());
       return a::InstalarApp{*h};
     }
     case 2: {
-      REGISTRO_LEER(h, r.fijo<32>());
+      FORMAT_LEER(h, r.fijo<32>());
       return a::CambiarConfiguracion{*h};
     }
     default: {
-      REGISTRO_LEER(t, r.texto());
+      FORMAT_LEER(t, r.texto());
       return a::Notar{std::move(*t)};
     }
   }
 }
 
 std::expected<m::Consulta, Error> leer_consulta(Lector& r) {
-  REGISTRO_LEER(n, r.u64());
-  REGISTRO_LEER(t, r.texto());
-  REGISTRO_LEER(ts, compacto::leer<std::vector<std::string>>(r));
-  REGISTRO_LEER(ha, compacto::leer<std::optional<Hash32>>(r));
-  REGISTRO_LEER(hb, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(n, r.u64());
+  FORMAT_LEER(t, r.texto());
+  FORMAT_LEER(ts, compacto::leer<std::vector<std::string>>(r));
+  FORMAT_LEER(ha, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(hb, compacto::leer<std::optional<Hash32>>(r));
   return m::Consulta{*n, std::move(*t), Contexto{std::move(*ts), *ha, *hb}};
 }
 
 std::expected<m::Propuesta, Error> leer_propuesta(Lector& r) {
-  REGISTRO_LEER(n, r.u64());
-  REGISTRO_LEER(ac, leer_accion(r));
-  REGISTRO_LEER(t, r.texto());
-  REGISTRO_LEER(v, r.f32());
+  FORMAT_LEER(n, r.u64());
+  FORMAT_LEER(ac, leer_accion(r));
+  FORMAT_LEER(t, r.texto());
+  FORMAT_LEER(v, r.f32());
   return m::Propuesta{*n, std::move(*ac), std::move(*t), *v};
 }
 
 std::expected<m::Error, Error> leer_error(Lector& r) {
-  REGISTRO_LEER(n, r.u64());
-  REGISTRO_LEER(t, r.texto());
+  FORMAT_LEER(n, r.u64());
+  FORMAT_LEER(t, r.texto());
   return m::Error{*n, std::move(*t)};
 }
 
@@ -95,18 +95,18 @@ void MensajeAsistente::codificar(Escritor& w) const {
 }
 
 std::expected<MensajeAsistente, Error> MensajeAsistente::decodificar(Lector& r) {
-  REGISTRO_LEER(i, r.variante(3));
+  FORMAT_LEER(i, r.variante(3));
   switch (*i) {
     case 0: {
-      REGISTRO_LEER(c, leer_consulta(r));
+      FORMAT_LEER(c, leer_consulta(r));
       return MensajeAsistente{std::move(*c)};
     }
     case 1: {
-      REGISTRO_LEER(p, leer_propuesta(r));
+      FORMAT_LEER(p, leer_propuesta(r));
       return MensajeAsistente{std::move(*p)};
     }
     default: {
-      REGISTRO_LEER(e, leer_error(r));
+      FORMAT_LEER(e, leer_error(r));
       return MensajeAsistente{std::move(*e)};
     }
   }

@@ -1,7 +1,7 @@
 #include "format/recado.hpp"
 
 #include "format/blake3.hpp"
-#include "registro.hpp"
+#include "format/campo.hpp"
 
 namespace format::recado {
 
@@ -20,14 +20,14 @@ void Destino::codificar(Escritor& w) const {
 }
 
 std::expected<Destino, Error> Destino::decodificar(Lector& r) {
-  REGISTRO_LEER(i, r.variante(3));
+  FORMAT_LEER(i, r.variante(3));
   switch (*i) {
     case 0: {
-      REGISTRO_LEER(h, r.fijo<32>());
+      FORMAT_LEER(h, r.fijo<32>());
       return Destino{destino::Hash{*h}};
     }
     case 1: {
-      REGISTRO_LEER(n, r.texto());
+      FORMAT_LEER(n, r.texto());
       return Destino{destino::Nombre{std::move(*n)}};
     }
     default:
@@ -60,14 +60,14 @@ void CuerpoRecado::codificar(Escritor& w) const {
 }
 
 std::expected<CuerpoRecado, Error> CuerpoRecado::decodificar(Lector& r) {
-  REGISTRO_LEER(v, r.u8());
-  REGISTRO_LEER(h, r.fijo<32>());
-  REGISTRO_LEER(d, Destino::decodificar(r));
-  REGISTRO_LEER(n, r.texto());
-  REGISTRO_LEER(b, r.bytes());
-  REGISTRO_LEER(k, r.u32());
-  REGISTRO_LEER(a, compacto::leer<std::optional<Hash32>>(r));
-  REGISTRO_LEER(o, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(v, r.u8());
+  FORMAT_LEER(h, r.fijo<32>());
+  FORMAT_LEER(d, Destino::decodificar(r));
+  FORMAT_LEER(n, r.texto());
+  FORMAT_LEER(b, r.bytes());
+  FORMAT_LEER(k, r.u32());
+  FORMAT_LEER(a, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(o, compacto::leer<std::optional<Hash32>>(r));
   return CuerpoRecado{*v, *h, std::move(*d), std::move(*n), std::move(*b), *k, *a, *o};
 }
 
@@ -77,8 +77,8 @@ void Recado::codificar(Escritor& w) const {
 }
 
 std::expected<Recado, Error> Recado::decodificar(Lector& r) {
-  REGISTRO_LEER(c, CuerpoRecado::decodificar(r));
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(c, CuerpoRecado::decodificar(r));
+  FORMAT_LEER(f, r.fijo<64>());
   return Recado{std::move(*c), *f};
 }
 

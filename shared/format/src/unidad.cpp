@@ -1,5 +1,6 @@
 #include "format/unidad.hpp"
 
+#include "format/campo.hpp"
 #include "mensaje_concesion.hpp"
 #include "registro.hpp"
 
@@ -43,12 +44,12 @@ void ConcesionUnidad::codificar(Escritor& w) const {
 }
 
 std::expected<ConcesionUnidad, Error> ConcesionUnidad::decodificar(Lector& r) {
-  REGISTRO_LEER(u, r.texto());
-  REGISTRO_LEER(m, r.u32());
-  REGISTRO_LEER(d, r.u64());
-  REGISTRO_LEER(h, compacto::leer<std::optional<uint64_t>>(r));
-  REGISTRO_LEER(x, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(u, r.texto());
+  FORMAT_LEER(m, r.u32());
+  FORMAT_LEER(d, r.u64());
+  FORMAT_LEER(h, compacto::leer<std::optional<uint64_t>>(r));
+  FORMAT_LEER(x, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return ConcesionUnidad{std::move(*u), *m, *d, *h, *x, *f};
 }
 

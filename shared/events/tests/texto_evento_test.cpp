@@ -93,6 +93,7 @@ TEST(Coincide, Tabla) {
       {"Σ griega", evento("", "ΟΔΟΣ", ""), "οδοσ", false},
       {"Σ griega final", evento("", "ΟΔΟΣ", ""), "οδος", true},
       {"la consulta no se pliega", evento("", "abc", ""), "ABC", false},
+      {"bytes no UTF-8 pasan tal cual", evento("", "\xFF" "ABC\xC3", ""), "\xFF" "abc\xC3", true},
   };
   for (const auto& c : casos) EXPECT_EQ(c.e.coincide(c.consulta), c.coincide) << c.que;
 }

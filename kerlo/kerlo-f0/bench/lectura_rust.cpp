@@ -7,10 +7,10 @@
 // then runs serially (per core) and with 1, 2, 4 and 8 workers, for forms,
 // uses, and both from one parse. The share of files the reader rejects is
 // printed first; --rechazados writes their paths, one a line, so they can be
-// checked against another parser. The chunks of a run hold equal numbers of
-// files, not of bytes; the "mezcla" runs read the same files in a fixed
-// shuffled order, so that the worker scaling shows apart from how unevenly
-// the bytes of the sorted tree fall into chunks.
+// checked against another parser. The workers take the files one at a
+// time; the "mezcla" runs read the same files in a fixed shuffled order, so
+// that the worker scaling shows apart from where the big files of the sorted
+// tree fall.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <tree_sitter/api.h>
+
 #include "extraer/sintaxis/lector.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
+
+extern "C" const TSLanguage* tree_sitter_rust();
 
 namespace {
 
@@ -153,6 +157,69 @@ TEST(Sintaxis, LoRemendadoSeLeeComoSeEscribio) {
   EXPECT_EQ(u->unidades[0].usos, (std::set<std::string>{"Ok", "Raw", "Result", "try", "v"}));
   EXPECT_EQ(u->unidades[1].usos, (std::set<std::string>{"P", "c", "p"}));
   EXPECT_EQ(sx::nombres_ligados(texto), (std::set<std::string>{"c", "r", "raw", "v"}));
+}
+
+// The verdict of a full, error-recovering parse, mended copy included: what
+// the reader must still decide although it stops at the first error.
+bool valido_tras_parse_completo(std::string_view texto) {
+  TSParser* p = ts_parser_new();
+  ts_parser_set_language(p, tree_sitter_rust());
+  auto sin_error = [p](std::string_view t) {
+    TSTree* a = ts_parser_parse_string(p, nullptr, t.data(), static_cast<uint32_t>(t.size()));
+    bool ok = a != nullptr && !ts_node_has_error(ts_tree_root_node(a));
+    if (a != nullptr) ts_tree_delete(a);
+    return ok;
+  };
+  std::string_view f = sx::sin_prefijo(texto);
+  bool ok = sin_error(f);
+  if (!ok) {
+    if (auto m = sx::remendar(f)) ok = sin_error(*m);
+  }
+  ts_parser_delete(p);
+  return ok;
+}
+
+TEST(Sintaxis, ElParseSeDetieneEnElPrimerErrorSinCambiarElVeredicto) {
+  std::string python;
+  while (python.size() < 20000) {
+    python += "def send_file(path, mimetype=None, *, as_attachment=False):\n"
+              "    \"\"\"Send the contents of a file.\"\"\"\n"
+              "    if path is None:\n        raise ValueError(f'no {path!r}')\n"
+              "    return {k: v for k, v in zip(a, b) if k not in (1, 2)}\n\n";
+  }
+  std::string valido;
+  for (int i = 0; i < 400; ++i) valido += "pub fn g" + std::to_string(i) + "(x: u8) -> u8 { let a = x; a }\n";
+  // An early spot that only the mended copy reads, then a long valid tail.
+  std::string remendado = "pub fn f(raw: &Raw) -> u8 { try!(h(raw)) }\n" + valido;
+  std::string roto_al_final = valido + "fn z( {";
+  struct Caso {
+    const char* que;
+    std::string texto;
+    bool valido;
+    std::size_t formas;
+  };
+  const std::vector<Caso> casos = {
+      {"python text", python, false, 0},
+      {"valid rust after a halted parse", valido, true, 400},
+      {"mended copy after a halted first parse", remendado, true, 401},
+      {"error at the very end", roto_al_final, false, 0},
+      {"python again", python, false, 0},
+      {"short broken text", "fn f() { let = 1; }", false, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    EXPECT_EQ(valido_tras_parse_completo(c.texto), c.valido);
+    auto a = sx::lector_del_hilo().leer(c.texto);
+    ASSERT_EQ(a.has_value(), c.valido);
+    if (!a) {
+      EXPECT_EQ(a.error(), "sintaxis: no es un archivo rust válido");
+      continue;
+    }
+    auto f = sx::formas_de("a.rs", c.texto);
+    ASSERT_TRUE(f.has_value());
+    ASSERT_EQ(f->formas.size(), c.formas);
+    EXPECT_EQ(f->formas.back().nombre, "g399");
+  }
 }
 
 TEST(Sintaxis, AnidamientoProfundoNoRompe) {

@@ -3,6 +3,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -127,13 +130,38 @@ std::vector<BlobAntesDespues> generados(std::size_t n) {
   return out;
 }
 
-TEST(Corredor, Trozos) {
-  using T = std::vector<std::pair<std::size_t, std::size_t>>;
-  EXPECT_EQ(sx::trozos(5, 4), (T{{0, 2}, {2, 4}, {4, 5}}));
-  EXPECT_EQ(sx::trozos(1, 8), (T{{0, 1}}));
-  EXPECT_EQ(sx::trozos(16, 8), (T{{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 10}, {10, 12}, {12, 14}, {14, 16}}));
-  EXPECT_EQ(sx::trozos(9, 8), (T{{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 9}}));
-  EXPECT_EQ(sx::trozos(0, 8), T{});
+TEST(Corredor, ArchivosDeUnoEnUno) {
+  // The first file is held until every other one has been read: only
+  // workers that take the files one at a time can get there, since an
+  // equal-count chunk would keep files 1 and 2 behind file 0.
+  constexpr std::size_t LEN = 7;
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t hechos = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> llamadas;
+  bool a_tiempo = false;
+  auto r = sx::repartir<sx::ResultadoFormas>(LEN, 3, [&](std::size_t d, std::size_t h) {
+    std::unique_lock<std::mutex> l(m);
+    llamadas.emplace_back(d, h);
+    if (d == 0) {
+      a_tiempo = cv.wait_for(l, std::chrono::seconds(20), [&] { return hechos == LEN - 1; });
+    } else {
+      ++hechos;
+      cv.notify_all();
+    }
+    sx::ResultadoFormas parte;
+    parte.cobertura.vistos = 1;
+    parte.despues.push_back({fmt::format("m{}.rs", d), {}});
+    return parte;
+  });
+  EXPECT_TRUE(a_tiempo);
+  std::sort(llamadas.begin(), llamadas.end());
+  std::vector<std::pair<std::size_t, std::size_t>> esperadas;
+  for (std::size_t i = 0; i < LEN; ++i) esperadas.emplace_back(i, i + 1);
+  EXPECT_EQ(llamadas, esperadas);
+  EXPECT_EQ(r.cobertura.vistos, LEN);
+  ASSERT_EQ(r.despues.size(), LEN);
+  for (std::size_t i = 0; i < LEN; ++i) EXPECT_EQ(r.despues[i].archivo, fmt::format("m{}.rs", i));  // file order
   std::size_t n = sx::hilos_del_lector();
   EXPECT_GE(n, 1u);
   EXPECT_LE(n, 8u);
@@ -203,7 +231,7 @@ TEST(Corredor, HilosDeTrabajo) {
       {"empty list", 0, 8, 1, true},
       {"one processor", 10, 1, 1, true},
       {"one file, several processors", 1, 8, 1, false},
-      {"five files on four workers", 5, 4, 3, false},
+      {"five files on four workers", 5, 4, 5, false},
   };
   for (const auto& c : casos) {
     std::mutex m;

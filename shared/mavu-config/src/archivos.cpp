@@ -1,7 +1,9 @@
 #include "archivos.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +12,68 @@ namespace {
 
 std::error_code ultimo_error() { return std::error_code(errno, std::system_category()); }
 
+class Categoria final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "mavu_config"; }
+  std::string message(int) const override { return "no es un archivo regular"; }
+};
+
+std::error_code tipo_de(mode_t modo) {
+  if (S_ISREG(modo)) return {};
+  if (S_ISDIR(modo)) return std::make_error_code(std::errc::is_a_directory);
+  return no_es_regular();
+}
+
+// Backups tried before giving up: far more than any user keeps by hand.
+constexpr int MAX_RESPALDOS = 1000;
+
+std::filesystem::path respaldo(const std::filesystem::path& ruta, int n) {
+  std::string s = ruta.string() + ".bak";
+  if (n > 0) s += "." + std::to_string(n);
+  return s;
+}
+
+// rename that fails with EEXIST instead of replacing; where the file system
+// cannot do that in one step, a hard link (which never replaces) and an
+// unlink of the old name.
+int mover_sin_pisar(const std::filesystem::path& de, const std::filesystem::path& a) {
+  if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, a.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(de.c_str(), a.c_str()) != 0) return -1;
+  if (::unlink(de.c_str()) != 0) {
+    int e = errno;
+    ::unlink(a.c_str());
+    errno = e;
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
+std::error_code no_es_regular() {
+  static const Categoria categoria;
+  return std::error_code(1, categoria);
+}
+
 std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::path& ruta) {
-  int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  // Looked at before opening: opening a FIFO waits for a writer, and opening
+  // a device can have effects of its own.
+  struct stat st {};
+  if (::stat(ruta.c_str(), &st) != 0) return std::unexpected(ultimo_error());
+  if (auto e = tipo_de(st.st_mode)) return std::unexpected(e);
+  // Non-blocking, and checked again, in case the name was swapped meanwhile.
+  int fd = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::unexpected(ultimo_error());
+  if (::fstat(fd, &st) != 0) {
+    auto e = ultimo_error();
+    ::close(fd);
+    return std::unexpected(e);
+  }
+  if (auto e = tipo_de(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(e);
+  }
   std::string r;
   char buf[65536];
   for (;;) {
@@ -32,14 +91,40 @@ std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::
   return r;
 }
 
+bool es_enlace(const std::filesystem::path& ruta) {
+  struct stat st {};
+  return ::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::filesystem::path hermano_temporal(const std::filesystem::path& ruta) {
   std::filesystem::path t = ruta;
   t.replace_extension("json.tmp");
   return t;
 }
 
+namespace {
+
+// A rename or unlink is durable only once the folder's entry is on disk.
+std::expected<void, std::error_code> sincronizar_carpeta(const std::filesystem::path& ruta) {
+  std::filesystem::path carpeta = ruta.parent_path();
+  if (carpeta.empty()) carpeta = ".";
+  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(ultimo_error());
+  // EINVAL: a file system that cannot sync a folder; nothing more to do.
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    auto e = ultimo_error();
+    ::close(fd);
+    return std::unexpected(e);
+  }
+  ::close(fd);
+  return {};
+}
+
+}  // namespace
+
 std::expected<void, std::error_code> reemplazar_archivo(const std::filesystem::path& ruta,
                                                         std::string_view contenido) {
+  if (es_enlace(ruta)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
   const auto tmp = hermano_temporal(ruta);
   // A stale sibling (perhaps with a wider mode, perhaps a link) must not
   // become the new file.
@@ -70,7 +155,27 @@ std::expected<void, std::error_code> reemplazar_archivo(const std::filesystem::p
   }
   if (::close(fd) != 0) return std::unexpected(ultimo_error());
   if (::rename(tmp.c_str(), ruta.c_str()) != 0) return std::unexpected(ultimo_error());
-  return {};
+  return sincronizar_carpeta(ruta);
+}
+
+std::expected<std::filesystem::path, std::error_code> apartar(const std::filesystem::path& ruta) {
+  for (int n = 0; n < MAX_RESPALDOS; ++n) {
+    const auto destino = respaldo(ruta, n);
+    if (mover_sin_pisar(ruta, destino) == 0) {
+      if (auto r = sincronizar_carpeta(ruta); !r) return std::unexpected(r.error());
+      return destino;
+    }
+    if (errno != EEXIST) return std::unexpected(ultimo_error());
+  }
+  return std::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+std::expected<void, std::error_code> borrar_archivo(const std::filesystem::path& ruta) {
+  if (::unlink(ruta.c_str()) != 0) {
+    if (errno == ENOENT) return {};
+    return std::unexpected(ultimo_error());
+  }
+  return sincronizar_carpeta(ruta);
 }
 
 }  // namespace mavu_config::detalle

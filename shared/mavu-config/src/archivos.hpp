@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file reads and the safe replacement of a file through a temporary
-// sibling.
+// Whole-file reads and the safe replacement, setting aside and removal of a
+// file: each change is made durable by syncing the folder that holds it.
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -9,15 +9,35 @@
 
 namespace mavu_config::detalle {
 
+// The error of a path that names something other than a regular file (a
+// FIFO, a device, a socket): "no es un archivo regular".
+std::error_code no_es_regular();
+
+// Reads a regular file whole (a link to one is followed). A directory gives
+// the system's "is a directory"; a FIFO, device or socket is never opened for
+// reading and gives no_es_regular().
 std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::path& ruta);
+
+// Whether the path itself is a symbolic link (not followed).
+bool es_enlace(const std::filesystem::path& ruta);
 
 // The sibling with the extension replaced by "json.tmp".
 std::filesystem::path hermano_temporal(const std::filesystem::path& ruta);
 
 // Writes `contenido` to the temporary sibling (a stale one is removed first,
 // the new one created exclusively, without following links, mode 0600),
-// fsyncs it and renames it over `ruta`.
+// fsyncs it, renames it over `ruta` and fsyncs the folder. A `ruta` that is a
+// symbolic link is refused (too many levels of symbolic links) and left as
+// it is: replacing it would leave its target with the old contents.
 std::expected<void, std::error_code> reemplazar_archivo(const std::filesystem::path& ruta,
                                                         std::string_view contenido);
+
+// Moves `ruta` to the first of "<ruta>.bak", "<ruta>.bak.1", "<ruta>.bak.2",
+// … that does not exist, never over an existing backup, and fsyncs the
+// folder. Returns the backup's path.
+std::expected<std::filesystem::path, std::error_code> apartar(const std::filesystem::path& ruta);
+
+// Removes `ruta` (a missing one is no error) and fsyncs the folder.
+std::expected<void, std::error_code> borrar_archivo(const std::filesystem::path& ruta);
 
 }  // namespace mavu_config::detalle

@@ -2,6 +2,8 @@
 #include <array>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "archivos.hpp"
 #include "mavu_config/config.hpp"
 
@@ -18,27 +20,32 @@ bool es_secreto(std::string_view clave) {
   return false;
 }
 
-enum class Estado : uint8_t { Ausente, Legible, Ilegible };
-
-// Whether a layer file on disk reads: present, parses, and reads as a record
-// over the defaults.
-Estado estado_de(const fs::path& ruta) {
+// A layer file that is there but cannot be read or is not JSON. Setting it
+// aside keeps whatever it holds; a file that parses is never set aside.
+bool ilegible(const fs::path& ruta) {
   auto bytes = detalle::leer_archivo(ruta);
-  if (!bytes) return bytes.error() == std::errc::no_such_file_or_directory ? Estado::Ausente : Estado::Ilegible;
-  auto v = parse_valor(*bytes);
-  if (!v) return Estado::Ilegible;
-  Valor base = a_valor(MavuConfig{});
-  merge_json(base, std::move(*v));
-  return desde_valor<MavuConfig>(base) ? Estado::Legible : Estado::Ilegible;
+  if (!bytes) return bytes.error() != std::errc::no_such_file_or_directory;
+  return !parse_valor(*bytes).has_value();
 }
 
-fs::path ruta_bak(const fs::path& ruta) { return fs::path(ruta.string() + ".bak"); }
+// A layer file that is there and parses as JSON.
+bool se_lee(const fs::path& ruta) {
+  auto bytes = detalle::leer_archivo(ruta);
+  return bytes && parse_valor(*bytes).has_value();
+}
 
-std::expected<void, ConfigError> apartar(const fs::path& ruta) {
-  std::error_code e;
-  fs::rename(ruta, ruta_bak(ruta), e);
-  if (e) return std::unexpected(ConfigError::Io(e));
+std::expected<void, ConfigError> apartar_si_ilegible(const fs::path& ruta) {
+  if (!ilegible(ruta)) return {};
+  auto r = detalle::apartar(ruta);
+  if (!r) return std::unexpected(ConfigError::Io(r.error()));
   return {};
+}
+
+std::expected<void, ConfigError> sin_enlace(const fs::path& ruta) {
+  if (!detalle::es_enlace(ruta)) return {};
+  return std::unexpected(ConfigError::Io(std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                                         fmt::format("{} es un enlace simbólico: no se escribe a través de él",
+                                                     ruta.string())));
 }
 
 std::expected<void, ConfigError> escribir_capa(const fs::path& ruta, const Valor& valor) {
@@ -101,7 +108,18 @@ std::expected<fs::path, ConfigError> MavuConfig::save_to(Capa capa) const {
   if (capa == Capa::Defaults) return std::unexpected(ConfigError::NoConfigDir());
   auto ruta = path_for(capa);
   if (!ruta) return std::unexpected(ConfigError::NoConfigDir());
+  std::optional<fs::path> cred;
+  if (capa == Capa::Usuario) {
+    cred = credentials_path();
+    if (!cred) return std::unexpected(ConfigError::NoConfigDir());
+  }
   if (auto r = crear_padre(*ruta); !r) return std::unexpected(r.error());
+  // Checked before anything is written, so a refusal leaves every file as
+  // it was.
+  if (auto r = sin_enlace(*ruta); !r) return std::unexpected(r.error());
+  if (cred) {
+    if (auto r = sin_enlace(*cred); !r) return std::unexpected(r.error());
+  }
 
   Valor actual;
   try {
@@ -111,35 +129,38 @@ std::expected<fs::path, ConfigError> MavuConfig::save_to(Capa capa) const {
   }
   const Valor base = efectiva_hasta(capa);
   Valor diferencia = diff_sparse(base, actual);
+  std::optional<Valor> secretos;
+  if (cred) secretos = extraer_secretos(diferencia);
 
-  // A record handed back by a load that fell back to the defaults says
-  // nothing about what the files held: it must not wipe them.
-  const bool de_repuesto = !desde_valor<MavuConfig>(efectiva_hasta(std::nullopt)).has_value();
+  // While the layers on disk do not read as a record, every load hands back
+  // the defaults, which say nothing of what the files hold: such a record
+  // may go where nothing readable is lost, never over a file that parses.
+  auto efectiva = desde_valor<MavuConfig>(efectiva_hasta(std::nullopt));
+  const bool de_repuesto = !efectiva.has_value();
+  if (de_repuesto) {
+    auto rehusar = [&](const fs::path& r) {
+      return std::unexpected(ConfigError::Json(
+          fmt::format("las capas guardadas no forman un registro válido ({}); {} se lee y no se guarda encima",
+                      efectiva.error(), r.string())));
+    };
+    if (se_lee(*ruta)) return rehusar(*ruta);
+    if (cred && !secretos->empty() && se_lee(*cred)) return rehusar(*cred);
+  }
 
-  if (capa == Capa::Usuario) {
-    Valor secretos = extraer_secretos(diferencia);
-    auto cred = credentials_path();
-    if (!cred) return std::unexpected(ConfigError::NoConfigDir());
-    const Estado estado_cred = estado_de(*cred);
-    if (!secretos.empty()) {
+  if (cred) {
+    if (!secretos->empty()) {
       if (auto r = crear_padre(*cred); !r) return std::unexpected(r.error());
-      if (estado_cred == Estado::Ilegible) {
-        if (auto r = apartar(*cred); !r) return std::unexpected(r.error());
-      }
-      if (auto r = escribir_capa(*cred, secretos); !r) return std::unexpected(r.error());
-    } else if (estado_cred == Estado::Ilegible) {
-      if (auto r = apartar(*cred); !r) return std::unexpected(r.error());
+      if (auto r = apartar_si_ilegible(*cred); !r) return std::unexpected(r.error());
+      if (auto r = escribir_capa(*cred, *secretos); !r) return std::unexpected(r.error());
+    } else if (ilegible(*cred)) {
+      // It may still hold a key: kept aside rather than deleted.
+      if (auto r = apartar_si_ilegible(*cred); !r) return std::unexpected(r.error());
     } else if (!de_repuesto) {
-      std::error_code e;
-      fs::remove(*cred, e);
-      if (e) return std::unexpected(ConfigError::Io(e));
+      if (auto r = detalle::borrar_archivo(*cred); !r) return std::unexpected(ConfigError::Io(r.error()));
     }
   }
 
-  const Estado estado = estado_de(*ruta);
-  if (estado == Estado::Ilegible || (estado == Estado::Legible && de_repuesto)) {
-    if (auto r = apartar(*ruta); !r) return std::unexpected(r.error());
-  }
+  if (auto r = apartar_si_ilegible(*ruta); !r) return std::unexpected(r.error());
   if (auto r = escribir_capa(*ruta, diferencia); !r) return std::unexpected(r.error());
   return *ruta;
 }

@@ -95,22 +95,19 @@ bool nombre_llano(const std::string& s) {
 }
 
 // Reads the clock file for a change; a file that is there but does not read
-// is kept as ".bak" so that writing the rebuilt record loses nothing.
+// is set aside as ".bak" (".bak.1" and on when that exists) so that writing
+// the rebuilt record loses nothing.
 RelojDeGrabacion leer_para_cambiar(const std::optional<fs::path>& casa) {
   auto ruta = ruta_del_reloj(casa);
   if (!ruta) return {};
   auto texto = detalle::leer_archivo(*ruta);
   if (!texto) {
-    if (texto.error() != std::errc::no_such_file_or_directory) {
-      std::error_code e;
-      fs::rename(*ruta, fs::path(ruta->string() + ".bak"), e);
-    }
+    if (texto.error() != std::errc::no_such_file_or_directory) (void)detalle::apartar(*ruta);
     return {};
   }
   auto r = leer_reloj(*texto);
   if (!r) {
-    std::error_code e;
-    fs::rename(*ruta, fs::path(ruta->string() + ".bak"), e);
+    (void)detalle::apartar(*ruta);
     return {};
   }
   return std::move(*r);

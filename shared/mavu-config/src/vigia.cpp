@@ -15,6 +15,12 @@ namespace {
 constexpr uint32_t MASCARA = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_FROM |
                              IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
+// What an ancestor standing in for a missing directory needs to see: the
+// next component appearing, or itself going away.
+constexpr uint32_t ANCESTRO = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+bool falta(int error) { return error == ENOENT || error == ENOTDIR; }
+
 std::string error_del_sistema(const char* paso) { return std::string(paso) + ": " + std::strerror(errno); }
 
 Clase clase_de(uint32_t mascara) {
@@ -60,13 +66,73 @@ std::expected<void, std::string> VigiaDeDirectorio::vigilar(const std::filesyste
   std::lock_guard g(m_);
   int wd = ::inotify_add_watch(inotify_, directorio.c_str(), MASCARA | IN_ONLYDIR);
   if (wd < 0) return std::unexpected(error_del_sistema("inotify_add_watch") + " (" + directorio.string() + ")");
-  vigilados_[wd] = directorio;
+  marcas_[wd] = Marca{directorio, true};
   return {};
+}
+
+void VigiaDeDirectorio::rearmar(std::vector<std::expected<Evento, std::string>>& salida) {
+  std::vector<std::filesystem::path> siguen;
+  for (const auto& dir : perdidos_) {
+    bool armado = false;
+    bool esperando = false;
+    // A component that appears between a failed watch and the ancestor's
+    // watch raises no event: look again, a bounded number of times.
+    for (int intento = 0; intento < 16 && !armado && !esperando; ++intento) {
+      int wd = ::inotify_add_watch(inotify_, dir.c_str(), MASCARA | IN_ONLYDIR);
+      if (wd >= 0) {
+        marcas_[wd] = Marca{dir, true};
+        armado = true;
+        std::error_code e;
+        for (const auto& entrada : std::filesystem::directory_iterator(dir, e)) {
+          salida.push_back(Evento{Clase::Crear, {entrada.path()}});
+        }
+        break;
+      }
+      if (!falta(errno)) {
+        salida.push_back(std::unexpected(error_del_sistema("inotify_add_watch") + " (" + dir.string() + ")"));
+        break;
+      }
+      std::filesystem::path hijo = dir;
+      std::filesystem::path padre = dir.parent_path();
+      bool vigilado = false;
+      for (;;) {
+        int w = ::inotify_add_watch(inotify_, padre.c_str(), ANCESTRO | IN_ONLYDIR | IN_MASK_ADD);
+        if (w >= 0) {
+          marcas_.try_emplace(w, Marca{padre, false});
+          vigilado = true;
+          break;
+        }
+        if (!falta(errno) || padre == padre.parent_path() || padre.empty()) break;
+        hijo = padre;
+        padre = padre.parent_path();
+      }
+      if (!vigilado) {
+        salida.push_back(std::unexpected(error_del_sistema("inotify_add_watch") + " (" + padre.string() + ")"));
+        break;
+      }
+      std::error_code e;
+      esperando = !std::filesystem::exists(hijo, e);
+    }
+    if (!armado && esperando) siguen.push_back(dir);
+  }
+  perdidos_ = std::move(siguen);
+  if (perdidos_.empty()) {
+    // Nothing is waiting: the ancestors' watches go.
+    for (auto it = marcas_.begin(); it != marcas_.end();) {
+      if (it->second.propio) {
+        ++it;
+        continue;
+      }
+      ::inotify_rm_watch(inotify_, it->first);
+      it = marcas_.erase(it);
+    }
+  }
 }
 
 void VigiaDeDirectorio::bucle() {
   alignas(inotify_event) char buf[16384];
   pollfd fds[2] = {{inotify_, POLLIN, 0}, {parada_, POLLIN, 0}};
+  std::vector<std::expected<Evento, std::string>> salida;
   for (;;) {
     int n = ::poll(fds, 2, -1);
     if (n < 0) {
@@ -86,22 +152,33 @@ void VigiaDeDirectorio::bucle() {
       for (char* p = buf; p < buf + leidos;) {
         auto* e = reinterpret_cast<inotify_event*>(p);
         p += sizeof(inotify_event) + e->len;
-        if (e->mask & IN_Q_OVERFLOW) {
-          manejador_(std::unexpected(std::string("cola de eventos de inotify desbordada")));
-          continue;
-        }
-        if (e->mask & IN_IGNORED) continue;
-        std::filesystem::path dir;
+        salida.clear();
         {
           std::lock_guard g(m_);
-          auto it = vigilados_.find(e->wd);
-          if (it == vigilados_.end()) continue;
-          dir = it->second;
+          if (e->mask & IN_Q_OVERFLOW) {
+            salida.push_back(std::unexpected(std::string("cola de eventos de inotify desbordada")));
+            if (!perdidos_.empty()) rearmar(salida);
+          } else if (auto it = marcas_.find(e->wd); it != marcas_.end()) {
+            const Marca marca = it->second;
+            if (marca.propio && !(e->mask & IN_IGNORED)) {
+              Evento ev;
+              ev.clase = clase_de(e->mask);
+              ev.rutas.push_back(e->len > 0 ? marca.dir / std::string(e->name) : marca.dir);
+              salida.push_back(std::move(ev));
+            }
+            const bool se_fue = (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0;
+            if (se_fue) {
+              // A moved directory keeps its watch under its new name: let
+              // it go, the path is what is watched.
+              if (e->mask & IN_MOVE_SELF) ::inotify_rm_watch(inotify_, e->wd);
+              marcas_.erase(it);
+              if (marca.propio) perdidos_.push_back(marca.dir);
+            }
+            const bool aparece = (e->mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+            if (!perdidos_.empty() && (se_fue || aparece)) rearmar(salida);
+          }
         }
-        Evento ev;
-        ev.clase = clase_de(e->mask);
-        ev.rutas.push_back(e->len > 0 ? dir / std::string(e->name) : dir);
-        manejador_(std::move(ev));
+        for (auto& s : salida) manejador_(std::move(s));
       }
     }
   }

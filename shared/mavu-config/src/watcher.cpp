@@ -76,7 +76,7 @@ std::chrono::nanoseconds espera_de_deriva(const MavuConfig& config, double veloc
   return std::chrono::seconds(s);
 }
 
-void debounce_loop(canal::Receptor receiver, CambioDeConfig callback) {
+void debounce_loop(canal::Receptor receiver, CambioDeConfig callback, std::chrono::nanoseconds calma) {
   MavuConfig actual = MavuConfig::load();
   std::optional<uint32_t> paso;
   auto recordar = [&paso](std::optional<uint64_t> p) {
@@ -106,7 +106,7 @@ void debounce_loop(canal::Receptor receiver, CambioDeConfig callback) {
 
     // Quiet period: a burst of events becomes one reload.
     for (;;) {
-      auto q = receiver.recibir_durante(200ms);
+      auto q = receiver.recibir_durante(calma);
       if (q == canal::Recibido::Desconectado) return;
       if (q == canal::Recibido::Agotado) break;
     }
@@ -117,6 +117,10 @@ void debounce_loop(canal::Receptor receiver, CambioDeConfig callback) {
 }
 
 std::expected<ConfigWatcher, ConfigError> ConfigWatcher::spawn(CambioDeConfig callback) {
+  return spawn(std::move(callback), CALMA);
+}
+
+std::expected<ConfigWatcher, ConfigError> ConfigWatcher::spawn(CambioDeConfig callback, std::chrono::nanoseconds calma) {
   auto [emisor, receptor] = canal::crear();
   auto usuario = user_config_path();
   if (!usuario) return std::unexpected(ConfigError::NoConfigDir());
@@ -130,8 +134,8 @@ std::expected<ConfigWatcher, ConfigError> ConfigWatcher::spawn(CambioDeConfig ca
     w.capas_.push_back(std::move(*segundo));
   }
   auto rx = std::make_shared<canal::Receptor>(std::move(receptor));
-  auto hilo = hilos::lanzar(HILO_DEBOUNCE, [rx, cb = std::move(callback)]() mutable {
-    debounce_loop(std::move(*rx), std::move(cb));
+  auto hilo = hilos::lanzar(HILO_DEBOUNCE, [rx, cb = std::move(callback), calma]() mutable {
+    debounce_loop(std::move(*rx), std::move(cb), calma);
   });
   // A watcher whose thread never runs would look alive and never call back.
   if (!hilo) return std::unexpected(ConfigError::Watcher(hilo.error()));

@@ -1,8 +1,11 @@
 // Sparse save of a layer with its secrets split off.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -236,19 +239,149 @@ TEST_F(Guardar, CredencialesIlegiblesNoSeBorran) {
   EXPECT_EQ(contenido("credenciales.json.bak"), R"({"ai": {"llm": {"api_key": )");
 }
 
-TEST_F(Guardar, RegistroDeRepuestoNoBorraNada) {
-  // The context layer makes every load fall back to the defaults.
-  poner("context.json", R"({"lang": null})");
-  poner("config.json", R"({"theme_variant": "dark"})");
-  poner("credenciales.json", R"({"ai": {"llm": {"api_key": "k"}}})");
+TEST_F(Guardar, RegistroDeRepuestoNoSeGuardaEncima) {
+  // The context layer makes every load fall back to the defaults: no save
+  // may then touch a file that reads, neither by setting it aside nor by
+  // writing over it, however often it is tried.
+  const Archivos antes = {{"context.json", R"({"lang": null})"},
+                          {"config.json", R"({"theme_variant": "dark"})"},
+                          {"credenciales.json", R"({"ai": {"llm": {"api_key": "k"}}})"}};
+  for (const auto& [nombre, texto] : antes) poner(nombre, *texto);
   MavuConfig c = MavuConfig::load();
   EXPECT_EQ(c, MavuConfig{});
+  for (Capa capa : {Capa::Usuario, Capa::Usuario, Capa::Contexto}) {
+    auto r = c.save_to(capa);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tipo, ConfigError::Tipo::Json);
+    EXPECT_EQ(texto(r.error()), "json: las capas guardadas no forman un registro válido (invalid type: null, expected "
+                                "a string); " +
+                                    (mavu_ / (capa == Capa::Usuario ? "config.json" : "context.json")).string() +
+                                    " se lee y no se guarda encima");
+  }
+  std::vector<std::string> nombres;
+  for (const auto& e : fs::directory_iterator(mavu_)) nombres.push_back(e.path().filename().string());
+  std::sort(nombres.begin(), nombres.end());
+  EXPECT_EQ(nombres, (std::vector<std::string>{"config.json", "context.json", "credenciales.json"}));
+  for (const auto& [nombre, texto] : antes) EXPECT_EQ(contenido(nombre), texto) << nombre;
+}
+
+TEST_F(Guardar, RegistroDeRepuestoVaDondeNadaSePierde) {
+  // No "config.json" to lose: the save goes ahead, and the credentials file,
+  // which the record knows nothing of, is neither replaced nor deleted.
+  poner("context.json", R"({"lang": null})");
+  poner("credenciales.json", R"({"ai": {"llm": {"api_key": "k"}}})");
+  MavuConfig c = MavuConfig::load();
+  c.theme_variant = "dark";
   ASSERT_TRUE(c.save());
+  EXPECT_EQ(contenido("config.json"), "{\n  \"theme_variant\": \"dark\"\n}");
   EXPECT_EQ(contenido("credenciales.json"), R"({"ai": {"llm": {"api_key": "k"}}})");
-  EXPECT_EQ(contenido("config.json.bak"), R"({"theme_variant": "dark"})");
-  EXPECT_EQ(contenido("config.json"), "{}");
-  ASSERT_TRUE(c.save_to(Capa::Contexto));
-  EXPECT_EQ(contenido("context.json.bak"), R"({"lang": null})");
+  c.ai.llm.api_key = "otra";
+  auto r = c.save();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(texto(r.error()), "json: las capas guardadas no forman un registro válido (invalid type: null, expected "
+                              "a string); " +
+                                  (mavu_ / "config.json").string() + " se lee y no se guarda encima");
+  EXPECT_EQ(contenido("credenciales.json"), R"({"ai": {"llm": {"api_key": "k"}}})");
+}
+
+TEST_F(Guardar, UnRespaldoNuncaSePisa) {
+  // Each unreadable file is set aside under the first free name:
+  // "config.json.bak", then "config.json.bak.1", "config.json.bak.2", …
+  poner("config.json.bak.2", "puesto a mano");
+  const std::vector<std::pair<std::string, std::string>> rondas = {
+      {"{", "config.json.bak"}, {"{{", "config.json.bak.1"}, {"[", "config.json.bak.3"}, {"nada", "config.json.bak.4"}};
+  for (const auto& [roto, respaldo] : rondas) {
+    SCOPED_TRACE(respaldo);
+    poner("config.json", roto);
+    MavuConfig c = MavuConfig::load();
+    c.lang = "en";
+    ASSERT_TRUE(c.save());
+    EXPECT_EQ(contenido(respaldo), roto);
+    EXPECT_EQ(contenido("config.json"), "{\n  \"lang\": \"en\"\n}");
+  }
+  EXPECT_EQ(contenido("config.json.bak"), "{");
+  EXPECT_EQ(contenido("config.json.bak.1"), "{{");
+  EXPECT_EQ(contenido("config.json.bak.2"), "puesto a mano");
+  EXPECT_EQ(contenido("config.json.bak.5"), std::nullopt);
+}
+
+TEST_F(Guardar, CapaQueSeLeeNoSeAparta) {
+  // JSON that parses but does not read as a record on its own: it is the
+  // layer being saved, replaced as any other, never moved to a backup.
+  poner("config.json", R"({"lang": null})");
+  poner("context.json", R"({"lang": "fr"})");
+  MavuConfig c = MavuConfig::load();
+  EXPECT_EQ(c.lang, "fr");
+  c.theme_variant = "dark";
+  ASSERT_TRUE(c.save());
+  EXPECT_EQ(contenido("config.json"), "{\n  \"lang\": \"fr\",\n  \"theme_variant\": \"dark\"\n}");
+  EXPECT_FALSE(fs::exists(mavu_ / "config.json.bak"));
+}
+
+TEST_F(Guardar, FifoEnLugarDeLaCapa) {
+  // Opening a FIFO for reading waits for a writer: the load must not.
+  fs::create_directories(mavu_);
+  ASSERT_EQ(::mkfifo((mavu_ / "config.json").c_str(), 0600), 0);
+  poner("context.json", R"({"lang": "fr"})");
+  apoyo::CapturaDeAvisos avisos;
+  auto hecho = std::make_shared<std::promise<std::string>>();
+  auto futuro = hecho->get_future();
+  std::thread([hecho] { hecho->set_value(MavuConfig::load().lang); }).detach();
+  ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "load() hangs on a FIFO";
+  EXPECT_EQ(futuro.get(), "fr");
+  EXPECT_EQ(MavuConfig::load_layer(Capa::Usuario), std::nullopt);
+  auto ev = avisos.eventos();
+  ASSERT_EQ(ev.size(), 2u);
+  for (const auto& e : ev) {
+    EXPECT_EQ(e.mensaje, "mavu-config: read failed");
+    EXPECT_EQ(*e.campo("path"), (mavu_ / "config.json").string());
+    EXPECT_EQ(*e.campo("error"), "no es un archivo regular");
+  }
+  // A save sets the FIFO aside like any file that cannot be read.
+  MavuConfig c = MavuConfig::load();
+  c.theme_variant = "dark";
+  ASSERT_TRUE(c.save());
+  EXPECT_TRUE(fs::is_fifo(mavu_ / "config.json.bak"));
+  EXPECT_EQ(contenido("config.json"), "{\n  \"lang\": \"fr\",\n  \"theme_variant\": \"dark\"\n}");
+}
+
+TEST_F(Guardar, NoSeEscribeATravesDeUnEnlace) {
+  // Replacing the link would leave the old key in its target; the save is
+  // refused and every file stays as it was.
+  struct Caso {
+    const char* enlace;
+    std::function<void(MavuConfig&)> cambio;
+  };
+  const std::vector<Caso> casos = {
+      {"credenciales.json", [](MavuConfig& c) { c.ai.llm.api_key = "nueva"; }},
+      {"credenciales.json", [](MavuConfig& c) { c.ai.llm.api_key.clear(); }},  // would delete it
+      {"config.json", [](MavuConfig& c) { c.ai.llm.api_key = "nueva"; }},
+  };
+  const fs::path afuera = dir_.ruta() / "afuera.json";
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.enlace);
+    std::error_code e;
+    fs::remove_all(mavu_, e);
+    poner("config.json", R"({"lang": "en"})");
+    poner("credenciales.json", R"({"ai": {"llm": {"api_key": "vieja"}}})");
+    apoyo::escribir(afuera, apoyo::leer(mavu_ / c.enlace));
+    fs::remove(mavu_ / c.enlace);
+    fs::create_symlink(afuera, mavu_ / c.enlace);
+    MavuConfig registro = MavuConfig::load();
+    EXPECT_EQ(registro.ai.llm.api_key, "vieja");  // read through the link
+    c.cambio(registro);
+    auto r = registro.save();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().tipo, ConfigError::Tipo::Io);
+    EXPECT_EQ(r.error().codigo, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+    EXPECT_EQ(texto(r.error()),
+              "io: " + (mavu_ / c.enlace).string() + " es un enlace simbólico: no se escribe a través de él");
+    EXPECT_TRUE(fs::is_symlink(mavu_ / c.enlace));
+    EXPECT_EQ(contenido("config.json"), R"({"lang": "en"})");
+    EXPECT_EQ(contenido("credenciales.json"), R"({"ai": {"llm": {"api_key": "vieja"}}})");
+    EXPECT_FALSE(fs::exists(mavu_ / "config.json.tmp"));
+    EXPECT_FALSE(fs::exists(mavu_ / "credenciales.json.tmp"));
+  }
 }
 
 TEST(ErrorDeConfig, Textos) {

@@ -254,6 +254,16 @@ TEST_F(ArchivoDelReloj, ArchivoIlegibleSeApartaComoBak) {
   EXPECT_EQ(apoyo::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
 }
 
+TEST_F(ArchivoDelReloj, UnSegundoArchivoIlegibleNoPisaElPrimerBak) {
+  apoyo::escribir(ruta_, "{");
+  elegir_estaca(1);
+  apoyo::escribir(ruta_, "[");
+  elegir_estaca(1);
+  EXPECT_EQ(apoyo::leer(fs::path(ruta_.string() + ".bak")), "{");
+  EXPECT_EQ(apoyo::leer(fs::path(ruta_.string() + ".bak.1")), "[");
+  EXPECT_EQ(apoyo::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
+}
+
 TEST_F(ArchivoDelReloj, TemporalViejoNoSeReutiliza) {
   const fs::path tmp = dir_.ruta() / "estado" / "mavu" / "reloj-de-grabacion.json.tmp";
   apoyo::escribir(tmp, "viejo");

@@ -3,6 +3,7 @@
 // quiet); upper bounds are loose because the machine is shared.
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,12 @@ struct Llamadas {
   size_t cuantas() {
     std::lock_guard g(m);
     return v.size();
+  }
+  bool esperar_que(const std::function<bool(const MavuConfig&)>& cumple, std::chrono::milliseconds tope) {
+    std::unique_lock g(m);
+    return cv.wait_for(g, tope, [&] {
+      return std::any_of(v.begin(), v.end(), [&](const auto& p) { return cumple(p.second); });
+    });
   }
   std::pair<Reloj::time_point, MavuConfig> llamada(size_t i) {
     std::lock_guard g(m);
@@ -79,6 +86,11 @@ class Vigilante : public ::testing::Test {
   void reemplazar(const std::string& nombre, const std::string& texto) {
     poner(nombre + ".tmp", texto);
     fs::rename(mavu_ / (nombre + ".tmp"), mavu_ / nombre);
+  }
+  // The folder made again, step by step, the way a user or a sync tool does.
+  void reemplazar_en_carpeta_nueva(const std::string& nombre, const std::string& texto) {
+    fs::create_directories(mavu_);
+    reemplazar(nombre, texto);
   }
 };
 
@@ -130,30 +142,61 @@ TEST_F(Vigilante, TemporalCredencialesYOtrosNoLlaman) {
 }
 
 TEST_F(Vigilante, EventosSeguidosAplazanLaRecarga) {
+  // Writes 100 ms apart under a quiet period of 1.5 s: only a stall of the
+  // test of more than a second could look like a pause, so every run
+  // checks the burst.
+  constexpr auto CALMA_DE_PRUEBA = 1500ms;
   poner("config.json", R"({"theme_drift": false})");
   {
-    auto w = ConfigWatcher::spawn(anotar(llamadas_));
+    auto w = ConfigWatcher::spawn(anotar(llamadas_), CALMA_DE_PRUEBA);
     ASSERT_TRUE(w) << texto(w.error());
     Reloj::time_point ultima{};
-    auto mayor_hueco = 0ms;
     for (int i = 0; i < 6; ++i) {
-      auto ahora = Reloj::now();
-      if (i > 0) {
-        mayor_hueco = std::max(mayor_hueco, std::chrono::duration_cast<std::chrono::milliseconds>(ahora - ultima));
-      }
       // Taken before the write: the event cannot come earlier.
       ultima = Reloj::now();
       reemplazar("config.json", R"({"theme_drift": false, "gavrel_opacidad": )" + std::to_string(i) + "}");
       if (i < 5) std::this_thread::sleep_for(100ms);
     }
-    ASSERT_TRUE(llamadas_->esperar(1, 5000ms));
-    if (mayor_hueco < 180ms) {
-      // Only a stall of the test itself could have let the quiet period pass.
-      auto [cuando, config] = llamadas_->llamada(0);
-      EXPECT_GE(cuando - ultima, 200ms);
-      EXPECT_EQ(config.gavrel_opacidad, 5);
-      EXPECT_FALSE(llamadas_->esperar(2, 400ms));
+    ASSERT_TRUE(llamadas_->esperar(1, 10000ms));
+    auto [cuando, config] = llamadas_->llamada(0);
+    EXPECT_GE(cuando - ultima, CALMA_DE_PRUEBA);
+    EXPECT_EQ(config.gavrel_opacidad, 5);
+    EXPECT_FALSE(llamadas_->esperar(2, CALMA_DE_PRUEBA + 400ms));
+  }
+}
+
+TEST_F(Vigilante, CarpetaBorradaYCreadaDeNuevo) {
+  struct Caso {
+    const char* que;
+    fs::path borrada;
+  };
+  const std::vector<Caso> casos = {
+      {"the configuration folder", mavu_},
+      {"the folder and its parent", mavu_.parent_path()},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    std::error_code e;
+    fs::remove_all(mavu_.parent_path(), e);
+    poner("config.json", R"({"theme_drift": false})");
+    auto l = std::make_shared<Llamadas>();
+    {
+      auto w = ConfigWatcher::spawn(anotar(l));
+      ASSERT_TRUE(w) << texto(w.error());
+      fs::remove_all(c.borrada);
+      std::this_thread::sleep_for(100ms);
+      reemplazar_en_carpeta_nueva("config.json", R"({"theme_drift": false, "lang": "en"})");
+      ASSERT_TRUE(l->esperar_que([](const MavuConfig& m) { return m.lang == "en"; }, 5000ms));
+      // Watched again, not just found there once.
+      const size_t antes = l->cuantas();
+      reemplazar("config.json", R"({"theme_drift": false, "lang": "fr"})");
+      ASSERT_TRUE(l->esperar(antes + 1, 5000ms));
+      EXPECT_EQ(l->llamada(antes).second.lang, "fr");
+      reemplazar("context.json", R"({"lang": "de"})");
+      ASSERT_TRUE(l->esperar(antes + 2, 5000ms));
+      EXPECT_EQ(l->llamada(antes + 1).second.lang, "de");
     }
+    ASSERT_TRUE(esperar_fin_de_hilos(5s));
   }
 }
 

@@ -62,18 +62,6 @@ std::size_t hilos_del_lector() {
   return std::min<std::size_t>(8, n);
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> trozos(std::size_t len, std::size_t n) {
-  std::vector<std::pair<std::size_t, std::size_t>> out;
-  if (len == 0 || n == 0) return out;
-  std::size_t tam = (len + n - 1) / n;
-  for (std::size_t inicio = 0; inicio < len;) {
-    std::size_t fin = std::min(inicio + tam, len);
-    out.emplace_back(inicio, fin);
-    inicio = fin;
-  }
-  return out;
-}
-
 void fusionar(ResultadoFormas& total, ResultadoFormas&& parte) {
   anexar(total.antes, std::move(parte.antes));
   anexar(total.despues, std::move(parte.despues));

@@ -1,8 +1,8 @@
 #pragma once
-// The parallel runner behind extraer_formas and extraer_usos: contiguous
-// chunks, one scoped worker per chunk, joined in order, results merged in
-// chunk order.
+// The parallel runner behind extraer_formas and extraer_usos: scoped workers
+// that take the files one at a time, results merged in file order.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -23,31 +23,35 @@ inline constexpr std::string_view PANICO_INICIO = "sintaxis: no se pudo iniciar 
 // Workers for a run: the available parallelism, at most 8; 4 when unknown.
 std::size_t hilos_del_lector();
 
-// [desde, hasta) of each chunk of `len` items cut for `n` workers.
-std::vector<std::pair<std::size_t, std::size_t>> trozos(std::size_t len, std::size_t n);
-
 void fusionar(ResultadoFormas& total, ResultadoFormas&& parte);
 void fusionar(ResultadoUsos& total, ResultadoUsos&& parte);
 void fusionar(ResultadoFormasYUsos& total, ResultadoFormasYUsos&& parte);
 
-// Runs serie(desde, hasta) over the chunks of [0, len) on up to n workers and
-// merges the parts; serial on the calling thread when len is 0 or n is 1. A
-// worker that fails, or cannot be started, ends the process.
+// Runs serie(i, i + 1) for every file i of [0, len) on up to n workers and
+// merges the parts in file order; one serial run serie(0, len) on the calling
+// thread when len is 0 or n is 1. Each worker takes the next file not yet
+// taken, so one big file holds up only the worker that reads it. A worker
+// that fails, or cannot be started, ends the process.
 template <class R, class Serie>
 R repartir(std::size_t len, std::size_t n, Serie&& serie) {
   if (len == 0 || n <= 1) return serie(std::size_t{0}, len);
-  auto cortes = trozos(len, n);
-  std::vector<std::optional<R>> partes(cortes.size());
+  std::vector<std::optional<R>> partes(len);
+  std::atomic<std::size_t> siguiente{0};
   {
     std::vector<std::jthread> hilos;
-    hilos.reserve(cortes.size());
-    for (std::size_t i = 0; i < cortes.size(); ++i) {
+    const std::size_t cuantos = std::min(n, len);
+    hilos.reserve(cuantos);
+    for (std::size_t h = 0; h < cuantos; ++h) {
       try {
-        hilos.emplace_back([&partes, &cortes, &serie, i] {
-          try {
-            partes[i].emplace(serie(cortes[i].first, cortes[i].second));
-          } catch (...) {
-            // Left empty: the join below turns it into the fatal error.
+        hilos.emplace_back([&partes, &siguiente, &serie, len] {
+          for (;;) {
+            const std::size_t i = siguiente.fetch_add(1, std::memory_order_relaxed);
+            if (i >= len) return;
+            try {
+              partes[i].emplace(serie(i, i + 1));
+            } catch (...) {
+              // Left empty: the check below turns it into the fatal error.
+            }
           }
         });
       } catch (const std::system_error&) {

@@ -517,12 +517,36 @@ std::optional<std::string> remendar(std::string_view s) {
   return copia;
 }
 
+namespace {
+
+const char* leer_trozo(void* payload, uint32_t desde, TSPoint, uint32_t* leidos) {
+  auto* t = static_cast<std::string_view*>(payload);
+  if (desde >= t->size()) {
+    *leidos = 0;
+    return "";
+  }
+  *leidos = static_cast<uint32_t>(t->size() - desde);
+  return t->data() + desde;
+}
+
+// Once every stack version is in error the tree can only come out with an
+// ERROR or MISSING node, and such a text is rejected whatever the recovery
+// finds: stop there instead of paying for the recovery.
+bool parar_en_error(TSParseState* estado) { return estado->has_error; }
+
+}  // namespace
+
+TSTree* Lector::analizar(std::string_view f) {
+  TSInput entrada{&f, leer_trozo, TSInputEncodingUTF8, nullptr};
+  TSTree* arbol = ts_parser_parse_with_options(parser_, nullptr, entrada, TSParseOptions{nullptr, parar_en_error});
+  // A halted parse would otherwise be resumed by the next call.
+  if (arbol == nullptr) ts_parser_reset(parser_);
+  return arbol;
+}
+
 std::expected<Arbol, std::string> Lector::leer(std::string_view texto) {
   std::string_view fuente = sin_prefijo(texto);
   if (fuente.size() > UINT32_MAX) return std::unexpected(std::string("sintaxis: texto demasiado largo"));
-  auto analizar = [this](std::string_view f) {
-    return ts_parser_parse_string(parser_, nullptr, f.data(), static_cast<uint32_t>(f.size()));
-  };
   TSTree* arbol = analizar(fuente);
   if (arbol != nullptr && !ts_node_has_error(ts_tree_root_node(arbol))) {
     return Arbol(fuente, arbol);

@@ -90,6 +90,9 @@ class Lector {
   std::expected<Arbol, std::string> leer(std::string_view texto);
 
  private:
+  // Null for a text with a syntax error (the parse stops at the first one).
+  TSTree* analizar(std::string_view fuente);
+
   TSParser* parser_ = nullptr;
 };
 

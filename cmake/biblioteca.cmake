@@ -59,5 +59,22 @@ function(kerlo_bancos NAME)
     add_executable(${NAME}_bench_${tallo} "${banco}")
     target_link_libraries(${NAME}_bench_${tallo} PRIVATE ${NAME} ${B_DEPS} benchmark::benchmark)
     target_include_directories(${NAME}_bench_${tallo} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_compile_options(${NAME}_bench_${tallo} PRIVATE -Wall -Wextra)
   endforeach()
+endfunction()
+
+# A libFuzzer target, only with a clang that can build this code (std::expected
+# from libstdc++ needs clang 16 or later). Built on request, never run by tests.
+#
+#   kerlo_fuzz(format_fuzz_compacto fuzz/compacto_fuzz.cpp DEPS format)
+function(kerlo_fuzz NAME FUENTE)
+  cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16))
+    return()
+  endif()
+  add_executable(${NAME} "${FUENTE}")
+  target_link_libraries(${NAME} PRIVATE ${F_DEPS})
+  target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
 endfunction()

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <format/compacto.hpp>
+#include <texto/citar.hpp>
+#include <texto/utf8.hpp>
 
 #include "kerlo_core/tanda.hpp"
 
@@ -22,26 +24,6 @@ constexpr const char* CAMPOS_SIMBOLO[3] = {"archivo", "simbolo", "marca"};
 // Nesting allowed inside skipped values before the reader gives up, so a
 // hostile document cannot exhaust the stack.
 constexpr int PROFUNDIDAD_MAXIMA = 128;
-
-// Text form of a string in an error: quoted, with quotes, backslashes and
-// control characters escaped.
-std::string citar(std::string_view s) {
-  std::string r = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) r += fmt::format("\\u{{{:x}}}", static_cast<int>(c));
-        else r.push_back(c);
-    }
-  }
-  r += "\"";
-  return r;
-}
 
 std::string tipo_invalido(std::string_view encontrado, std::string_view esperado) {
   return fmt::format("invalid type: {}, expected {}", encontrado, esperado);
@@ -130,24 +112,6 @@ class LectorJson {
     return v;
   }
 
-  static void poner_utf8(std::string& r, uint32_t cp) {
-    if (cp < 0x80) {
-      r.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      r.push_back(static_cast<char>(0xC0 | cp >> 6));
-      r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      r.push_back(static_cast<char>(0xE0 | cp >> 12));
-      r.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      r.push_back(static_cast<char>(0xF0 | cp >> 18));
-      r.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
   // A string; the opening quote is next.
   std::expected<std::string, std::string> cadena() {
     ++pos_;
@@ -155,7 +119,7 @@ class LectorJson {
     std::size_t tramo = pos_;  // start of the raw run not yet copied
     auto volcar = [&](std::size_t hasta) -> bool {
       std::string_view crudo = s_.substr(tramo, hasta - tramo);
-      if (!format::compacto::utf8_valido(crudo)) return false;
+      if (!texto::utf8_valido(crudo)) return false;
       r.append(crudo);
       return true;
     };
@@ -206,7 +170,7 @@ class LectorJson {
               return Fallo(error("lone leading surrogate in hex escape"));
             cp = 0x10000 + ((cp - 0xD800) << 10) + (*bajo - 0xDC00);
           }
-          poner_utf8(r, cp);
+          texto::anadir_utf8(r, cp);
           break;
         }
         default:
@@ -296,7 +260,7 @@ class LectorJson {
       case '"': {
         auto s = cadena();
         if (!s) return s.error();
-        return error(tipo_invalido("string " + citar(*s), esperado));
+        return error(tipo_invalido("string " + texto::citar(*s), esperado));
       }
       case '[': return error(tipo_invalido("sequence", esperado));
       case '{': return error(tipo_invalido("map", esperado));
@@ -590,7 +554,7 @@ std::string describir(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "null";
     case json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case json::value_t::string: return "string " + citar(v.get_ref<const std::string&>());
+    case json::value_t::string: return "string " + texto::citar(v.get_ref<const std::string&>());
     case json::value_t::number_integer: return fmt::format("integer `{}`", v.get<int64_t>());
     case json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<uint64_t>());
     case json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());

@@ -1,6 +1,7 @@
 #include "kerlo_core/tanda.hpp"
 
 #include <format/cable.hpp>
+#include <texto/espacio.hpp>
 
 #include "kerlo_core/supresion.hpp"
 
@@ -10,60 +11,6 @@ using format::compacto::Error;
 using format::compacto::Escritor;
 using format::compacto::Lector;
 using format::compacto::leer;
-
-namespace {
-
-// One UTF-8 code point starting at `i`; nothing for a malformed sequence.
-bool decodificar_punto(std::string_view s, std::size_t i, char32_t& cp, std::size_t& largo) {
-  auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    cp = c;
-    largo = 1;
-    return true;
-  }
-  if (c >= 0xC2 && c <= 0xDF) largo = 2, cp = c & 0x1F;
-  else if (c >= 0xE0 && c <= 0xEF) largo = 3, cp = c & 0x0F;
-  else if (c >= 0xF0 && c <= 0xF4) largo = 4, cp = c & 0x07;
-  else return false;
-  if (s.size() - i < largo) return false;
-  for (std::size_t k = 1; k < largo; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = cp << 6 | (b & 0x3F);
-  }
-  return true;
-}
-
-bool espacio_unicode(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-}  // namespace
-
-std::string_view recortar(std::string_view s) {
-  std::size_t inicio = 0;
-  while (inicio < s.size()) {
-    char32_t cp;
-    std::size_t largo;
-    if (!decodificar_punto(s, inicio, cp, largo) || !espacio_unicode(cp)) break;
-    inicio += largo;
-  }
-  std::size_t fin = s.size();
-  while (fin > inicio) {
-    // Step back to the start of the last code point.
-    std::size_t k = fin - 1;
-    while (k > inicio && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && fin - k < 4) --k;
-    char32_t cp;
-    std::size_t largo;
-    if (!decodificar_punto(s, k, cp, largo) || k + largo != fin || !espacio_unicode(cp)) break;
-    fin = k;
-  }
-  return s.substr(inicio, fin - inicio);
-}
-
-bool es_blanco(std::string_view texto) { return recortar(texto).empty(); }
 
 // ---- SimboloTocado ------------------------------------------------------------
 
@@ -140,7 +87,7 @@ std::expected<Tanda, std::string> Tanda::parse(std::span<const uint8_t> bytes) {
 }
 
 std::expected<void, std::string> Tanda::validar() const {
-  if (es_blanco(autor)) return std::unexpected(std::string("tanda sin autor (IF-10/R11)"));
+  if (texto::es_blanco(autor)) return std::unexpected(std::string("tanda sin autor (IF-10/R11)"));
   return {};
 }
 
@@ -158,7 +105,7 @@ std::string Tanda::linea_humana() const {
     primera = primera.substr(0, lf);
     if (!primera.empty() && primera.back() == '\r') primera.remove_suffix(1);
   }
-  std::string_view recortada = recortar(primera);
+  std::string_view recortada = texto::recortar(primera);
   if (!recortada.empty()) return std::string(recortada);
   return etiqueta;
 }
@@ -204,7 +151,7 @@ std::expected<Supresion, std::string> Supresion::parse(std::span<const uint8_t> 
 }
 
 std::expected<void, std::string> Supresion::validar() const {
-  if (es_blanco(causa)) return std::unexpected(std::string("supresion sin causa (R5/IF-9)"));
+  if (texto::es_blanco(causa)) return std::unexpected(std::string("supresion sin causa (R5/IF-9)"));
   return {};
 }
 

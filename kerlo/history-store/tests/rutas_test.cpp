@@ -1,6 +1,7 @@
 #include "kerlo_store/rutas.hpp"
 
 #include <gtest/gtest.h>
+#include <pruebas/dir_temporal.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -8,21 +9,7 @@
 using namespace kerlo_store::rutas;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct DirTemporal {
-  fs::path dir;
-  DirTemporal() {
-    std::string p = (fs::temp_directory_path() / "kerlo-rutas-XXXXXX").string();
-    dir = ::mkdtemp(p.data());
-  }
-  ~DirTemporal() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
-
-}  // namespace
+using pruebas::DirTemporal;
 
 TEST(Rutas, ReglaDeLaCasa) {
   struct Caso {

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     if (!j) {
       codigo = 1;
       if (en_json)
-        fmt::print("{}\n", json{{"rev", rev}, {"error", j.error()}}.dump());
+        fmt::print("{}\n", json{{"rev", rev}, {"error", j.error()}}.dump(-1, ' ', false, json::error_handler_t::replace));
       else
         fmt::print("rev {}\nerror {}\n", rev, j.error());
       std::fflush(stdout);
@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
     }
     const std::string s = veredicto::sugerencia(j->veredicto, j->conos);
     if (en_json)
-      fmt::print("{}\n", como_json(*j, s).dump());
+      // A path need not be UTF-8: replaced in the output rather than thrown on.
+      fmt::print("{}\n", como_json(*j, s).dump(-1, ' ', false, json::error_handler_t::replace));
     else
       como_texto(*j, s);
     std::fflush(stdout);

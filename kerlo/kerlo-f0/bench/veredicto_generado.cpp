@@ -30,6 +30,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <texto/utf8.hpp>
 #include <tree_sitter/api.h>
 
 #include "kerlo_f0/detectar/detectar.hpp"
@@ -68,7 +69,7 @@ void git_o_morir(const fs::path& raiz, std::vector<std::string> args) {
   auto r = proceso::ejecutar(args);
   if (!r || !r->estado.exito()) {
     fmt::print(stderr, "falló {}: {}\n", fmt::join(args, " "),
-               r ? proceso::utf8_con_reemplazo(r->errores) : r.error());
+               r ? texto::con_reemplazo(r->errores) : r.error());
     std::exit(1);
   }
 }

@@ -1,18 +1,18 @@
 #include "texto_unicode.hpp"
 
+#include <texto/utf8.hpp>
+
 namespace kerlo_f0::texto_unicode {
 
 namespace {
 
 // Length of the white-space code point at s[i], or 0.
 size_t espacio_en(std::string_view s, size_t i) {
-  const auto [c, n] = kerlo_lengua::decodificar(s, i);
-  return kerlo_lengua::es_espacio(c) ? n : 0;
+  const auto [c, n] = ::texto::decodificar(s, i);
+  return ::texto::es_espacio(c) ? n : 0;
 }
 
 }  // namespace
-
-bool es_blanco(std::string_view s) { return recortar_inicio(s).empty(); }
 
 std::vector<std::string_view> palabras(std::string_view s) {
   std::vector<std::string_view> out;
@@ -25,7 +25,7 @@ std::vector<std::string_view> palabras(std::string_view s) {
     }
     const size_t ini = i;
     while (i < s.size() && (n = espacio_en(s, i)) == 0) {
-      i += kerlo_lengua::decodificar(s, i).second;
+      i += ::texto::decodificar(s, i).second;
     }
     out.push_back(s.substr(ini, i - ini));
   }

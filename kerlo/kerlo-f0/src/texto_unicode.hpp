@@ -4,16 +4,16 @@
 #include <string_view>
 #include <vector>
 
-#include <kerlo_lengua/lengua.hpp>
+#include <texto/espacio.hpp>
 
 namespace kerlo_f0::texto_unicode {
 
-// Both ends / the end / the start without Unicode white space.
-using kerlo_lengua::recortar;
-using kerlo_lengua::recortar_fin;
-using kerlo_lengua::recortar_inicio;
-// True when the text is empty or only white space.
-bool es_blanco(std::string_view s);
+// Both ends / the end / the start without Unicode white space; whether the
+// text is empty or only white space.
+using ::texto::es_blanco;
+using ::texto::recortar;
+using ::texto::recortar_fin;
+using ::texto::recortar_inicio;
 // Pieces separated by runs of white space (none empty).
 std::vector<std::string_view> palabras(std::string_view s);
 // Split at "\n", one "\r" before each "\n" removed; a final "\n" starts no

@@ -32,7 +32,7 @@ namespace {
 
 std::vector<std::string> unidades(const Veredicto& v) {
   std::vector<std::string> r;
-  for (const auto& h : v.hallazgos) r.push_back(fmt::format("{} {} [{}]", texto(h.detector), h.unidad, fmt::join(h.implicados, ",")));
+  for (const auto& h : v.hallazgos) r.push_back(fmt::format("{} {} [{}]", kerlo_f0::texto(h.detector), h.unidad, fmt::join(h.implicados, ",")));
   return r;
 }
 

@@ -1,6 +1,7 @@
 #include "kerlo_f0/extraer/git.hpp"
 
 #include <gtest/gtest.h>
+#include <texto/utf8.hpp>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "apoyo/avisos.hpp"
 #include "apoyo/dir_temporal.hpp"
 #include "apoyo/repo_temporal.hpp"
 
@@ -105,8 +107,10 @@ TEST(GitCliente, ArchivosDeLaRaizYDelCambio) {
   EXPECT_EQ(a->archivos,
             (std::vector<std::string>{"py/b.py", "src/borrar.rs", "src/café.rs", "src/my x.rs",
                                       "src/nuevo.rs", "src/parcial2.rs"}));
+  // Renames of every language read are kept, the Python one too.
   EXPECT_EQ(a->renombres, (MapaRenombres{{"src/nuevo.rs", "src/viejo.rs"},
-                                         {"src/parcial2.rs", "src/parcial.rs"}}));
+                                         {"src/parcial2.rs", "src/parcial.rs"},
+                                         {"py/b.py", "py/a.py"}}));
   EXPECT_EQ(a->borrados, (std::set<std::string>{"src/borrar.rs"}));
 }
 
@@ -140,8 +144,8 @@ TEST(GitCliente, BlobsParejaDeRaizYCambio) {
   auto b1 = h.git.blobs_pareja(h.c1, a.archivos, a.renombres);
   ASSERT_TRUE(b1.has_value()) << b1.error();
   const std::vector<BlobAntesDespues> esperado = {
-      // Not a Rust rename: "before" is looked up under the new path.
-      {"py/b.py", std::nullopt, "def a():\n    pass\n"},
+      // A renamed Python file is read on both sides, as a Rust one.
+      {"py/b.py", "def a():\n    pass\n", "def a():\n    pass\n"},
       {"src/borrar.rs", "fn borrar() {}\n", std::nullopt},
       {"src/café.rs", std::nullopt, "fn cafe() {}\n"},
       {"src/my x.rs", std::nullopt, "fn espacio() {}\n   \n"},
@@ -217,6 +221,8 @@ TEST(GitCliente, Resolve) {
       {"annotated tag peels to its commit", "v1", h.m},
       {"full id", h.c1, h.c1},
       {"relative", "main~2", h.c1},
+      {"message search", ":/con separador", h.c1},
+      {"message search of a merge", ":/une tema", h.m},
   };
   for (const auto& c : casos) {
     auto r = h.git.resolve(c.revision);
@@ -228,12 +234,13 @@ TEST(GitCliente, Resolve) {
       {"range", h.c0 + ".." + h.c1},
       {"option-like", "-x"},
       {"absent", "no-existe"},
+      {"message search without a match", ":/ningún mensaje dice esto"},
   };
   for (const auto& f : fallos) {
     auto r = h.git.resolve(f.revision);
     ASSERT_FALSE(r.has_value()) << f.que;
     EXPECT_EQ(r.error(), "git [\"rev-parse\", \"--verify\", \"--end-of-options\", \"" + f.revision +
-                             "^{commit}\"]: fatal: Needed a single revision")
+                             "\"]: fatal: Needed a single revision")
         << f.que;
   }
 }
@@ -313,9 +320,9 @@ TEST(GitCliente, CatFileBatch) {
   EXPECT_TRUE((*r)[3]->starts_with("tree "));  // a commit object's raw text
   ASSERT_TRUE((*r)[4].has_value());             // the root tree: raw entries, lossy
   EXPECT_NE((*r)[4]->find(std::string("100644 chico.txt\0", 17)), std::string::npos);
-  EXPECT_TRUE(proceso::es_utf8_valido(*(*r)[4]));
+  EXPECT_TRUE(texto::utf8_valido(*(*r)[4]));
   EXPECT_EQ((*r)[5], std::string("a\xEF\xBF\xBD\x00z", 6));
-  EXPECT_FALSE((*r)[6].has_value());  // a line feed cannot name an object
+  EXPECT_FALSE((*r)[6].has_value());  // missing, though its name spans two lines
 }
 
 TEST(GitCliente, CatFileBatchFueraDeUnRepositorio) {
@@ -372,7 +379,7 @@ namespace {
 
 // A stand-in "git" first on PATH, whose behaviour is a shell script body.
 struct GitFalso {
-  pruebas::DirTemporal tmp{"kerlo-gitfalso"};
+  kerlo_f0::pruebas::DirTemporal tmp{"kerlo-gitfalso"};
   std::string path_previo;
   explicit GitFalso(const std::string& cuerpo) {
     const fs::path& dir = tmp.dir;
@@ -394,15 +401,15 @@ struct GitFalso {
 TEST(GitFalso, RespuestasRarasDeCatFile) {
   struct Caso { const char* que; std::string guion; std::string error; };
   const Caso casos[] = {
-      {"size that does not read", "read l; printf 'x blob zz\\n'; cat >/dev/null",
+      {"size that does not read", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob zz\\n'; cat >/dev/null",
        "cat-file size raro en \"x blob zz\""},
-      {"header of one word", "read l; printf 'uno\\t\\n'; cat >/dev/null",
+      {"header of one word", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'uno\\t\\n'; cat >/dev/null",
        "cat-file header raro: \"uno\""},
-      {"output ends before a header", "read l", "cat-file header raro: \"\""},
-      {"content cut short", "read l; printf 'x blob 5\\nab'", "cat-file cuerpo: la salida terminó antes de tiempo"},
-      {"no line feed after the content", "read l; printf 'x blob 2\\nab'",
+      {"output ends before a header", "dd bs=1 count=2 2>/dev/null >/dev/null", "cat-file header raro: \"\""},
+      {"content cut short", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob 5\\nab'", "cat-file cuerpo: la salida terminó antes de tiempo"},
+      {"no line feed after the content", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob 2\\nab'",
        "cat-file newline: la salida terminó antes de tiempo"},
-      {"failing exit", "read l; printf 'x blob +3\\nabc\\n'; cat >/dev/null; exit 3",
+      {"failing exit", "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob +3\\nabc\\n'; cat >/dev/null; exit 3",
        "git cat-file --batch falló (código 3)"},
   };
   for (const auto& c : casos) {
@@ -412,7 +419,9 @@ TEST(GitFalso, RespuestasRarasDeCatFile) {
     ASSERT_FALSE(r.has_value()) << c.que;
     EXPECT_EQ(r.error(), c.error) << c.que;
   }
-  GitFalso mas("read l; printf 'x blob +3\\nabc\\n'; read l; printf 'y z missing\\n'; cat >/dev/null");
+  GitFalso mas(
+      "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob +3\\nabc\\n'; "
+      "dd bs=1 count=4 2>/dev/null >/dev/null; printf 'y z missing\\n'; cat >/dev/null");
   GitCliente git{"/no/importa"};
   auto r = git.cat_file_batch(std::vector<std::string>{"x", "y z"});
   ASSERT_TRUE(r.has_value()) << r.error();
@@ -465,7 +474,7 @@ namespace {
 
 // The arguments the stand-in git received, one per element.
 std::vector<std::string> argumentos_recibidos(const fs::path& archivo) {
-  const std::string crudo = pruebas::leer_archivo(archivo);
+  const std::string crudo = kerlo_f0::pruebas::leer_archivo(archivo);
   std::vector<std::string> out;
   size_t ini = 0;
   for (size_t p; (p = crudo.find('\0', ini)) != std::string::npos; ini = p + 1) {
@@ -482,7 +491,8 @@ TEST(GitFalso, LineasDeOrdenExactas) {
   const fs::path args = falso.tmp.dir / "args";
   const std::string raiz = "/raiz con blanco";
   GitCliente git{raiz};
-  const std::vector<std::string> pre = {"-C", raiz, "-c", "core.quotePath=false"};
+  const std::vector<std::string> pre = {"-C", raiz, "-c", "core.quotePath=false", "-c", "grep.column=false",
+                                        "-c", "i18n.logOutputEncoding=UTF-8"};
   auto con_pre = [&](std::vector<std::string> resto) {
     std::vector<std::string> v = pre;
     v.insert(v.end(), resto.begin(), resto.end());
@@ -492,25 +502,28 @@ TEST(GitFalso, LineasDeOrdenExactas) {
   const std::vector<Caso> casos = {
       {"detectar", [&] { return GitCliente::detectar().has_value(); },
        {"rev-parse", "--show-toplevel"}},
+      // The second step peels what the first printed (nothing here).
       {"resolve", [&] { return git.resolve("v1").has_value(); },
-       con_pre({"rev-parse", "--verify", "--end-of-options", "v1^{commit}"})},
+       con_pre({"rev-parse", "--verify", "--end-of-options", "^{commit}"})},
       {"metadatos", [&] { return git.metadatos("c1").has_value(); },
-       con_pre({"show", "-s", "--no-show-signature", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B", "c1"})},
+       con_pre({"show", "-s", "--no-show-signature", "--encoding=UTF-8", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B",
+                "c1"})},
       {"archivos_fuente", [&] { return git.archivos_fuente("c1", EXTS).has_value(); },
-       con_pre({"diff-tree", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+       con_pre({"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
                 "--diff-merges=first-parent", "c1"})},
       {"cat_file_batch", [&] { return git.cat_file_batch({}).has_value(); },
-       con_pre({"cat-file", "--batch"})},
+       con_pre({"cat-file", "--batch", "-z"})},
       {"blobs_pareja", [&] { return git.blobs_pareja("c1", {}, {}).has_value(); },
-       con_pre({"cat-file", "--batch"})},
+       con_pre({"cat-file", "--batch", "-z"})},
       {"diff_lineas", [&] { return git.diff_lineas("c1", EXTS).has_value(); },
-       con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--root",
+       con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--root",
                 "--diff-merges=first-parent", "c1"})},
       {"callers",
        [&] { return git.callers("r1", std::vector<std::string>{"foo", "b c"}).has_value(); },
-       con_pre({"grep", "--no-color", "-F", "-n", "-e", "foo", "-e", "b c", "r1"})},
+       con_pre({"grep", "--no-color", "--text", "-z", "-F", "-n", "-e", "foo", "-e", "b c", "r1"})},
       {"ultimo_autor_de", [&] { return !git.ultimo_autor_de("r1", "d/my x.rs").has_value(); },
-       con_pre({"log", "-1", "--no-show-signature", "--format=%an <%ae>", "r1", "--", "d/my x.rs"})},
+       con_pre({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", "r1", "--",
+                "d/my x.rs"})},
       {"revs_desde", [&] { return git.revs_desde(30).has_value(); },
        con_pre({"rev-list", "--reverse", "--since=30 days ago", "HEAD"})},
       {"revs_en", [&] { return git.revs_en("a..b").has_value(); },
@@ -570,22 +583,210 @@ TEST(GitCliente, LoQueNoCuenta) {
   repo.escribir("bin.rs", std::string("foo\0bin\n", 8));
   repo.commit("uno");
   repo.borrar("notas.txt");
-  repo.escribir("q\"u.rs", "fn foo() {}\n");  // quoted by git even with core.quotePath off
+  repo.escribir("q\"u.rs", "fn foo() {}\n");  // git quotes it in a patch even with core.quotePath off
   const std::string c = repo.commit("dos");
   GitCliente git{repo.raiz_texto()};
 
   // A deleted path that matches no extension adds nothing, not even to
-  // borrados; a quoted path ends with a double quote and matches nothing.
+  // borrados; a name git would quote comes as it is.
   auto a = git.archivos_fuente(c, EXTS);
   ASSERT_TRUE(a.has_value()) << a.error();
-  EXPECT_EQ(a.value(), ArchivosFuente{});
+  EXPECT_EQ(a.value(), (ArchivosFuente{{"q\"u.rs"}, {}, {}}));
   auto d = git.diff_lineas(c, EXTS);
   ASSERT_TRUE(d.has_value()) << d.error();
-  EXPECT_TRUE(d->empty());
+  MapaDiff esperado;
+  esperado["q\"u.rs"].agregadas = {"fn foo() {}"};
+  EXPECT_EQ(*d, esperado);
 
-  // git grep reports a binary match without line fields: never a caller.
-  // Other lines stay exactly as git printed them, quoted path included.
+  // A source file with a NUL byte is still searched as text; the path of
+  // each line comes unquoted.
   auto r = git.callers(c, std::vector<std::string>{"foo"});
   ASSERT_TRUE(r.has_value()) << r.error();
-  EXPECT_EQ(*r, (MapaCallers{{"foo", {c + ":\"q\\\"u.rs\":1:fn foo() {}"}}}));
+  EXPECT_EQ(*r, (MapaCallers{{"foo", {c + ":bin.rs:1:" + std::string("foo\0bin", 7), c + ":q\"u.rs:1:fn foo() {}"}}}));
+}
+
+// The root is git's output less its line feed: a folder "tw " beside a
+// repository "tw" is its own repository.
+TEST(GitCliente, DetectarEnUnaCarpetaConBlancoAlFinal) {
+  RepoTemporal repo;
+  for (const char* nombre : {"tw", "tw "}) {
+    const fs::path dir = repo.fuera() / nombre;
+    fs::create_directories(dir / "src");
+    auto r = proceso::ejecutar({"git", "-C", dir.string(), "init", "-q"});
+    ASSERT_TRUE(r.has_value() && r->estado.exito());
+  }
+  en_directorio(repo.fuera() / "tw " / "src", [&] {
+    auto g = GitCliente::detectar();
+    ASSERT_TRUE(g.has_value()) << g.error();
+    EXPECT_EQ(g->raiz_repo, (repo.fuera() / "tw ").string());
+  });
+}
+
+// .gitattributes cannot make a source file binary: its lines and its
+// callers read as they do without the attribute.
+TEST(GitCliente, AtributosQueVuelvenBinarioNoCallanUnFuente) {
+  const char* atributos[] = {"", "*.rs -diff\n", "*.rs binary\n", "*.rs -text -diff\n"};
+  for (const char* a : atributos) {
+    RepoTemporal repo;
+    repo.escribir(".gitattributes", a);
+    repo.escribir("src/a.rs", "pub fn quita() {}\npub fn queda() {}\n");
+    repo.escribir("src/b.rs", "fn main() { quita(); }\n");
+    const std::string c1 = repo.commit("uno");
+    repo.escribir("src/a.rs", "pub fn queda() {}\n");
+    const std::string c2 = repo.commit("dos");
+    GitCliente git{repo.raiz_texto()};
+    auto d = git.diff_lineas(c2, EXTS);
+    ASSERT_TRUE(d.has_value()) << d.error();
+    MapaDiff esperado;
+    esperado["src/a.rs"].quitadas = {"pub fn quita() {}"};
+    EXPECT_EQ(*d, esperado) << a;
+    auto r = git.callers(c1, std::vector<std::string>{"quita"});
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, (MapaCallers{{"quita", {c1 + ":src/a.rs:1:pub fn quita() {}", c1 + ":src/b.rs:1:fn main() { quita(); }"}}}))
+        << a;
+  }
+}
+
+// Names git would quote come byte for byte in every answer; a name with a
+// ":" cannot be carried in a caller line and is reported, not miscounted.
+TEST(GitCliente, NombresQueGitCitaria) {
+  RepoTemporal repo;
+  const std::vector<std::string> raros = {"back\\slash.rs", std::string("lat\xE9.rs"), "line\nfeed.rs",
+                                          "tab\there.rs", "we\"ird.rs"};
+  for (const auto& r : raros) repo.escribir("d/" + r, "pub fn f() {}\nfn g() { f(); }\n");
+  repo.escribir("d/a:b.rs", "fn h() { f(); }\n");
+  const std::string c1 = repo.commit("uno");
+  for (const auto& r : raros) repo.borrar("d/" + r);
+  const std::string c2 = repo.commit("dos");
+  GitCliente git{repo.raiz_texto()};
+
+  auto a = git.archivos_fuente(c2, EXTS);
+  ASSERT_TRUE(a.has_value()) << a.error();
+  std::vector<std::string> rutas;
+  for (const auto& r : raros) rutas.push_back("d/" + r);
+  EXPECT_EQ(a->archivos, rutas);
+  EXPECT_EQ(a->borrados, std::set<std::string>(rutas.begin(), rutas.end()));
+
+  auto b = git.blobs_pareja(c2, a->archivos, a->renombres);
+  ASSERT_TRUE(b.has_value()) << b.error();
+  ASSERT_EQ(b->size(), rutas.size());
+  for (size_t i = 0; i < rutas.size(); ++i) {
+    EXPECT_EQ((*b)[i], (BlobAntesDespues{rutas[i], "pub fn f() {}\nfn g() { f(); }\n", std::nullopt})) << rutas[i];
+  }
+
+  auto d = git.diff_lineas(c2, EXTS);
+  ASSERT_TRUE(d.has_value()) << d.error();
+  MapaDiff esperado;
+  for (const auto& r : rutas) esperado[r].quitadas = {"pub fn f() {}", "fn g() { f(); }"};
+  EXPECT_EQ(*d, esperado);
+
+  std::expected<MapaCallers, std::string> c;
+  const auto avisos = kerlo_f0::pruebas::avisos_de([&] { c = git.callers(c1, std::vector<std::string>{"f"}); });
+  ASSERT_TRUE(c.has_value()) << c.error();
+  std::vector<std::string> lineas;
+  for (const auto& r : rutas) {
+    lineas.push_back(c1 + ":" + r + ":1:pub fn f() {}");
+    lineas.push_back(c1 + ":" + r + ":2:fn g() { f(); }");
+  }
+  EXPECT_EQ(*c, (MapaCallers{{"f", lineas}}));
+  EXPECT_EQ(avisos, std::vector<std::string>{
+                        "kerlo: \"d/a:b.rs\" tiene «:» en el nombre — sus líneas de caller no se pueden llevar y no cuentan"});
+}
+
+// A rename to a path that is not read is the deletion of the old path; one
+// from such a path is an addition.
+TEST(GitCliente, RenombresHaciaYDesdeRutasQueNoSeLeen) {
+  RepoTemporal repo;
+  repo.escribir("src/util.rs", "pub fn f() {}\n");
+  repo.escribir("src/notas.txt", "pub fn g() {}\n");
+  repo.commit("uno");
+  repo.mover("src/util.rs", "src/util.txt");
+  repo.mover("src/notas.txt", "src/notas.rs");
+  const std::string c = repo.commit("dos");
+  GitCliente git{repo.raiz_texto()};
+  auto a = git.archivos_fuente(c, EXTS);
+  ASSERT_TRUE(a.has_value()) << a.error();
+  EXPECT_EQ(*a, (ArchivosFuente{{"src/notas.rs", "src/util.rs"}, {}, {"src/util.rs"}}));
+  auto b = git.blobs_pareja(c, a->archivos, a->renombres);
+  ASSERT_TRUE(b.has_value()) << b.error();
+  EXPECT_EQ(*b, (std::vector<BlobAntesDespues>{{"src/notas.rs", std::nullopt, "pub fn g() {}\n"},
+                                               {"src/util.rs", "pub fn f() {}\n", std::nullopt}}));
+}
+
+// Settings in the user's git configuration that change git's output do not
+// change what the client reads.
+TEST(GitCliente, AjustesDelUsuarioNoCambianLoLeido) {
+  RepoTemporal repo;
+  ::setenv("GIT_AUTHOR_NAME", "José Núñez", 1);  // restored with the repository's environment
+  repo.escribir("src/a.rs", "pub fn quita() {}\n// quita se va\npub fn queda() {}\n");
+  repo.escribir("src/b.rs", "fn main() {\n\n    quita();\n}\n");
+  repo.escribir("src/viejo.rs", "pub fn v() {}\n");
+  repo.escribir("src/my x.rs", "pub fn e() {}\n");
+  const std::string c1 = repo.commit("uno");
+  repo.escribir("src/a.rs", "// quita se fue\npub fn queda() {}\n");
+  repo.escribir("src/my x.rs", "pub fn e() { 1 }\n");
+  repo.mover("src/viejo.rs", "src/nuevo.rs");
+  const std::string c2 = repo.commit("señal: quita «quita»\n\ncuerpo\n");
+  repo.git({"notes", "add", "-m", "una nota", c2});
+  GitCliente git{repo.raiz_texto()};
+
+  struct Lectura {
+    std::string resuelto;
+    Metadatos meta;
+    ArchivosFuente archivos;
+    std::vector<BlobAntesDespues> blobs;
+    MapaDiff diff;
+    MapaCallers callers;
+    std::optional<std::string> autor;
+    bool operator==(const Lectura&) const = default;
+  };
+  auto leer = [&] {
+    Lectura l;
+    l.resuelto = git.resolve("HEAD").value_or("falló");
+    l.meta = git.metadatos(c2).value_or(Metadatos{});
+    l.archivos = git.archivos_fuente(c2, EXTS).value_or(ArchivosFuente{});
+    l.blobs = git.blobs_pareja(c2, l.archivos.archivos, l.archivos.renombres).value_or(std::vector<BlobAntesDespues>{});
+    l.diff = git.diff_lineas(c2, EXTS).value_or(MapaDiff{});
+    l.callers = git.callers(c1, std::vector<std::string>{"quita", "queda"}).value_or(MapaCallers{});
+    l.autor = git.ultimo_autor_de(c1, "src/a.rs");
+    return l;
+  };
+  const Lectura base = leer();
+  EXPECT_EQ(base.resuelto, c2);
+  EXPECT_EQ(base.meta, (Metadatos{c1, "José Núñez <ana@example.com>", 1700000100, "señal: quita «quita»\n\ncuerpo"}));
+  EXPECT_EQ(base.autor, "José Núñez <ana@example.com>");
+  EXPECT_EQ(base.archivos.archivos, (std::vector<std::string>{"src/a.rs", "src/my x.rs", "src/nuevo.rs"}));
+  EXPECT_EQ(base.callers.at("quita").size(), 3u);
+
+  struct Ajuste { const char* clave; const char* valor; };
+  const Ajuste ajustes[] = {
+      {"grep.column", "true"},
+      {"grep.lineNumber", "false"},
+      {"grep.patternType", "perl"},
+      {"grep.extendedRegexp", "true"},
+      {"grep.fullName", "true"},
+      {"color.ui", "always"},
+      {"color.grep", "always"},
+      {"color.diff", "always"},
+      {"i18n.logOutputEncoding", "UTF-16"},
+      {"i18n.logOutputEncoding", "ISO-8859-1"},
+      {"log.showSignature", "true"},
+      {"log.follow", "true"},
+      {"log.decorate", "full"},
+      {"format.pretty", "oneline"},
+      {"notes.displayRef", "refs/notes/*"},
+      {"core.quotePath", "true"},
+      {"diff.noprefix", "true"},
+      {"diff.mnemonicPrefix", "true"},
+      {"diff.external", "/bin/false"},
+      {"diff.renames", "copies"},
+      {"diff.suppressBlankEmpty", "true"},
+      {"diff.context", "0"},
+      {"diff.algorithm", "patience"},
+  };
+  for (const auto& a : ajustes) {
+    repo.git({"config", "--global", a.clave, a.valor});
+    EXPECT_TRUE(leer() == base) << a.clave << "=" << a.valor;
+    repo.git({"config", "--global", "--unset", a.clave});
+  }
 }

@@ -200,26 +200,7 @@ TEST(Hijo, ProgramaInexistente) {
   EXPECT_EQ(h.error(), "No such file or directory");
 }
 
-TEST(Texto, Utf8ConReemplazo) {
-  struct Caso { const char* que; std::string entrada; std::string salida; };
-  const Caso casos[] = {
-      {"ascii", "abc", "abc"},
-      {"valid multi-byte", "caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
-      {"stray byte", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"truncated sequence is one replacement", "\xE2\x82", "\xEF\xBF\xBD"},
-      {"truncated then ascii", "\xE2\x82z", "\xEF\xBF\xBDz"},
-      {"overlong: two replacements", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"surrogate: three replacements", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"lone continuation", "\x80", "\xEF\xBF\xBD"},
-  };
-  for (const auto& c : casos) {
-    EXPECT_EQ(utf8_con_reemplazo(std::string_view(c.entrada)), c.salida) << c.que;
-    EXPECT_EQ(es_utf8_valido(c.entrada), c.entrada == c.salida) << c.que;
-  }
-}
-
-TEST(Texto, CitarYListaDeArgumentos) {
-  EXPECT_EQ(citar("a\"b\\c\nd\te\x01"), "\"a\\\"b\\\\c\\nd\\te\\u{1}\"");
+TEST(Texto, ListaDeArgumentos) {
   const std::vector<std::string> args = {"rev-parse", "my x", "é"};
   EXPECT_EQ(lista_argumentos(args), "[\"rev-parse\", \"my x\", \"é\"]");
   EXPECT_EQ(lista_argumentos(std::vector<std::string>{}), "[]");

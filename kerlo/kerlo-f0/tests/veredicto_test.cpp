@@ -43,14 +43,14 @@ std::string primer_commit(RepoTemporal& repo, const std::string& lib = LIB_1) {
 std::string describir(const Veredicto& v) {
   std::string s;
   for (const auto& h : v.hallazgos)
-    s += fmt::format("{} {} {} [{}]\n{}\n", texto(h.detector), texto(h.tono), h.unidad, fmt::join(h.implicados, ","),
+    s += fmt::format("{} {} {} [{}]\n{}\n", kerlo_f0::texto(h.detector), kerlo_f0::texto(h.tono), h.unidad, fmt::join(h.implicados, ","),
                      h.evidencia);
   return s;
 }
 
 std::vector<std::string> unidades(const Veredicto& v) {
   std::vector<std::string> r;
-  for (const auto& h : v.hallazgos) r.push_back(fmt::format("{} {}", texto(h.detector), h.unidad));
+  for (const auto& h : v.hallazgos) r.push_back(fmt::format("{} {}", kerlo_f0::texto(h.detector), h.unidad));
   return r;
 }
 

@@ -86,21 +86,6 @@ TEST(LenguaTexto, IdentificadorEs) {
   for (const auto& c : casos) EXPECT_EQ(identificador_es(c.texto, c.nombre), c.es) << c.texto << " / " << c.nombre;
 }
 
-TEST(LenguaTexto, Colapsar) {
-  struct Caso {
-    const char* entrada;
-    const char* salida;
-  };
-  const Caso casos[] = {
-      {"  a \t\n b  ", "a b"},
-      {"", ""},
-      {"   ", ""},
-      {"a\u00A0\u2003b", "a b"},
-      {"Map<String,\n    int>", "Map<String, int>"},
-  };
-  for (const auto& c : casos) EXPECT_EQ(colapsar(c.entrada), c.salida) << c.entrada;
-}
-
 TEST(LenguaTexto, ReemplazoDeSecuenciasInvalidas) {
   struct Caso {
     std::string entrada;

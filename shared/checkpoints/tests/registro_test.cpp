@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pruebas/bytes.hpp>
+
 using namespace quonda_checkpoint;
 using format::compacto::Error;
 using fork_proof::ErrorVerificacion;
@@ -9,28 +11,18 @@ using quonda_core::Evento;
 
 namespace {
 
-Hash32 lleno(uint8_t b) {
-  Hash32 h;
-  h.fill(b);
-  return h;
-}
-
-std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> partes) {
-  std::vector<uint8_t> v;
-  for (const auto& p : partes) v.insert(v.end(), p.begin(), p.end());
-  return v;
-}
-
-std::vector<uint8_t> rep(size_t n, uint8_t b) { return std::vector<uint8_t>(n, b); }
+using pruebas::concat;
+using pruebas::rep;
+using pruebas::lleno32;
 
 Checkpoint checkpoint(uint8_t raiz, std::optional<uint8_t> previo, Autor autor = {autor::Humano{}}) {
-  Checkpoint c{"kerlo", "tanda", "lote 7", lleno(raiz), std::nullopt, 1'700'000'000'000'000, autor};
-  if (previo) c.previo = lleno(*previo);
+  Checkpoint c{"kerlo", "tanda", "lote 7", lleno32(raiz), std::nullopt, 1'700'000'000'000'000, autor};
+  if (previo) c.previo = lleno32(*previo);
   return c;
 }
 
 Propuesta propuesta() {
-  return Propuesta{lleno(0xA1), lleno(0xB2), "a", "b", Veredicto{3, {0, 300, UINT64_MAX}}, 42};
+  return Propuesta{lleno32(0xA1), lleno32(0xB2), "a", "b", Veredicto{3, {0, 300, UINT64_MAX}}, 42};
 }
 
 fork_proof::Escritor escritor(uint8_t semilla = 7) {
@@ -42,11 +34,11 @@ fork_proof::Escritor escritor(uint8_t semilla = 7) {
 }  // namespace
 
 TEST(Registro, BytesDeUnCheckpoint) {
-  Checkpoint c{"k", "t", "", lleno(0x11), lleno(0x22), 300, {autor::Ia{"m1"}}};
+  Checkpoint c{"k", "t", "", lleno32(0x11), lleno32(0x22), 300, {autor::Ia{"m1"}}};
   EXPECT_EQ(Registro{c}.canonizar(),
             concat({{0x00, 0x01, 'k', 0x01, 't', 0x00}, rep(32, 0x11), {0x01}, rep(32, 0x22),
                     {0xAC, 0x02}, {0x01, 0x02, 'm', '1'}}));
-  Checkpoint sin{"", "", "", lleno(0), std::nullopt, 0, {autor::Humano{}}};
+  Checkpoint sin{"", "", "", lleno32(0), std::nullopt, 0, {autor::Humano{}}};
   EXPECT_EQ(Registro{sin}.canonizar(), concat({{0x00, 0x00, 0x00, 0x00}, rep(32, 0), {0x00, 0x00, 0x00}}));
 }
 
@@ -105,11 +97,11 @@ TEST(Hex, MinusculasEnOrden) {
 TEST(AEvento, CamposYVuelta) {
   auto c = checkpoint(0xAB, 0xCD, {autor::Ia{"m"}});
   auto e = c.a_evento();
-  EXPECT_EQ(e, Evento::checkpoint("kerlo", "tanda", "lote 7", hex(lleno(0xAB)), hex(lleno(0xCD)),
+  EXPECT_EQ(e, Evento::checkpoint("kerlo", "tanda", "lote 7", hex(lleno32(0xAB)), hex(lleno32(0xCD)),
                                   c.tiempo));
   EXPECT_EQ(e.origen, "kerlo");
   EXPECT_EQ(e.detalle, "tanda");
-  EXPECT_EQ(e.payload, (quonda_core::Payload{quonda_core::payload::Estado{hex(lleno(0xAB)), hex(lleno(0xCD))}}));
+  EXPECT_EQ(e.payload, (quonda_core::Payload{quonda_core::payload::Estado{hex(lleno32(0xAB)), hex(lleno32(0xCD))}}));
   auto vuelta = Checkpoint::desde_evento(e);
   ASSERT_TRUE(vuelta.has_value());
   auto esperado = c;
@@ -122,7 +114,7 @@ TEST(AEvento, CamposYVuelta) {
 }
 
 TEST(DesdeEvento, Tabla) {
-  const std::string bueno = hex(lleno(0x3C));
+  const std::string bueno = hex(lleno32(0x3C));
   std::string mayus = bueno;
   for (auto& ch : mayus) ch = char(std::toupper(static_cast<unsigned char>(ch)));
   std::string con_g = bueno;
@@ -141,8 +133,8 @@ TEST(DesdeEvento, Tabla) {
     std::optional<Hash32> previo;
   };
   const Caso casos[] = {
-      {"minusculas", evento(bueno, std::nullopt), lleno(0x3C), std::nullopt},
-      {"mayusculas", evento(mayus, mayus), lleno(0x3C), lleno(0x3C)},
+      {"minusculas", evento(bueno, std::nullopt), lleno32(0x3C), std::nullopt},
+      {"mayusculas", evento(mayus, mayus), lleno32(0x3C), lleno32(0x3C)},
       {"63 digitos", evento(bueno.substr(1), std::nullopt), std::nullopt, std::nullopt},
       {"65 digitos", evento(bueno + "0", std::nullopt), std::nullopt, std::nullopt},
       {"una g", evento(con_g, std::nullopt), std::nullopt, std::nullopt},
@@ -215,7 +207,7 @@ TEST(Hilo, CargaIlegible) {
 TEST(Hilo, FallosDeVerificacion) {
   std::array<uint8_t, 32> s;
   s.fill(3);
-  auto otra_raiz = fork_proof::Escritor::desde_semilla_con_raiz(s, lleno(1));
+  auto otra_raiz = fork_proof::Escritor::desde_semilla_con_raiz(s, lleno32(1));
   registrar(otra_raiz, Registro{checkpoint(1, std::nullopt)});
   EXPECT_EQ(leer_hilo(otra_raiz.log()).error(),
             ErrorHilo{error_hilo::Verificacion{ErrorVerificacion::PrevioInesperado}});

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 #include "format/blake3.hpp"
 
 using namespace quonda_core;
 using format::compacto::Error;
-using prueba::ascii;
-using prueba::concat;
-using prueba::lleno32;
-using prueba::rep;
+using pruebas::ascii;
+using pruebas::concat;
+using pruebas::lleno32;
+using pruebas::rep;
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(ConCausa, MarcoDeLaEntradaYReemplazo) {
   auto causa = lleno32(0xC0);
   auto e = Evento(base).con_causa(causa);
   EXPECT_EQ(e.id, format::blake3::hash(concat({{0x02}, ENTRADA_39, {0, 0, 0, 0, 0, 0, 0, 0x20},
-                                              prueba::bytes(causa)})));
+                                              std::vector<uint8_t>(causa.begin(), causa.end())})));
   EXPECT_NE(e.id, base.id);
   EXPECT_EQ(e.version, 2);
   EXPECT_EQ(e.causa, causa);
@@ -135,7 +135,7 @@ TEST(IdHex, MinusculasEnOrdenDeBytes) {
 TEST(Codificacion, BytesDelEventoActual) {
   auto e = con_archivo().con_causa(lleno32(9));
   auto b = a_binario(e);
-  EXPECT_EQ(b, concat({prueba::bytes(e.id), {0x02, 0xAC, 0x02}, {0x06}, ascii("@h/app"), {0x01, 'r'},
+  EXPECT_EQ(b, concat({std::vector<uint8_t>(e.id.begin(), e.id.end()), {0x02, 0xAC, 0x02}, {0x06}, ascii("@h/app"), {0x01, 'r'},
                        {0x01, 'd'}, {0x02, 0x01, 'p', 0x01, 's'}, {0x01}, rep(32, 9), {0x02}}));
   EXPECT_EQ(desde_binario(b).value(), e);
 }

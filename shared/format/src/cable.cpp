@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <panico/panico.hpp>
+#include <texto/utf8.hpp>
 
 #include "format/blake3.hpp"
 #include "format/compacto.hpp"
@@ -153,11 +154,11 @@ std::optional<SolicitudPuente> leer_solicitud_puente(std::span<const uint8_t> d)
   std::size_t a = lee16(&d[1]);
   if (d.size() < 5 + a) return std::nullopt;
   auto texto_a = d.subspan(3, a);
-  if (!compacto::utf8_valido(texto_a)) return std::nullopt;
+  if (!::texto::utf8_valido(texto_a)) return std::nullopt;
   std::size_t b = lee16(&d[3 + a]);
   if (d.size() < 5 + a + b) return std::nullopt;
   auto texto_b = d.subspan(5 + a, b);
-  if (!compacto::utf8_valido(texto_b)) return std::nullopt;
+  if (!::texto::utf8_valido(texto_b)) return std::nullopt;
   SolicitudPuente s;
   s.tipo = d[0];
   s.texto_a = como_texto(texto_a);
@@ -185,7 +186,7 @@ std::optional<RespuestaPuente> leer_respuesta_puente(std::span<const uint8_t> d)
   std::size_t t = lee16(&d[2]);
   if (d.size() < 4 + t) return std::nullopt;
   auto texto = d.subspan(4, t);
-  if (!compacto::utf8_valido(texto)) return std::nullopt;
+  if (!::texto::utf8_valido(texto)) return std::nullopt;
   RespuestaPuente r;
   r.estado = lee16(&d[0]);
   r.texto = como_texto(texto);

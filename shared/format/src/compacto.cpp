@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <texto/utf8.hpp>
+
 namespace format::compacto {
 
 std::string_view texto(Error e) {
@@ -34,43 +36,6 @@ std::string deserializacion_fallida(std::string_view nombre) {
 }
 std::string version_desconocida(std::string_view nombre) {
   return std::string(nombre) + " :: version de format desconocida";
-}
-
-bool utf8_valido(std::string_view s) {
-  return utf8_valido(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
-}
-
-bool utf8_valido(std::span<const uint8_t> b) {
-  std::size_t i = 0;
-  const std::size_t n = b.size();
-  while (i < n) {
-    uint8_t c = b[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t largo;
-    uint8_t min2 = 0x80, max2 = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      largo = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      largo = 3;
-      if (c == 0xE0) min2 = 0xA0;         // overlong
-      else if (c == 0xED) max2 = 0x9F;    // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      largo = 4;
-      if (c == 0xF0) min2 = 0x90;         // overlong
-      else if (c == 0xF4) max2 = 0x8F;    // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (n - i < largo) return false;
-    if (b[i + 1] < min2 || b[i + 1] > max2) return false;
-    for (std::size_t k = 2; k < largo; ++k)
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    i += largo;
-  }
-  return true;
 }
 
 // ---- Escritor ---------------------------------------------------------------
@@ -164,7 +129,7 @@ std::expected<std::string, Error> Lector::texto() {
   if (!n) return std::unexpected(n.error());
   if (*n > restantes()) return std::unexpected(Error::FinInesperado);
   auto trozo = datos_.subspan(pos_, static_cast<std::size_t>(*n));
-  if (!utf8_valido(trozo)) return std::unexpected(Error::Utf8Malo);
+  if (!::texto::utf8_valido(trozo)) return std::unexpected(Error::Utf8Malo);
   pos_ += trozo.size();
   return std::string(reinterpret_cast<const char*>(trozo.data()), trozo.size());
 }

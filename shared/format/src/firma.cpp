@@ -23,10 +23,10 @@ void ConcesionCapacidad::codificar(Escritor& w) const {
 }
 
 std::expected<ConcesionCapacidad, Error> ConcesionCapacidad::decodificar(Lector& r) {
-  REGISTRO_LEER(a, r.fijo<32>());
-  REGISTRO_LEER(c, r.u32());
-  REGISTRO_LEER(b, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(a, r.fijo<32>());
+  FORMAT_LEER(c, r.u32());
+  FORMAT_LEER(b, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return ConcesionCapacidad{*a, *c, *b, *f};
 }
 
@@ -47,8 +47,8 @@ void FirmaRevocacion::codificar(Escritor& w) const {
 }
 
 std::expected<FirmaRevocacion, Error> FirmaRevocacion::decodificar(Lector& r) {
-  REGISTRO_LEER(h, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(h, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return FirmaRevocacion{*h, *f};
 }
 
@@ -63,11 +63,11 @@ void RevocacionFirmada::codificar(Escritor& w) const {
 }
 
 std::expected<RevocacionFirmada, Error> RevocacionFirmada::decodificar(Lector& r) {
-  REGISTRO_LEER(c, r.fijo<32>());
-  REGISTRO_LEER(cod, r.u8());
-  REGISTRO_LEER(n, r.u64());
-  REGISTRO_LEER(op, compacto::leer<std::optional<uint64_t>>(r));
-  REGISTRO_LEER(fs, compacto::leer<std::vector<FirmaRevocacion>>(r));
+  FORMAT_LEER(c, r.fijo<32>());
+  FORMAT_LEER(cod, r.u8());
+  FORMAT_LEER(n, r.u64());
+  FORMAT_LEER(op, compacto::leer<std::optional<uint64_t>>(r));
+  FORMAT_LEER(fs, compacto::leer<std::vector<FirmaRevocacion>>(r));
   return RevocacionFirmada{*c, *cod, *n, *op, std::move(*fs)};
 }
 
@@ -79,8 +79,8 @@ void OverlayRevocacion::codificar(Escritor& w) const {
 }
 
 std::expected<OverlayRevocacion, Error> OverlayRevocacion::decodificar(Lector& r) {
-  REGISTRO_LEER(v, r.u32());
-  REGISTRO_LEER(rs, compacto::leer<std::vector<RevocacionFirmada>>(r));
+  FORMAT_LEER(v, r.u32());
+  FORMAT_LEER(rs, compacto::leer<std::vector<RevocacionFirmada>>(r));
   return OverlayRevocacion{*v, std::move(*rs)};
 }
 
@@ -105,9 +105,9 @@ void CuadernoFirmado::codificar(Escritor& w) const {
 }
 
 std::expected<CuadernoFirmado, Error> CuadernoFirmado::decodificar(Lector& r) {
-  REGISTRO_LEER(a, r.fijo<32>());
-  REGISTRO_LEER(b, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(a, r.fijo<32>());
+  FORMAT_LEER(b, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return CuadernoFirmado{*a, *b, *f};
 }
 
@@ -129,9 +129,9 @@ void RaizFirmada::codificar(Escritor& w) const {
 }
 
 std::expected<RaizFirmada, Error> RaizFirmada::decodificar(Lector& r) {
-  REGISTRO_LEER(n, r.u64());
-  REGISTRO_LEER(h, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(n, r.u64());
+  FORMAT_LEER(h, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return RaizFirmada{*n, *h, *f};
 }
 

@@ -7,13 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/campo.hpp"
 #include "format/compacto.hpp"
-
-// Reads one field; on failure returns the reader's error from the enclosing
-// decoder.
-#define REGISTRO_LEER(var, expr)                        \
-  auto var = (expr);                                    \
-  if (!var) return std::unexpected(var.error())
 
 namespace format::detalle {
 

@@ -46,13 +46,13 @@ void SelloEpoca::codificar(Escritor& w) const {
 }
 
 std::expected<SelloEpoca, Error> SelloEpoca::decodificar(Lector& r) {
-  REGISTRO_LEER(e, r.u64());
-  REGISTRO_LEER(t, r.u64());
-  REGISTRO_LEER(c, r.fijo<32>());
-  REGISTRO_LEER(l, r.u64());
-  REGISTRO_LEER(s, r.fijo<32>());
-  REGISTRO_LEER(k, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(e, r.u64());
+  FORMAT_LEER(t, r.u64());
+  FORMAT_LEER(c, r.fijo<32>());
+  FORMAT_LEER(l, r.u64());
+  FORMAT_LEER(s, r.fijo<32>());
+  FORMAT_LEER(k, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return SelloEpoca{*e, *t, *c, *l, *s, *k, *f};
 }
 
@@ -71,15 +71,15 @@ void SuperBloque::codificar(Escritor& w) const {
 }
 
 std::expected<SuperBloque, Error> SuperBloque::decodificar(Lector& r) {
-  REGISTRO_LEER(m, r.fijo<8>());
-  REGISTRO_LEER(v, r.u32());
-  REGISTRO_LEER(a, r.u64());
-  REGISTRO_LEER(b, r.u64());
-  REGISTRO_LEER(ha, compacto::leer<std::optional<Hash32>>(r));
-  REGISTRO_LEER(hb, compacto::leer<std::optional<Hash32>>(r));
-  REGISTRO_LEER(c, r.u64());
-  REGISTRO_LEER(d, r.u64());
-  REGISTRO_LEER(s, compacto::leer<std::optional<SelloEpoca>>(r));
+  FORMAT_LEER(m, r.fijo<8>());
+  FORMAT_LEER(v, r.u32());
+  FORMAT_LEER(a, r.u64());
+  FORMAT_LEER(b, r.u64());
+  FORMAT_LEER(ha, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(hb, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(c, r.u64());
+  FORMAT_LEER(d, r.u64());
+  FORMAT_LEER(s, compacto::leer<std::optional<SelloEpoca>>(r));
   return SuperBloque{*m, *v, *a, *b, *ha, *hb, *c, *d, *s};
 }
 
@@ -109,20 +109,20 @@ void EntradaApp::codificar(Escritor& w) const {
 
 std::expected<EntradaApp, Error> EntradaApp::decodificar(Lector& r) {
   EntradaApp e;
-  REGISTRO_LEER(n, r.texto());
+  FORMAT_LEER(n, r.texto());
   e.nombre = std::move(*n);
-  REGISTRO_LEER(h, r.fijo<32>());
+  FORMAT_LEER(h, r.fijo<32>());
   e.hash = *h;
   for (uint32_t* campo : {&e.numero_a, &e.numero_b, &e.numero_c, &e.numero_d, &e.numero_e,
                           &e.numero_f}) {
-    REGISTRO_LEER(x, r.u32());
+    FORMAT_LEER(x, r.u32());
     *campo = *x;
   }
-  REGISTRO_LEER(ha, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(ha, compacto::leer<std::optional<Hash32>>(r));
   e.hash_opcional_a = *ha;
-  REGISTRO_LEER(g, r.u32());
+  FORMAT_LEER(g, r.u32());
   e.numero_g = *g;
-  REGISTRO_LEER(hb, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(hb, compacto::leer<std::optional<Hash32>>(r));
   e.hash_opcional_b = *hb;
   return e;
 }
@@ -138,11 +138,11 @@ void Manifiesto::codificar(Escritor& w) const {
 }
 
 std::expected<Manifiesto, Error> Manifiesto::decodificar(Lector& r) {
-  REGISTRO_LEER(v, r.u32());
-  REGISTRO_LEER(es, compacto::leer<std::vector<EntradaApp>>(r));
-  REGISTRO_LEER(a, compacto::leer<std::optional<Hash32>>(r));
-  REGISTRO_LEER(b, compacto::leer<std::optional<Hash32>>(r));
-  REGISTRO_LEER(c, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(v, r.u32());
+  FORMAT_LEER(es, compacto::leer<std::vector<EntradaApp>>(r));
+  FORMAT_LEER(a, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(b, compacto::leer<std::optional<Hash32>>(r));
+  FORMAT_LEER(c, compacto::leer<std::optional<Hash32>>(r));
   return Manifiesto{*v, std::move(*es), *a, *b, *c};
 }
 
@@ -165,9 +165,9 @@ void ManifiestoFirmado::codificar(Escritor& w) const {
 }
 
 std::expected<ManifiestoFirmado, Error> ManifiestoFirmado::decodificar(Lector& r) {
-  REGISTRO_LEER(a, r.fijo<32>());
-  REGISTRO_LEER(b, r.fijo<32>());
-  REGISTRO_LEER(f, r.fijo<64>());
+  FORMAT_LEER(a, r.fijo<32>());
+  FORMAT_LEER(b, r.fijo<32>());
+  FORMAT_LEER(f, r.fijo<64>());
   return ManifiestoFirmado{*a, *b, *f};
 }
 
@@ -190,10 +190,10 @@ void Canal::codificar(Escritor& w) const {
 }
 
 std::expected<Canal, Error> Canal::decodificar(Lector& r) {
-  REGISTRO_LEER(v, r.u32());
-  REGISTRO_LEER(n, r.texto());
-  REGISTRO_LEER(h, r.fijo<32>());
-  REGISTRO_LEER(rs, compacto::leer<std::vector<firma::RaizFirmada>>(r));
+  FORMAT_LEER(v, r.u32());
+  FORMAT_LEER(n, r.texto());
+  FORMAT_LEER(h, r.fijo<32>());
+  FORMAT_LEER(rs, compacto::leer<std::vector<firma::RaizFirmada>>(r));
   return Canal{*v, std::move(*n), *h, std::move(*rs)};
 }
 
@@ -219,9 +219,9 @@ void Configuracion::codificar(Escritor& w) const {
 }
 
 std::expected<Configuracion, Error> Configuracion::decodificar(Lector& r) {
-  REGISTRO_LEER(v, r.u32());
-  REGISTRO_LEER(n, r.u16());
-  REGISTRO_LEER(d, r.fijo<20>());
+  FORMAT_LEER(v, r.u32());
+  FORMAT_LEER(n, r.u16());
+  FORMAT_LEER(d, r.fijo<20>());
   return Configuracion{*v, *n, *d};
 }
 
@@ -244,8 +244,8 @@ void Objeto::codificar(Escritor& w) const {
 }
 
 std::expected<Objeto, Error> Objeto::decodificar(Lector& r) {
-  REGISTRO_LEER(d, r.bytes());
-  REGISTRO_LEER(rs, compacto::leer<std::vector<Hash32>>(r));
+  FORMAT_LEER(d, r.bytes());
+  FORMAT_LEER(rs, compacto::leer<std::vector<Hash32>>(r));
   return Objeto{std::move(*d), std::move(*rs)};
 }
 

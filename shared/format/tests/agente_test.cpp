@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 
 using namespace format::agente;
-using prueba::ascii;
-using prueba::concat;
-using prueba::lleno32;
-using prueba::lleno64;
-using prueba::rep;
+using pruebas::ascii;
+using pruebas::concat;
+using pruebas::lleno32;
+using pruebas::lleno64;
+using pruebas::rep;
 
 namespace {
 

@@ -150,25 +150,6 @@ TEST(Compacto, TextosBytesYSecuencias) {
   EXPECT_EQ(decodificar<B>(B{2, 9, 8, 7}), (B{9, 8}));
 }
 
-TEST(Compacto, Utf8Estricto) {
-  struct Caso {
-    B bytes;
-    bool valido;
-  } casos[] = {
-      {{}, true},
-      {{'a'}, true},
-      {{0xF0, 0x9F, 0x98, 0x80}, true},
-      {{0xC0, 0x80}, false},              // overlong NUL
-      {{0xE0, 0x80, 0x80}, false},        // overlong
-      {{0xED, 0xA0, 0x80}, false},        // surrogate
-      {{0xF4, 0x90, 0x80, 0x80}, false},  // above U+10FFFF
-      {{0xE2, 0x82}, false},              // cut
-      {{0x80}, false},
-      {{0xFF}, false},
-  };
-  for (const auto& c : casos) EXPECT_EQ(utf8_valido(c.bytes), c.valido);
-}
-
 TEST(Compacto, CuentaFalsificadaNoReserva) {
   // A count of 10^9 followed by three bytes.
   Escritor w;

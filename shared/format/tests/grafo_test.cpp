@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 
 using namespace format::grafo;
-using prueba::concat;
-using prueba::lleno32;
-using prueba::rep;
+using pruebas::concat;
+using pruebas::lleno32;
+using pruebas::rep;
 
 namespace {
 

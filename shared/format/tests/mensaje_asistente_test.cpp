@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 
 using namespace format::cable;
 using format::compacto::Error;
-using prueba::concat;
-using prueba::lleno32;
-using prueba::rep;
+using pruebas::concat;
+using pruebas::lleno32;
+using pruebas::rep;
 namespace m = format::cable::mensaje_asistente;
 namespace a = format::cable::accion_propuesta;
 

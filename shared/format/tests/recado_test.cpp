@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 #include "format/blake3.hpp"
 
 using namespace format::recado;
-using prueba::ascii;
-using prueba::concat;
-using prueba::lleno32;
-using prueba::lleno64;
-using prueba::rep;
+using pruebas::ascii;
+using pruebas::concat;
+using pruebas::lleno32;
+using pruebas::lleno64;
+using pruebas::rep;
 
 namespace {
 

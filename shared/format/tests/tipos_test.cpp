@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 
 #include "format/cable.hpp"
 
@@ -10,11 +10,11 @@ using namespace format::tipos;
 
 namespace {
 
-using prueba::ascii;
-using prueba::concat;
-using prueba::lleno32;
-using prueba::lleno64;
-using prueba::rep;
+using pruebas::ascii;
+using pruebas::concat;
+using pruebas::lleno32;
+using pruebas::lleno64;
+using pruebas::rep;
 
 SelloEpoca sello_ejemplo() {
   return SelloEpoca{1, 0, lleno32(0xC1), 300, lleno32(0xE1), lleno32(0xD1), lleno64(0xF1)};

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 
 using namespace format::unidad;
-using prueba::ascii;
-using prueba::concat;
-using prueba::lleno32;
-using prueba::lleno64;
-using prueba::rep;
+using pruebas::ascii;
+using pruebas::concat;
+using pruebas::lleno32;
+using pruebas::lleno64;
+using pruebas::rep;
 
 TEST(Mensaje, LongitudesYCampos) {
   EXPECT_EQ(mensaje_concesion_unidad("", 0, 0, std::nullopt).size(), 37u);

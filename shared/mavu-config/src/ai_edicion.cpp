@@ -4,11 +4,11 @@
 #include <fmt/format.h>
 
 #include "mavu_config/ai.hpp"
-#include "texto.hpp"
+#include <texto/espacio.hpp>
 
 namespace mavu_config {
 
-using detalle::recortar;
+using ::texto::recortar;
 
 bool LlmSettings::is_set() const { return !recortar(backend).empty(); }
 

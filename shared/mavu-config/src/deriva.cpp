@@ -6,7 +6,7 @@
 
 #include "archivos.hpp"
 #include "mavu_config/reloj.hpp"
-#include "texto.hpp"
+#include <texto/espacio.hpp>
 
 namespace mavu_config {
 namespace fs = std::filesystem;
@@ -32,7 +32,7 @@ int32_t a_i32(float v) {
 std::string leido_recortado(const fs::path& ruta) {
   auto t = detalle::leer_archivo(ruta);
   if (!t) return {};
-  return std::string(detalle::recortar(*t));
+  return std::string(texto::recortar(*t));
 }
 
 std::optional<uint64_t> segundos_ahora() {

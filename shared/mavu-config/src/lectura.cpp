@@ -1,29 +1,9 @@
 #include "lectura.hpp"
 
+#include <texto/citar.hpp>
+
 namespace mavu_config::detalle {
 namespace {
-
-std::string citar(std::string_view s) {
-  std::string r = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': r += "\\\""; break;
-      case '\\': r += "\\\\"; break;
-      case '\n': r += "\\n"; break;
-      case '\r': r += "\\r"; break;
-      case '\t': r += "\\t"; break;
-      case '\0': r += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          r += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          r.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  r.push_back('"');
-  return r;
-}
 
 std::string flotante(double f) {
   std::string s = fmt::format("{}", f);
@@ -40,7 +20,7 @@ std::string describir(const Nodo& n) {
     case Nodo::Tipo::Unsigned: return fmt::format("integer `{}`", n.u);
     case Nodo::Tipo::Signed: return fmt::format("integer `{}`", n.i);
     case Nodo::Tipo::Float: return fmt::format("floating point `{}`", flotante(n.f));
-    case Nodo::Tipo::Texto: return "string " + citar(n.s);
+    case Nodo::Tipo::Texto: return "string " + texto::citar(n.s);
     case Nodo::Tipo::Arreglo: return "sequence";
     case Nodo::Tipo::Objeto: return "map";
   }

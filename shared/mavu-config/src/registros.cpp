@@ -3,7 +3,7 @@
 
 #include "lectura.hpp"
 #include "mavu_config/config.hpp"
-#include "texto.hpp"
+#include <texto/espacio.hpp>
 
 namespace mavu_config {
 
@@ -289,8 +289,8 @@ std::expected<AgenteSettings, std::string> desde_nodo<AgenteSettings>(const Nodo
 
 // ---- root record and its small sections -----------------------------------
 
-bool EntradaConfig::raton_natural() const { return detalle::recortar(rueda_raton) == "natural"; }
-bool EntradaConfig::touchpad_natural() const { return detalle::recortar(rueda_touchpad) == "natural"; }
+bool EntradaConfig::raton_natural() const { return texto::recortar(rueda_raton) == "natural"; }
+bool EntradaConfig::touchpad_natural() const { return texto::recortar(rueda_touchpad) == "natural"; }
 
 AiConfig ai_por_defecto() {
   AiConfig a;

@@ -7,7 +7,7 @@
 
 #include "archivos.hpp"
 #include "mavu_config/reloj.hpp"
-#include "texto.hpp"
+#include <texto/espacio.hpp>
 
 namespace mavu_config::reloj {
 namespace fs = std::filesystem;
@@ -116,7 +116,7 @@ RelojDeGrabacion leer_para_cambiar(const std::optional<fs::path>& casa) {
 }  // namespace
 
 std::optional<double> leer_hora_falsa(std::string_view s) {
-  std::string_view t = detalle::recortar(s);
+  std::string_view t = texto::recortar(s);
   if (t.empty()) return std::nullopt;
   std::optional<FechaHora> f;
   for (int campos : {6, 5, 3}) {
@@ -151,7 +151,7 @@ RelojDeGrabacion cierre(const RelojDeGrabacion& reloj, double ahora) {
 }
 
 RelojDeGrabacion arranque(const RelojDeGrabacion& reloj, const MavuConfig& config, double ahora) {
-  const std::string pedida(detalle::recortar(config.recording_fake_time));
+  const std::string pedida(texto::recortar(config.recording_fake_time));
   const double velocidad = static_cast<double>(std::min<uint32_t>(config.recording_gradient_speed, 1000)) / 100.0;
   const uint32_t arco = config.recording_gradient_span;
   const auto hora_pedida = leer_hora_falsa(pedida);

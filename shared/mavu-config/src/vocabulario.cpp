@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "texto.hpp"
+#include <texto/espacio.hpp>
 
 namespace mavu_config {
 namespace {
@@ -31,10 +31,10 @@ constexpr std::array<Tema, 7> TEMAS{{
 
 }  // namespace
 
-bool accent_is_gradient(std::string_view s) { return detalle::recortar(s) == "gradient"; }
+bool accent_is_gradient(std::string_view s) { return texto::recortar(s) == "gradient"; }
 
 std::optional<Rgb> parse_hex_rgb(std::string_view s) {
-  std::string_view t = detalle::recortar(s);
+  std::string_view t = texto::recortar(s);
   while (!t.empty() && t.front() == '#') t.remove_prefix(1);
   for (char c : t)
     if (digito_hex(c) < 0) return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<Rgb> parse_hex_rgb(std::string_view s) {
 }
 
 std::optional<Rgb> accent_rgb(std::string_view s) {
-  std::string_view t = detalle::recortar(s);
+  std::string_view t = texto::recortar(s);
   if (t == "default" || t == "gradient") return std::nullopt;
   for (const auto& a : ACENTOS_CON_NOMBRE)
     if (a.palabra == t) return parse_hex_rgb(a.color);
@@ -64,7 +64,7 @@ std::optional<std::string> accent_hex(std::string_view s) {
 }
 
 std::optional<std::string> validate_accent(std::string_view s) {
-  std::string_view t = detalle::recortar(s);
+  std::string_view t = texto::recortar(s);
   if (t == "default" || t == "gradient") return std::nullopt;
   for (const auto& a : ACENTOS_CON_NOMBRE)
     if (a.palabra == t) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<std::string> validate_accent(std::string_view s) {
 }
 
 bool is_palette_slot(std::string_view s) {
-  std::string_view t = detalle::recortar(s);
+  std::string_view t = texto::recortar(s);
   for (auto slot : PALETTE_SLOTS)
     if (slot == t) return true;
   return false;

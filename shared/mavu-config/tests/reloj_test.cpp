@@ -109,27 +109,27 @@ TEST(Reloj, TablaDeLectura) {
 }
 
 TEST(Reloj, ArchivoBajoUnaCasa) {
-  apoyo::DirTemporal dir;
+  pruebas::DirTemporal dir;
   const fs::path casa = dir.ruta();
   EXPECT_EQ(ruta_del_reloj(casa), casa / ".local/state/mavu/reloj-de-grabacion.json");
   EXPECT_EQ(reloj_de_grabacion_en(casa), RelojDeGrabacion{});
-  apoyo::escribir(*ruta_del_reloj(casa), "[true, 5]");
+  pruebas::escribir(*ruta_del_reloj(casa), "[true, 5]");
   auto r = reloj_de_grabacion_en(casa);
   EXPECT_TRUE(r.grabando);
   EXPECT_EQ(r.real_inicio, 5.0);
-  apoyo::escribir(*ruta_del_reloj(casa), "[true, 5");
+  pruebas::escribir(*ruta_del_reloj(casa), "[true, 5");
   EXPECT_EQ(reloj_de_grabacion_en(casa), RelojDeGrabacion{});
 }
 
 TEST(Reloj, RutaPorDefecto) {
-  apoyo::EntornoTemporal home("HOME", "/casa/u");
+  pruebas::EntornoTemporal home("HOME", "/casa/u");
   {
-    apoyo::EntornoTemporal xdg("XDG_STATE_HOME", "/estado");
+    pruebas::EntornoTemporal xdg("XDG_STATE_HOME", "/estado");
     EXPECT_EQ(ruta_del_reloj(std::nullopt), fs::path("/estado/mavu/reloj-de-grabacion.json"));
   }
-  apoyo::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
+  pruebas::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
   EXPECT_EQ(ruta_del_reloj(std::nullopt), fs::path("/casa/u/.local/state/mavu/reloj-de-grabacion.json"));
-  apoyo::EntornoTemporal sin("HOME", std::nullopt);
+  pruebas::EntornoTemporal sin("HOME", std::nullopt);
   EXPECT_EQ(ruta_del_reloj(std::nullopt), std::nullopt);
   EXPECT_EQ(reloj_de_grabacion_en(std::nullopt), RelojDeGrabacion{});
 }
@@ -183,9 +183,9 @@ TEST(Reloj, TiemposDerivados) {
 }
 
 TEST(Reloj, SinArchivoNoSeGraba) {
-  apoyo::DirTemporal dir;
-  apoyo::EntornoTemporal home("HOME", dir.ruta().string());
-  apoyo::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
+  pruebas::DirTemporal dir;
+  pruebas::EntornoTemporal home("HOME", dir.ruta().string());
+  pruebas::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
   MavuConfig c;
   c.accent_gradient_span = 77;
   EXPECT_EQ(arco_del_gradiente(c), 77u);

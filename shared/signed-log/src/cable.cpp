@@ -1,6 +1,7 @@
 #include "signed_log/cable.hpp"
 
 #include <fmt/format.h>
+#include <format/campo.hpp>
 
 namespace fork_proof::cable {
 
@@ -8,10 +9,6 @@ namespace compacto = ::format::compacto;
 using compacto::Escritor;
 using compacto::Lector;
 using ErrorC = compacto::Error;
-
-#define CABLE_LEER(var, expr)                           \
-  auto var = (expr);                                    \
-  if (!var) return std::unexpected(var.error())
 
 namespace {
 
@@ -34,9 +31,9 @@ void escribir_checkpoint(Escritor& w, const testigo::Checkpoint& c) {
 }
 
 std::expected<testigo::Checkpoint, ErrorC> leer_checkpoint(Lector& r) {
-  CABLE_LEER(k, r.fijo<32>());
-  CABLE_LEER(n, r.u64());
-  CABLE_LEER(h, r.fijo<32>());
+  FORMAT_LEER(k, r.fijo<32>());
+  FORMAT_LEER(n, r.u64());
+  FORMAT_LEER(h, r.fijo<32>());
   return testigo::Checkpoint{*k, *n, *h};
 }
 
@@ -48,12 +45,12 @@ void escribir_veredicto_wire(Escritor& w, const VeredictoWire& v) {
 }
 
 std::expected<VeredictoWire, ErrorC> leer_veredicto_wire(Lector& r) {
-  CABLE_LEER(i, r.variante(5));
+  FORMAT_LEER(i, r.variante(5));
   switch (*i) {
     case 0: return veredicto_wire::Nuevo{};
     case 1: return veredicto_wire::NoMasLargo{};
     case 2: {
-      CABLE_LEER(n, r.u64());
+      FORMAT_LEER(n, r.u64());
       return veredicto_wire::Extendido{*n};
     }
     case 3: return veredicto_wire::Fork{};
@@ -74,23 +71,23 @@ void escribir_veredicto_sello(Escritor& w, const testigo::VeredictoSello& v) {
 
 std::expected<testigo::VeredictoSello, ErrorC> leer_veredicto_sello(Lector& r) {
   namespace vs = testigo::veredicto_sello;
-  CABLE_LEER(i, r.variante(7));
+  FORMAT_LEER(i, r.variante(7));
   switch (*i) {
     case 0: return vs::Primero{};
     case 1: return vs::Igual{};
     case 2: {
-      CABLE_LEER(g, r.u64());
+      FORMAT_LEER(g, r.u64());
       return vs::Avanza{*g};
     }
     case 3: {
-      CABLE_LEER(a, r.u64());
-      CABLE_LEER(d, r.u64());
+      FORMAT_LEER(a, r.u64());
+      FORMAT_LEER(d, r.u64());
       return vs::Retrocede{*a, *d};
     }
     case 4: return vs::Contradice{};
     case 5: return vs::Invalido{};
     default: {
-      CABLE_LEER(g, r.u64());
+      FORMAT_LEER(g, r.u64());
       return vs::AvanzaSinEslabon{*g};
     }
   }
@@ -123,10 +120,10 @@ void EntradaMirror::codificar(Escritor& w) const {
 }
 
 std::expected<EntradaMirror, ErrorC> EntradaMirror::decodificar(Lector& r) {
-  CABLE_LEER(i, r.u64());
-  CABLE_LEER(p, r.fijo<32>());
-  CABLE_LEER(c, r.bytes());
-  CABLE_LEER(f, r.bytes());
+  FORMAT_LEER(i, r.u64());
+  FORMAT_LEER(p, r.fijo<32>());
+  FORMAT_LEER(c, r.bytes());
+  FORMAT_LEER(f, r.bytes());
   return EntradaMirror{*i, *p, std::move(*c), std::move(*f)};
 }
 
@@ -162,8 +159,8 @@ void LogMirror::codificar(Escritor& w) const {
 }
 
 std::expected<LogMirror, ErrorC> LogMirror::decodificar(Lector& r) {
-  CABLE_LEER(k, r.fijo<32>());
-  CABLE_LEER(es, compacto::leer<std::vector<EntradaMirror>>(r));
+  FORMAT_LEER(k, r.fijo<32>());
+  FORMAT_LEER(es, compacto::leer<std::vector<EntradaMirror>>(r));
   return LogMirror{*k, std::move(*es)};
 }
 
@@ -197,11 +194,11 @@ void PruebaMirror::codificar(Escritor& w) const {
 }
 
 std::expected<PruebaMirror, ErrorC> PruebaMirror::decodificar(Lector& r) {
-  CABLE_LEER(k, r.fijo<32>());
-  CABLE_LEER(i, r.u64());
-  CABLE_LEER(p, r.fijo<32>());
-  CABLE_LEER(ea, EntradaMirror::decodificar(r));
-  CABLE_LEER(eb, EntradaMirror::decodificar(r));
+  FORMAT_LEER(k, r.fijo<32>());
+  FORMAT_LEER(i, r.u64());
+  FORMAT_LEER(p, r.fijo<32>());
+  FORMAT_LEER(ea, EntradaMirror::decodificar(r));
+  FORMAT_LEER(eb, EntradaMirror::decodificar(r));
   return PruebaMirror{*k, *i, *p, std::move(*ea), std::move(*eb)};
 }
 
@@ -219,8 +216,8 @@ void TestigoMirror::codificar(Escritor& w) const {
 }
 
 std::expected<TestigoMirror, ErrorC> TestigoMirror::decodificar(Lector& r) {
-  CABLE_LEER(ls, compacto::leer<std::vector<LogMirror>>(r));
-  CABLE_LEER(ss, compacto::leer<std::vector<SelloEpoca>>(r));
+  FORMAT_LEER(ls, compacto::leer<std::vector<LogMirror>>(r));
+  FORMAT_LEER(ss, compacto::leer<std::vector<SelloEpoca>>(r));
   return TestigoMirror{std::move(*ls), std::move(*ss)};
 }
 
@@ -251,18 +248,18 @@ void Peticion::codificar(Escritor& w) const {
 }
 
 std::expected<Peticion, ErrorC> Peticion::decodificar(Lector& r) {
-  CABLE_LEER(i, r.variante(5));
+  FORMAT_LEER(i, r.variante(5));
   switch (*i) {
     case 0: {
-      CABLE_LEER(b, r.bytes());
+      FORMAT_LEER(b, r.bytes());
       return Peticion{peticion::PublicarLog{std::move(*b)}};
     }
     case 3: {
-      CABLE_LEER(s, SelloEpoca::decodificar(r));
+      FORMAT_LEER(s, SelloEpoca::decodificar(r));
       return Peticion{peticion::PublicarSello{*s}};
     }
     default: {
-      CABLE_LEER(k, r.fijo<32>());
+      FORMAT_LEER(k, r.fijo<32>());
       if (*i == 1) return Peticion{peticion::PedirCheckpoint{*k}};
       if (*i == 2) return Peticion{peticion::PedirPrueba{*k}};
       return Peticion{peticion::PedirSello{*k}};
@@ -302,32 +299,32 @@ void Respuesta::codificar(Escritor& w) const {
 }
 
 std::expected<Respuesta, ErrorC> Respuesta::decodificar(Lector& r) {
-  CABLE_LEER(i, r.variante(6));
+  FORMAT_LEER(i, r.variante(6));
   switch (*i) {
     case 0: {
-      CABLE_LEER(v, leer_veredicto_wire(r));
+      FORMAT_LEER(v, leer_veredicto_wire(r));
       return Respuesta{respuesta::VeredictoLog{*v}};
     }
     case 1: {
-      CABLE_LEER(hay, r.opcion());
+      FORMAT_LEER(hay, r.opcion());
       if (!*hay) return Respuesta{respuesta::Checkpoint{}};
-      CABLE_LEER(c, leer_checkpoint(r));
+      FORMAT_LEER(c, leer_checkpoint(r));
       return Respuesta{respuesta::Checkpoint{*c}};
     }
     case 2: {
-      CABLE_LEER(p, compacto::leer<std::optional<Bytes>>(r));
+      FORMAT_LEER(p, compacto::leer<std::optional<Bytes>>(r));
       return Respuesta{respuesta::Prueba{std::move(*p)}};
     }
     case 3: {
-      CABLE_LEER(v, leer_veredicto_sello(r));
+      FORMAT_LEER(v, leer_veredicto_sello(r));
       return Respuesta{respuesta::VeredictoSello{*v}};
     }
     case 4: {
-      CABLE_LEER(s, compacto::leer<std::optional<SelloEpoca>>(r));
+      FORMAT_LEER(s, compacto::leer<std::optional<SelloEpoca>>(r));
       return Respuesta{respuesta::Sello{*s}};
     }
     default: {
-      CABLE_LEER(t, r.texto());
+      FORMAT_LEER(t, r.texto());
       return Respuesta{respuesta::Error{std::move(*t)}};
     }
   }

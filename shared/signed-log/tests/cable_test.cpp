@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 #include "apoyo/hex.hpp"
 #include "apoyo/logs.hpp"
 #include "apoyo/sellos.hpp"
 
 using namespace fork_proof;
 using namespace fork_proof::cable;
-using prueba::carga;
-using prueba::concat;
-using prueba::lleno;
-using prueba::log_con;
-using prueba::rep;
+using pruebas::carga;
+using pruebas::concat;
+using pruebas::lleno;
+using pruebas::log_con;
+using pruebas::rep;
 
 namespace vw = fork_proof::cable::veredicto_wire;
 namespace vs = fork_proof::testigo::veredicto_sello;
@@ -78,12 +78,12 @@ TEST(CableVectores, PeticionesYRespuestas) {
 }
 
 TEST(CableVectores, VueltasYFallosDeDecodificacion) {
-  auto p = prueba::par(1);
+  auto p = pruebas::par(1);
   std::vector<Peticion> peticiones = {
       {peticion::PublicarLog{Bytes{1, 2, 3}}},
       {peticion::PedirCheckpoint{lleno<32>(1)}},
       {peticion::PedirPrueba{lleno<32>(2)}},
-      {peticion::PublicarSello{prueba::sello(p, 1, 2, 3)}},
+      {peticion::PublicarSello{pruebas::sello(p, 1, 2, 3)}},
       {peticion::PedirSello{lleno<32>(3)}},
   };
   for (const auto& q : peticiones) {
@@ -189,8 +189,8 @@ TEST(Servidor, PruebasYSellos) {
   EXPECT_EQ(s.atender(Peticion{peticion::PedirPrueba{log_con(2, {}).clave}}),
             (Respuesta{respuesta::Prueba{}}));
 
-  auto par = prueba::par(4);
-  auto sello = prueba::sello(par, 1, 10, 0);
+  auto par = pruebas::par(4);
+  auto sello = pruebas::sello(par, 1, 10, 0);
   EXPECT_EQ(s.atender(Peticion{peticion::PedirSello{par.publica()}}), (Respuesta{respuesta::Sello{}}));
   EXPECT_EQ(s.atender(Peticion{peticion::PublicarSello{sello}}),
             (Respuesta{respuesta::VeredictoSello{vs::Primero{}}}));
@@ -206,10 +206,10 @@ TEST(CableTestigo, ExportarEImportar) {
   auto b = log_con(2, {"c"});
   t.observar_log(b);
   t.observar_log(a);
-  auto pa = prueba::par(5);
-  auto pb = prueba::par(6);
-  t.observar_sello(prueba::sello(pb, 1, 2, 3));
-  t.observar_sello(prueba::sello(pa, 4, 5, 6));
+  auto pa = pruebas::par(5);
+  auto pb = pruebas::par(6);
+  t.observar_sello(pruebas::sello(pb, 1, 2, 3));
+  t.observar_sello(pruebas::sello(pa, 4, 5, 6));
 
   EXPECT_EQ(exportar_testigo(testigo::Testigo{}).value(), (Bytes{0x00, 0x00}));
   auto bytes = exportar_testigo(t).value();
@@ -252,8 +252,8 @@ TEST(CableTestigo, ImportarReproduceLoQueSeAceptaria) {
   auto conflicto = log_con(1, {"a", "y", "z"});
   auto invalido = log_con(2, {"q"});
   invalido.entradas[0].firma[0] ^= 1;
-  auto par = prueba::par(3);
-  auto malo = prueba::sello(par, 1, 1, 1);
+  auto par = pruebas::par(3);
+  auto malo = pruebas::sello(par, 1, 1, 1);
   malo.total = 2;
   TestigoMirror m{{LogMirror::de(primero), LogMirror::de(conflicto), LogMirror::de(invalido)},
                   {malo}};

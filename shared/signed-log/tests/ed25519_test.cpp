@@ -5,9 +5,9 @@
 #include "apoyo/hex.hpp"
 
 using namespace fork_proof::ed25519;
-using prueba::a_hex;
-using prueba::arr_hex;
-using prueba::de_hex;
+using pruebas::a_hex;
+using pruebas::arr_hex;
+using pruebas::de_hex;
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "format/cable.hpp"
 
 using namespace fork_proof;
-using prueba::carga;
-using prueba::escritor_con;
-using prueba::lleno;
-using prueba::log_con;
-using prueba::semilla;
+using pruebas::carga;
+using pruebas::escritor_con;
+using pruebas::lleno;
+using pruebas::log_con;
+using pruebas::semilla;
 
 TEST(EntradaFirmada, ResumenSobreIndicePrevioYCarga) {
   std::vector<uint8_t> m = {1, 0, 0, 0, 0, 0, 0, 0};
@@ -83,7 +83,7 @@ TEST(LogFirmado, FallosEnOrden) {
     casos.push_back({"entradas cambiadas", l, RAIZ_CERO, ErrorVerificacion::IndiceInesperado});
   }
   {
-    auto e = Escritor::desde_semilla_con_raiz(prueba::semilla(1), lleno<32>(7));
+    auto e = Escritor::desde_semilla_con_raiz(pruebas::semilla(1), lleno<32>(7));
     e.anexar(carga("a"));
     casos.push_back({"raiz no cero leida con verificar", e.log(), RAIZ_CERO,
                      ErrorVerificacion::PrevioInesperado});
@@ -109,7 +109,7 @@ TEST(LogFirmado, FallosEnOrden) {
     ASSERT_FALSE(r.has_value()) << c.nombre;
     EXPECT_EQ(r.error(), c.esperado) << c.nombre;
   }
-  auto e = Escritor::desde_semilla_con_raiz(prueba::semilla(1), lleno<32>(7));
+  auto e = Escritor::desde_semilla_con_raiz(pruebas::semilla(1), lleno<32>(7));
   e.anexar(carga("a"));
   EXPECT_TRUE(e.log().verificar_desde(lleno<32>(7)).has_value());
 }
@@ -152,9 +152,9 @@ TEST(Escritor, SemillaEstandarFrenteADerivada) {
   EXPECT_FALSE(Escritor::desde_semilla_estandar_con_raiz(semilla(0), RAIZ_CERO).has_value());
 
   // The standard form is the RFC 8032 key pair of the 32 bytes themselves.
-  auto rfc = prueba::arr_hex<32>("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+  auto rfc = pruebas::arr_hex<32>("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
   auto e = Escritor::desde_semilla_estandar_con_raiz(rfc, RAIZ_CERO);
-  EXPECT_EQ(prueba::a_hex(e->clave()),
+  EXPECT_EQ(pruebas::a_hex(e->clave()),
             "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
   // The derived form uses BLAKE3 of the seed as the RFC 8032 private key.
   auto d = format::cable::hash(semilla(6));

@@ -13,18 +13,18 @@ namespace {
 
 std::vector<Bytes> semillas() {
   Servidor s;
-  s.atender(Peticion::publicar(prueba::log_con(1, {"a", "x"})).value());
-  s.atender(Peticion::publicar(prueba::log_con(1, {"a", "y"})).value());
-  s.atender(Peticion::publicar(prueba::log_con(2, {""})).value());
-  auto par = prueba::par(3);
-  s.atender(Peticion{peticion::PublicarSello{prueba::sello(par, 1, 2, 3)}});
+  s.atender(Peticion::publicar(pruebas::log_con(1, {"a", "x"})).value());
+  s.atender(Peticion::publicar(pruebas::log_con(1, {"a", "y"})).value());
+  s.atender(Peticion::publicar(pruebas::log_con(2, {""})).value());
+  auto par = pruebas::par(3);
+  s.atender(Peticion{peticion::PublicarSello{pruebas::sello(par, 1, 2, 3)}});
   std::vector<Bytes> v;
-  v.push_back(exportar_log(prueba::log_con(4, {"abc", "de"})).value());
+  v.push_back(exportar_log(pruebas::log_con(4, {"abc", "de"})).value());
   v.push_back(exportar_testigo(s.testigo).value());
   v.push_back(exportar_servidor(s).value());
   v.push_back(exportar_prueba(s.pruebas.begin()->second).value());
-  v.push_back(Peticion::publicar(prueba::log_con(5, {"q"})).value().a_bytes().value());
-  v.push_back(Peticion{peticion::PublicarSello{prueba::sello(par, 2, 3, 4)}}.a_bytes().value());
+  v.push_back(Peticion::publicar(pruebas::log_con(5, {"q"})).value().a_bytes().value());
+  v.push_back(Peticion{peticion::PublicarSello{pruebas::sello(par, 2, 3, 4)}}.a_bytes().value());
   return v;
 }
 

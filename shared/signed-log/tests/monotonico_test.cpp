@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "apoyo/bytes.hpp"
+#include <pruebas/bytes.hpp>
 #include "apoyo/hex.hpp"
 #include "apoyo/logs.hpp"
 #include "format/cable.hpp"
@@ -13,10 +13,10 @@
 
 using namespace fork_proof;
 using namespace fork_proof::monotonico;
-using prueba::ascii;
-using prueba::concat;
-using prueba::lleno;
-using prueba::semilla;
+using pruebas::ascii;
+using pruebas::concat;
+using pruebas::lleno;
+using pruebas::semilla;
 
 namespace vs = fork_proof::testigo::veredicto_sello;
 

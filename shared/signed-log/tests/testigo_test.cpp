@@ -8,8 +8,8 @@
 
 using namespace fork_proof;
 using namespace fork_proof::testigo;
-using prueba::carga;
-using prueba::log_con;
+using pruebas::carga;
+using pruebas::log_con;
 
 namespace vs = fork_proof::testigo::veredicto_sello;
 namespace cs = fork_proof::testigo::cotejo_sello;
@@ -64,7 +64,7 @@ TEST(TestigoLogs, InvalidoNoGuardaNada) {
   EXPECT_EQ(t.log(roto.clave), nullptr);
   EXPECT_FALSE(t.checkpoint(roto.clave).has_value());
 
-  auto e = Escritor::desde_semilla_con_raiz(prueba::semilla(3), prueba::lleno<32>(5));
+  auto e = Escritor::desde_semilla_con_raiz(pruebas::semilla(3), pruebas::lleno<32>(5));
   e.anexar(carga("x"));
   EXPECT_EQ(t.observar_log(e.log()),
             Veredicto{veredicto::Invalido{ErrorVerificacion::PrevioInesperado}});
@@ -89,7 +89,7 @@ TEST(TestigoLogs, Cotejos) {
       {"clave desconocida", {ajena, 0, {}}, Cotejo::Desconocida},
       {"longitud 0, cabeza cero", {log.clave, 0, {}}, Cotejo::Coincide},
       {"longitud 0 de un log vacio", {log_con(2, {}).clave, 0, {}}, Cotejo::Coincide},
-      {"longitud 0, otra cabeza", {log.clave, 0, prueba::lleno<32>(1)}, Cotejo::Difiere},
+      {"longitud 0, otra cabeza", {log.clave, 0, pruebas::lleno<32>(1)}, Cotejo::Difiere},
       {"prefijo", {log.clave, 2, log.entradas[1].hash()}, Cotejo::Coincide},
       {"completo", {log.clave, 3, log.cabeza()}, Cotejo::Coincide},
       {"otra cabeza", {log.clave, 2, log.cabeza()}, Cotejo::Difiere},
@@ -102,10 +102,10 @@ TEST(TestigoLogs, Cotejos) {
 }
 
 TEST(CotejarSello, CadaReglaEnOrden) {
-  auto p = prueba::par(1);
-  auto q = prueba::par(2);
+  auto p = pruebas::par(1);
+  auto q = pruebas::par(2);
   auto K = p.publica();
-  auto S = prueba::sello(p, 5, 100, 10, 0xAA, prueba::lleno<32>(0xE0));
+  auto S = pruebas::sello(p, 5, 100, 10, 0xAA, pruebas::lleno<32>(0xE0));
   auto mal_firmado = [](format::tipos::SelloEpoca s) {
     s.firma[0] ^= 1;
     return s;
@@ -113,7 +113,7 @@ TEST(CotejarSello, CadaReglaEnOrden) {
   auto con = [&](auto cambiar) {
     auto n = S;
     cambiar(n);
-    return prueba::refirmar(n, p);
+    return pruebas::refirmar(n, p);
   };
   struct Caso {
     const char* nombre;
@@ -122,10 +122,10 @@ TEST(CotejarSello, CadaReglaEnOrden) {
     CotejoSello esperado;
   };
   std::vector<Caso> casos = {
-      {"1: S de otra clave", prueba::refirmar(S, q), S, K, cs::ClaveAjena{}},
-      {"1: N de otra clave", S, prueba::refirmar(S, q), K, cs::ClaveAjena{}},
+      {"1: S de otra clave", pruebas::refirmar(S, q), S, K, cs::ClaveAjena{}},
+      {"1: N de otra clave", S, pruebas::refirmar(S, q), K, cs::ClaveAjena{}},
       {"1: K ajena", S, S, q.publica(), cs::ClaveAjena{}},
-      {"1 antes que 2", mal_firmado(S), prueba::refirmar(S, q), K, cs::ClaveAjena{}},
+      {"1 antes que 2", mal_firmado(S), pruebas::refirmar(S, q), K, cs::ClaveAjena{}},
       {"2: S mal firmado", mal_firmado(S), S, K, cs::FirmaInvalida{}},
       {"2: N mal firmado", S, mal_firmado(S), K, cs::FirmaInvalida{}},
       {"3: total menor", S, con([](auto& n) { n.total = 99; }), K, cs::Retrocede{100, 99}},
@@ -138,7 +138,7 @@ TEST(CotejarSello, CadaReglaEnOrden) {
       {"5: epoca siguiente sin eslabon", S,
        con([](auto& n) { n.epoca = 6, n.longitud = 0, n.eslabon = {}; }), K, cs::SinEslabon{}},
       {"5: dos epocas despues, eslabon cualquiera", S,
-       con([](auto& n) { n.epoca = 7, n.eslabon = prueba::lleno<32>(3); }), K, cs::Avanza{}},
+       con([](auto& n) { n.epoca = 7, n.eslabon = pruebas::lleno<32>(3); }), K, cs::Avanza{}},
       {"6: longitud menor", S, con([](auto& n) { n.longitud = 9, n.eslabon = {}; }), K,
        cs::Retrocede{10, 9}},
       {"7: otro eslabon", S, con([](auto& n) { n.longitud = 11, n.eslabon = {}; }), K,
@@ -155,8 +155,8 @@ TEST(CotejarSello, CadaReglaEnOrden) {
 }
 
 TEST(TestigoSellos, Veredictos) {
-  auto p = prueba::par(1);
-  auto S = prueba::sello(p, 5, 100, 10, 0xAA);
+  auto p = pruebas::par(1);
+  auto S = pruebas::sello(p, 5, 100, 10, 0xAA);
   struct Caso {
     const char* nombre;
     format::tipos::SelloEpoca nuevo;
@@ -167,18 +167,18 @@ TEST(TestigoSellos, Veredictos) {
   malo.total = 101;  // signature no longer covers the message
   std::vector<Caso> casos = {
       {"igual", S, vs::Igual{}, false},
-      {"avanza en la epoca", prueba::sello(p, 5, 130, 12, 0xAB), vs::Avanza{30}, true},
-      {"epoca siguiente enlazada", prueba::sello(p, 6, 140, 0, 0x01, S.hash()), vs::Avanza{40},
+      {"avanza en la epoca", pruebas::sello(p, 5, 130, 12, 0xAB), vs::Avanza{30}, true},
+      {"epoca siguiente enlazada", pruebas::sello(p, 6, 140, 0, 0x01, S.hash()), vs::Avanza{40},
        true},
-      {"epoca siguiente sin eslabon", prueba::sello(p, 6, 140, 0, 0x01), vs::AvanzaSinEslabon{40},
+      {"epoca siguiente sin eslabon", pruebas::sello(p, 6, 140, 0, 0x01), vs::AvanzaSinEslabon{40},
        true},
-      {"dos epocas despues", prueba::sello(p, 7, 100, 0, 0x01, prueba::lleno<32>(9)),
+      {"dos epocas despues", pruebas::sello(p, 7, 100, 0, 0x01, pruebas::lleno<32>(9)),
        vs::Avanza{0}, true},
-      {"total menor", prueba::sello(p, 5, 90, 11), vs::Retrocede{100, 90}, false},
-      {"epoca anterior", prueba::sello(p, 4, 100, 11), vs::Retrocede{5, 4}, false},
-      {"longitud menor", prueba::sello(p, 5, 100, 9), vs::Retrocede{10, 9}, false},
-      {"misma longitud, otra cabeza", prueba::sello(p, 5, 100, 10, 0xBB), vs::Contradice{}, false},
-      {"otro eslabon", prueba::sello(p, 5, 100, 11, 0xAA, prueba::lleno<32>(4)), vs::Contradice{},
+      {"total menor", pruebas::sello(p, 5, 90, 11), vs::Retrocede{100, 90}, false},
+      {"epoca anterior", pruebas::sello(p, 4, 100, 11), vs::Retrocede{5, 4}, false},
+      {"longitud menor", pruebas::sello(p, 5, 100, 9), vs::Retrocede{10, 9}, false},
+      {"misma longitud, otra cabeza", pruebas::sello(p, 5, 100, 10, 0xBB), vs::Contradice{}, false},
+      {"otro eslabon", pruebas::sello(p, 5, 100, 11, 0xAA, pruebas::lleno<32>(4)), vs::Contradice{},
        false},
       {"firma que no verifica", malo, vs::Invalido{}, false},
   };

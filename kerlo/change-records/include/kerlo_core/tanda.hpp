@@ -67,10 +67,4 @@ struct Tanda {
   static std::expected<Tanda, format::compacto::Error> decodificar(std::span<const uint8_t> bytes);
 };
 
-// Whether the text is empty once leading and trailing Unicode White_Space is
-// removed.
-bool es_blanco(std::string_view texto);
-// The text without leading and trailing Unicode White_Space.
-std::string_view recortar(std::string_view texto);
-
 }  // namespace kerlo_core

@@ -143,18 +143,8 @@ class Hijo {
   bool eof_ = false;
 };
 
-// Text helpers for child output and error messages.
-
-// Bytes as text, each invalid UTF-8 sequence replaced by U+FFFD (maximal
-// subparts, as in the Unicode recommendation).
-std::string utf8_con_reemplazo(std::string_view bytes);
-std::string utf8_con_reemplazo(std::span<const uint8_t> bytes);
-bool es_utf8_valido(std::string_view bytes);
-
-// A text between double quotes with '"', '\\' and control characters escaped
-// by a backslash ("\n", "\t", "\r", "\0", others as "\u{1b}").
-std::string citar(std::string_view texto);
-// An argument list: "[", each argument quoted by `citar`, separated by ", ", "]".
+// An argument list for error messages: "[", each argument quoted by
+// `texto::citar`, separated by ", ", "]".
 std::string lista_argumentos(std::span<const std::string> argumentos);
 
 }  // namespace kerlo_f0::proceso

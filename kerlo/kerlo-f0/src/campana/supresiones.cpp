@@ -11,6 +11,7 @@
 
 #include <kerlo_lengua/archivo.hpp>
 #include <kerlo_store/rutas.hpp>
+#include <texto/utf8.hpp>
 
 #include "kerlo_f0/medir/campo_tsv.hpp"
 #include "kerlo_f0/proceso.hpp"
@@ -80,7 +81,7 @@ Supresiones cargar_supresiones(const std::filesystem::path& raiz) {
   for (const auto linea : tu::lineas(*contenido)) {
     if (linea.empty() || linea.front() == '#') continue;
     // One damaged line must not cost the rest of the register.
-    if (!proceso::es_utf8_valido(linea)) continue;
+    if (!texto::utf8_valido(linea)) continue;
     const auto campos = campos_de(linea);
     if (campos.size() < 3) continue;
     const auto detector = parse_detector(campos[1]);

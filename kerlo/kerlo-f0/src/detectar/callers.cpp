@@ -10,7 +10,7 @@
 namespace kerlo_f0::detectar::dt2 {
 namespace {
 
-using texto::es_blanco;
+using texto::es_blanco_o_tab;
 using texto::es_byte_ident;
 using texto::recortar_inicio;
 
@@ -57,7 +57,7 @@ bool usada_como_llamada_o_valor(std::string_view s, std::string_view n) {
   for (size_t p : texto::ocurrencias(s, n)) {
     size_t i = p + n.size();
     auto saltar_blancos = [&] {
-      while (i < s.size() && es_blanco(s[i])) ++i;
+      while (i < s.size() && es_blanco_o_tab(s[i])) ++i;
     };
     saltar_blancos();
     if (s.size() - i >= 3 && s.substr(i, 3) == "::<") {
@@ -71,7 +71,7 @@ bool usada_como_llamada_o_valor(std::string_view s, std::string_view n) {
     const char siguiente = s[i];
     if (siguiente == '(') return true;
     size_t j = p;
-    while (j > 0 && es_blanco(s[j - 1])) --j;
+    while (j > 0 && es_blanco_o_tab(s[j - 1])) --j;
     if (j > 0 && (s[j - 1] == '(' || s[j - 1] == ',') && (siguiente == ',' || siguiente == ')') &&
         s.substr(0, p).find('(') != std::string_view::npos)
       return true;
@@ -311,7 +311,7 @@ bool declara_item_de(const TandaDatos& datos, std::string_view nombre, std::stri
       if (cierre == std::string_view::npos || cierre + 1 >= t.size()) return false;
       tras = cierre + 1;
     }
-    if (!es_blanco(t[tras])) return false;
+    if (!es_blanco_o_tab(t[tras])) return false;
     t = recortar_inicio(t.substr(tras));
   }
   static constexpr std::array<std::string_view, 4> SALTADAS{"async", "unsafe", "extern", "default"};
@@ -319,7 +319,7 @@ bool declara_item_de(const TandaDatos& datos, std::string_view nombre, std::stri
                                                           "trait", "union", "struct", "static"};
   for (;;) {
     size_t fin = 0;
-    while (fin < t.size() && !es_blanco(t[fin])) ++fin;
+    while (fin < t.size() && !es_blanco_o_tab(t[fin])) ++fin;
     const std::string_view palabra = t.substr(0, fin);
     const std::string_view resto = recortar_inicio(t.substr(fin));
     if (std::find(SALTADAS.begin(), SALTADAS.end(), palabra) != SALTADAS.end()) {

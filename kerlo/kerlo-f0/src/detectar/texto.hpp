@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include <kerlo_lengua/lengua.hpp>
+#include <texto/espacio.hpp>
 
 namespace kerlo_f0::detectar::texto {
 
@@ -13,11 +13,10 @@ inline bool es_byte_ident(unsigned char b) {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_';
 }
 
-inline bool es_blanco(char c) { return c == ' ' || c == '\t'; }
-
-// Unicode white space removed from both ends / from the start.
-using kerlo_lengua::recortar;
-using kerlo_lengua::recortar_inicio;
+// ' ' or '\t'; Unicode white space removed from both ends / from the start.
+using ::texto::es_blanco_o_tab;
+using ::texto::recortar;
+using ::texto::recortar_inicio;
 
 // Whether s[pos, pos+len) has no identifier byte right before or after it.
 inline bool es_palabra_en(std::string_view s, size_t pos, size_t len) {

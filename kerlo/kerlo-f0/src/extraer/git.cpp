@@ -2,21 +2,117 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <set>
+
+#include <texto/citar.hpp>
+#include <texto/utf8.hpp>
 
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer::git {
 
 namespace tu = ::kerlo_f0::texto_unicode;
-using proceso::utf8_con_reemplazo;
+using texto::con_reemplazo;
 
 namespace {
 
-// Non-ASCII paths come unquoted with this; the rest of the command line is
-// the operation's own.
-const std::vector<std::string> PREFIJO_CONFIG = {"-c", "core.quotePath=false"};
+// User settings that would change what is parsed here, pinned on every
+// command: non-ASCII names unquoted in patch headers, no column field in
+// grep lines, log and show output in UTF-8.
+const std::vector<std::string> PREFIJO_CONFIG = {
+    "-c", "core.quotePath=false",
+    "-c", "grep.column=false",
+    "-c", "i18n.logOutputEncoding=UTF-8",
+};
+
+// One notice line on standard error, written whole.
+void aviso(std::string_view cuerpo) {
+  std::string linea = "kerlo: ";
+  linea.append(cuerpo).push_back('\n');
+  size_t hecho = 0;
+  while (hecho < linea.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, linea.data() + hecho, linea.size() - hecho);
+    if (n <= 0) return;
+    hecho += static_cast<size_t>(n);
+  }
+}
+
+// Standard output as raw bytes on success (paths are kept byte for byte:
+// a name need not be UTF-8), else the error of git_ok.
+std::expected<std::string, std::string> salida_cruda(const GitCliente& g,
+                                                     const std::vector<std::string>& args) {
+  auto r = g.git(args);
+  if (!r) return std::unexpected(r.error());
+  if (!r->estado.exito()) {
+    return std::unexpected(fmt::format("git {}: {}", proceso::lista_argumentos(args),
+                                       tu::recortar(con_reemplazo(r->errores))));
+  }
+  return std::string(r->salida.begin(), r->salida.end());
+}
+
+// Pieces of a NUL-terminated list ("-z" output); a last piece without its
+// NUL counts too.
+std::vector<std::string_view> piezas_nul(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t ini = 0;
+  while (ini < s.size()) {
+    const size_t p = s.find('\0', ini);
+    if (p == std::string_view::npos) {
+      out.push_back(s.substr(ini));
+      break;
+    }
+    out.push_back(s.substr(ini, p - ini));
+    ini = p + 1;
+  }
+  return out;
+}
+
+// A name as git writes it in a patch header: as it is, or between double
+// quotes with C escapes (\", \\, \t, \n, octal bytes, ...). Returns the
+// name and how many bytes it took; absent for a quoted name that does not
+// close.
+std::optional<std::pair<std::string, size_t>> nombre_citado(std::string_view s) {
+  if (!s.starts_with('"')) return std::nullopt;
+  std::string out;
+  size_t i = 1;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '"') return std::pair{std::move(out), i + 1};
+    if (c != '\\') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 >= s.size()) return std::nullopt;
+    const char e = s[i + 1];
+    i += 2;
+    switch (e) {
+      case 'a': out.push_back('\a'); break;
+      case 'b': out.push_back('\b'); break;
+      case 't': out.push_back('\t'); break;
+      case 'n': out.push_back('\n'); break;
+      case 'v': out.push_back('\v'); break;
+      case 'f': out.push_back('\f'); break;
+      case 'r': out.push_back('\r'); break;
+      case '"': out.push_back('"'); break;
+      case '\\': out.push_back('\\'); break;
+      default:
+        if (e >= '0' && e <= '3' && i + 1 < s.size() && s[i] >= '0' && s[i] <= '7' && s[i + 1] >= '0' &&
+            s[i + 1] <= '7') {
+          out.push_back(static_cast<char>(((e - '0') << 6) | ((s[i] - '0') << 3) | (s[i + 1] - '0')));
+          i += 2;
+        } else {
+          return std::nullopt;
+        }
+    }
+  }
+  return std::nullopt;
+}
 
 bool coincide_extension(std::string_view ruta, std::span<const std::string> extensiones) {
   for (const auto& e : extensiones) {
@@ -73,12 +169,22 @@ std::vector<std::string> ids_de(std::string_view salida) {
 
 // A path of a "--- a/x" or "+++ b/x" line; absent for /dev/null. git adds a
 // tab after a name that holds a blank.
-std::optional<std::string_view> ruta_de_cabecera(std::string_view linea, std::string_view prefijo) {
-  std::string_view r = linea.substr(4);
-  if (r.ends_with('\t')) r.remove_suffix(1);
+std::optional<std::string> ruta_de_cabecera(std::string_view linea, std::string_view prefijo) {
+  std::string r(linea.substr(4));
+  if (auto c = nombre_citado(r)) {
+    r = std::move(c->first);
+  } else if (r.ends_with('\t')) {
+    r.pop_back();
+  }
   if (r == "/dev/null") return std::nullopt;
-  if (r.starts_with(prefijo)) r.remove_prefix(prefijo.size());
+  if (r.starts_with(prefijo)) r.erase(0, prefijo.size());
   return r;
+}
+
+// The name of a "rename to" line, unquoted.
+std::string nombre_de_linea(std::string_view r) {
+  if (auto c = nombre_citado(r)) return std::move(c->first);
+  return std::string(r);
 }
 
 // The file of one patch block (the "diff --git" line at bloque[0]). The
@@ -86,7 +192,7 @@ std::optional<std::string_view> ruta_de_cabecera(std::string_view linea, std::st
 // (pure rename, mode change, binary) names it in "rename to" or in a header
 // whose two names are equal; failing all that, the header's second word.
 std::string ruta_de_bloque(std::span<const std::string_view> bloque) {
-  std::optional<std::string_view> menos, mas, renombre;
+  std::optional<std::string> menos, mas, renombre;
   bool vio_menos = false, vio_mas = false;
   for (size_t i = 1; i < bloque.size(); ++i) {
     const auto l = bloque[i];
@@ -98,14 +204,23 @@ std::string ruta_de_bloque(std::span<const std::string_view> bloque) {
       vio_mas = true;
       mas = ruta_de_cabecera(l, "b/");
     } else if (!renombre && l.starts_with("rename to ")) {
-      renombre = l.substr(10);
+      renombre = nombre_de_linea(l.substr(10));
     }
   }
-  if (mas) return std::string(*mas);
-  if (menos) return std::string(*menos);
-  if (renombre) return std::string(*renombre);
+  if (mas) return std::move(*mas);
+  if (menos) return std::move(*menos);
+  if (renombre) return std::move(*renombre);
 
   const std::string_view resto = bloque[0].substr(11);
+  // Both names quoted: exact.
+  if (auto a = nombre_citado(resto); a && a->second < resto.size() && resto[a->second] == ' ') {
+    if (auto b = nombre_citado(resto.substr(a->second + 1))) {
+      std::string_view nb = b->first;
+      if (nb == "b/dev/null") nb = a->first;
+      if (nb.starts_with("a/") || nb.starts_with("b/")) nb.remove_prefix(2);
+      return std::string(nb);
+    }
+  }
   // "a/P b/P": both names equal, so the split point is known.
   if (resto.size() >= 5 && resto.size() % 2 == 1 && resto.starts_with("a/")) {
     const size_t n = (resto.size() - 5) / 2;
@@ -153,35 +268,41 @@ std::expected<std::string, std::string> GitCliente::git_ok(
   if (!r) return std::unexpected(r.error());
   if (!r->estado.exito()) {
     return std::unexpected(fmt::format("git {}: {}", proceso::lista_argumentos(args),
-                                       tu::recortar(utf8_con_reemplazo(r->errores))));
+                                       tu::recortar(con_reemplazo(r->errores))));
   }
-  return utf8_con_reemplazo(r->salida);
+  return con_reemplazo(r->salida);
 }
 
 std::expected<GitCliente, std::string> GitCliente::detectar() {
   auto r = proceso::ejecutar({"git", "rev-parse", "--show-toplevel"});
   if (!r) return std::unexpected(fmt::format("git rev-parse: {}", r.error()));
-  if (!r->estado.exito()) return std::unexpected(utf8_con_reemplazo(r->errores));
+  if (!r->estado.exito()) return std::unexpected(con_reemplazo(r->errores));
   const std::string_view salida(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
-  if (!proceso::es_utf8_valido(salida)) {
+  if (!texto::utf8_valido(salida)) {
     return std::unexpected(std::string("git rev-parse: stdout no es utf8"));
   }
-  return GitCliente{std::string(tu::recortar(salida))};
+  // Only git's own line feed goes: a folder name may end in a blank.
+  std::string_view raiz = salida;
+  if (raiz.ends_with('\n')) raiz.remove_suffix(1);
+  return GitCliente{std::string(raiz)};
 }
 
 std::expected<std::string, std::string> GitCliente::resolve(std::string_view revision) const {
-  // Peeled to a commit (an annotated tag names the tag object otherwise),
-  // one revision only (a range fails), never read as an option.
+  // One revision only (a range fails), never read as an option. Resolved
+  // as written first, then peeled to its commit (an annotated tag names the
+  // tag object): "^{commit}" written after ":/text" would join the search.
+  auto objeto = git_ok({"rev-parse", "--verify", "--end-of-options", std::string(revision)});
+  if (!objeto) return std::unexpected(objeto.error());
   auto r = git_ok({"rev-parse", "--verify", "--end-of-options",
-                   fmt::format("{}^{{commit}}", revision)});
+                   fmt::format("{}^{{commit}}", tu::recortar(*objeto))});
   if (!r) return std::unexpected(r.error());
   return std::string(tu::recortar(*r));
 }
 
 std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view commit) const {
   // A user's log.showSignature would put gpg output before the format.
-  auto r = git_ok({"show", "-s", "--no-show-signature", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B",
-                   std::string(commit)});
+  auto r = git_ok({"show", "-s", "--no-show-signature", "--encoding=UTF-8",
+                   "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B", std::string(commit)});
   if (!r) return std::unexpected(r.error());
   std::string_view s = *r;
   while (s.ends_with('\n')) s.remove_suffix(1);
@@ -198,33 +319,41 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
     std::string_view commit, std::span<const std::string> extensiones) const {
   // --root: a root commit lists its files as added; first parent: a merge
   // lists what it brings into the branch (diff-tree alone prints nothing).
-  auto r = git_ok({"diff-tree", "--no-commit-id", "--name-status", "-M", "-r", "--root",
-                   "--diff-merges=first-parent", std::string(commit)});
+  // -z: names come byte for byte, never quoted.
+  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+                                "--diff-merges=first-parent", std::string(commit)});
   if (!r) return std::unexpected(r.error());
   ArchivosFuente out;
-  for (auto linea : tu::lineas(*r)) {
-    std::vector<std::string_view> campos;
-    size_t ini = 0;
-    for (;;) {
-      const size_t t = linea.find('\t', ini);
-      campos.push_back(linea.substr(ini, t == std::string_view::npos ? std::string_view::npos : t - ini));
-      if (t == std::string_view::npos) break;
-      ini = t + 1;
-    }
-    const std::string_view estado = campos[0];
+  const auto piezas = piezas_nul(*r);
+  size_t i = 0;
+  while (i < piezas.size()) {
+    const std::string_view estado = piezas[i++];
+    if (estado.empty()) continue;
+    // A rename or a copy names the old path, then the new one.
+    const bool dos = estado.starts_with('R') || estado.starts_with('C');
     std::string_view ruta, vieja;
-    if (campos.size() >= 3) {
-      ruta = campos[2];
-      vieja = campos[1];
-    } else if (campos.size() == 2) {
-      ruta = campos[1];
+    if (dos) {
+      if (i < piezas.size()) vieja = piezas[i++];
+      if (i < piezas.size()) ruta = piezas[i++];
+    } else if (i < piezas.size()) {
+      ruta = piezas[i++];
     }
-    if (!coincide_extension(ruta, extensiones)) continue;
+    const bool se_lee = coincide_extension(ruta, extensiones);
+    if (estado.starts_with('R') && coincide_extension(vieja, extensiones)) {
+      if (se_lee) {
+        // Read on both sides: the text before comes from the old path.
+        out.archivos.emplace_back(ruta);
+        out.renombres[std::string(ruta)] = std::string(vieja);
+      } else {
+        // Moved where nothing is read: for the engine the old file is gone.
+        out.archivos.emplace_back(vieja);
+        out.borrados.emplace(vieja);
+      }
+      continue;
+    }
+    if (!se_lee) continue;
     out.archivos.emplace_back(ruta);
     if (estado.starts_with('D')) out.borrados.emplace(ruta);
-    if (estado.starts_with('R') && vieja.ends_with(".rs")) {
-      out.renombres[std::string(ruta)] = std::string(vieja);
-    }
   }
   return out;
 }
@@ -254,7 +383,8 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     std::span<const std::string> pedidos) const {
   std::vector<std::string> argv = {"git", "-C", raiz_repo};
   argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
-  argv.insert(argv.end(), {"cat-file", "--batch"});
+  // -z: a request ends at a NUL, so a path may hold a line feed.
+  argv.insert(argv.end(), {"cat-file", "--batch", "-z"});
   auto hijo = proceso::Hijo::lanzar(argv);
   if (!hijo) return std::unexpected(fmt::format("git cat-file --batch: {}", hijo.error()));
 
@@ -263,19 +393,35 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
   std::vector<std::optional<std::string>> respuestas;
   respuestas.reserve(pedidos.size());
   for (const auto& pedido : pedidos) {
-    if (pedido.find('\n') != std::string::npos) {
-      // A line feed would split it into two requests and shift every later
-      // answer; no object of batch mode can be named that way.
+    if (pedido.find('\0') != std::string::npos) {
+      // A NUL would split it into two requests and shift every later
+      // answer; no object can be named that way.
       respuestas.emplace_back(std::nullopt);
       continue;
     }
     if (auto w = hijo->escribir(pedido); !w) return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
-    if (auto w = hijo->escribir("\n"); !w) return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
+    if (auto w = hijo->escribir(std::string_view("\0", 1)); !w) {
+      return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
+    }
     if (auto w = hijo->vaciar(); !w) return std::unexpected(fmt::format("cat-file stdin flush: {}", w.error()));
 
     auto linea = hijo->leer_linea();
     if (!linea) return std::unexpected(fmt::format("cat-file header: {}", linea.error()));
-    const std::string cabecera_txt = utf8_con_reemplazo(std::string_view(*linea));
+    // git echoes the request in a "missing" answer: one that holds line
+    // feeds spans as many more lines.
+    if (const size_t nl = pedido.find('\n');
+        nl != std::string::npos && std::string_view(*linea) == std::string_view(pedido).substr(0, nl + 1)) {
+      const auto extra = std::count(pedido.begin() + static_cast<std::ptrdiff_t>(nl) + 1, pedido.end(), '\n');
+      for (std::ptrdiff_t k = 0; k < extra; ++k) {
+        auto mas = hijo->leer_linea();
+        if (!mas) return std::unexpected(fmt::format("cat-file header: {}", mas.error()));
+        linea->append(*mas);
+      }
+      auto fin = hijo->leer_linea();
+      if (!fin) return std::unexpected(fmt::format("cat-file header: {}", fin.error()));
+      linea->append(*fin);
+    }
+    const std::string cabecera_txt = con_reemplazo(std::string_view(*linea));
     const std::string_view cabecera = tu::recortar_fin(cabecera_txt);
     const auto w = tu::palabras(cabecera);
     if (w.size() >= 2 && w.back() == "missing") {
@@ -283,10 +429,10 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
       continue;
     }
     if (w.size() < 3) {
-      return std::unexpected(fmt::format("cat-file header raro: {}", proceso::citar(cabecera)));
+      return std::unexpected(fmt::format("cat-file header raro: {}", texto::citar(cabecera)));
     }
     const auto tam = leer_u64(w[2]);
-    if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", proceso::citar(cabecera)));
+    if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", texto::citar(cabecera)));
     std::string contenido;
     if (auto c = hijo->leer_exacto_en(contenido, *tam); !c) {
       return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
@@ -294,10 +440,10 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     if (auto nl = hijo->leer_exacto(1); !nl) {
       return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
     }
-    if (proceso::es_utf8_valido(contenido)) {
+    if (texto::utf8_valido(contenido)) {
       respuestas.emplace_back(std::move(contenido));
     } else {
-      respuestas.emplace_back(utf8_con_reemplazo(std::string_view(contenido)));
+      respuestas.emplace_back(con_reemplazo(std::string_view(contenido)));
     }
   }
   if (auto c = hijo->cerrar_entrada(); !c) {
@@ -313,8 +459,11 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
 
 std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
     std::string_view commit, std::span<const std::string> extensiones) const {
-  auto r = git_ok({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--root",
-                   "--diff-merges=first-parent", std::string(commit)});
+  // --text: a source file stays text whatever .gitattributes says (no
+  // "Binary files differ" in place of its lines). Raw bytes: names are kept
+  // as they are, the changed lines become text.
+  auto r = salida_cruda(*this, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
+                                "--root", "--diff-merges=first-parent", std::string(commit)});
   if (!r) return std::unexpected(r.error());
   const auto ls = tu::lineas(*r);
   MapaDiff out;
@@ -330,11 +479,10 @@ std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
         const auto l = bloque[k];
         if (l.starts_with("+++") || l.starts_with("---") || l.starts_with("@@")) continue;
         auto& d = out[ruta];
-        if (l.starts_with('+')) {
-          if (!tu::es_blanco(l.substr(1))) d.agregadas.emplace_back(l.substr(1));
-        } else if (l.starts_with('-')) {
-          if (!tu::es_blanco(l.substr(1))) d.quitadas.emplace_back(l.substr(1));
-        }
+        if (!l.starts_with('+') && !l.starts_with('-')) continue;
+        std::string t = con_reemplazo(l.substr(1));
+        if (tu::es_blanco(t)) continue;
+        (l.starts_with('+') ? d.agregadas : d.quitadas).push_back(std::move(t));
       }
     }
     i = j;
@@ -346,7 +494,10 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
     std::string_view revision, std::span<const std::string> nombres) const {
   MapaCallers out;
   if (nombres.empty()) return out;
-  std::vector<std::string> args = {"grep", "--no-color", "-F", "-n"};
+  // --text: a source file is searched as text whatever .gitattributes says.
+  // -z: "rev:path", NUL, line number, NUL, line text, line feed; the path
+  // comes byte for byte, never quoted.
+  std::vector<std::string> args = {"grep", "--no-color", "--text", "-z", "-F", "-n"};
   for (const auto& n : nombres) {
     args.push_back("-e");
     args.push_back(n);
@@ -357,15 +508,50 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   if (r->estado == proceso::Estado{false, 1}) return out;
   if (!r->estado.exito()) {
     return std::unexpected(fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres),
-                                       revision, tu::recortar(utf8_con_reemplazo(r->errores))));
+                                       revision, tu::recortar(con_reemplazo(r->errores))));
   }
-  const std::string salida = utf8_con_reemplazo(r->salida);
-  for (auto linea : tu::lineas(salida)) {
-    const auto partes = partir_en(linea, ":", 4);
-    const std::string_view texto = partes.size() >= 4 ? partes[3] : std::string_view();
-    for (const auto& n : nombres) {
-      if (contiene_simbolo(texto, n)) out[n].emplace_back(linea);
+  const std::string_view s(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
+  const std::string prefijo = fmt::format("{}:", revision);
+  std::set<std::string_view> sin_lugar;  // paths already reported
+  std::vector<const std::string*> mencionados;
+  size_t i = 0;
+  while (i < s.size()) {
+    // The name may hold line feeds, the line text NULs: each field is taken
+    // up to its own terminator.
+    const size_t fin_nombre = s.find('\0', i);
+    if (fin_nombre == std::string_view::npos) break;
+    const size_t fin_numero = s.find('\0', fin_nombre + 1);
+    if (fin_numero == std::string_view::npos) break;
+    size_t fin_texto = s.find('\n', fin_numero + 1);
+    if (fin_texto == std::string_view::npos) fin_texto = s.size();
+    const std::string_view nombre = s.substr(i, fin_nombre - i);
+    const std::string_view numero = s.substr(fin_nombre + 1, fin_numero - fin_nombre - 1);
+    std::string_view texto_crudo = s.substr(fin_numero + 1, fin_texto - fin_numero - 1);
+    if (texto_crudo.ends_with('\r')) texto_crudo.remove_suffix(1);
+    i = fin_texto + 1;
+
+    std::string_view ruta = nombre;
+    if (ruta.starts_with(prefijo)) {
+      ruta.remove_prefix(prefijo.size());
+    } else if (const size_t p = ruta.find(':'); p != std::string_view::npos) {
+      ruta.remove_prefix(p + 1);
     }
+    const std::string texto = con_reemplazo(texto_crudo);
+    mencionados.clear();
+    for (const auto& n : nombres)
+      if (contiene_simbolo(texto, n)) mencionados.push_back(&n);
+    if (mencionados.empty()) continue;
+    if (ruta.find(':') != std::string_view::npos) {
+      // The path of a caller line ends at its next ":": this one cannot be
+      // carried, so say so instead of counting it under the wrong file.
+      if (sin_lugar.insert(ruta).second) {
+        aviso(fmt::format("{} tiene «:» en el nombre — sus líneas de caller no se pueden llevar y no cuentan",
+                          texto::citar(ruta)));
+      }
+      continue;
+    }
+    const std::string linea = fmt::format("{}{}:{}:{}", prefijo, ruta, numero, texto);
+    for (const std::string* n : mencionados) out[*n].push_back(linea);
   }
   return out;
 }
@@ -373,7 +559,7 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
 std::optional<std::string> GitCliente::ultimo_autor_de(std::string_view revision,
                                                        std::string_view ruta) const {
   if (revision.empty()) return std::nullopt;
-  auto r = git_ok({"log", "-1", "--no-show-signature", "--format=%an <%ae>", std::string(revision),
+  auto r = git_ok({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", std::string(revision),
                    "--", std::string(ruta)});
   if (!r) return std::nullopt;
   const auto t = tu::recortar(*r);
@@ -405,10 +591,10 @@ std::expected<std::optional<std::string>, std::string> GitCliente::blob_de(
     std::string_view objeto) const {
   auto r = git({"cat-file", "blob", std::string(objeto)});
   if (!r) return std::unexpected(r.error());
-  if (r->estado == proceso::Estado{false, 0}) return std::optional<std::string>(utf8_con_reemplazo(r->salida));
+  if (r->estado == proceso::Estado{false, 0}) return std::optional<std::string>(con_reemplazo(r->salida));
   if (r->estado == proceso::Estado{false, 128}) return std::optional<std::string>();
   return std::unexpected(fmt::format("git cat-file blob {}: {}", objeto,
-                                     tu::recortar(utf8_con_reemplazo(r->errores))));
+                                     tu::recortar(con_reemplazo(r->errores))));
 }
 
 }  // namespace kerlo_f0::extraer::git

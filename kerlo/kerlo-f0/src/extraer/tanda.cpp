@@ -17,6 +17,7 @@
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
+#include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer {
 
@@ -284,6 +285,15 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
   auto diff = git.diff_lineas(commit, extensiones);
   if (!diff) return std::unexpected(diff.error());
   t.diff_por_archivo = std::move(*diff);
+  // A file moved to a path that is not read has no patch of its own: its
+  // lines are all removed, as in a deletion.
+  for (const auto& par : pares) {
+    if (!par.antes || !fuentes->borrados.contains(par.ruta) || t.diff_por_archivo.contains(par.ruta)) continue;
+    auto& d = t.diff_por_archivo[par.ruta];
+    // Read as the patch of a deletion is: "-" plus "--..." looks like a header.
+    for (auto l : texto_unicode::lineas(*par.antes))
+      if (!texto_unicode::es_blanco(l) && !l.starts_with("--")) d.quitadas.emplace_back(l);
+  }
   for (const auto& par : pares) {
     auto it = t.diff_por_archivo.find(par.ruta);
     if (it == t.diff_por_archivo.end()) continue;
@@ -319,9 +329,13 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
         }
       }
     }
-    for (const auto& archivo : con_callers_fuera)
-      if (auto autor = git.ultimo_autor_de(meta->padre, archivo))
+    for (const auto& archivo : con_callers_fuera) {
+      // A renamed file had its old path at the parent.
+      const auto vieja = fuentes->renombres.find(archivo);
+      const std::string& en_padre = vieja != fuentes->renombres.end() ? vieja->second : archivo;
+      if (auto autor = git.ultimo_autor_de(meta->padre, en_padre))
         t.ultimo_autor_por_archivo.emplace(archivo, std::move(*autor));
+    }
   }
 
   t.supresiones = campana::cargar_supresiones(raiz);
@@ -379,8 +393,13 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
   // Imports of the changed files and of the front-end caller files.
   if (!detecciones.empty()) {
     for (const auto& a : archivos)
-      if (const Lengua* lengua = lengua_de(detecciones, a))
-        t.importado_como.emplace(a, lengua->nombres_de_import(raiz, fs::path(a)));
+      if (const Lengua* lengua = lengua_de(detecciones, a)) {
+        auto nombres_import = lengua->nombres_de_import(raiz, fs::path(a));
+        // Callers at the parent import a renamed file under its old path.
+        if (auto vieja = fuentes->renombres.find(a); vieja != fuentes->renombres.end())
+          for (auto& n : lengua->nombres_de_import(raiz, fs::path(vieja->second))) nombres_import.insert(std::move(n));
+        t.importado_como.emplace(a, std::move(nombres_import));
+      }
     if (!t.importado_como.empty()) {
       std::set<std::string> de_caller;
       for (const auto& [n, lineas] : t.callers_por_nombre)

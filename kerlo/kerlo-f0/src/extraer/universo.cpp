@@ -9,6 +9,7 @@
 
 #include <kerlo_lengua/archivo.hpp>
 #include <toml++/toml.h>
+#include <texto/utf8.hpp>
 
 #include "extraer/universo_interno.hpp"
 
@@ -18,45 +19,7 @@ namespace fs = std::filesystem;
 
 namespace interno {
 
-bool es_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t largo;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      largo = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      largo = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      largo = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + largo > n) return false;
-    for (std::size_t k = 1; k < largo; ++k) {
-      unsigned char d = p[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((largo == 3 && cp < 0x800) || (largo == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += largo;
-  }
-  return true;
-}
+bool es_utf8(std::string_view s) { return texto::utf8_valido(s); }
 
 std::optional<std::string> leer_texto(const fs::path& raiz, const fs::path& ruta) {
   auto bytes = kerlo_lengua::archivo::leer_bajo(raiz, ruta);

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <texto/espacio.hpp>
+#include <texto/utf8.hpp>
 #include <tree_sitter/api.h>
 
 namespace kerlo_lengua {
@@ -127,9 +129,6 @@ std::vector<Roto> rotos(std::string_view texto, const TSLanguage* gramatica);
 // The node's bytes in the source; empty when they are not valid UTF-8.
 std::string_view texto(TSNode nodo, std::string_view fuente);
 
-// Whitespace runs become one blank; both ends trimmed.
-std::string colapsar(std::string_view texto);
-
 // Drops "", "." and climbs ".." without ever going above the start.
 std::string normalizar_ruta(std::string_view ruta);
 
@@ -144,24 +143,20 @@ std::vector<TSNode> hijos(TSNode nodo);
 
 // ---- text helpers shared by the front-ends ----
 
+// UTF-8 and white space come from the ground-floor text library.
+using texto::colapsar;
+using texto::con_reemplazo;
+using texto::decodificar;
+using texto::es_espacio;
+using texto::primeros_caracteres;
+using texto::recortar;
+using texto::recortar_fin;
+using texto::recortar_inicio;
+using texto::ultimo_caracter;
+using texto::utf8_valido;
+
 // Unicode letter or number (not only ASCII).
 bool es_alfanumerico(char32_t c);
-// Unicode White_Space.
-bool es_espacio(char32_t c);
-// Trims Unicode whitespace at both ends / at the start / at the end.
-std::string_view recortar(std::string_view texto);
-std::string_view recortar_inicio(std::string_view texto);
-std::string_view recortar_fin(std::string_view texto);
-// The first `n` scalar values of a UTF-8 text.
-std::string_view primeros_caracteres(std::string_view texto, std::size_t n);
-// Decodes the scalar value at `pos` (U+FFFD for an invalid byte) and its length.
-std::pair<char32_t, std::size_t> decodificar(std::string_view texto, std::size_t pos);
-// The last scalar value of a UTF-8 text, when there is one.
-std::optional<char32_t> ultimo_caracter(std::string_view texto);
-// Whether the bytes are well-formed UTF-8.
-bool utf8_valido(std::string_view texto);
-// The bytes as text, each maximal invalid UTF-8 subpart replaced by U+FFFD.
-std::string con_reemplazo(std::string_view texto);
 // A path as text with invalid sequences replaced by U+FFFD.
 std::string ruta_como_texto(const std::filesystem::path& ruta);
 

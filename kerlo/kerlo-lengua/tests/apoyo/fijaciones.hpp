@@ -1,7 +1,5 @@
 #pragma once
 // Fixtures shared by the front-end tests.
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <kerlo_lengua/lengua.hpp>
+#include <pruebas/dir_temporal.hpp>
+
+#include <system_error>
 
 namespace kerlo_lengua {
 
@@ -22,19 +23,19 @@ inline Simbolo sim(std::string nombre, std::string firma, std::vector<std::strin
           std::move(consulta), alambre, vis, tipo};
 }
 
-// A fresh directory per test, "<prefijo><pid>_<test name>" under the system
-// temporary directory, removed after the test.
+// A fresh directory per test, "<prefijo>-XXXXXX" under the system temporary
+// directory, removed after the test.
 class ConRaizTemporal : public ::testing::Test {
  protected:
   explicit ConRaizTemporal(std::string prefijo) : prefijo_(std::move(prefijo)) {}
   void SetUp() override {
-    raiz_ = std::filesystem::temp_directory_path() /
-            (prefijo_ + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(raiz_);
-    std::filesystem::create_directories(raiz_);
+    raiz_ = ::pruebas::crear_dir_temporal(prefijo_);
+    ASSERT_FALSE(raiz_.empty());
   }
-  void TearDown() override { std::filesystem::remove_all(raiz_); }
+  void TearDown() override {
+    std::error_code ec;
+    if (!raiz_.empty()) std::filesystem::remove_all(raiz_, ec);
+  }
 
   std::filesystem::path raiz_;
 

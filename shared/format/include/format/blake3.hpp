@@ -1,11 +1,14 @@
 #pragma once
 // BLAKE3, unkeyed, 32-byte output: one-shot and incremental. Any input length
-// (full chunk and tree mode).
+// (full chunk and tree mode). The reference C implementation does the work,
+// with the SIMD code the CPU offers.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include <blake3.h>
 
 namespace format::blake3 {
 
@@ -27,17 +30,7 @@ class Hasher {
   void reiniciar();
 
  private:
-  void empujar_cv(const std::array<uint32_t, 8>& cv, uint64_t total_trozos);
-
-  // Current chunk.
-  std::array<uint32_t, 8> cv_;
-  std::array<uint8_t, 64> bloque_{};
-  uint8_t bloque_len_ = 0;
-  uint8_t bloques_comprimidos_ = 0;
-  uint64_t contador_trozo_ = 0;
-  // Stack of chaining values of completed subtrees (at most 54 for 2^64 bytes).
-  std::array<std::array<uint32_t, 8>, 54> pila_{};
-  uint8_t pila_len_ = 0;
+  blake3_hasher estado_;
 };
 
 Resumen hash(std::span<const uint8_t> datos);

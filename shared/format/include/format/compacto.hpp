@@ -52,11 +52,6 @@ std::string serializacion_fallida(std::string_view nombre);
 std::string deserializacion_fallida(std::string_view nombre);
 std::string version_desconocida(std::string_view nombre);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool utf8_valido(std::span<const uint8_t> bytes);
-bool utf8_valido(std::string_view bytes);
-
 // Room reserved up front for a sequence never exceeds this many bytes.
 inline constexpr std::size_t RESERVA_MAXIMA = 1024 * 1024;
 

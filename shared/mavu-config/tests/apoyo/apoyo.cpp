@@ -1,16 +1,16 @@
 #include "apoyo/apoyo.hpp"
 
+#include <pruebas/dir_temporal.hpp>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace apoyo {
+namespace mavu_config::pruebas {
 
-DirTemporal::DirTemporal() {
-  std::string plantilla = (std::filesystem::temp_directory_path() / "mavu-config-XXXXXX").string();
-  if (::mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  ruta_ = plantilla;
+DirTemporal::DirTemporal() : ruta_(::pruebas::crear_dir_temporal("mavu-config")) {
+  if (ruta_.empty()) throw std::runtime_error("mkdtemp");
 }
 
 DirTemporal::~DirTemporal() {
@@ -53,16 +53,9 @@ CapturaDeAvisos::CapturaDeAvisos() : captura_(std::make_shared<Captura>()) {
 CapturaDeAvisos::~CapturaDeAvisos() { mavu_config::registro::poner_sumidero(anterior_); }
 
 void escribir(const std::filesystem::path& ruta, const std::string& contenido) {
-  std::filesystem::create_directories(ruta.parent_path());
-  std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-  f << contenido;
+  ::pruebas::escribir_archivo(ruta, contenido);
 }
 
-std::string leer(const std::filesystem::path& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string leer(const std::filesystem::path& ruta) { return ::pruebas::leer_archivo(ruta); }
 
-}  // namespace apoyo
+}  // namespace mavu_config::pruebas

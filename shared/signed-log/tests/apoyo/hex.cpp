@@ -1,6 +1,6 @@
 #include "apoyo/hex.hpp"
 
-namespace prueba {
+namespace pruebas {
 
 std::vector<uint8_t> de_hex(std::string_view hex) {
   auto nibble = [](char c) -> uint8_t {
@@ -27,4 +27,4 @@ std::string a_hex(const uint8_t* datos, size_t n) {
   return s;
 }
 
-}  // namespace prueba
+}  // namespace pruebas

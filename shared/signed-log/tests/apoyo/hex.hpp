@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace prueba {
+namespace pruebas {
 
 std::vector<uint8_t> de_hex(std::string_view hex);
 std::string a_hex(const uint8_t* datos, size_t n);
@@ -31,4 +31,4 @@ std::array<uint8_t, N> lleno(uint8_t b) {
   return a;
 }
 
-}  // namespace prueba
+}  // namespace pruebas

@@ -7,7 +7,7 @@
 
 #include "signed_log/fork_proof.hpp"
 
-namespace prueba {
+namespace pruebas {
 
 inline std::array<uint8_t, 32> semilla(uint8_t b) {
   std::array<uint8_t, 32> s{};
@@ -28,4 +28,4 @@ inline fork_proof::LogFirmado log_con(uint8_t b, const std::vector<std::string>&
   return escritor_con(b, cargas).log();
 }
 
-}  // namespace prueba
+}  // namespace pruebas

@@ -5,7 +5,7 @@
 #include "format/tipos.hpp"
 #include "signed_log/ed25519.hpp"
 
-namespace prueba {
+namespace pruebas {
 
 inline fork_proof::ed25519::ParClaves par(uint8_t b) {
   return fork_proof::ed25519::ParClaves::desde_semilla(fork_proof::ed25519::Semilla(semilla(b)));
@@ -33,4 +33,4 @@ inline format::tipos::SelloEpoca refirmar(format::tipos::SelloEpoca s,
   return s;
 }
 
-}  // namespace prueba
+}  // namespace pruebas

@@ -83,9 +83,6 @@ class Analizador {
 void simbolos_de(const nlohmann::json& simbolo, std::optional<std::string> contenedor,
                  std::string_view texto, std::vector<kerlo_lengua::Simbolo>& salida);
 
-// Every run of white space replaced by one blank, none at either end.
-std::string colapsar(std::string_view texto);
-
 // Exclusive access to the shared client.
 class Acceso {
  public:

@@ -3,9 +3,14 @@
 // change it judges comes from git run as a child process (argument vectors,
 // never a shell; see kerlo_f0/proceso.hpp for the bounds on every wait).
 //
-// Output bytes become text with invalid UTF-8 replaced by U+FFFD. Every
-// command runs as: git -C <raiz_repo> -c core.quotePath=false <arguments>,
-// so non-ASCII paths arrive as they are instead of quoted.
+// Output bytes become text with invalid UTF-8 replaced by U+FFFD, except
+// paths: file lists, patch names and grep names are read unquoted (NUL-
+// separated output where git offers it) and kept byte for byte, so a path
+// names the same file in every answer. Source files are always read as text
+// (.gitattributes cannot turn them binary). Every command runs as
+//   git -C <raiz_repo> -c core.quotePath=false -c grep.column=false
+//       -c i18n.logOutputEncoding=UTF-8 <arguments>
+// so the user's own settings cannot change what is parsed.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -39,7 +44,7 @@ using DiffLineas = ::kerlo_f0::detectar::DiffLineas;
 using MapaDiff = std::unordered_map<std::string, DiffLineas>;
 // Caller lines per name, each line exactly as git grep printed it.
 using MapaCallers = std::unordered_map<std::string, std::vector<std::string>>;
-// New path -> old path of a renamed Rust file.
+// New path -> old path of a renamed source file.
 using MapaRenombres = std::unordered_map<std::string, std::string>;
 
 struct Metadatos {
@@ -51,8 +56,10 @@ struct Metadatos {
 };
 
 struct ArchivosFuente {
-  std::vector<std::string> archivos;  // in git's order; a rename under its new path
-  MapaRenombres renombres;            // only renames whose old path ends in ".rs"
+  // In git's order; a rename under its new path, or under its old path when
+  // it moves to a path that is not read (then it counts as deleted).
+  std::vector<std::string> archivos;
+  MapaRenombres renombres;  // renames read on both sides (both paths match)
   std::set<std::string> borrados;
   bool operator==(const ArchivosFuente&) const = default;
 };
@@ -62,13 +69,15 @@ struct ArchivosFuente {
 struct GitCliente {
   std::string raiz_repo;  // the top-level directory as git printed it
 
-  // "git rev-parse --show-toplevel" in the process's working directory.
+  // "git rev-parse --show-toplevel" in the process's working directory; the
+  // root is its output less the final line feed.
   // Error: git's standard error as written, "git rev-parse: {}" when git
   // cannot start, "git rev-parse: stdout no es utf8".
   static std::expected<GitCliente, std::string> detectar();
 
-  // Full id of the commit a revision names. Ranges, options and revisions
-  // naming no commit are refused with git's own error.
+  // Full id of the commit a revision names (":/text" included): resolved,
+  // then peeled to its commit. Ranges, options and revisions naming no
+  // commit are refused with git's own error.
   std::expected<std::string, std::string> resolve(std::string_view revision) const;
 
   std::expected<Metadatos, std::string> metadatos(std::string_view commit) const;
@@ -95,7 +104,9 @@ struct GitCliente {
                                                    std::span<const std::string> extensiones) const;
 
   // Lines of the tree at `revision` that mention each name as a whole
-  // identifier. No names: empty map, no git run.
+  // identifier, as "rev:path:line:text". No names: empty map, no git run. A
+  // path holding ":" cannot be carried in that form: its lines are left out
+  // with one "kerlo: " notice per path.
   std::expected<MapaCallers, std::string> callers(std::string_view revision,
                                                   std::span<const std::string> nombres) const;
 

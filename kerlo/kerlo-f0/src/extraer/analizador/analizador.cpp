@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <kerlo_lengua/dart.hpp>
+#include <texto/espacio.hpp>
 
 #include "kerlo_f0/extraer/toolchain.hpp"
 
@@ -37,14 +38,6 @@ void borrar_dir(const std::filesystem::path& dir) {
   if (dir.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-}
-
-bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view recortar(std::string_view s) {
-  while (!s.empty() && es_blanco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && es_blanco(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // Unsigned decimal with at most one leading "+"; nothing on overflow.
@@ -121,8 +114,6 @@ kerlo_lengua::VisibilidadSimbolo visibilidad_de(std::string_view nombre) {
 
 }  // namespace
 
-std::string colapsar(std::string_view texto) { return kerlo_lengua::colapsar(texto); }
-
 void simbolos_de(const json& raiz, std::optional<std::string> contenedor_raiz,
                  std::string_view texto, std::vector<kerlo_lengua::Simbolo>& salida) {
   using kerlo_lengua::Simbolo;
@@ -179,7 +170,7 @@ void simbolos_de(const json& raiz, std::optional<std::string> contenedor_raiz,
       case 12: {
         Simbolo f;
         f.nombre = nombre;
-        f.firma = colapsar(detalle);
+        f.firma = texto::colapsar(detalle);
         f.contenedor = actual.contenedor;
         f.visibilidad = visibilidad_de(nombre);
         f.tipo = actual.contenedor ? TipoSimbolo::Metodo : TipoSimbolo::Funcion;
@@ -192,7 +183,7 @@ void simbolos_de(const json& raiz, std::optional<std::string> contenedor_raiz,
         std::optional<std::string> sufijo;
         if (punto != std::string::npos) sufijo = nombre.substr(punto + 1);
         k.nombre = sufijo ? "nuevo." + *sufijo : "nuevo";
-        k.firma = colapsar(detalle);
+        k.firma = texto::colapsar(detalle);
         k.contenedor = actual.contenedor ? actual.contenedor : std::optional<std::string>(nombre);
         k.nombre_de_consulta = nombre;
         k.tipo = TipoSimbolo::Metodo;
@@ -319,12 +310,12 @@ Analizador::Lectura Analizador::leer_mensaje(json& mensaje) {
     if (!linea) return fallo();
     if (linea->empty()) return Lectura::Nada;  // the server's output ended
     std::string l = *linea;
-    while (!l.empty() && es_blanco(l.back())) l.pop_back();
+    while (!l.empty() && texto::es_espacio_ascii(l.back())) l.pop_back();
     if (l.empty()) break;
     for (char& c : l)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (l.size() >= 15 && l.starts_with("content-length:")) {
-      std::string_view valor = recortar(std::string_view(l).substr(15));
+      std::string_view valor = texto::recortar_ascii(std::string_view(l).substr(15));
       if (!valor.empty() && valor.front() == '+') valor.remove_prefix(1);
       if (valor.empty() || valor.find_first_not_of("0123456789") != std::string_view::npos)
         return Lectura::Nada;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <texto/espacio.hpp>
+
 extern "C" const TSLanguage* tree_sitter_rust();
 
 namespace kerlo_f0::extraer::sintaxis {
@@ -140,14 +142,14 @@ const Tablas& tablas() {
   return t;
 }
 
-bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+using texto::es_espacio_ascii;
 bool es_ident_inicio(unsigned char c) { return c == '_' || std::isalpha(c) || c >= 0x80; }
 bool es_ident_sigue(unsigned char c) { return c == '_' || std::isalnum(c) || c >= 0x80; }
 
 // Position after blanks and comments starting at i (nested block comments).
 std::size_t saltar_blancos_y_comentarios(std::string_view s, std::size_t i) {
   while (i < s.size()) {
-    if (es_blanco(s[i])) {
+    if (es_espacio_ascii(s[i])) {
       ++i;
     } else if (s.compare(i, 2, "//") == 0) {
       while (i < s.size() && s[i] != '\n') ++i;
@@ -245,7 +247,7 @@ std::vector<Tok> tokens_ligeros(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (es_blanco(static_cast<char>(c)) || s.compare(i, 2, "//") == 0 || s.compare(i, 2, "/*") == 0) {
+    if (es_espacio_ascii(static_cast<char>(c)) || s.compare(i, 2, "//") == 0 || s.compare(i, 2, "/*") == 0) {
       std::size_t j = saltar_blancos_y_comentarios(s, i);
       i = (j == i) ? i + 1 : j;
     } else if (c == '"') {
@@ -338,7 +340,7 @@ std::optional<std::string> remendar(std::string_view s) {
   auto blanquear = [&](std::size_t desde, std::size_t hasta) {
     if (!copia) copia.emplace(s);
     for (std::size_t k = desde; k < hasta; ++k) {
-      if (!es_blanco((*copia)[k])) (*copia)[k] = ' ';
+      if (!es_espacio_ascii((*copia)[k])) (*copia)[k] = ' ';
     }
   };
   auto texto = [&](std::size_t k) -> std::string_view {

@@ -1,5 +1,5 @@
 #pragma once
-// Byte builders for the expected encodings in the record tests.
+// Byte builders for the expected encodings in the tests.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace prueba {
+namespace pruebas {
 
 inline std::array<uint8_t, 32> lleno32(uint8_t b) {
   std::array<uint8_t, 32> h;
@@ -31,4 +31,4 @@ inline std::vector<uint8_t> rep(size_t n, uint8_t b) { return std::vector<uint8_
 
 inline std::vector<uint8_t> ascii(std::string_view s) { return {s.begin(), s.end()}; }
 
-}  // namespace prueba
+}  // namespace pruebas

@@ -1,4 +1,4 @@
-#include "apoyo/dir_temporal.hpp"
+#include <pruebas/dir_temporal.hpp>
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace kerlo_f0::pruebas {
+namespace pruebas {
 
 std::filesystem::path crear_dir_temporal(std::string_view prefijo) {
   std::string plantilla =
@@ -48,4 +48,4 @@ void DirTemporal::escribir(const std::filesystem::path& rel, std::string_view co
 
 std::string DirTemporal::leer(const std::filesystem::path& rel) const { return leer_archivo(dir / rel); }
 
-}  // namespace kerlo_f0::pruebas
+}  // namespace pruebas

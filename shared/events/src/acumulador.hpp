@@ -4,6 +4,7 @@
 // made of many small fields; fed one by one, the hasher's per-call cost
 // rivals the hashing itself.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -38,9 +39,10 @@ class Acumulador {
     buf_[n_++] = b;
   }
   void be64(uint64_t v) {
-    std::array<uint8_t, 8> b;
-    for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (56 - 8 * i));
-    poner(b);
+    if (buf_.size() - n_ < sizeof v) vaciar();
+    if constexpr (std::endian::native == std::endian::little) v = std::byteswap(v);
+    std::memcpy(buf_.data() + n_, &v, sizeof v);
+    n_ += sizeof v;
   }
   // Hands over what is gathered; must run before the hasher is finalised.
   void vaciar() {

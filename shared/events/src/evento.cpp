@@ -58,14 +58,15 @@ Hash32 Evento::id_con_causa(const Hash32& c) const {
 Evento Evento::checkpoint(std::string origen, std::string detalle, std::string resumen,
                           std::string actual, std::optional<std::string> anterior,
                           uint64_t tiempo) {
-  Evento e;
-  e.clase = Clase::Checkpoint;
-  e.tiempo = tiempo;
-  e.origen = std::move(origen);
-  e.resumen = std::move(resumen);
-  e.detalle = std::move(detalle);
-  e.payload = Payload{payload::Estado{std::move(actual), std::move(anterior)}};
-  e.version = ID_PLANO;
+  Evento e{{},
+           Clase::Checkpoint,
+           tiempo,
+           std::move(origen),
+           std::move(resumen),
+           std::move(detalle),
+           Payload{payload::Estado{std::move(actual), std::move(anterior)}},
+           std::nullopt,
+           ID_PLANO};
   e.id = e.id_plano();
   return e;
 }

@@ -41,20 +41,33 @@ void por_coma(std::string_view css, F&& f) {
 
 FontStack FontStack::parse(std::string_view css) {
   FontStack s;
-  por_coma(css, [&](std::string_view item) {
-    bool citado = item.size() >= 2 && (item.front() == '"' || item.front() == '\'') &&
-                  item.back() == item.front();
+  auto item = [&](std::string_view it) {
+    it = texto::recortar(it);
+    bool citado = it.size() >= 2 && (it.front() == '"' || it.front() == '\'') && it.back() == it.front();
     if (citado) {
-      item = item.substr(1, item.size() - 2);
-      if (!item.empty()) s.familias.push_back({std::string(item), std::nullopt});
-      return;
-    }
-    if (auto g = generica_de(item)) {
+      it = it.substr(1, it.size() - 2);
+      if (!it.empty()) s.familias.push_back({std::string(it), std::nullopt});
+    } else if (auto g = generica_de(it)) {
       s.familias.push_back({"", g});
-    } else {
-      s.familias.push_back({std::string(item), std::nullopt});
+    } else if (!it.empty()) {
+      s.familias.push_back({std::string(it), std::nullopt});
     }
-  });
+  };
+  // Commas inside quotes belong to the name.
+  char comilla = 0;
+  size_t inicio = 0;
+  for (size_t i = 0; i < css.size(); ++i) {
+    char c = css[i];
+    if (comilla) {
+      if (c == comilla) comilla = 0;
+    } else if (c == '"' || c == '\'') {
+      comilla = c;
+    } else if (c == ',') {
+      item(css.substr(inicio, i - inicio));
+      inicio = i + 1;
+    }
+  }
+  item(css.substr(inicio));
   return s;
 }
 

@@ -275,6 +275,7 @@ thread_local Celda MEASURE_TS;
 }  // namespace
 
 float text_width(std::string_view text, float size) {
+  if (text.empty()) return 0.0f;
   Celda& c = MEASURE_TS;
   if (c.prestado) panico::panic("MEASURE_TS: consulta de ancho dentro de otra en el mismo hilo");
   c.prestado = true;

@@ -226,7 +226,8 @@ struct Paso {
       return it == col.respaldos.end() ? nullptr : de_familias(it->second, st, g);
     };
     if (Cara* c = lista(uscript_getShortName(g.script))) return c;
-    if (Cara* c = lista("Zyyy")) return c;
+    if (g.comun)
+      if (Cara* c = lista("Zyyy")) return c;
     if (Cara* c = de_familias(col.genericas[size_t(Generica::SansSerif)], st, g)) return c;
     char32_t primero = e.puntos[g.punto].c;
     if (auto f = col.respaldo_de_sistema(primero)) {
@@ -254,7 +255,8 @@ struct Paso {
     for (Grafema& g : e.gs) {
       char32_t c = ps[g.punto].c;
       UScriptCode s = script_de(c);
-      if (s == USCRIPT_COMMON || s == USCRIPT_INHERITED) s = previo;
+      g.comun = s == USCRIPT_COMMON || s == USCRIPT_INHERITED;
+      if (g.comun) s = previo;
       g.script = s;
       previo = s;
       while (seg + 1 < segs.size() && segs[seg].end <= g.start) ++seg;

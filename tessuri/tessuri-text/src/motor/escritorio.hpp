@@ -25,7 +25,8 @@ struct Grafema {
   uint32_t seg;         // style segment
   uint32_t item;
   uint8_t nivel;        // bidi level
-  UScriptCode script;
+  UScriptCode script;   // Common and Inherited resolved from the neighbours
+  bool comun;           // its own script is Common or Inherited
   fuentes::Cara* cara;
   float adv;            // shaped advance, spacing included
   float extra;          // justification added on its line

@@ -51,7 +51,9 @@ UBreakIterator* iterador_grafemas() {
 Presentacion presentacion(std::string_view t, size_t a, size_t b, bool& con_ep) {
   con_ep = false;
   auto [primero, _] = texto::decodificar(t, a);
-  if (!u_hasBinaryProperty(UChar32(primero), UCHAR_EMOJI)) return Presentacion::Ninguna;
+  // Below U+00A9 only '#', '*' and the digits are emoji characters.
+  bool bajo = primero < 0xA9 && primero != '#' && primero != '*' && !(primero >= '0' && primero <= '9');
+  if (bajo || !u_hasBinaryProperty(UChar32(primero), UCHAR_EMOJI)) return Presentacion::Ninguna;
   Presentacion p = Presentacion::Defecto;
   for (size_t i = a; i < b;) {
     auto [c, n] = texto::decodificar(t, i);

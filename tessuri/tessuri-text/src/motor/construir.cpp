@@ -104,9 +104,11 @@ struct Paso {
     }
   }
 
-  bool ascii() const {
+  // Below U+0300 (where the combining marks start) every character is a
+  // grapheme of its own but for CR LF: no cluster pass is needed.
+  bool sin_marcas() const {
     for (const auto& p : e.puntos)
-      if (p.c >= 0x80) return false;
+      if (p.c >= 0x300) return false;
     return true;
   }
 
@@ -120,7 +122,7 @@ struct Paso {
       e.gs.push_back(g);
     };
     const auto& ps = e.puntos;
-    if (ascii()) {
+    if (sin_marcas()) {
       for (uint32_t i = 0; i < ps.size(); ++i) {
         uint32_t fin = i + 1 < ps.size() ? ps[i + 1].byte : uint32_t(t.size());
         if (ps[i].c == '\r' && i + 1 < ps.size() && ps[i + 1].c == '\n') {
@@ -179,25 +181,46 @@ struct Paso {
     nivel_base = ubidi_getParaLevel(e.bidi) & 1;
   }
 
-  // The faces of each segment's family list, generic families expanded.
+  // Each segment's family list, generic families expanded; faces are chosen
+  // (and files read) only for the families a grapheme gets to.
   void pilas() {
     e.pilas.resize(segs.size());
     for (size_t s = 0; s < segs.size(); ++s) {
-      const TextStyle& st = segs[s].estilo;
       auto& pila = e.pilas[s];
-      pila.clear();
+      pila.familias.clear();
       auto anadir = [&](FamilyId f) {
-        Cara* c = col.elegir(f, st.weight, st.italic, st.width);
-        if (c && c->cargar() && std::find(pila.begin(), pila.end(), c) == pila.end()) pila.push_back(c);
+        if (std::find(pila.familias.begin(), pila.familias.end(), f) == pila.familias.end())
+          pila.familias.push_back(f);
       };
-      for (const NombreFamilia& n : st.family.familias) {
+      for (const NombreFamilia& n : segs[s].estilo.family.familias) {
         if (n.generica) {
           for (FamilyId f : col.genericas[size_t(*n.generica)]) anadir(f);
         } else if (auto f = col.buscar(n.nombre)) {
           anadir(*f);
         }
       }
+      pila.caras.assign(pila.familias.size(), nullptr);
+      pila.hechas.assign(pila.familias.size(), 0);
     }
+  }
+
+  // The face of the i-th family of segment s; nullptr when it has none
+  // that can be read.
+  Cara* cara_de_pila(uint32_t s, size_t i) {
+    auto& pila = e.pilas[s];
+    if (!pila.hechas[i]) {
+      const TextStyle& st = segs[s].estilo;
+      Cara* c = col.elegir(pila.familias[i], st.weight, st.italic, st.width);
+      pila.caras[i] = c && c->cargar() ? c : nullptr;
+      pila.hechas[i] = 1;
+    }
+    return pila.caras[i];
+  }
+
+  Cara* primera_de_pila(uint32_t s) {
+    for (size_t i = 0; i < e.pilas[s].familias.size(); ++i)
+      if (Cara* c = cara_de_pila(s, i)) return c;
+    return nullptr;
   }
 
   bool cubre(Cara* c, const Grafema& g) const {
@@ -217,10 +240,11 @@ struct Paso {
   }
 
   Cara* cara_para(const Grafema& g) {
-    const auto& pila = e.pilas[g.seg];
     const TextStyle& st = segs[g.seg].estilo;
-    for (Cara* c : pila)
-      if (cubre(c, g)) return c;
+    for (size_t i = 0; i < e.pilas[g.seg].familias.size(); ++i) {
+      Cara* c = cara_de_pila(g.seg, i);
+      if (c && cubre(c, g)) return c;
+    }
     auto lista = [&](std::string_view clave) -> Cara* {
       auto it = col.respaldos.find(clave);
       return it == col.respaldos.end() ? nullptr : de_familias(it->second, st, g);
@@ -240,7 +264,7 @@ struct Paso {
         if (c && cubre(c, g) && c->cargar()) return c;
       }
     }
-    if (!pila.empty()) return pila.front();
+    if (Cara* c = primera_de_pila(g.seg)) return c;
     for (const auto& c : col.caras)
       if (c->cargar()) return c.get();
     return nullptr;
@@ -506,7 +530,7 @@ Layout LayoutContext::build(FontContext& fonts, const StyleBuilder& estilo, std:
       // An empty line takes the metrics of the style where it stands.
       size_t s = 0;
       while (s + 1 < segs.size() && segs[s].end <= l.text_start && segs[s].end < t.size()) ++s;
-      Cara* c = tr.g0 > 0 ? gs[tr.g0 - 1].cara : (e.pilas[s].empty() ? nullptr : e.pilas[s].front());
+      Cara* c = tr.g0 > 0 ? gs[tr.g0 - 1].cara : paso.primera_de_pila(uint32_t(s));
       if (!c)
         for (const auto& k : col.caras)
           if (k->cargar()) {

@@ -65,7 +65,14 @@ struct Escritorio {
   std::vector<uint8_t> niveles;
   std::vector<char16_t> u16;
   std::vector<uint32_t> u16_a_punto;
-  std::vector<std::vector<fuentes::Cara*>> pilas;  // faces of each segment's family list
+  // Each segment's family list, generic families expanded, and the face of
+  // each family for the segment's style, found when first needed.
+  struct Pila {
+    std::vector<FamilyId> familias;
+    std::vector<fuentes::Cara*> caras;
+    std::vector<uint8_t> hechas;
+  };
+  std::vector<Pila> pilas;
 };
 
 }  // namespace tessuri_text::motor

@@ -33,10 +33,16 @@ int escribir_sin_sigpipe(const char* datos, size_t largo) {
   sigemptyset(&sigpipe);
   sigaddset(&sigpipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &sigpipe, &anterior);
-  // A SIGPIPE already pending belongs to someone else and is left for them.
-  sigset_t pendientes;
-  sigpending(&pendientes);
-  const bool ya_pendiente = sigismember(&pendientes, SIGPIPE) == 1;
+  // Unblocked until now, no SIGPIPE could be pending on this thread, so one
+  // pending after the write is ours. A thread that blocks it itself may hold
+  // someone else's already; ours then merges with it and is left alone.
+  const bool ya_bloqueada = sigismember(&anterior, SIGPIPE) == 1;
+  bool ya_pendiente = false;
+  if (ya_bloqueada) {
+    sigset_t pendientes;
+    sigpending(&pendientes);
+    ya_pendiente = sigismember(&pendientes, SIGPIPE) == 1;
+  }
 
   int codigo = 0;
   while (largo > 0) {
@@ -54,7 +60,7 @@ int escribir_sin_sigpipe(const char* datos, size_t largo) {
     while (sigtimedwait(&sigpipe, nullptr, &cero) < 0 && errno == EINTR) {
     }
   }
-  if (!sigismember(&anterior, SIGPIPE)) pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+  if (!ya_bloqueada) pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
   return codigo;
 }
 

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "gpu/superficie_interna.hpp"
+#include "plataforma/superficies.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_hal/window.hpp"
 
@@ -106,7 +107,11 @@ std::expected<std::shared_ptr<SuperficiePlataforma>, std::string> superficie_de_
     if (!w) return std::unexpected(std::string("no hay ventana falsa con ese id"));
     return w->crear_superficie();
   }
-  return std::unexpected(std::string("handles X11: no hay superficie X11 en esta compilación"));
+  const auto* d = std::get_if<X11Display>(&h.display);
+  const auto* w = std::get_if<X11Window>(&h.window);
+  if (d == nullptr || w == nullptr || d->display == nullptr || w->window == 0)
+    return std::unexpected(std::string("handles X11 incompletos"));
+  return plataforma::superficie_x11(*d, *w);
 }
 
 }  // namespace gpu::detalle

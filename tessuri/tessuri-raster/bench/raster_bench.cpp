@@ -99,12 +99,13 @@ const Cuadro& cuadro() {
   return c;
 }
 
-void construir(Scene& s) {
+// Which parts: 1 boxes, 2 wires, 4 texts.
+void construir(Scene& s, int partes = 7) {
   const Cuadro& c = cuadro();
   s.reset();
   Stroke borde;
   borde.width = 1;
-  for (const Caja& k : c.cajas) {
+  for (const Caja& k : (partes & 1) ? c.cajas : std::vector<Caja>{}) {
     RoundedRect rr{k.r, {k.radio, k.radio, k.radio, k.radio}};
     s.fill(Fill::NonZero, Affine{}, k.fondo, std::nullopt, rr);
     RoundedRect dentro{{k.r.x0 + 0.5, k.r.y0 + 0.5, k.r.x1 - 0.5, k.r.y1 - 0.5},
@@ -113,13 +114,13 @@ void construir(Scene& s) {
   }
   Stroke cable;
   cable.width = 2;
-  for (const Cable& w : c.cables) {
+  for (const Cable& w : (partes & 2) ? c.cables : std::vector<Cable>{}) {
     BezPath p;
     p.move_to(w.p[0]);
     p.curve_to(w.p[1], w.p[2], w.p[3]);
     s.stroke(cable, Affine{}, w.color, std::nullopt, p);
   }
-  for (const Texto& t : c.textos)
+  for (const Texto& t : (partes & 4) ? c.textos : std::vector<Texto>{})
     s.draw_glyphs(c.fuente).font_size(13).transform(Affine::translate(t.x, t.y)).brush(t.color)
         .draw(Fill::NonZero, t.glifos);
 }
@@ -132,15 +133,7 @@ const tessuri_hal::Hal& hal() {
   return h;
 }
 
-// A target like the frame's first intermediate.
-gpu::Texture intermedia() {
-  gpu::TextureDescriptor d;
-  d.label = "tessuri-intermediate";
-  d.size = {ANCHO, ALTO, 1};
-  d.usage = gpu::TextureUsage::STORAGE_BINDING | gpu::TextureUsage::TEXTURE_BINDING |
-            gpu::TextureUsage::RENDER_ATTACHMENT;
-  return hal().device.create_texture(d);
-}
+gpu::Texture intermedia() { return tessuri_hal::create_intermediate(hal().device, ANCHO, ALTO).texture; }
 
 // Renderer::render of the frame: replay, then the copy into the target.
 void BM_render_escena(benchmark::State& st) {
@@ -148,7 +141,10 @@ void BM_render_escena(benchmark::State& st) {
   construir(s);
   auto r = Renderer::create(hal());
   gpu::Texture t = intermedia();
-  FrameTarget frame{t.create_view(), ANCHO, ALTO};
+  tessuri_hal::Frame frame;
+  frame.intermediate_view = t.create_view();
+  frame.width = ANCHO;
+  frame.height = ALTO;
   for (auto _ : st) {
     auto ok = r->render(hal(), s, frame, Color{0, 0, 0, 1});
     benchmark::DoNotOptimize(ok);
@@ -219,6 +215,19 @@ void BM_cairo_directo(benchmark::State& st) {
   cairo_surface_destroy(sup);
 }
 BENCHMARK(BM_cairo_directo)->Unit(benchmark::kMillisecond);
+
+// The replay alone of each part of the frame: where the time goes.
+void BM_replay_por_parte(benchmark::State& st) {
+  Scene s;
+  construir(s, int(st.range(0)));
+  cairo::Lienzo lienzo;
+  cairo::Reproductor rep;
+  for (auto _ : st) {
+    lienzo.preparar(ANCHO, ALTO, Color{0, 0, 0, 1});
+    benchmark::DoNotOptimize(rep.reproducir(s.encoding(), lienzo.superficie()));
+  }
+}
+BENCHMARK(BM_replay_por_parte)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The copy of a replayed 1280×800 image into the target, against a memcpy
 // of the same 4 MB.

@@ -52,8 +52,8 @@ std::expected<Renderer, RasterError> Renderer::create(const tessuri_hal::Hal& ha
 std::span<const uint64_t> Renderer::marked_images() const { return e_->marcadas; }
 
 std::expected<void, RasterError> Renderer::render(const tessuri_hal::Hal& hal, const Scene& scene,
-                                                  const FrameTarget& frame, Color base) {
-  return render_to_view(hal, scene, frame.view, frame.width, frame.height, base);
+                                                  const tessuri_hal::Frame& frame, Color base) {
+  return render_to_view(hal, scene, frame.intermediate_view, frame.width, frame.height, base);
 }
 
 std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal& hal, const Scene& scene,
@@ -65,6 +65,9 @@ std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal
   const auto& patches = scene.encoding().resources.patches;
   if (patches.empty()) {
     e.marcadas.clear();
+    // Every image is marked again before it is drawn next, so the surfaces
+    // held for the old list would be rebuilt anyway.
+    e.reproductor.recursos().soltar_imagenes();
   } else {
     for (const Patch& p : patches) {
       if (p.kind != Patch::Kind::Image) continue;

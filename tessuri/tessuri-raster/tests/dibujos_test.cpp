@@ -136,6 +136,74 @@ TEST(GlyphRun, UnreadableFontDrawsNothingAndTheRestDraws) {
   EXPECT_EQ(l->pixel(5, 8), 0u);
 }
 
+TEST(GlyphRun, ColourBitmapEmojiKeepColoursAndScaleToTheSize) {
+  auto bytes = leer("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  ASSERT_FALSE(bytes.empty());
+  FT_Library lib;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), 0, &face), 0);
+  uint32_t id = FT_Get_Char_Index(face, 0x1F600);  // grinning face
+  ASSERT_NE(id, 0u);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  for (float tam : {24.0f, 48.0f}) {
+    Scene s;
+    std::vector<Glyph> g{{id, 4, 4 + tam * 0.8f}};
+    s.draw_glyphs(Blob(bytes)).font_size(tam).brush(Color{0, 0, 1, 1}).draw(Fill::NonZero, g);
+    auto l = pintar(s, 64, 64, TRANSPARENTE);
+    int x0 = 64, x1 = -1, amarillos = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) {
+        uint32_t p = l->pixel(x, y);
+        if ((p >> 24) < 128) continue;
+        x0 = std::min(x0, int(x)), x1 = std::max(x1, int(x));
+        // Yellow face, not the blue brush.
+        if (((p >> 16) & 0xff) > 180 && ((p >> 8) & 0xff) > 120 && (p & 0xff) < 100) ++amarillos;
+      }
+    EXPECT_GT(amarillos, int(tam * tam / 4)) << tam;
+    // The bitmap strike is scaled to the size asked for.
+    EXPECT_NEAR(x1 - x0 + 1, tam, tam * 0.25) << tam;
+  }
+}
+
+TEST(GlyphRun, BadTransformsDrawNothingAndTheRestDraws) {
+  auto bytes = leer(LIBERATION_MONO);
+  ASSERT_FALSE(bytes.empty());
+  Blob fuente(bytes);
+  std::vector<Glyph> g{{36, 2, 12}};  // a glyph that covers pixels
+  struct Caso {
+    const char* que;
+    Affine transform;
+    std::optional<Affine> glyph_transform;
+    float size;
+  };
+  const Caso casos[] = {{"singular run transform", Affine::scale(0), std::nullopt, 12},
+                        {"non-finite run transform", Affine{{1, 0, 0, 1, std::nan(""), 0}}, std::nullopt, 12},
+                        {"singular glyph transform", Affine{}, Affine::scale(0), 12},
+                        {"zero size", Affine{}, std::nullopt, 0}};
+  for (const Caso& c : casos) {
+    Scene s;
+    s.draw_glyphs(fuente).transform(c.transform).glyph_transform(c.glyph_transform).font_size(c.size)
+        .brush(ROJO).draw(Fill::NonZero, g);
+    s.fill(Fill::NonZero, Affine{}, ROJO, std::nullopt, Rect{15, 15, 16, 16});
+    auto l = pintar(s, 16, 16, TRANSPARENTE);
+    int pintados = 0;
+    for (uint32_t y = 0; y < 16; ++y)
+      for (uint32_t x = 0; x < 16; ++x) pintados += l->pixel(x, y) != 0;
+    EXPECT_EQ(pintados, 1) << c.que;
+    EXPECT_EQ(l->pixel(15, 15), 0xffff0000u) << c.que;
+  }
+  // The same glyph under a good transform does draw.
+  Scene s;
+  s.draw_glyphs(fuente).font_size(12).brush(ROJO).draw(Fill::NonZero, g);
+  auto l = pintar(s, 16, 16, TRANSPARENTE);
+  int pintados = 0;
+  for (uint32_t y = 0; y < 16; ++y)
+    for (uint32_t x = 0; x < 16; ++x) pintados += l->pixel(x, y) != 0;
+  EXPECT_GT(pintados, 10);
+}
+
 // A fragment with every kind of draw object.
 void fragmento(Scene& s, const Affine& t, const Blob& fuente, const std::vector<Glyph>& glifos) {
   s.fill(Fill::NonZero, t, ROJO, std::nullopt, RoundedRect{{2, 2, 20, 12}, {3, 3, 3, 3}});

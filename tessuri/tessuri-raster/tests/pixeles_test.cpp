@@ -117,13 +117,21 @@ TEST(Pixeles, Joins) {
     const char* que;
     Join join;
     double esquina;  // coverage of pixel (2, 2)
+    double miter_limit = 4;
+    Join se_ve = join;  // the join drawn
   };
-  const Caso casos[] = {{"miter", Join::Miter, 1.0}, {"bevel", Join::Bevel, 0.0}, {"round", Join::Round, -1}};
+  const Caso casos[] = {{"miter", Join::Miter, 1.0},
+                        {"bevel", Join::Bevel, 0.0},
+                        {"round", Join::Round, -1},
+                        // A right angle's miter is √2 widths long: over a limit of 1.2 it is cut.
+                        {"miter over its limit", Join::Miter, 0.0, 1.2, Join::Bevel},
+                        {"miter within its limit", Join::Miter, 1.0, 1.5, Join::Miter}};
   for (const Caso& c : casos) {
     Scene s;
     Stroke k;
     k.width = 4;
     k.join = c.join;
+    k.miter_limit = c.miter_limit;
     k.start_cap = k.end_cap = Cap::Butt;
     BezPath p;
     p.move_to({4, 14});
@@ -135,14 +143,16 @@ TEST(Pixeles, Joins) {
       bool brazos = (x >= 2 && x <= 6 && y >= 4 && y <= 14) || (y >= 2 && y <= 6 && x >= 4 && x <= 14);
       if (brazos) return true;
       if (x > 4 || y > 4 || x < 2 || y < 2) return false;
-      switch (c.join) {
+      switch (c.se_ve) {
         case Join::Miter: return true;
         case Join::Bevel: return x + y >= 6;
         default: return std::hypot(x - 4, y - 4) <= 2;
       }
     };
     todos(*l, [&](int x, int y) { return sobre(0xff000000u, ROJO, cobertura(dentro, x, y)); }, 8, c.que);
-    if (c.esquina >= 0) EXPECT_EQ(l->pixel(2, 2), sobre(0xff000000u, ROJO, c.esquina)) << c.que;
+    if (c.esquina >= 0) {
+      EXPECT_EQ(l->pixel(2, 2), sobre(0xff000000u, ROJO, c.esquina)) << c.que;
+    }
     EXPECT_EQ(l->pixel(3, 3), 0xffff0000u) << c.que;
   }
 }
@@ -345,6 +355,17 @@ TEST(Pixeles, Gradients) {
     s.fill(Fill::NonZero, Affine{}, c.g, std::nullopt, Rect{0, 0, 16, 16});
     auto l = pintar(s, 16, 16, NEGRO);
     todos(*l, [&](int x, int y) { return rojo_azul(c.t(x + 0.5, y + 0.5)); }, c.tol, c.que);
+  }
+  // A brush transform maps gradient space 0..1 across a box, as the
+  // compositor's node gradients do.
+  {
+    Scene a, b;
+    a.fill(Fill::NonZero, Affine{}, Gradient{LinearGradient{{0, 0}, {1, 0}}, Extend::Pad, stops},
+           Affine::translate(4, 0) * Affine::scale_non_uniform(8, 16), Rect{0, 0, 16, 16});
+    b.fill(Fill::NonZero, Affine{}, Gradient{LinearGradient{{4, 0}, {12, 0}}, Extend::Pad, stops}, std::nullopt,
+           Rect{0, 0, 16, 16});
+    auto la = pintar(a, 16, 16, NEGRO), lb = pintar(b, 16, 16, NEGRO);
+    todos(*la, [&](int x, int y) { return lb->pixel(x, y); }, 1, "brush transform");
   }
   // Ends and midpoint of the linear one, exactly.
   Scene s;

@@ -132,15 +132,21 @@ TEST(Renderer, PixelsReachTheTargetPremultiplied) {
         ASSERT_EQ(px[y * 16 + x], e) << x << "," << y << " base alpha " << base.a;
       }
   }
-  // `render` is render_to_view into the frame's first view at its size; the
-  // rest of a larger target keeps what it had.
-  gpu::Texture grande = textura(h, 20, 20);
-  ASSERT_TRUE(r->render(h, s, FrameTarget{grande.create_view(), 16, 16}, Color{0, 0, 1, 1}));
-  auto px = leer(h, grande);
+  // `render` is render_to_view into the frame's first intermediate at the
+  // frame's size: the rest of a larger target keeps what it had, and the
+  // second intermediate is not touched.
+  gpu::Texture primera = textura(h, 20, 20), segunda = textura(h, 20, 20);
+  tessuri_hal::Frame frame;
+  frame.intermediate_view = primera.create_view();
+  frame.intermediate2_view = segunda.create_view();
+  frame.width = frame.height = 16;
+  ASSERT_TRUE(r->render(h, s, frame, Color{0, 0, 1, 1}));
+  auto px = leer(h, primera);
   EXPECT_EQ(px[0], rgba(255, 0, 0, 255));
   EXPECT_EQ(px[15 * 20 + 15], rgba(0, 0, 255, 255));
   EXPECT_EQ(px[17 * 20 + 17], 0u);
   EXPECT_EQ(px[3 * 20 + 18], 0u);
+  for (uint32_t v : leer(h, segunda)) ASSERT_EQ(v, 0u);
 }
 
 TEST(Renderer, WrongTargetsGiveRender) {
@@ -219,7 +225,10 @@ TEST(Renderer, MarkedImages) {
   gpu::Texture chica = textura(h, 2, 2);
   EXPECT_FALSE(r->render_to_view(h, con({&b}), chica.create_view(), 4, 4, Color{}));
   EXPECT_EQ(lista(), (V{a.data.id(), b.data.id()}));
-  EXPECT_TRUE(r->render(h, con({}), FrameTarget{t.create_view(), 4, 4}, Color{}));
+  tessuri_hal::Frame frame;
+  frame.intermediate_view = t.create_view();
+  frame.width = frame.height = 4;
+  EXPECT_TRUE(r->render(h, con({}), frame, Color{}));
   EXPECT_EQ(lista(), V{});
 }
 

@@ -17,12 +17,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "tessuri_hal/gpu/instancia.hpp"
 #include "tessuri_hal/gpu/superficie.hpp"
 #include "tessuri_hal/window.hpp"
 
 namespace tessuri_hal {
+
+class WindowSurface;  // surface.hpp
 
 // Raised by the device-lost callback; cleared by a rebuild once its new
 // device exists. Read by the window surface's present.
@@ -54,6 +57,12 @@ struct Hal {
   // a compatible surface, the adapter must be able to present to it.
   static gpu::Pendiente<std::expected<Hal, HalError>> new_con_display(
       std::shared_ptr<Window> ventana, std::optional<gpu::Surface> compatible = std::nullopt);
+
+  // The rebuild after a device loss, blocking: a fresh instance, a platform
+  // surface for the window, an adapter that can present to it, the device
+  // (clearing DEVICE_PERDIDO_GLOBAL once it exists), its handlers, and the
+  // window surface on it. Include surface.hpp to call it.
+  static std::expected<std::pair<Hal, WindowSurface>, HalError> recreate_for_window(std::shared_ptr<Window> ventana);
 };
 
 // An instance of the API's default settings for these back ends, with the

@@ -49,7 +49,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& desc) {
   }
   CmdPaseRender p;
   if (desc.color_attachments.empty()) e.fallar(fmt::format("pase «{}» sin adjuntos", desc.label));
-  if (desc.color_attachments.size() > std::min<size_t>(8, e.device->limits.max_color_attachments))
+  if (desc.color_attachments.size() > std::min<size_t>(8, e.limits.max_color_attachments))
     e.fallar(fmt::format("pase «{}» con demasiados adjuntos", desc.label));
   for (size_t i = 0; i < desc.color_attachments.size() && i < 8; ++i) {
     const auto& a = desc.color_attachments[i];
@@ -144,7 +144,7 @@ CommandBuffer CommandEncoder::finish() {
   if (e.estado == Estado::EnPaseRender || e.estado == Estado::EnPaseCompute) e.fallar("finish con un pase abierto");
   if (e.estado == Estado::Terminado || e.estado == Estado::Enviado) e.fallar("finish dos veces");
   if (e.error) {
-    e.device->validacion(fmt::format("encoder «{}»: {}", e.label, *e.error));
+    if (auto d = e.device.lock()) d->validacion(fmt::format("encoder «{}»: {}", e.label, *e.error));
     e.comandos.clear();
   }
   e.estado = Estado::Terminado;
@@ -172,7 +172,7 @@ void RenderPass::set_pipeline(const RenderPipeline& p) {
 void RenderPass::set_bind_group(uint32_t index, const BindGroup& g) {
   if (!enc_) return;
   EncoderImpl& e = *enc_;
-  if (index >= std::min<uint32_t>(4, e.device->limits.max_bind_groups)) return e.fallar("índice de grupo fuera del límite");
+  if (index >= std::min<uint32_t>(4, e.limits.max_bind_groups)) return e.fallar("índice de grupo fuera del límite");
   if (!g || !g.impl()->valido) return e.fallar("set_bind_group con un grupo inválido");
   e.grupos[index] = g.impl()->layout;
   e.grabar({CmdBindGroup{index, g.impl()}});
@@ -181,7 +181,7 @@ void RenderPass::set_bind_group(uint32_t index, const BindGroup& g) {
 void RenderPass::set_vertex_buffer(uint32_t slot, const Buffer& b, uint64_t offset, std::optional<uint64_t> size) {
   if (!enc_) return;
   EncoderImpl& e = *enc_;
-  if (slot >= std::min<uint32_t>(8, e.device->limits.max_vertex_buffers)) return e.fallar("slot de vertex buffer fuera del límite");
+  if (slot >= std::min<uint32_t>(8, e.limits.max_vertex_buffers)) return e.fallar("slot de vertex buffer fuera del límite");
   if (!b.valido() || !(b.usage() & BufferUsage::VERTEX)) return e.fallar("vertex buffer inválido o sin uso VERTEX");
   const uint64_t n = size.value_or(offset <= b.size() ? b.size() - offset : 0);
   if (offset + n > b.size()) return e.fallar("vertex buffer fuera del buffer");
@@ -242,7 +242,7 @@ void ComputePass::set_pipeline(const ComputePipeline& p) {
 void ComputePass::set_bind_group(uint32_t index, const BindGroup& g) {
   if (!enc_) return;
   EncoderImpl& e = *enc_;
-  if (index >= std::min<uint32_t>(4, e.device->limits.max_bind_groups)) return e.fallar("índice de grupo fuera del límite");
+  if (index >= std::min<uint32_t>(4, e.limits.max_bind_groups)) return e.fallar("índice de grupo fuera del límite");
   if (!g || !g.impl()->valido) return e.fallar("set_bind_group con un grupo inválido");
   e.grupos[index] = g.impl()->layout;
   e.grabar({CmdBindGroup{index, g.impl()}});
@@ -256,7 +256,7 @@ void ComputePass::dispatch_workgroups(uint32_t x, uint32_t y, uint32_t z) {
   for (size_t i = 0; i < l.grupos.size(); ++i)
     if (!e.grupos[i] || !layouts_compatibles(*e.grupos[i], *l.grupos[i]))
       return e.fallar(fmt::format("dispatch: el grupo {} falta o no sigue el layout de «{}»", i, e.pipeline_c->label));
-  const uint32_t max = e.device->limits.max_compute_workgroups_per_dimension;
+  const uint32_t max = e.limits.max_compute_workgroups_per_dimension;
   if (x > max || y > max || z > max) return e.fallar("dispatch con más grupos que max_compute_workgroups_per_dimension");
   e.grabar({CmdDispatch{x, y, z}});
 }

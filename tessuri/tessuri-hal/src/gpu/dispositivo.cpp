@@ -63,13 +63,15 @@ bool layouts_compatibles(const BindGroupLayoutImpl& de, const BindGroupLayoutImp
   return &de == &para || de.entries == para.entries;
 }
 
-EncoderImpl::~EncoderImpl() {
-  // The command storage goes back to the device for the next encoder.
-  if (device && comandos.capacity() > 0) {
-    comandos.clear();
-    std::lock_guard lock(device->mutex);
-    if (device->reciclados.size() < 8) device->reciclados.push_back(std::move(comandos));
-  }
+void EncoderImpl::reiniciar() {
+  comandos.clear();
+  error.reset();
+  estado = Estado::Grabando;
+  n_adjuntos = 0;
+  pipeline_r.reset();
+  pipeline_c.reset();
+  grupos = {};
+  vertex_buffers = {};
 }
 
 }  // namespace detalle
@@ -112,7 +114,7 @@ Pendiente<std::optional<Error>> Buffer::map_async(MapMode modo) {
   else if (impl_->mapeado)
     e = Error{ErrorFilter::Validation, fmt::format("buffer «{}» ya mapeado", impl_->label)};
   if (e) {
-    if (impl_->memoria.device) impl_->memoria.device->reportar(*e);
+    if (auto d = impl_->memoria.device.lock()) d->reportar(*e);
     return Pendiente<std::optional<Error>>::listo(std::move(e));
   }
   impl_->mapeado = true;
@@ -143,8 +145,8 @@ TextureView Texture::create_view(const TextureViewDescriptor& desc) const {
     const auto& vf = impl_->view_formats;
     if (std::find(vf.begin(), vf.end(), *desc.format) != vf.end()) {
       f = *desc.format;
-    } else if (impl_->memoria.device) {
-      impl_->memoria.device->validacion(fmt::format("vista {} de «{}» ({}) fuera de sus view_formats",
+    } else if (auto d = impl_->memoria.device.lock()) {
+      d->validacion(fmt::format("vista {} de «{}» ({}) fuera de sus view_formats",
                                                     texto(*desc.format), impl_->label, texto(f)));
     }
   }
@@ -473,16 +475,22 @@ ComputePipeline Device::create_compute_pipeline(const ComputePipelineDescriptor&
 }
 
 CommandEncoder Device::create_command_encoder(const CommandEncoderDescriptor& d) const {
-  auto e = std::make_shared<EncoderImpl>();
-  e->device = impl_;
-  e->label.assign(d.label);
-  {
-    std::lock_guard lock(impl_->mutex);
-    if (!impl_->reciclados.empty()) {
-      e->comandos = std::move(impl_->reciclados.back());
-      impl_->reciclados.pop_back();
+  std::shared_ptr<EncoderImpl> e;
+  for (auto& libre : impl_->encoders)
+    if (libre.use_count() == 1) {
+      e = libre;
+      e->reiniciar();
+      break;
     }
+  if (!e) {
+    e = std::make_shared<EncoderImpl>();
+    e->device = impl_;
+    e->identidad = impl_.get();
+    e->limits = impl_->limits;
+    // A few are kept; past that, encoders are plain and go away with their handles.
+    if (impl_->encoders.size() < 8) impl_->encoders.push_back(e);
   }
+  e->label.assign(d.label);
   return CommandEncoder(e);
 }
 
@@ -582,7 +590,7 @@ void Queue::submit(std::span<CommandBuffer> buffers) const {
     const auto& e = cb.impl();
     std::string fallo;
     if (!e) fallo = "command buffer vacío";
-    else if (e->device.get() != &d) fallo = fmt::format("«{}» es de otro device", e->label);
+    else if (e->identidad != &d) fallo = fmt::format("«{}» es de otro device", e->label);
     else if (e->estado == EncoderImpl::Estado::Enviado) fallo = fmt::format("«{}» ya fue enviado", e->label);
     else if (e->estado != EncoderImpl::Estado::Terminado) fallo = fmt::format("«{}» sin finish", e->label);
     if (fallo.empty() && e)
@@ -611,6 +619,7 @@ void Queue::submit(std::span<CommandBuffer> buffers) const {
   for (auto& cb : buffers) {
     cb.impl()->estado = EncoderImpl::Estado::Enviado;
     ejecutar(d, cb.impl()->comandos);
+    cb.impl()->comandos.clear();  // releases what the commands held, keeps the storage
   }
 }
 

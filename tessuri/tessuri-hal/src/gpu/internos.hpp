@@ -22,6 +22,7 @@ namespace tessuri_hal::gpu::detalle {
 
 struct EscrituraEscalonada;
 struct Comando;
+struct EncoderImpl;
 
 struct DeviceImpl {
   std::string label;
@@ -44,7 +45,9 @@ struct DeviceImpl {
   CallbackPerdida callback;
 
   std::vector<EscrituraEscalonada> escalonadas;  // UI thread only
-  std::vector<std::vector<Comando>> reciclados;  // command storage for new encoders
+  // Encoders handed out before: one whose only handle is here is free, and
+  // is reused with its command storage, so steady recording allocates nothing.
+  std::vector<std::shared_ptr<EncoderImpl>> encoders;
 
   ~DeviceImpl();
   void reportar(Error e);
@@ -55,13 +58,14 @@ struct DeviceImpl {
   void liberar(uint64_t bytes) { memoria_usada.fetch_sub(bytes, std::memory_order_relaxed); }
 };
 
-// Zeroed memory accounted to a device.
+// Zeroed memory accounted to a device. It does not keep the device alive:
+// the device's pooled encoders hold commands that hold resources.
 struct Memoria {
-  std::shared_ptr<DeviceImpl> device;
+  std::weak_ptr<DeviceImpl> device;
   std::unique_ptr<std::byte[]> datos;
   uint64_t bytes = 0;
   ~Memoria() {
-    if (device && datos) device->liberar(bytes);
+    if (auto d = device.lock(); d && datos) d->liberar(bytes);
   }
   // Allocates and accounts; false (error reported) when it cannot.
   bool crear(const std::shared_ptr<DeviceImpl>& d, uint64_t n, const std::string& que);
@@ -210,7 +214,10 @@ struct Comando {
 };
 
 struct EncoderImpl {
-  std::shared_ptr<DeviceImpl> device;
+  // Not owning: the device's pool holds the encoder.
+  std::weak_ptr<DeviceImpl> device;
+  const DeviceImpl* identidad = nullptr;  // which device, for submit's check
+  Limits limits;
   std::string label;
   std::vector<Comando> comandos;
   std::optional<std::string> error;  // the first fault met while recording
@@ -226,7 +233,8 @@ struct EncoderImpl {
   std::array<std::shared_ptr<BindGroupLayoutImpl>, 4> grupos{};
   std::array<bool, 8> vertex_buffers{};
 
-  ~EncoderImpl();
+  // Back to a new encoder's state, keeping the storage.
+  void reiniciar();
   void fallar(std::string mensaje) {
     if (!error) error = std::move(mensaje);
   }

@@ -43,7 +43,7 @@ SurfaceCapabilities Surface::get_capabilities(const Adapter& adaptador) const {
   // surface of its own instance to choose an adapter with. Configuring checks
   // the instance.
   if (!adaptador || !adaptador.impl()->d.presenta)
-    return {{}, {}, {}, 0};
+    return {{}, {}, {}, 0, {0, 0, 1}};
   return impl_->plataforma->capacidades(adaptador.get_info());
 }
 
@@ -60,38 +60,49 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   if (!ofrece(caps.alpha_modes, c.alpha_mode)) return falla(fmt::format("alpha {} no ofrecido", texto(c.alpha_mode)));
   if ((c.usage & ~caps.usages) != 0 || (c.usage & TextureUsage::RENDER_ATTACHMENT) == 0)
     return falla("usos no ofrecidos");
-  const uint32_t max = d.limits.max_texture_dimension_2d;
-  if (c.width == 0 || c.height == 0 || c.width > max || c.height > max)
-    return falla(fmt::format("tamaño {}x{} fuera de 1..{}", c.width, c.height, max));
+  if (c.width == 0 || c.height == 0 || c.width > caps.max_extent.width || c.height > caps.max_extent.height)
+    return falla(fmt::format("tamaño {}x{} fuera de 1x1..{}x{}", c.width, c.height, caps.max_extent.width,
+                             caps.max_extent.height));
   if (auto f = impl_->plataforma->configurar(c)) return falla(*f);
   impl_->config = c;
   impl_->device = device.impl();
   impl_->texturas.clear();
   impl_->siguiente = 0;
+  // The window system's images, not the device's textures: the device's 2D
+  // limit does not bound them.
   for (uint32_t i = 0; i < std::max(c.desired_maximum_frame_latency, 1u) + 1; ++i) {
-    TextureDescriptor td;
-    td.label = "surface texture";
-    td.size = {c.width, c.height, 1};
-    td.format = c.format;
-    td.usage = c.usage;
-    td.view_formats = c.view_formats;
-    impl_->texturas.push_back(device.create_texture(td));
+    auto t = std::make_shared<TextureImpl>();
+    t->label = "surface texture";
+    t->ancho = c.width;
+    t->alto = c.height;
+    t->formato = c.format;
+    t->usage = c.usage;
+    t->view_formats = c.view_formats;
+    t->bytes_por_fila = size_t{c.width} * bytes_por_texel(c.format);
+    t->valido = t->memoria.crear(device.impl(), uint64_t{t->bytes_por_fila} * c.height, t->label);
+    impl_->texturas.push_back(Texture(t));
   }
 }
 
 SurfaceTexture Surface::get_current_texture() const {
-  if (!impl_->config) return {{}, SurfaceStatus::Validation};
+  if (!impl_->config) return {{}, SurfaceStatus::Validation, impl_};
   const SurfaceStatus s = impl_->plataforma->adquirir();
-  if (s != SurfaceStatus::Good && s != SurfaceStatus::Suboptimal) return {{}, s};
+  if (s != SurfaceStatus::Good && s != SurfaceStatus::Suboptimal) return {{}, s, impl_};
   const size_t n = impl_->texturas.size();
   for (size_t k = 0; k < n; ++k) {
     const size_t i = (impl_->siguiente + k) % n;
     if (impl_->texturas[i].impl().use_count() == 1) {
       impl_->siguiente = (i + 1) % n;
-      return {impl_->texturas[i], s};
+      return {impl_->texturas[i], s, impl_};
     }
   }
-  return {{}, SurfaceStatus::Timeout};
+  return {{}, SurfaceStatus::Timeout, impl_};
+}
+
+void SurfaceTexture::present() && {
+  if (!origen) return;
+  Surface s(origen);
+  s.present(std::move(*this));
 }
 
 void Surface::present(SurfaceTexture t) const {
@@ -108,7 +119,8 @@ SuperficieGuionada::SuperficieGuionada()
     : caps_{{TextureFormat::Bgra8Unorm, TextureFormat::Bgra8UnormSrgb},
             {PresentMode::Fifo, PresentMode::Immediate},
             {CompositeAlphaMode::Opaque},
-            TextureUsage::RENDER_ATTACHMENT} {}
+            TextureUsage::RENDER_ATTACHMENT,
+            {16384, 16384, 1}} {}
 
 void SuperficieGuionada::fijar_capacidades(SurfaceCapabilities caps) {
   std::lock_guard l(mutex_);

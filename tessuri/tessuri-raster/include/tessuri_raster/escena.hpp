@@ -97,7 +97,7 @@ class Scene {
   void codificar_style(const EncodedStyle& s);
   void codificar_brush(const Brush& brush);
   void codificar_brush_transform(const Affine& transform, std::optional<Affine> brush_transform);
-  void codificar_segmentos(const std::vector<PathEl>& els, bool relleno);
+  void codificar_segmentos(const std::vector<PathEl>& els);
 
   Encoding enc_;
   std::optional<Transform> ultimo_transform_;

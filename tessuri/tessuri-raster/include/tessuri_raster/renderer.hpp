@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/surface.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/pincel.hpp"
 
@@ -56,14 +57,6 @@ struct RendererOptions {
   bool operator==(const RendererOptions&) const = default;
 };
 
-// The frame's first intermediate view and the frame's size: what `render`
-// reads of an acquired frame.
-struct FrameTarget {
-  tessuri_hal::gpu::TextureView view;
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-
 class Renderer {
  public:
   // Writes "tessuri-raster: raster (compute) sobre {back end} · {adapter}
@@ -76,9 +69,10 @@ class Renderer {
   Renderer& operator=(Renderer&&) noexcept;
   ~Renderer();
 
-  // render_to_view into the frame's first intermediate at the frame's size.
+  // render_to_view into the frame's first intermediate at the frame's size;
+  // the second intermediate is not touched.
   std::expected<void, RasterError> render(const tessuri_hal::Hal& hal, const Scene& scene,
-                                          const FrameTarget& frame, Color base);
+                                          const tessuri_hal::Frame& frame, Color base);
   std::expected<void, RasterError> render_to_view(const tessuri_hal::Hal& hal, const Scene& scene,
                                                   const tessuri_hal::gpu::TextureView& view,
                                                   uint32_t width, uint32_t height, Color base);

@@ -78,6 +78,11 @@ void Recursos::marcar_sucia(uint64_t id) {
   imagenes_.erase(it);
 }
 
+void Recursos::soltar_imagenes() {
+  for (auto& [id, s] : imagenes_) cairo_surface_destroy(s);
+  imagenes_.clear();
+}
+
 cairo_font_face_t* Recursos::fuente(const Blob& font, uint32_t index, std::span<const int16_t> coords) {
   auto clave = std::make_tuple(font.id(), index, std::vector<int16_t>(coords.begin(), coords.end()));
   auto it = fuentes_.find(clave);

@@ -28,6 +28,8 @@ class Recursos {
   cairo_surface_t* imagen(const Image& im);
   // The next use of that image's surface rebuilds it from its pixels.
   void marcar_sucia(uint64_t id);
+  // Drops every image surface (each is rebuilt at its next use).
+  void soltar_imagenes();
 
   // A face for the font (collection index, normalised variation
   // coordinates); null when FreeType cannot read it.

@@ -145,6 +145,10 @@ class Paseo {
   }
 
   Point punto() {
+    if (pd_ + 2 > e_.path_data.size()) {
+      puntos_ok_ = false;  // a stream cut short: the draw object draws nothing
+      return {};
+    }
     Point p{f32(e_.path_data[pd_]), f32(e_.path_data[pd_ + 1])};
     pd_ += 2;
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) puntos_ok_ = false;

@@ -48,7 +48,7 @@ void Scene::codificar_style(const EncodedStyle& s) {
 }
 
 // Subpaths of `els` into the path streams; see the encoding's layout.
-void Scene::codificar_segmentos(const std::vector<PathEl>& els, bool /*relleno*/) {
+void Scene::codificar_segmentos(const std::vector<PathEl>& els) {
   auto& tags = enc_.path_tags;
   auto& data = enc_.path_data;
   struct P {
@@ -126,7 +126,7 @@ bool Scene::codificar_path(const Affine& transform, const EncodedStyle& style, S
   codificar_transform(Transform::from_affine(transform));
   codificar_style(style);
   size_t tags_geometria = enc_.path_tags.size();
-  codificar_segmentos(*els, !style.es_stroke());
+  codificar_segmentos(*els);
   if (enc_.path_tags.size() == tags_geometria && !aunque_vacio) {
     enc_.path_tags.resize(antes.path_tags);
     enc_.path_data.resize(antes.path_data);

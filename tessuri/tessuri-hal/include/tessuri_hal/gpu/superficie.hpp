@@ -30,6 +30,8 @@ struct SurfaceCapabilities {
   std::vector<PresentMode> present_modes;
   std::vector<CompositeAlphaMode> alpha_modes;
   uint32_t usages = TextureUsage::RENDER_ATTACHMENT;
+  // The largest swap chain the window system takes (not the device's limit).
+  Extent3d max_extent{16384, 16384, 1};
   bool operator==(const SurfaceCapabilities&) const = default;
 };
 
@@ -66,7 +68,10 @@ class SuperficiePlataforma {
 struct SurfaceTexture {
   Texture texture;  // absent unless the status is Good or Suboptimal
   SurfaceStatus status = SurfaceStatus::Validation;
+  std::shared_ptr<detalle::SurfaceImpl> origen;  // the surface it came from
   bool suboptimal() const { return status == SurfaceStatus::Suboptimal; }
+  // Presents on the surface it came from, which it keeps alive.
+  void present() &&;
 };
 
 class Surface {

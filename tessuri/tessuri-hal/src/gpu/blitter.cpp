@@ -1,0 +1,92 @@
+#include "tessuri_hal/gpu/blitter.hpp"
+
+#include <cmath>
+#include <cstring>
+
+namespace tessuri_hal::gpu {
+
+namespace {
+
+ProgramaCpu programa() {
+  ProgramaCpu p;
+  // One triangle at (-1, -1), (3, -1), (-1, 3) covers the target; (u, v) is
+  // (0, 0) at its top-left corner.
+  p.vertices.push_back({"vs", 2, {}, [](const Vertice& v, const Recursos&, SalidaVertice& o) {
+                          const float x = v.vertex_index == 1 ? 3.0f : -1.0f;
+                          const float y = v.vertex_index == 2 ? 3.0f : -1.0f;
+                          o.position = {x, y, 0, 1};
+                          o.variables[0] = (x + 1) / 2;
+                          o.variables[1] = (1 - y) / 2;
+                        }});
+  p.fragmentos.push_back(
+      {"fs", 2, SalidaTipo::Rgba8, {{0, 0, BindingType::SampledTexture}, {0, 1, BindingType::Sampler}},
+       [](const Fragmentos& f, const Recursos& r, std::span<const SalidaColor> out) {
+         // Nearest sampling; locals because the output may alias anything.
+         const Texeles& t = r.textura(0, 0);
+         const uint32_t ancho = t.ancho, alto = t.alto;
+         const float v = f.valores[1] * static_cast<float>(alto);
+         const uint32_t ty = v <= 0 ? 0 : std::min(alto - 1, static_cast<uint32_t>(v));
+         const std::byte* fila = t.fila(ty);
+         const float u0 = f.valores[0] * static_cast<float>(ancho), du = f.paso[0] * static_cast<float>(ancho);
+         uint32_t* o = out[0].rgba8;
+         const uint32_t n = f.n;
+         const bool ocho = t.formato == TextureFormat::Rgba8Unorm || t.formato == TextureFormat::Bgra8Unorm;
+         const bool bgra = t.formato == TextureFormat::Bgra8Unorm;
+         const uint32_t tx0 = u0 <= 0 ? 0 : static_cast<uint32_t>(u0);
+         if (ocho && !bgra && std::fabs(du - 1.0f) < 1e-4f && tx0 + n <= ancho) {
+           // One texel per pixel: the run is a copy of the row.
+           std::memcpy(o, fila + size_t{tx0} * 4, size_t{n} * 4);
+           return;
+         }
+         for (uint32_t i = 0; i < n; ++i) {
+           const float u = u0 + static_cast<float>(i) * du;
+           const uint32_t tx = u <= 0 ? 0 : std::min(ancho - 1, static_cast<uint32_t>(u));
+           if (ocho) {
+             o[i] = t.cargar_rgba8(tx, ty);
+           } else {
+             const Rgba c = t.cargar(tx, ty);
+             auto q = [](float x) {
+               x = x < 0 ? 0 : (x > 1 ? 1 : x);
+               return static_cast<uint32_t>(x * 255.0f + 0.5f);
+             };
+             o[i] = q(c[0]) | (q(c[1]) << 8) | (q(c[2]) << 16) | (q(c[3]) << 24);
+           }
+         }
+       }});
+  return p;
+}
+
+}  // namespace
+
+TextureBlitter::TextureBlitter(const Device& device, TextureFormat destino) : formato_(destino) {
+  layout_ = device.create_bind_group_layout(
+      {"tessuri-blit-bgl",
+       {{0, ShaderStage::FRAGMENT, BindingType::SampledTexture}, {1, ShaderStage::FRAGMENT, BindingType::Sampler}}});
+  auto modulo = device.create_shader_module({"tessuri-blit-shader", programa()});
+  RenderPipelineDescriptor d;
+  d.label = "tessuri-blit-pipe";
+  d.layout = device.create_pipeline_layout({"tessuri-blit-pl", {layout_}});
+  d.vertex = {modulo, "vs", {}};
+  d.fragment = FragmentState{modulo, "fs", {{destino, std::nullopt, ColorWrites::ALL}}};
+  pipeline_ = device.create_render_pipeline(d);
+  SamplerDescriptor s;
+  s.label = "tessuri-blit-sampler";
+  sampler_ = device.create_sampler(s);
+}
+
+void TextureBlitter::copy(const Device& device, CommandEncoder& encoder, const TextureView& origen,
+                          const TextureView& destino) {
+  if (!grupo_ || !(ultima_ == origen.texture()) || ultimo_formato_ != origen.format()) {
+    grupo_ = device.create_bind_group({"tessuri-blit-bg", layout_, {{0, origen}, {1, sampler_}}});
+    ultima_ = origen.texture();
+    ultimo_formato_ = origen.format();
+  }
+  // Every pixel is written: nothing to clear first.
+  const RenderPassColorAttachment a{destino, {LoadOp::Load, {}, StoreOp::Store}};
+  auto pase = encoder.begin_render_pass({"tessuri-blit-pass", {&a, 1}});
+  pase.set_pipeline(pipeline_);
+  pase.set_bind_group(0, grupo_);
+  pase.draw(3);
+}
+
+}  // namespace tessuri_hal::gpu

@@ -1,0 +1,136 @@
+#include <algorithm>
+#include <mutex>
+
+// Before SDL_syswm.h, which brings Xlib and its macros (None, ...).
+#include "plataforma/superficies.hpp"
+#include "tessuri_hal/window_sdl.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace tessuri_hal {
+
+namespace plataforma {
+
+gpu::SurfaceCapabilities capacidades_de_ventana() {
+  return {{gpu::TextureFormat::Bgra8Unorm, gpu::TextureFormat::Bgra8UnormSrgb},
+          {gpu::PresentMode::Fifo, gpu::PresentMode::Immediate},
+          {gpu::CompositeAlphaMode::Opaque},
+          gpu::TextureUsage::RENDER_ATTACHMENT,
+          {16384, 16384, 1}};
+}
+
+namespace {
+
+class SuperficieSdl final : public gpu::SuperficiePlataforma {
+ public:
+  SuperficieSdl(SdlWindow& v, uint64_t numero) : ventana_(v), numero_(numero) {}
+
+  gpu::SurfaceCapabilities capacidades(const gpu::AdapterInfo&) const override { return capacidades_de_ventana(); }
+
+  std::optional<std::string> configurar(const gpu::SurfaceConfiguration& c) override {
+    ancho_ = c.width;
+    alto_ = c.height;
+    ventana_.presentadora.store(numero_);
+    return std::nullopt;
+  }
+
+  gpu::SurfaceStatus adquirir() override {
+    const Uint32 flags = SDL_GetWindowFlags(ventana_.sdl());
+    if (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return gpu::SurfaceStatus::Occluded;
+    if (SDL_GetWindowSurface(ventana_.sdl()) == nullptr) return gpu::SurfaceStatus::Outdated;
+    const TamanoFisico t = ventana_.inner_size();
+    if (t.width != ancho_ || t.height != alto_) return gpu::SurfaceStatus::Suboptimal;
+    return gpu::SurfaceStatus::Good;
+  }
+
+  void presentar(const gpu::Texeles& t) override {
+    if (ventana_.presentadora.load() != numero_) return;
+    SDL_Surface* s = SDL_GetWindowSurface(ventana_.sdl());
+    if (s == nullptr) return;
+    // BGRA bytes are SDL's ARGB8888 on a little-endian machine; RGBA ones ABGR8888.
+    const Uint32 formato =
+        t.formato == gpu::TextureFormat::Rgba8Unorm ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888;
+    const int w = std::min<int>(static_cast<int>(t.ancho), s->w);
+    const int h = std::min<int>(static_cast<int>(t.alto), s->h);
+    const bool bloquear = SDL_MUSTLOCK(s);
+    if (bloquear) SDL_LockSurface(s);
+    SDL_ConvertPixels(w, h, formato, t.datos, static_cast<int>(t.bytes_por_fila), s->format->format, s->pixels,
+                      s->pitch);
+    if (bloquear) SDL_UnlockSurface(s);
+    SDL_UpdateWindowSurface(ventana_.sdl());
+  }
+
+ private:
+  SdlWindow& ventana_;
+  const uint64_t numero_;
+  uint32_t ancho_ = 0, alto_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<gpu::SuperficiePlataforma> superficie_sdl(SdlWindow& v) {
+  static std::atomic<uint64_t> numeros{1};
+  return std::make_shared<SuperficieSdl>(v, numeros.fetch_add(1));
+}
+
+}  // namespace plataforma
+
+namespace {
+
+std::expected<void, std::string> iniciar_video() {
+  static std::mutex m;
+  std::lock_guard l(m);
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return {};
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(std::string(SDL_GetError()));
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<SdlWindow>, std::string> SdlWindow::create(const std::string& titulo, uint32_t ancho,
+                                                                        uint32_t alto, bool visible) {
+  if (auto r = iniciar_video(); !r) return std::unexpected(r.error());
+  const Uint32 flags =
+      SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  SDL_Window* v = SDL_CreateWindow(titulo.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   static_cast<int>(ancho), static_cast<int>(alto), flags);
+  if (v == nullptr) return std::unexpected(std::string(SDL_GetError()));
+  return std::shared_ptr<SdlWindow>(new SdlWindow(v));
+}
+
+SdlWindow::SdlWindow(SDL_Window* v) : ventana_(v), id_(SDL_GetWindowID(v)) {}
+
+SdlWindow::~SdlWindow() {
+  if (ventana_) SDL_DestroyWindow(ventana_);
+}
+
+TamanoFisico SdlWindow::inner_size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(ventana_, &w, &h);
+  return {static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(h, 0))};
+}
+
+double SdlWindow::scale_factor() const {
+  int logico = 0, alto = 0;
+  SDL_GetWindowSize(ventana_, &logico, &alto);
+  const TamanoFisico f = inner_size();
+  return logico > 0 ? static_cast<double>(f.width) / logico : 1.0;
+}
+
+RawHandles SdlWindow::raw_handles() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  RawHandles h{X11Display{}, X11Window{}};
+  if (SDL_GetWindowWMInfo(ventana_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    h.display = X11Display{info.info.x11.display, 0};
+    h.window = X11Window{static_cast<unsigned long>(info.info.x11.window)};
+  }
+  return h;
+}
+
+std::expected<std::shared_ptr<gpu::SuperficiePlataforma>, std::string> SdlWindow::crear_superficie() {
+  return plataforma::superficie_sdl(*this);
+}
+
+}  // namespace tessuri_hal

@@ -234,7 +234,7 @@ bool Typesetter::hay_familia(std::string_view nombre) const {
 }
 
 bool Typesetter::hay_fuente_de_emoji() const {
-  return !const_cast<FontContext&>(font_context_).generic_family(Generica::Emoji).empty();
+  return !font_context_.generic_family(Generica::Emoji).empty();
 }
 
 std::vector<std::string> Typesetter::familias_disponibles() const {

@@ -47,6 +47,7 @@ class FontContext {
   std::optional<FamilyId> family_id(std::string_view nombre) const;
 
   std::vector<FamilyId>& generic_family(Generica g);
+  const std::vector<FamilyId>& generic_family(Generica g) const;
   // The list for one script code; created empty on first use.
   std::vector<FamilyId>& fallback(std::string_view iso15924);
 

@@ -72,6 +72,7 @@ size_t FontContext::family_count() const { return c_->familias.size(); }
 const std::string& FontContext::family_name(FamilyId id) const { return c_->familias.at(id).nombre; }
 std::optional<FamilyId> FontContext::family_id(std::string_view nombre) const { return c_->buscar(nombre); }
 std::vector<FamilyId>& FontContext::generic_family(Generica g) { return c_->genericas[size_t(g)]; }
+const std::vector<FamilyId>& FontContext::generic_family(Generica g) const { return c_->genericas[size_t(g)]; }
 std::vector<FamilyId>& FontContext::fallback(std::string_view iso15924) {
   auto it = c_->respaldos.find(iso15924);
   if (it == c_->respaldos.end()) it = c_->respaldos.emplace(std::string(iso15924), std::vector<FamilyId>{}).first;

@@ -1,0 +1,72 @@
+#include "tessuri_text/seleccion.hpp"
+
+#include <algorithm>
+
+namespace tessuri_text {
+
+namespace {
+
+const Line* linea_en(const Layout& l, float y) {
+  auto lines = l.lines();
+  if (lines.empty()) return nullptr;
+  for (const Line& ln : lines)
+    if (y < ln.top + ln.height) return &ln;
+  return &lines.back();
+}
+
+size_t posicion(const Layout& layout, float x, float y) {
+  const Line* ln = linea_en(layout, y);
+  if (!ln) return 0;
+  // The hard break closing a line is never a caret target.
+  std::vector<Cluster> cs;
+  for (const Cluster& c : layout.clusters(*ln))
+    if (!c.hard_break) cs.push_back(c);
+  if (cs.empty()) return ln->text_start;
+  auto inicio = [](const Cluster& c) { return c.rtl ? c.end : c.start; };  // at its left edge
+  auto fin = [](const Cluster& c) { return c.rtl ? c.start : c.end; };     // at its right edge
+  if (x < cs.front().x) return inicio(cs.front());
+  for (const Cluster& c : cs) {
+    if (x < c.x + c.advance) return x < c.x + c.advance / 2 ? inicio(c) : fin(c);
+  }
+  return fin(cs.back());
+}
+
+}  // namespace
+
+Selection Selection::from_point(const Layout& layout, float x, float y) {
+  size_t p = posicion(layout, x, y);
+  return Selection(p, p);
+}
+
+Selection Selection::extend_to_point(const Layout& layout, float x, float y) const {
+  return Selection(anchor_, posicion(layout, x, y));
+}
+
+std::pair<size_t, size_t> Selection::text_range() const {
+  return {std::min(anchor_, focus_), std::max(anchor_, focus_)};
+}
+
+std::vector<RectSeleccion> Selection::geometry(const Layout& layout) const {
+  std::vector<RectSeleccion> rects;
+  auto [a, b] = text_range();
+  if (a == b) return rects;
+  for (const Line& ln : layout.lines()) {
+    bool abierto = false;
+    for (const Cluster& c : layout.clusters(ln)) {
+      bool dentro = !c.hard_break && c.start >= a && c.end <= b;
+      if (!dentro) {
+        abierto = false;
+        continue;
+      }
+      if (abierto) {
+        rects.back().x1 = c.x + c.advance;
+      } else {
+        rects.push_back({c.x, ln.top, c.x + c.advance, ln.top + ln.height});
+        abierto = true;
+      }
+    }
+  }
+  return rects;
+}
+
+}  // namespace tessuri_text

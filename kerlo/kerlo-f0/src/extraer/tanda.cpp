@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <kerlo_lengua/aviso.hpp>
 #include <kerlo_lengua/deteccion.hpp>
 
 #include "kerlo_f0/campana/supresiones.hpp"
@@ -17,11 +18,13 @@
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
+#include "extraer/tanda_interno.hpp"
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer {
 
 namespace fs = std::filesystem;
+using kerlo_lengua::aviso;
 using kerlo_lengua::Lengua;
 using kerlo_lengua::Simbolo;
 using kerlo_lengua::TipoSimbolo;
@@ -29,18 +32,6 @@ using kerlo_lengua::VisibilidadSimbolo;
 using kerlo_lengua::deteccion::Deteccion;
 
 namespace {
-
-// One notice line on standard error, written whole.
-void aviso(std::string_view cuerpo) {
-  std::string linea = "kerlo: ";
-  linea.append(cuerpo).push_back('\n');
-  size_t hecho = 0;
-  while (hecho < linea.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, linea.data() + hecho, linea.size() - hecho);
-    if (n <= 0) return;
-    hecho += static_cast<size_t>(n);
-  }
-}
 
 const Lengua* lengua_de(const std::vector<Deteccion>& detecciones, std::string_view ruta) {
   if (detecciones.empty()) return nullptr;
@@ -108,24 +99,6 @@ std::optional<std::vector<std::optional<std::string>>> leer_en(const git::GitCli
 }
 
 }  // namespace
-
-std::string_view ruta_de_caller(std::string_view linea) {
-  const size_t p = linea.find(':');
-  if (p == std::string_view::npos) return {};
-  const std::string_view resto = linea.substr(p + 1);
-  const size_t q = resto.find(':');
-  return q == std::string_view::npos ? resto : resto.substr(0, q);
-}
-
-std::string_view codigo_de_caller(std::string_view linea) {
-  size_t p = 0;
-  for (int i = 0; i < 3; ++i) {
-    const size_t q = linea.find(':', p);
-    if (q == std::string_view::npos) return {};
-    p = q + 1;
-  }
-  return linea.substr(p);
-}
 
 std::vector<std::string> nombres_a_consultar(const std::vector<FormasPorArchivo>& antes,
                                              const std::vector<FormasPorArchivo>& despues) {
@@ -215,13 +188,13 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 
   // Rust forms of every pair, whatever its extension.
   auto rust = sintaxis::extraer_formas(pares);
-  t.formas_antes = std::move(rust.antes);
-  t.formas_despues = std::move(rust.despues);
+  t.datos.formas_antes = std::move(rust.antes);
+  t.datos.formas_despues = std::move(rust.despues);
   t.cobertura = rust.cobertura;
   // Which texts the Rust reader could read, to tell a file that stopped parsing.
   std::unordered_set<std::string> rust_leido_antes, rust_leido_despues;
-  for (const auto& f : t.formas_antes) rust_leido_antes.insert(f.archivo);
-  for (const auto& f : t.formas_despues) rust_leido_despues.insert(f.archivo);
+  for (const auto& f : t.datos.formas_antes) rust_leido_antes.insert(f.archivo);
+  for (const auto& f : t.datos.formas_despues) rust_leido_despues.insert(f.archivo);
 
   // Non-Rust forms through the front-ends, with the analysis server for Dart
   // files the grammar cannot read whole.
@@ -267,16 +240,16 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
       }
     }
     estado.acceso.reset();
-    for (auto& f : ajenas_antes) t.formas_antes.push_back(std::move(f));
-    for (auto& f : ajenas_despues) t.formas_despues.push_back(std::move(f));
+    for (auto& f : ajenas_antes) t.datos.formas_antes.push_back(std::move(f));
+    for (auto& f : ajenas_despues) t.datos.formas_despues.push_back(std::move(f));
   }
 
   // Callers of the removed or reshaped public units, at the reading revision.
   const std::string lectura = meta->padre.empty() ? std::string(ARBOL_VACIO) : meta->padre;
-  const std::vector<std::string> nombres = nombres_a_consultar(t.formas_antes, t.formas_despues);
+  const std::vector<std::string> nombres = nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues);
   if (!nombres.empty()) {
     if (auto callers = git.callers(lectura, nombres))
-      t.callers_por_nombre = std::move(*callers);
+      t.datos.callers_por_nombre = std::move(*callers);
     else
       return std::unexpected(std::move(callers).error());
   }
@@ -284,22 +257,22 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
   // The diff, the unique lines after the change and the test names.
   auto diff = git.diff_lineas(commit, extensiones);
   if (!diff) return std::unexpected(diff.error());
-  t.diff_por_archivo = std::move(*diff);
+  t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its
   // lines are all removed, as in a deletion.
   for (const auto& par : pares) {
-    if (!par.antes || !fuentes->borrados.contains(par.ruta) || t.diff_por_archivo.contains(par.ruta)) continue;
-    auto& d = t.diff_por_archivo[par.ruta];
+    if (!par.antes || !fuentes->borrados.contains(par.ruta) || t.datos.diff_por_archivo.contains(par.ruta)) continue;
+    auto& d = t.datos.diff_por_archivo[par.ruta];
     // Read as the patch of a deletion is: "-" plus "--..." looks like a header.
     for (auto l : texto_unicode::lineas(*par.antes))
       if (!texto_unicode::es_blanco(l) && !l.starts_with("--")) d.quitadas.emplace_back(l);
   }
   for (const auto& par : pares) {
-    auto it = t.diff_por_archivo.find(par.ruta);
-    if (it == t.diff_por_archivo.end()) continue;
+    auto it = t.datos.diff_por_archivo.find(par.ruta);
+    if (it == t.datos.diff_por_archivo.end()) continue;
     it->second.unicas_despues = par.despues ? lineas_unicas(*par.despues) : std::set<std::string>{};
   }
-  for (auto& [ruta, d] : t.diff_por_archivo) {
+  for (auto& [ruta, d] : t.datos.diff_por_archivo) {
     if (const Lengua* lengua = lengua_de(detecciones, ruta)) {
       d.tests_quitados = lengua->tests_en(d.quitadas);
       d.tests_agregados = lengua->tests_en(d.agregadas);
@@ -311,19 +284,19 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 
   // Owners: last author of each file whose removed or changed public unit
   // still has a caller outside the change.
-  const auto [mapa_antes, mapa_despues] = detectar::mapas_de_formas(t.formas_antes, t.formas_despues);
+  const auto [mapa_antes, mapa_despues] = detectar::mapas_de_formas(t.datos.formas_antes, t.datos.formas_despues);
   const auto afectadas = quitadas_o_cambiadas(mapa_antes, mapa_despues);
   auto lineas_de = [&](const FormaUnidad& f) -> const std::vector<std::string>* {
-    auto it = t.callers_por_nombre.find(nombre_de_consulta(f));
-    return it == t.callers_por_nombre.end() ? nullptr : &it->second;
+    auto it = t.datos.callers_por_nombre.find(nombre_de_consulta(f));
+    return it == t.datos.callers_por_nombre.end() ? nullptr : &it->second;
   };
-  if (!t.callers_por_nombre.empty()) {
+  if (!t.datos.callers_por_nombre.empty()) {
     std::set<std::string> con_callers_fuera;
     for (const auto& [k, f] : afectadas) {
       const auto* lineas = lineas_de(*f);
       if (!lineas) continue;
       for (const auto& l : *lineas) {
-        if (fuera_del_cambio(ruta_de_caller(l))) {
+        if (fuera_del_cambio(detectar::ruta_de(l))) {
           con_callers_fuera.emplace(ruta_de_clave(k));
           break;
         }
@@ -334,50 +307,50 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
       const auto vieja = fuentes->renombres.find(archivo);
       const std::string& en_padre = vieja != fuentes->renombres.end() ? vieja->second : archivo;
       if (auto autor = git.ultimo_autor_de(meta->padre, en_padre))
-        t.ultimo_autor_por_archivo.emplace(archivo, std::move(*autor));
+        t.datos.ultimo_autor_por_archivo.emplace(archivo, std::move(*autor));
     }
   }
 
-  t.supresiones = campana::cargar_supresiones(raiz);
+  t.datos.supresiones = campana::cargar_supresiones(raiz);
 
   // Crate scope of the changed files and of the Rust caller files.
-  if (!t.callers_por_nombre.empty()) {
+  if (!t.datos.callers_por_nombre.empty()) {
     std::set<std::string> candidatos(archivos.begin(), archivos.end());
-    for (const auto& [n, lineas] : t.callers_por_nombre)
+    for (const auto& [n, lineas] : t.datos.callers_por_nombre)
       for (const auto& l : lineas) {
-        const auto ruta = ruta_de_caller(l);
+        const auto ruta = detectar::ruta_de(l);
         if (es_caller_rust(ruta)) candidatos.emplace(ruta);
       }
     for (const auto& c : candidatos)
-      if (auto dir = universo::dir_del_crate(raiz, c)) t.alcance.crate_por_archivo.emplace(c, std::move(*dir));
+      if (auto dir = universo::dir_del_crate(raiz, c)) t.datos.crate_por_archivo.emplace(c, std::move(*dir));
     std::set<std::string> cambiados;
     for (const auto& a : archivos) {
-      auto it = t.alcance.crate_por_archivo.find(a);
-      if (it != t.alcance.crate_por_archivo.end()) cambiados.insert(it->second);
+      auto it = t.datos.crate_por_archivo.find(a);
+      if (it != t.datos.crate_por_archivo.end()) cambiados.insert(it->second);
     }
     if (!cambiados.empty()) {
       const std::vector<std::string> lista(cambiados.begin(), cambiados.end());
       for (auto& [c, consumidores] : universo::consumidores_por_semilla(raiz, lista))
-        t.alcance.consumidores_por_crate.emplace(c, std::move(consumidores));
+        t.datos.consumidores_por_crate.emplace(c, std::move(consumidores));
     }
-    t.miembros_workspace = universo::miembros_del_workspace(raiz);
+    t.datos.miembros_workspace = universo::miembros_del_workspace(raiz);
   }
 
   // Names bound in the same-crate Rust callers of removed or changed public
   // functions.
-  if (!t.callers_por_nombre.empty()) {
+  if (!t.datos.callers_por_nombre.empty()) {
     std::set<std::string> mismo_crate;
     for (const auto& [k, f] : afectadas) {
       if (f->tipo != TipoUnidad::Fn) continue;
-      auto crate = t.alcance.crate_por_archivo.find(std::string(ruta_de_clave(k)));
-      if (crate == t.alcance.crate_por_archivo.end()) continue;
+      auto crate = t.datos.crate_por_archivo.find(std::string(ruta_de_clave(k)));
+      if (crate == t.datos.crate_por_archivo.end()) continue;
       const auto* lineas = lineas_de(*f);
       if (!lineas) continue;
       for (const auto& l : *lineas) {
-        const auto ruta = ruta_de_caller(l);
+        const auto ruta = detectar::ruta_de(l);
         if (!es_caller_rust(ruta) || !fuera_del_cambio(ruta)) continue;
-        auto suyo = t.alcance.crate_por_archivo.find(std::string(ruta));
-        if (suyo != t.alcance.crate_por_archivo.end() && suyo->second == crate->second) mismo_crate.emplace(ruta);
+        auto suyo = t.datos.crate_por_archivo.find(std::string(ruta));
+        if (suyo != t.datos.crate_por_archivo.end() && suyo->second == crate->second) mismo_crate.emplace(ruta);
       }
     }
     const auto leer = recortar_a(mismo_crate, TOPE_MISMO_CRATE,
@@ -385,7 +358,7 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
     if (!leer.empty()) {
       if (auto textos = leer_en(git, lectura, leer, "ligaduras")) {
         for (size_t i = 0; i < leer.size() && i < textos->size(); ++i)
-          if ((*textos)[i]) t.ligaduras_por_archivo.emplace(leer[i], sintaxis::nombres_ligados(*(*textos)[i]));
+          if ((*textos)[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], sintaxis::nombres_ligados(*(*textos)[i]));
       }
     }
   }
@@ -398,13 +371,13 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
         // Callers at the parent import a renamed file under its old path.
         if (auto vieja = fuentes->renombres.find(a); vieja != fuentes->renombres.end())
           for (auto& n : lengua->nombres_de_import(raiz, fs::path(vieja->second))) nombres_import.insert(std::move(n));
-        t.importado_como.emplace(a, std::move(nombres_import));
+        t.datos.importado_como.emplace(a, std::move(nombres_import));
       }
-    if (!t.importado_como.empty()) {
+    if (!t.datos.importado_como.empty()) {
       std::set<std::string> de_caller;
-      for (const auto& [n, lineas] : t.callers_por_nombre)
+      for (const auto& [n, lineas] : t.datos.callers_por_nombre)
         for (const auto& l : lineas) {
-          const auto ruta = ruta_de_caller(l);
+          const auto ruta = detectar::ruta_de(l);
           if (ruta.empty()) continue;
           std::string r(ruta);
           if (en_archivos.contains(r) || !lengua_de(detecciones, r)) continue;
@@ -413,7 +386,7 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
       const auto leer =
           recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
       if (!leer.empty()) {
-        seguir_reexportes(git, lectura, detecciones, raiz, t.importado_como);
+        seguir_reexportes(git, lectura, detecciones, raiz, t.datos.importado_como);
         if (auto textos = leer_en(git, lectura, leer, "imports")) {
           for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
             if (!(*textos)[i]) continue;
@@ -425,7 +398,7 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
               auto n = lengua->normalizar_import(imp, fs::path(leer[i]));
               if (!n.empty()) normalizados.insert(std::move(n));
             }
-            t.imports_por_archivo.emplace(leer[i], std::move(normalizados));
+            t.datos.imports_por_archivo.emplace(leer[i], std::move(normalizados));
           }
         }
       }
@@ -433,19 +406,19 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
   }
 
   // Signatures of front-end functions that only grew.
-  if (!detecciones.empty() && !t.formas_antes.empty()) {
-    for (const auto& antes : t.formas_antes) {
+  if (!detecciones.empty() && !t.datos.formas_antes.empty()) {
+    for (const auto& antes : t.datos.formas_antes) {
       const Lengua* lengua = lengua_de(detecciones, antes.archivo);
       if (!lengua) continue;
-      auto despues = std::find_if(t.formas_despues.begin(), t.formas_despues.end(),
+      auto despues = std::find_if(t.datos.formas_despues.begin(), t.datos.formas_despues.end(),
                                   [&](const FormasPorArchivo& d) { return d.archivo == antes.archivo; });
-      if (despues == t.formas_despues.end()) continue;
+      if (despues == t.datos.formas_despues.end()) continue;
       for (const auto& f : antes.formas) {
         if (f.tipo != TipoUnidad::Fn) continue;
         auto g = std::find_if(despues->formas.begin(), despues->formas.end(),
                               [&](const FormaUnidad& x) { return x.nombre == f.nombre; });
         if (g == despues->formas.end() || g->firma == f.firma) continue;
-        if (lengua->firma_aditiva(f.firma, g->firma)) t.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
+        if (lengua->firma_aditiva(f.firma, g->firma)) t.datos.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
       }
     }
   }
@@ -454,10 +427,10 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
   // to read. A Rust file that parsed before and no longer does is one too.
   {
     std::set<std::string> perdieron;
-    for (const auto& antes : t.formas_antes) {
+    for (const auto& antes : t.datos.formas_antes) {
       if (antes.formas.empty()) continue;
       std::unordered_set<std::string_view> despues;
-      for (const auto& d : t.formas_despues)
+      for (const auto& d : t.datos.formas_despues)
         if (d.archivo == antes.archivo)
           for (const auto& f : d.formas) despues.insert(f.nombre);
       bool tomado = despues.empty();
@@ -469,26 +442,26 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
       if (!perdieron.contains(par.ruta)) continue;
       if (auto rotos = rotos_por_ruta.find(par.ruta); rotos != rotos_por_ruta.end()) {
         const auto [a, d] = rotos->second;
-        if (d > a) t.agujeros[par.ruta] = d - a;
+        if (d > a) t.datos.agujeros[par.ruta] = d - a;
       } else if (par.ruta.ends_with(".rs") && par.despues && rust_leido_antes.contains(par.ruta) &&
                  !rust_leido_despues.contains(par.ruta)) {
-        t.agujeros[par.ruta] = 1;
+        t.datos.agujeros[par.ruta] = 1;
       }
     }
-    for (const auto& r : leidos_por_analizador) t.agujeros.erase(r);
-    for (const auto& [ruta, n] : t.agujeros)
+    for (const auto& r : leidos_por_analizador) t.datos.agujeros.erase(r);
+    for (const auto& [ruta, n] : t.datos.agujeros)
       aviso(fmt::format("{} no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", ruta, n));
   }
 
   // Declarations among the front-end caller lines.
-  if (!detecciones.empty() && !t.callers_por_nombre.empty()) {
-    auto& dec = t.declaraciones;
-    for (const auto& [nombre, lineas] : t.callers_por_nombre)
+  if (!detecciones.empty() && !t.datos.callers_por_nombre.empty()) {
+    auto& dec = t.datos.declaraciones;
+    for (const auto& [nombre, lineas] : t.datos.callers_por_nombre)
       for (const auto& l : lineas) {
-        const auto ruta = ruta_de_caller(l);
+        const auto ruta = detectar::ruta_de(l);
         const Lengua* lengua = lengua_de(detecciones, ruta);
         if (!lengua) continue;
-        const auto codigo = codigo_de_caller(l);
+        const auto codigo = detectar::codigo_de(l);
         dec.archivos_vistos.emplace(ruta);
         if (lengua->declara_item(codigo, nombre)) dec.declaran[nombre].insert(l);
         if (lengua->declara_o_liga(codigo, nombre)) dec.declaran_o_ligan[nombre].insert(l);
@@ -498,19 +471,19 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
   // Wire marks and extension texts of the detected languages.
   for (const auto& d : detecciones) {
     const auto [todas, con_clave] = d.lengua->marcas_de_alambre();
-    for (auto m : todas) t.marcas_alambre.emplace_back(m);
-    for (auto m : con_clave) t.marcas_alambre_con_clave.emplace_back(m);
+    for (auto m : todas) t.datos.marcas_alambre.emplace_back(m);
+    for (auto m : con_clave) t.datos.marcas_alambre_con_clave.emplace_back(m);
   }
-  t.extensiones_fuente = extensiones;
+  t.datos.extensiones_fuente = extensiones;
 
-  t.evento_tanda.sha = std::string(commit);
-  t.evento_tanda.padre = std::move(meta->padre);
-  t.evento_tanda.autor = std::move(meta->autor);
-  t.evento_tanda.mensaje = std::move(meta->mensaje);
-  t.evento_tanda.ts = meta->ts;
-  t.evento_tanda.archivos = std::move(fuentes->archivos);
-  t.renombres = std::move(fuentes->renombres);
-  t.borrados = std::move(fuentes->borrados);
+  t.datos.evento.sha = std::string(commit);
+  t.datos.evento.padre = std::move(meta->padre);
+  t.datos.evento.autor = std::move(meta->autor);
+  t.datos.evento.mensaje = std::move(meta->mensaje);
+  t.datos.evento.ts = meta->ts;
+  t.datos.evento.archivos = std::move(fuentes->archivos);
+  t.datos.renombres = std::move(fuentes->renombres);
+  t.datos.borrados = std::move(fuentes->borrados);
   return t;
 }
 

@@ -315,21 +315,21 @@ int main(int argc, char** argv) {
   }
   std::vector<std::string> pedidos, textos;
   size_t bytes = 0;
-  for (const auto& a : ext->evento_tanda.archivos) {
+  for (const auto& a : ext->datos.evento.archivos) {
     pedidos.push_back(padre + ":" + a);
     pedidos.push_back(sha + ":" + a);
   }
   const auto pares = *git.cat_file_batch(pedidos);
   for (const auto& p : pares)
     if (p) textos.push_back(*p);
-  const std::vector<std::string> nombres = nombres_a_consultar(ext->formas_antes, ext->formas_despues);
+  const std::vector<std::string> nombres = nombres_a_consultar(ext->datos.formas_antes, ext->datos.formas_despues);
   std::vector<std::string> grep = {"grep", "--no-color", "-F", "-n"};
   for (const auto& n : nombres) grep.insert(grep.end(), {"-e", n});
   grep.push_back(padre);
   std::string lotes;
   for (const auto& p : pedidos) lotes += p + "\n";
   size_t lineas_caller = 0;
-  for (const auto& [n, ls] : ext->callers_por_nombre) lineas_caller += ls.size();
+  for (const auto& [n, ls] : ext->datos.callers_por_nombre) lineas_caller += ls.size();
   ext = TandaExt{};
 
   fmt::print("modo {} · {} hilos · {} archivos cambiados · {} nombres · {} líneas de caller\n", modo,
@@ -348,12 +348,12 @@ int main(int argc, char** argv) {
     auto e = extraer_tanda(git, sha);
     const double m_ext = ms_desde(t0);
     t0 = Reloj::now();
-    const auto datos = e->a_datos();
+    const auto datos = e->datos;
     auto ver = detectar::run_tanda(datos);
     const double m_det = ms_desde(t0);
     t0 = Reloj::now();
-    const auto semillas = grafo::semillas_de_formas_cambiadas(e->formas_antes, e->formas_despues);
-    const auto dirs = veredicto::dirs_de_archivos(raiz, e->evento_tanda.archivos);
+    const auto semillas = grafo::semillas_de_formas_cambiadas(e->datos.formas_antes, e->datos.formas_despues);
+    const auto dirs = veredicto::dirs_de_archivos(raiz, e->datos.evento.archivos);
     const auto conos = veredicto::cono_incremental(raiz, dirs, semillas);
     const double m_cono = ms_desde(t0);
     {
@@ -375,11 +375,11 @@ int main(int argc, char** argv) {
       auto df = git.diff_lineas(sha, ext_rs);
       const double g_diff = ms_desde(r0);
       r0 = Reloj::now();
-      for (const auto& [k, a] : e->ultimo_autor_por_archivo) (void)git.ultimo_autor_de(padre, k);
+      for (const auto& [k, a] : e->datos.ultimo_autor_por_archivo) (void)git.ultimo_autor_de(padre, k);
       const double g_autor = ms_desde(r0);
       fmt::print("  git del cliente: metadatos {:.0f} · archivos {:.0f} · blobs {:.0f} · grep {:.0f} · diff {:.0f} · "
                  "autores ({}) {:.0f} ms\n",
-                 g_meta, g_arch, g_blobs, g_grep, g_diff, e->ultimo_autor_por_archivo.size(), g_autor);
+                 g_meta, g_arch, g_blobs, g_grep, g_diff, e->datos.ultimo_autor_por_archivo.size(), g_autor);
     }
     {
       // The cone's own steps over the same files.

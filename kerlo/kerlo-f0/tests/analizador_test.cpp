@@ -34,7 +34,7 @@ std::string respuesta(uint64_t id, const json& resultado) {
 class ConDartFalso : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = kerlo_f0::pruebas::crear_dir_temporal("dart-falso");
+    dir_ = pruebas::crear_dir_temporal("dart-falso");
     ASSERT_FALSE(dir_.empty());
     path_viejo_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (std::string(KERLO_TEST_BIN) + "/falsos:" + path_viejo_).c_str(), 1);
@@ -218,7 +218,7 @@ TEST(Toolchain, HayBinario) {
 }
 
 TEST(Toolchain, SoloEntradasAbsolutasDelPath) {
-  const kerlo_f0::pruebas::DirTemporal tmp{"toolchain"};
+  const pruebas::DirTemporal tmp{"toolchain"};
   const fs::path& dir = tmp.dir;
   ASSERT_FALSE(dir.empty());
   { std::ofstream(dir / "dart") << "#!/bin/sh\nexit 0\n"; }

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "detectar/datos.hpp"
-#include "kerlo_f0/detectar/dt2.hpp"
+#include "detectar/dt2_reglas.hpp"
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::detectar;
 using namespace kerlo_f0::detectar::dt2;
-using prueba::forma;
-using prueba::linea;
+using pruebas::datos::forma;
+using pruebas::datos::linea;
 
 TEST(CamposDeLinea, RutaYCodigo) {
   struct Caso { const char* linea; const char* ruta; const char* codigo; };
@@ -17,6 +17,7 @@ TEST(CamposDeLinea, RutaYCodigo) {
       {"p0:a.rs:3", "a.rs", ""},   // fewer than three ":"
       {"p0:a.rs", "a.rs", ""},     // one ":": everything after it
       {"sin dos puntos", "", ""},
+      {"abc:src/a.rs:12:  f(x: u8)", "src/a.rs", "  f(x: u8)"},  // the code keeps its blanks
   };
   for (const auto& c : casos) {
     EXPECT_EQ(ruta_de(c.linea), c.ruta) << c.linea;
@@ -77,7 +78,7 @@ namespace {
 // caller line in b/src/main.rs whose code is `codigo`.
 std::vector<std::string> externos_de(const std::string& codigo, TipoUnidad tipo = TipoUnidad::Fn,
                                      const std::string& vis = "pub") {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.cambia("a/src/lib.rs").callers("f", {linea("b/src/main.rs", 7, codigo)});
   return callers_externos(t.d, forma("f", "()", tipo, vis), "a/src/lib.rs::f");
 }
@@ -131,7 +132,7 @@ TEST(CallersExternos, SinFormaDeLlamadaParaTipos) {
 }
 
 TEST(CallersExternos, FueraDeLaTandaYNoFuente) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.cambia("a/src/lib.rs").cambia("c/src/nuevo.rs");
   t.d.renombres["c/src/nuevo.rs"] = "c/src/viejo.rs";
   t.callers("f", {linea("a/src/lib.rs", 1, "f(1)"),      // changed by the batch
@@ -148,7 +149,7 @@ TEST(CallersExternos, FueraDeLaTandaYNoFuente) {
 }
 
 TEST(CallersExternos, NombreDeConsultaYArchivosVistos) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.extensiones_fuente = {"rs", "py"};
   t.cambia("m.py");
   const std::string declara = linea("otro.py", 1, "def m(self):");
@@ -157,7 +158,7 @@ TEST(CallersExternos, NombreDeConsultaYArchivosVistos) {
   t.callers("m", {declara, usa, fn_rust});
   t.d.declaraciones.archivos_vistos = {"otro.py", "uso.py"};
   t.d.declaraciones.declaran_o_ligan["m"] = {declara};
-  auto f = prueba::con_consulta(forma("C::m", "(self)"), "m");
+  auto f = pruebas::datos::con_consulta(forma("C::m", "(self)"), "m");
   EXPECT_EQ(callers_externos(t.d, f, "m.py::C::m"), std::vector<std::string>{usa});
 }
 
@@ -174,7 +175,7 @@ TEST(CallersExternos, AlcanceEntreCrates) {
       {"pub(super)", false, "a/examples/e.rs", true, "no map: same root under examples"},
   };
   for (const auto& c : casos) {
-    prueba::Tanda t;
+    pruebas::datos::Tanda t;
     t.cambia("a/src/lib.rs").callers("f", {linea(c.llamador, 1, "f(1)")});
     if (c.con_mapa) {
       t.d.crate_por_archivo = {{"a/src/lib.rs", "a"}, {"a/src/otro.rs", "a"}, {"b/src/main.rs", "b"},
@@ -210,7 +211,7 @@ TEST(ImportaElModulo, Casos) {
   EXPECT_TRUE(importa_el_modulo(d, "vacio.py", "u.py")); // the declaring set is empty
   EXPECT_TRUE(importa_el_modulo(d, "sin.py", "u.py"));   // the declaring file has no entry
 
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.extensiones_fuente = {"rs", "py"};
   t.d.importado_como = d.importado_como;
   t.d.imports_por_archivo = d.imports_por_archivo;
@@ -219,7 +220,7 @@ TEST(ImportaElModulo, Casos) {
 }
 
 TEST(CallersExternos, LigaduraLocal) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.cambia("a/src/lib.rs").callers("f", {linea("b/src/x.rs", 1, "g(f, 1)"), linea("b/src/y.rs", 1, "g(f, 1)")});
   t.d.ligaduras_por_archivo = {{"b/src/x.rs", {"f", "g"}}, {"b/src/y.rs", {"g"}}};
   EXPECT_EQ(callers_externos(t.d, forma("f", "()"), "a/src/lib.rs::f"),
@@ -266,7 +267,7 @@ TEST(DeclaraItem, ReglaRust) {
 }
 
 TEST(DfDelNombre, CuentaArchivosFuente) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.extensiones_fuente = {"rs", "py"};
   const std::string py = linea("c.py", 1, "def f():");
   t.callers("f", {linea("a.rs", 1, "pub fn f() {}"), linea("a.rs", 9, "fn f() {}"),  // one file, twice

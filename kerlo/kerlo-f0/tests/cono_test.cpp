@@ -20,9 +20,9 @@ namespace {
 
 // The shared temporary directory, by its canonical path (the universe
 // canonicalises the root it is given).
-struct DirTemporal : kerlo_f0::pruebas::DirTemporal {
+struct DirTemporal : pruebas::DirTemporal {
   fs::path ruta;
-  DirTemporal() : kerlo_f0::pruebas::DirTemporal("cono"), ruta(fs::canonical(dir)) {}
+  DirTemporal() : pruebas::DirTemporal("cono"), ruta(fs::canonical(dir)) {}
 };
 
 // Crates a, b -> a, c -> b, and d on its own.

@@ -5,7 +5,7 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::detectar;
-using kerlo_f0::pruebas::forma;
+using pruebas::forma;
 
 TEST(Ayudas, HallazgoEmpiezaSinAlambreNiDf) {
   Hallazgo h = hallazgo(Detector::DT2a, Tono::Info, "a.rs::f", "abc", "ev", {"b.rs"});

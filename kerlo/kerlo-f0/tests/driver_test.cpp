@@ -5,8 +5,8 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::detectar;
-using prueba::forma;
-using prueba::linea;
+using pruebas::datos::forma;
+using pruebas::datos::linea;
 
 namespace {
 
@@ -53,12 +53,12 @@ TEST(OrdenDeHallazgos, PorLoQueImporta) {
 namespace {
 
 // One vanished test, one removed public fn with a wire caller, one changed fn.
-prueba::Tanda escena() {
-  prueba::Tanda t;
-  t.d.mensaje = "quita cosas";
-  t.d.ts = 1700000000;
+pruebas::datos::Tanda escena() {
+  pruebas::datos::Tanda t;
+  t.d.evento.mensaje = "quita cosas";
+  t.d.evento.ts = 1700000000;
   t.cambia("a/src/lib.rs");
-  t.antes("a/src/lib.rs", {prueba::con_alambre(forma("quitada", "()")), forma("cambia", "(u8)")});
+  t.antes("a/src/lib.rs", {pruebas::datos::con_alambre(forma("quitada", "()")), forma("cambia", "(u8)")});
   t.despues("a/src/lib.rs", {forma("cambia", "(u16)")});
   t.callers("quitada", {linea("b/src/x.rs", 1, "postcard::to_allocvec(&quitada())")});
   t.callers("cambia", {linea("b/src/x.rs", 2, "cambia(1)")});
@@ -74,7 +74,7 @@ prueba::Tanda escena() {
 TEST(RunTanda, VeredictoOrdenado) {
   auto t = escena();
   Veredicto v = run_tanda(t.d);
-  EXPECT_EQ(v.evento_tanda, t.d.evento());
+  EXPECT_EQ(v.evento_tanda, t.d.evento);
   EXPECT_EQ(v.evento_tanda.sha, "c1");
   EXPECT_EQ(v.evento_tanda.padre, "p0");
   EXPECT_EQ(v.evento_tanda.autor, "Ana <ana@x>");
@@ -109,7 +109,7 @@ TEST(RunTanda, Supresiones) {
 }
 
 TEST(RunTanda, SinHallazgos) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.agujeros = {{"x.dart", 1}};
   Veredicto v = run_tanda(t.d);
   EXPECT_TRUE(v.hallazgos.empty());

@@ -50,7 +50,7 @@ DiffLineas diff(std::set<std::string> quitados, std::set<std::string> agregados)
 }  // namespace
 
 TEST(Dt1, UnTestQuePareceSoloSuNombre) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.diff_por_archivo["src/a.rs"] = diff({"uno"}, {});
   auto hs = dt1::detectar(t.d);
   ASSERT_EQ(hs.size(), 1u);
@@ -65,7 +65,7 @@ TEST(Dt1, UnTestQuePareceSoloSuNombre) {
 }
 
 TEST(Dt1, ArchivoBorrado) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.diff_por_archivo["t/x.rs"] = diff({"a", "b", "c"}, {});
   t.d.borrados = {"t/x.rs"};
   auto hs = dt1::detectar(t.d);
@@ -78,7 +78,7 @@ TEST(Dt1, ArchivoBorrado) {
 }
 
 TEST(Dt1, NotaDeNacidos6Contra7) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.diff_por_archivo["seis.rs"] = diff({"ido", "n1"}, {"n1", "n2", "n3", "n4", "n5", "n6"});
   t.d.diff_por_archivo["siete.rs"] = diff({"ido"}, {"n1", "n2", "n3", "n4", "n5", "n6", "n7"});
   auto hs = dt1::detectar(t.d);
@@ -90,7 +90,7 @@ TEST(Dt1, NotaDeNacidos6Contra7) {
 }
 
 TEST(Dt1, BorradoYNacidosEnEseOrden) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.diff_por_archivo["x.rs"] = diff({"a"}, {"b"});
   t.d.borrados = {"x.rs"};
   auto hs = dt1::detectar(t.d);
@@ -101,7 +101,7 @@ TEST(Dt1, BorradoYNacidosEnEseOrden) {
 }
 
 TEST(Dt1, OrdenYVacios) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   EXPECT_TRUE(dt1::detectar(t.d).empty());
   t.d.diff_por_archivo["b.rs"] = diff({"z", "a"}, {});
   t.d.diff_por_archivo["a.rs"] = diff({"m"}, {});
@@ -116,7 +116,7 @@ TEST(Dt1, DeLasLineasAlHallazgo) {
   // The extraction fills the sets from the diff's lines with nombres_test.
   const std::vector<std::string> quitadas{"#[test]", "fn vieja() {", "    assert!(true);", "}"};
   const std::vector<std::string> agregadas{"fn vieja_renombrada() {"};  // head edited alone: not armed
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.diff_por_archivo["x.rs"] = diff(dt1::nombres_test(quitadas), dt1::nombres_test(agregadas));
   auto hs = dt1::detectar(t.d);
   ASSERT_EQ(hs.size(), 1u);
@@ -124,7 +124,7 @@ TEST(Dt1, DeLasLineasAlHallazgo) {
 }
 
 TEST(Dt1, TestMovidoAOtroArchivoDelCambio) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   // "va" moves from a.rs to b.rs; "queda_ido" vanishes; "renombrado" is the
   // same-file rename note of a.rs.
   t.d.diff_por_archivo["a.rs"] = diff({"va", "queda_ido"}, {"renombrado"});
@@ -136,7 +136,7 @@ TEST(Dt1, TestMovidoAOtroArchivoDelCambio) {
 
   // A deleted file whose tests all moved elsewhere gives nothing; the count
   // of the deleted-file note is the tests that did vanish.
-  prueba::Tanda u;
+  pruebas::datos::Tanda u;
   u.d.diff_por_archivo["viejo.rs"] = diff({"x", "y", "z"}, {});
   u.d.borrados = {"viejo.rs"};
   u.d.diff_por_archivo["nuevo.rs"] = diff({}, {"x", "y"});

@@ -4,21 +4,21 @@
 
 #include "detectar/datos.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
-#include "kerlo_f0/detectar/dt2.hpp"
+#include "detectar/dt2_reglas.hpp"
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::detectar;
 using namespace kerlo_f0::detectar::dt2;
-using prueba::forma;
-using prueba::linea;
+using pruebas::datos::forma;
+using pruebas::datos::linea;
 
 namespace {
 
 const std::string USO = linea("b/src/main.rs", 4, "    let x = f(1);");
 
 // f removed from a/src/lib.rs, called from b/src/main.rs.
-prueba::Tanda quita_f() {
-  prueba::Tanda t;
+pruebas::datos::Tanda quita_f() {
+  pruebas::datos::Tanda t;
   t.cambia("a/src/lib.rs").antes("a/src/lib.rs", {forma("f", "(u8) -> u8")}).callers("f", {USO});
   return t;
 }
@@ -90,7 +90,7 @@ TEST(Dt2a, NotaDeEspecificidadPlural) {
 
 TEST(Dt2a, NotasSinEvidenciaNoEmpiezanConSalto) {
   Hallazgo h = hallazgo(Detector::DT2a, Tono::Info, "a.rs::f", "c1", "", {});
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.ultimo_autor_por_archivo["a.rs"] = "Ana <ana@x>";
   h = atenuado_si_dueño(h, "a.rs::f", t.d);
   EXPECT_EQ(h.evidencia, "(atenuado: el autor re-toca su símbolo)");
@@ -117,54 +117,54 @@ TEST(Dt2a, DeclaradoEn49Contra50Archivos) {
 TEST(Dt2a, Omisiones) {
   struct Caso {
     const char* porque;
-    std::function<void(prueba::Tanda&)> preparar;
+    std::function<void(pruebas::datos::Tanda&)> preparar;
     bool hallazgo;
   };
   const Caso casos[] = {
-      {"plain removal", [](prueba::Tanda&) {}, true},
-      {"still there", [](prueba::Tanda& t) { t.despues("a/src/lib.rs", {forma("f", "()")}); }, false},
-      {"private", [](prueba::Tanda& t) { t.d.formas_antes[0].formas[0].visibilidad = ""; }, false},
-      {"pubx", [](prueba::Tanda& t) { t.d.formas_antes[0].formas[0].visibilidad = "pubx"; }, false},
+      {"plain removal", [](pruebas::datos::Tanda&) {}, true},
+      {"still there", [](pruebas::datos::Tanda& t) { t.despues("a/src/lib.rs", {forma("f", "()")}); }, false},
+      {"private", [](pruebas::datos::Tanda& t) { t.d.formas_antes[0].formas[0].visibilidad = ""; }, false},
+      {"pubx", [](pruebas::datos::Tanda& t) { t.d.formas_antes[0].formas[0].visibilidad = "pubx"; }, false},
       {"pub(crate), called from its own crate",
-       [](prueba::Tanda& t) {
+       [](pruebas::datos::Tanda& t) {
          t.d.formas_antes[0].formas[0].visibilidad = "pub(crate)";
          t.d.callers_por_nombre["f"] = {linea("a/src/otro.rs", 2, "f(1)")};
        },
        true},
-      {"holes in its file", [](prueba::Tanda& t) { t.d.agujeros["a/src/lib.rs"] = 1; }, false},
-      {"holes elsewhere", [](prueba::Tanda& t) { t.d.agujeros["x.rs"] = 1; }, true},
+      {"holes in its file", [](pruebas::datos::Tanda& t) { t.d.agujeros["a/src/lib.rs"] = 1; }, false},
+      {"holes elsewhere", [](pruebas::datos::Tanda& t) { t.d.agujeros["x.rs"] = 1; }, true},
       {"callers only inside the change",
-       [](prueba::Tanda& t) {
+       [](pruebas::datos::Tanda& t) {
          t.d.callers_por_nombre["f"] = {linea("a/src/lib.rs", 9, "f(1)")};
        },
        false},
-      {"no caller entry", [](prueba::Tanda& t) { t.d.callers_por_nombre.clear(); }, false},
+      {"no caller entry", [](pruebas::datos::Tanda& t) { t.d.callers_por_nombre.clear(); }, false},
       {"same-file rename: same kind and signature",
-       [](prueba::Tanda& t) { t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8")}); }, false},
+       [](pruebas::datos::Tanda& t) { t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8")}); }, false},
       {"same-file rename: an old unit of the same kind and signature is no rename",
-       [](prueba::Tanda& t) {
+       [](pruebas::datos::Tanda& t) {
          t.d.formas_antes[0].formas.push_back(forma("g", "(u8) -> u8"));
          t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8")});
        },
        true},
       {"same signature, other kind",
-       [](prueba::Tanda& t) { t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8", TipoUnidad::Type)}); }, true},
+       [](pruebas::datos::Tanda& t) { t.despues("a/src/lib.rs", {forma("g", "(u8) -> u8", TipoUnidad::Type)}); }, true},
       {"moved to exactly one other file",
-       [](prueba::Tanda& t) { t.despues("c/src/nuevo.rs", {forma("f", "(u8) -> u8")}); }, false},
+       [](pruebas::datos::Tanda& t) { t.despues("c/src/nuevo.rs", {forma("f", "(u8) -> u8")}); }, false},
       {"moved to two other files",
-       [](prueba::Tanda& t) {
+       [](pruebas::datos::Tanda& t) {
          t.despues("c/src/nuevo.rs", {forma("f", "(u8) -> u8")});
          t.despues("d/src/otro.rs", {forma("f", "(u8) -> u8")});
        },
        true},
       {"a copy that existed before is no move",
-       [](prueba::Tanda& t) {
+       [](pruebas::datos::Tanda& t) {
          t.antes("c/src/viejo.rs", {forma("f", "(u8) -> u8")});
          t.despues("c/src/viejo.rs", {forma("f", "(u8) -> u8")});
        },
        true},
       {"moved with another signature",
-       [](prueba::Tanda& t) { t.despues("c/src/nuevo.rs", {forma("f", "(u16) -> u8")}); }, true},
+       [](pruebas::datos::Tanda& t) { t.despues("c/src/nuevo.rs", {forma("f", "(u16) -> u8")}); }, true},
   };
   for (const auto& c : casos) {
     auto t = quita_f();
@@ -178,13 +178,13 @@ TEST(Dt2a, MiembroMovidoDeDuenoEnElMismoArchivo) {
   // same number of parameters: silent when B::f is new, reported when it
   // already existed (its signature differs, so no plain rename either).
   for (bool existia : {false, true}) {
-    prueba::Tanda t;
+    pruebas::datos::Tanda t;
     t.d.extensiones_fuente = {"rs", "py"};
     t.cambia("m.py");
-    std::vector<FormaUnidad> antes{prueba::con_consulta(forma("A::f", "(self, x)"), "f")};
-    if (existia) antes.push_back(prueba::con_consulta(forma("B::f", "(self, y, z)"), "f"));
+    std::vector<FormaUnidad> antes{pruebas::datos::con_consulta(forma("A::f", "(self, x)"), "f")};
+    if (existia) antes.push_back(pruebas::datos::con_consulta(forma("B::f", "(self, y, z)"), "f"));
     t.antes("m.py", antes);
-    t.despues("m.py", {prueba::con_consulta(forma("B::f", existia ? "(self, y, z)" : "(self, y)"), "f")});
+    t.despues("m.py", {pruebas::datos::con_consulta(forma("B::f", existia ? "(self, y, z)" : "(self, y)"), "f")});
     t.callers("f", {linea("u.py", 3, "obj.f(1)")});
     auto hs = hallazgos_dt2a(t.d);
     if (!existia) {
@@ -195,17 +195,17 @@ TEST(Dt2a, MiembroMovidoDeDuenoEnElMismoArchivo) {
     }
   }
   // Other arity: reported.
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.extensiones_fuente = {"rs", "py"};
   t.cambia("m.py");
-  t.antes("m.py", {prueba::con_consulta(forma("A::f", "(self, x)"), "f")});
-  t.despues("m.py", {prueba::con_consulta(forma("B::f", "(self, x, y)"), "f")});
+  t.antes("m.py", {pruebas::datos::con_consulta(forma("A::f", "(self, x)"), "f")});
+  t.despues("m.py", {pruebas::datos::con_consulta(forma("B::f", "(self, x, y)"), "f")});
   t.callers("f", {linea("u.py", 3, "obj.f(1)")});
   EXPECT_EQ(hallazgos_dt2a(t.d).size(), 1u);
 }
 
 TEST(Dt2a, OrdenadoPorUnidad) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.cambia("a/src/lib.rs");
   t.antes("a/src/lib.rs", {forma("zeta", "()"), forma("alfa", "()"), forma("mu", "()")});
   t.callers("zeta", {linea("b/x.rs", 1, "zeta()")});

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "detectar/datos.hpp"
-#include "kerlo_f0/detectar/dt2.hpp"
+#include "detectar/dt2_reglas.hpp"
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::detectar;
 using namespace kerlo_f0::detectar::dt2;
-using prueba::forma;
-using prueba::linea;
+using pruebas::datos::forma;
+using pruebas::datos::linea;
 
 TEST(Miembros, PartirFirmas) {
   using M = std::map<std::string, std::string>;
@@ -32,7 +32,7 @@ struct Escena {
 };
 
 bool queda(const Escena& e, const std::string& codigo) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.d.marcas_alambre = e.marcas;
   t.d.marcas_alambre_con_clave = e.con_clave;
   auto ls = filtrar_por_forma(t.d, {linea("b/src/x.rs", 1, codigo)}, e.antes, e.despues);
@@ -75,8 +75,8 @@ TEST(FiltrarPorForma, StructCampoAgregado) {
 }
 
 TEST(FiltrarPorForma, EnumVarianteAgregada) {
-  Escena e{prueba::con_miembros(forma("Color", "Red; Green", TipoUnidad::Enum), {"Red", "Green"}),
-           prueba::con_miembros(forma("Color", "Red; Green; Blue", TipoUnidad::Enum), {"Red", "Green", "Blue"}),
+  Escena e{pruebas::datos::con_miembros(forma("Color", "Red; Green", TipoUnidad::Enum), {"Red", "Green"}),
+           pruebas::datos::con_miembros(forma("Color", "Red; Green; Blue", TipoUnidad::Enum), {"Red", "Green", "Blue"}),
            {},
            {}};
   struct Caso { const char* codigo; bool queda; };
@@ -94,25 +94,25 @@ TEST(FiltrarPorForma, EnumVarianteAgregada) {
 }
 
 TEST(FiltrarPorForma, EnumSerializado) {
-  auto antes = prueba::con_alambre(prueba::con_miembros(forma("Modo", "A; B", TipoUnidad::Enum), {"A", "B"}));
+  auto antes = pruebas::datos::con_alambre(pruebas::datos::con_miembros(forma("Modo", "A; B", TipoUnidad::Enum), {"A", "B"}));
   // A variant appended at the end: positional serialisation keeps the old
   // indices, so a marked line that does not name the enum is dropped.
-  Escena al_final{antes, prueba::con_miembros(forma("Modo", "A; B; C", TipoUnidad::Enum), {"A", "B", "C"}), {}, {}};
+  Escena al_final{antes, pruebas::datos::con_miembros(forma("Modo", "A; B; C", TipoUnidad::Enum), {"A", "B", "C"}), {}, {}};
   EXPECT_FALSE(queda(al_final, "let v = postcard::to_allocvec(&m)?;"));
   // Inserted in the middle: the indices move.
-  Escena en_medio{antes, prueba::con_miembros(forma("Modo", "A; C; B", TipoUnidad::Enum), {"A", "C", "B"}), {}, {}};
+  Escena en_medio{antes, pruebas::datos::con_miembros(forma("Modo", "A; C; B", TipoUnidad::Enum), {"A", "C", "B"}), {}, {}};
   EXPECT_TRUE(queda(en_medio, "let v = postcard::to_allocvec(&m)?;"));
   EXPECT_FALSE(queda(en_medio, "let v = serde_json::to_string(&m)?;"));  // keyed format
   // A variant removed: every marked line stays.
-  Escena quitada{antes, prueba::con_miembros(forma("Modo", "A", TipoUnidad::Enum), {"A"}), {}, {}};
+  Escena quitada{antes, pruebas::datos::con_miembros(forma("Modo", "A", TipoUnidad::Enum), {"A"}), {}, {}};
   EXPECT_TRUE(queda(quitada, "let v = serde_json::to_string(&m)?;"));
   EXPECT_FALSE(queda(quitada, "let v = m;"));
 }
 
 namespace {
 
-prueba::Tanda cambia_firma(FormaUnidad antes, FormaUnidad despues, std::vector<std::string> lineas) {
-  prueba::Tanda t;
+pruebas::datos::Tanda cambia_firma(FormaUnidad antes, FormaUnidad despues, std::vector<std::string> lineas) {
+  pruebas::datos::Tanda t;
   const std::string n = antes.nombre;
   t.cambia("a/src/lib.rs").antes("a/src/lib.rs", {std::move(antes)}).despues("a/src/lib.rs", {std::move(despues)});
   t.callers(n, std::move(lineas));
@@ -139,7 +139,7 @@ TEST(Dt2b, FuncionConFirmaCambiada) {
   EXPECT_TRUE(hallazgos_dt2b(cambia_firma(forma("f", "(u8)", TipoUnidad::Fn, ""), forma("f", "(u8, u8)"), {uso}).d)
                   .empty());
   // Removed units belong to DT-2a.
-  prueba::Tanda quitada = cambia_firma(forma("f", "(u8)"), forma("g", "(u8)"), {uso});
+  pruebas::datos::Tanda quitada = cambia_firma(forma("f", "(u8)"), forma("g", "(u8)"), {uso});
   EXPECT_TRUE(hallazgos_dt2b(quitada.d).empty());
   // No after forms at all: nothing.
   t.d.formas_despues.clear();
@@ -151,7 +151,7 @@ TEST(Dt2b, ClavesAditivas) {
   for (bool alambre : {false, true}) {
     auto antes = forma("f", "(a)");
     antes.alambre = alambre;
-    prueba::Tanda t;
+    pruebas::datos::Tanda t;
     t.d.extensiones_fuente = {"rs", "py"};
     t.cambia("m.py").antes("m.py", {antes}).despues("m.py", {forma("f", "(a, b=1)")}).callers("f", {uso});
     t.d.claves_aditivas = {"m.py::f"};
@@ -163,8 +163,8 @@ TEST(Dt2b, ClavesAditivas) {
 }
 
 TEST(Dt2b, EnumSoloFueraDelWorkspace) {
-  auto antes = prueba::con_miembros(forma("Color", "Red; Green", TipoUnidad::Enum), {"Red", "Green"});
-  auto despues = prueba::con_miembros(forma("Color", "Red; Green; Blue", TipoUnidad::Enum), {"Red", "Green", "Blue"});
+  auto antes = pruebas::datos::con_miembros(forma("Color", "Red; Green", TipoUnidad::Enum), {"Red", "Green"});
+  auto despues = pruebas::datos::con_miembros(forma("Color", "Red; Green; Blue", TipoUnidad::Enum), {"Red", "Green", "Blue"});
   const std::string dentro = linea("b/src/x.rs", 1, "Color::Red => 1,");
   const std::string fuera = linea("tools/y.rs", 2, "Color::Green => 2,");
   auto t = cambia_firma(antes, despues, {dentro, fuera});
@@ -185,7 +185,7 @@ TEST(Dt2b, EnumSoloFueraDelWorkspace) {
 }
 
 TEST(Dt2, DetectarDaDt2aAntesQueDt2b) {
-  prueba::Tanda t;
+  pruebas::datos::Tanda t;
   t.cambia("a/src/lib.rs");
   t.antes("a/src/lib.rs", {forma("a_cambia", "(u8)"), forma("z_quitada", "()")});
   t.despues("a/src/lib.rs", {forma("a_cambia", "(u16)")});
@@ -201,7 +201,7 @@ TEST(Dt2, DetectarDaDt2aAntesQueDt2b) {
 
 TEST(Dt2b, MetodoPrivadoHomonimoEnOtroImplNoCambiaLaFirma) {
   for (bool con_homonimo : {false, true}) {
-    prueba::Tanda t;
+    pruebas::datos::Tanda t;
     t.cambia("a/src/lib.rs");
     t.antes("a/src/lib.rs", {forma("add_ignore", "(&mut self, glob: &str) -> &mut Self")});
     std::vector<FormaUnidad> despues{forma("add_ignore", "(&mut self, glob: &str) -> &mut Self")};

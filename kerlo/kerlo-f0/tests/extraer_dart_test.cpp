@@ -18,7 +18,7 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::RepoTemporal;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -68,13 +68,13 @@ TEST(ExtraerDart, ArchivoConRotosLoLeeElAnalizador) {
   ASSERT_TRUE(t.has_value()) << t.error();
   EXPECT_EQ(avisos, fmt::format("kerlo: lib/nuevo.dart lo leyó el analizador (3 símbolos; la gramática veía {})\n",
                                 gramatica));
-  ASSERT_EQ(t->formas_despues.size(), 1u);
-  EXPECT_EQ(t->formas_despues[0].archivo, "lib/nuevo.dart");
+  ASSERT_EQ(t->datos.formas_despues.size(), 1u);
+  EXPECT_EQ(t->datos.formas_despues[0].archivo, "lib/nuevo.dart");
   std::vector<std::string> nombres;
-  for (const auto& f : t->formas_despues[0].formas) nombres.push_back(f.nombre);
+  for (const auto& f : t->datos.formas_despues[0].formas) nombres.push_back(f.nombre);
   EXPECT_EQ(nombres, (std::vector<std::string>{"N", "N::m", "f"}));
-  EXPECT_TRUE(t->formas_antes.empty());
-  EXPECT_TRUE(t->agujeros.empty());
+  EXPECT_TRUE(t->datos.formas_antes.empty());
+  EXPECT_TRUE(t->datos.agujeros.empty());
 
   // A second extraction asks the same client; a server that answers no
   // symbols leaves the grammar's, and the notice still goes out.
@@ -88,7 +88,7 @@ TEST(ExtraerDart, ArchivoConRotosLoLeeElAnalizador) {
   ::setenv("PATH", path_viejo.c_str(), 1);
   ASSERT_TRUE(t2.has_value()) << t2.error();
   EXPECT_EQ(avisos2, fmt::format("kerlo: lib/otro.dart lo leyó el analizador ({} símbolos; la gramática veía {})\n", g2, g2));
-  ASSERT_EQ(t2->formas_despues.size(), 1u);
-  EXPECT_EQ(t2->formas_despues[0].formas.size(), g2);
-  EXPECT_TRUE(t2->agujeros.empty());
+  ASSERT_EQ(t2->datos.formas_despues.size(), 1u);
+  EXPECT_EQ(t2->datos.formas_despues[0].formas.size(), g2);
+  EXPECT_TRUE(t2->datos.agujeros.empty());
 }

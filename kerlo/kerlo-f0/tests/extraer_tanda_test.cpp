@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "apoyo/repo_temporal.hpp"
+#include "extraer/tanda_interno.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/toolchain.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
@@ -19,14 +20,14 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::RepoTemporal;
 using kerlo_lengua::Simbolo;
 using kerlo_lengua::TipoSimbolo;
 using kerlo_lengua::VisibilidadSimbolo;
 namespace fs = std::filesystem;
 
-using kerlo_f0::pruebas::avisos_de;
-using kerlo_f0::pruebas::forma;
+using pruebas::avisos_de;
+using pruebas::forma;
 
 namespace {
 
@@ -125,23 +126,6 @@ TEST(LineasUnicas, Casos) {
   for (const auto& c : casos) EXPECT_EQ(lineas_unicas(c.texto), c.unicas) << c.que;
 }
 
-TEST(LineaDeCaller, RutaYCodigo) {
-  struct Caso {
-    std::string linea, ruta, codigo;
-  };
-  const std::vector<Caso> casos = {
-      {"abc:src/a.rs:12:  f(x: u8)", "src/a.rs", "  f(x: u8)"},
-      {"abc:src/a.rs:12:", "src/a.rs", ""},
-      {"abc:src/a.rs", "src/a.rs", ""},
-      {"abc:src/a.rs:12", "src/a.rs", ""},
-      {"sin dos puntos", "", ""},
-  };
-  for (const auto& c : casos) {
-    EXPECT_EQ(ruta_de_caller(c.linea), c.ruta) << c.linea;
-    EXPECT_EQ(codigo_de_caller(c.linea), c.codigo) << c.linea;
-  }
-}
-
 TEST(NombresAConsultar, ElNombreVacioNuncaSeConsulta) {
   const std::vector<FormasPorArchivo> antes = {
       {"a.rs", {forma("", "()"), forma("f", "()"), forma("C::m", "()", "pub", "m"), forma("q", "()", "")}}};
@@ -161,16 +145,16 @@ TEST(ExtraerTanda, SinLenguasDetectadas) {
   git::GitCliente git{repo.raiz_texto()};
   auto t = extraer_tanda(git, c);
   ASSERT_TRUE(t.has_value()) << t.error();
-  EXPECT_EQ(t->extensiones_fuente, std::vector<std::string>{"rs"});
-  EXPECT_EQ(t->evento_tanda.archivos, std::vector<std::string>{"src/lib.rs"});
-  EXPECT_TRUE(t->importado_como.empty());
-  EXPECT_TRUE(t->claves_aditivas.empty());
-  EXPECT_TRUE(t->agujeros.empty());
-  EXPECT_TRUE(t->marcas_alambre.empty());
-  EXPECT_TRUE(t->marcas_alambre_con_clave.empty());
+  EXPECT_EQ(t->datos.extensiones_fuente, std::vector<std::string>{"rs"});
+  EXPECT_EQ(t->datos.evento.archivos, std::vector<std::string>{"src/lib.rs"});
+  EXPECT_TRUE(t->datos.importado_como.empty());
+  EXPECT_TRUE(t->datos.claves_aditivas.empty());
+  EXPECT_TRUE(t->datos.agujeros.empty());
+  EXPECT_TRUE(t->datos.marcas_alambre.empty());
+  EXPECT_TRUE(t->datos.marcas_alambre_con_clave.empty());
   // f's only caller line is its own definition, inside the change: no owner.
-  EXPECT_TRUE(t->ultimo_autor_por_archivo.empty());
-  EXPECT_EQ(t->formas_antes.size(), 1u);
+  EXPECT_TRUE(t->datos.ultimo_autor_por_archivo.empty());
+  EXPECT_EQ(t->datos.formas_antes.size(), 1u);
 }
 
 class Python : public ::testing::Test {
@@ -196,19 +180,19 @@ TEST_F(Python, MetodoQuitadoFirmaAditivaYAgujero) {
   std::expected<TandaExt, std::string> t;
   auto avisos = avisos_de([&] { t = extraer_tanda(git, c2); });
   ASSERT_TRUE(t.has_value()) << t.error();
-  ASSERT_EQ(t->agujeros.size(), 1u);
-  const uint64_t n = t->agujeros.at("roto.py");
+  ASSERT_EQ(t->datos.agujeros.size(), 1u);
+  const uint64_t n = t->datos.agujeros.at("roto.py");
   EXPECT_GT(n, 0u);
   EXPECT_EQ(avisos, std::vector<std::string>{fmt::format(
                         "kerlo: roto.py no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", n)});
-  EXPECT_EQ(t->extensiones_fuente, (std::vector<std::string>{"rs", "py", "pyi"}));
-  EXPECT_EQ(t->claves_aditivas, std::set<std::string>{"pkg/a.py::f"});
-  EXPECT_TRUE(t->callers_por_nombre.contains("m"));
-  EXPECT_EQ(t->imports_por_archivo,
+  EXPECT_EQ(t->datos.extensiones_fuente, (std::vector<std::string>{"rs", "py", "pyi"}));
+  EXPECT_EQ(t->datos.claves_aditivas, std::set<std::string>{"pkg/a.py::f"});
+  EXPECT_TRUE(t->datos.callers_por_nombre.contains("m"));
+  EXPECT_EQ(t->datos.imports_por_archivo,
             (std::unordered_map<std::string, std::set<std::string>>{{"b.py", {"pkg.a"}}}));
-  EXPECT_TRUE(t->importado_como.at("pkg/a.py").contains("pkg.a"));
-  EXPECT_TRUE(t->declaraciones.archivos_vistos.contains("b.py"));
-  EXPECT_FALSE(t->marcas_alambre.empty());
+  EXPECT_TRUE(t->datos.importado_como.at("pkg/a.py").contains("pkg.a"));
+  EXPECT_TRUE(t->datos.declaraciones.archivos_vistos.contains("b.py"));
+  EXPECT_FALSE(t->datos.marcas_alambre.empty());
 
   auto r = veredicto::veredicto_de_tanda(git, c2);
   ASSERT_TRUE(r.has_value()) << r.error();
@@ -226,10 +210,10 @@ TEST_F(Python, DoscientosUnArchivosDeCallerParaImports) {
   ASSERT_TRUE(t.has_value()) << t.error();
   EXPECT_EQ(avisos,
             std::vector<std::string>{"kerlo: 201 archivos de caller para resolver imports — se leen los primeros 200"});
-  EXPECT_EQ(t->imports_por_archivo.size(), 200u);
-  EXPECT_TRUE(t->imports_por_archivo.contains("usos/u199.py"));
-  EXPECT_FALSE(t->imports_por_archivo.contains("usos/u200.py"));
-  EXPECT_EQ(t->imports_por_archivo.at("usos/u000.py"), std::set<std::string>{"pkg.a"});
+  EXPECT_EQ(t->datos.imports_por_archivo.size(), 200u);
+  EXPECT_TRUE(t->datos.imports_por_archivo.contains("usos/u199.py"));
+  EXPECT_FALSE(t->datos.imports_por_archivo.contains("usos/u200.py"));
+  EXPECT_EQ(t->datos.imports_por_archivo.at("usos/u000.py"), std::set<std::string>{"pkg.a"});
 }
 
 // Without a Dart SDK on PATH, Dart files with broken spots keep their
@@ -251,13 +235,13 @@ TEST(Dart, SinSdkUnSoloAviso) {
   ASSERT_TRUE(t.has_value()) << t.error();
   EXPECT_EQ(avisos, std::vector<std::string>{
                         "kerlo: hay archivos que la gramática no lee y no está el SDK de Dart — sin respaldo (NGA-4)"});
-  EXPECT_EQ(t->extensiones_fuente, (std::vector<std::string>{"rs", "dart"}));
+  EXPECT_EQ(t->datos.extensiones_fuente, (std::vector<std::string>{"rs", "dart"}));
   // Rust reader entries first (none of these parse as Rust), then the grammar's.
   std::vector<std::string> despues;
-  for (const auto& f : t->formas_despues)
+  for (const auto& f : t->datos.formas_despues)
     for (const auto& u : f.formas) despues.push_back(f.archivo + "::" + u.nombre);
   EXPECT_EQ(despues, (std::vector<std::string>{"lib/a.dart::A", "lib/b.dart::B"})) << fmt::format("{}", despues);
-  EXPECT_TRUE(t->agujeros.empty());
+  EXPECT_TRUE(t->datos.agujeros.empty());
 }
 
 // Missing-token spots alone do not count: the server is not asked, so even
@@ -308,12 +292,12 @@ TEST(PythonImports, RelativosReexportadosYJsonDeLaBiblioteca) {
 
   auto t = extraer_tanda(git, c);
   ASSERT_TRUE(t.has_value()) << t.error();
-  EXPECT_EQ(t->imports_por_archivo.at("src/pkg/app.py"), (std::set<std::string>{"src.pkg.helpers", "src.pkg.json"}));
-  EXPECT_EQ(t->imports_por_archivo.at("src/pkg/sub/vista.py"), std::set<std::string>{"src.pkg.helpers"});
-  EXPECT_EQ(t->importado_como.at("src/pkg/json/__init__.py"),
+  EXPECT_EQ(t->datos.imports_por_archivo.at("src/pkg/app.py"), (std::set<std::string>{"src.pkg.helpers", "src.pkg.json"}));
+  EXPECT_EQ(t->datos.imports_por_archivo.at("src/pkg/sub/vista.py"), std::set<std::string>{"src.pkg.helpers"});
+  EXPECT_EQ(t->datos.importado_como.at("src/pkg/json/__init__.py"),
             (std::set<std::string>{"pkg.json", "src", "src.pkg", "src.pkg.json"}));
   // The re-export lends the package's own names to helpers.py.
-  EXPECT_EQ(t->importado_como.at("src/pkg/helpers.py"),
+  EXPECT_EQ(t->datos.importado_como.at("src/pkg/helpers.py"),
             (std::set<std::string>{"pkg", "pkg.helpers", "src", "src.pkg", "src.pkg.helpers"}));
 
   auto r = veredicto::veredicto_de_tanda(git, c);
@@ -353,8 +337,8 @@ TEST(DartImports, BarrilFirmasYParametros) {
   auto r = veredicto::veredicto_de_tanda(git, c);
   ::setenv("PATH", path_viejo.c_str(), 1);
   ASSERT_TRUE(t.has_value()) << t.error();
-  EXPECT_TRUE(t->claves_aditivas.empty());
-  EXPECT_TRUE(t->importado_como.at("lib/src/fecha.dart").contains("package:parser/parser.dart"));
+  EXPECT_TRUE(t->datos.claves_aditivas.empty());
+  EXPECT_TRUE(t->datos.importado_como.at("lib/src/fecha.dart").contains("package:parser/parser.dart"));
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(unidades(r->first), (std::vector<std::string>{"DT-2a lib/src/fecha.dart::formatear [test/fecha_test.dart]",
                                                           "DT-2b lib/src/fecha.dart::resta [test/fecha_test.dart]",

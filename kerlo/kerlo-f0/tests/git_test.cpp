@@ -15,7 +15,7 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer::git;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::RepoTemporal;
 namespace fs = std::filesystem;
 
 namespace {
@@ -379,7 +379,7 @@ namespace {
 
 // A stand-in "git" first on PATH, whose behaviour is a shell script body.
 struct GitFalso {
-  kerlo_f0::pruebas::DirTemporal tmp{"kerlo-gitfalso"};
+  pruebas::DirTemporal tmp{"kerlo-gitfalso"};
   std::string path_previo;
   explicit GitFalso(const std::string& cuerpo) {
     const fs::path& dir = tmp.dir;
@@ -474,7 +474,7 @@ namespace {
 
 // The arguments the stand-in git received, one per element.
 std::vector<std::string> argumentos_recibidos(const fs::path& archivo) {
-  const std::string crudo = kerlo_f0::pruebas::leer_archivo(archivo);
+  const std::string crudo = pruebas::leer_archivo(archivo);
   std::vector<std::string> out;
   size_t ini = 0;
   for (size_t p; (p = crudo.find('\0', ini)) != std::string::npos; ini = p + 1) {
@@ -681,7 +681,7 @@ TEST(GitCliente, NombresQueGitCitaria) {
   EXPECT_EQ(*d, esperado);
 
   std::expected<MapaCallers, std::string> c;
-  const auto avisos = kerlo_f0::pruebas::avisos_de([&] { c = git.callers(c1, std::vector<std::string>{"f"}); });
+  const auto avisos = pruebas::avisos_de([&] { c = git.callers(c1, std::vector<std::string>{"f"}); });
   ASSERT_TRUE(c.has_value()) << c.error();
   std::vector<std::string> lineas;
   for (const auto& r : rutas) {

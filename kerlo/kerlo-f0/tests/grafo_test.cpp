@@ -44,8 +44,10 @@ TEST(GrafoSimbolos, InternarDaIdsDensosYEstables) {
   EXPECT_EQ(g.internar({"y.rs", "f"}), 1u);
   EXPECT_EQ(g.internar({"x.rs", "g"}), 2u);
   EXPECT_EQ(g.internar({"x.rs", "f"}), 0u);
-  EXPECT_EQ(g.claves.size(), 3u);
-  EXPECT_EQ(g.por_nombre.at("f"), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(g.claves().size(), 3u);
+  const auto homonimos = g.homonimos_de({"otro.rs", "f"});
+  ASSERT_TRUE(homonimos);
+  EXPECT_EQ(std::vector<std::size_t>(homonimos->begin(), homonimos->end()), (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(g.id_de({"x.rs", "g"}), 2u);
   EXPECT_EQ(g.id_de({"x.rs", "h"}), std::nullopt);
 }
@@ -97,7 +99,7 @@ TEST(GrafoSimbolos, ConstruirEnTresPasadas) {
   GrafoSimbolos g = GrafoSimbolos::construir(fs, us);
   // Forms first, then using units, in input order.
   const Claves claves = {{"a.rs", "f"}, {"a.rs", "T"}, {"b.rs", "f"}, {"c.rs", "g"}, {"c.rs", "h"}};
-  EXPECT_EQ(g.claves, claves);
+  EXPECT_EQ(g.claves(), claves);
   EXPECT_EQ(g.grafo.deps.at(3), (std::vector<std::size_t>{0, 1, 2}));  // g -> a::f, T, b::f
   EXPECT_TRUE(g.grafo.deps.at(4).empty());                             // h: set, empty
   EXPECT_EQ(g.grafo.deps.at(0), (std::vector<std::size_t>{4}));        // a::f -> h

@@ -20,8 +20,8 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
-using kerlo_f0::pruebas::avisos_de;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::avisos_de;
+using pruebas::RepoTemporal;
 namespace fs = std::filesystem;
 
 namespace {
@@ -53,12 +53,12 @@ Resultado juzgar(bool hostil) {
   if (hostil) {
     const fs::path r = repo.raiz();
     // A Rust file outside the tree that would join the cone if it were read.
-    kerlo_f0::pruebas::escribir_archivo(repo.fuera() / "secreto.rs", "pub fn usa() {\n    a::enviar(2);\n}\n");
+    pruebas::escribir_archivo(repo.fuera() / "secreto.rs", "pub fn usa() {\n    a::enviar(2);\n}\n");
     fs::create_symlink(repo.fuera() / "secreto.rs", r / "crates/a/src/fuera.rs");
     EXPECT_EQ(::mkfifo((r / "crates/a/src/x.rs").c_str(), 0600), 0);
     fs::create_directories(r / "vendor");
     EXPECT_EQ(::mkfifo((r / "vendor/Cargo.toml").c_str(), 0600), 0);
-    kerlo_f0::pruebas::escribir_archivo(r / "crates/b/src/grande.rs", "");
+    pruebas::escribir_archivo(r / "crates/b/src/grande.rs", "");
     fs::resize_file(r / "crates/b/src/grande.rs", 16u * 1024u * 1024u + 1u);
     fs::create_directories(r / ".kerlo");
     fs::create_symlink("/dev/zero", r / ".kerlo/supresiones.tsv");

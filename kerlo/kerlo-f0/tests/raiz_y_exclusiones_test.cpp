@@ -14,7 +14,7 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::RepoTemporal;
 
 namespace {
 

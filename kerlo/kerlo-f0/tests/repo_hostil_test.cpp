@@ -18,8 +18,8 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
-using kerlo_f0::pruebas::avisos_de;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::avisos_de;
+using pruebas::RepoTemporal;
 namespace fs = std::filesystem;
 
 namespace {
@@ -244,7 +244,7 @@ TEST(RepoHostil, CarpetaConBlancoAlFinalNoEsSuVecina) {
   ASSERT_TRUE(git_ok({"git", "clone", "-q", repo.raiz_texto(), tw_blanco.string()}));
   ASSERT_TRUE(git_ok({"git", "-C", tw.string(), "rm", "-q", "crates/a/src/util.rs"}));
   ASSERT_TRUE(git_ok({"git", "-C", tw.string(), "commit", "-qm", "quita"}));
-  kerlo_f0::pruebas::escribir_archivo(tw_blanco / "crates/a/src/mas.rs", "pub fn mas() {}\n");
+  pruebas::escribir_archivo(tw_blanco / "crates/a/src/mas.rs", "pub fn mas() {}\n");
   ASSERT_TRUE(git_ok({"git", "-C", tw_blanco.string(), "add", "-A"}));
   ASSERT_TRUE(git_ok({"git", "-C", tw_blanco.string(), "commit", "-qm", "agrega"}));
   const auto antes = fs::current_path();

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::RepoTemporal;
 
 TEST(RepoTemporal, HermeticoYFechasFijas) {
   std::filesystem::path base;

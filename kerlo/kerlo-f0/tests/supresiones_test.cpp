@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using kerlo_f0::pruebas::DirTemporal;
+using pruebas::DirTemporal;
 
 Supresiones siempre(std::initializer_list<std::pair<Detector, std::string>> s) {
   Supresiones out;
@@ -186,13 +186,13 @@ TEST(Supresiones, RegistroHostil) {
        "supresiones.tsv: no es un archivo regular"},
       {"enlace fuera de la casa",
        [](const fs::path& casa) {
-         kerlo_f0::pruebas::escribir_archivo(casa.parent_path() / "ajeno.tsv", "s\tDT-1\tu\n");
+         pruebas::escribir_archivo(casa.parent_path() / "ajeno.tsv", "s\tDT-1\tu\n");
          fs::create_symlink("../ajeno.tsv", casa / "supresiones.tsv");
        },
        "supresiones.tsv: fuera del árbol"},
       {"más grande que el tope",
        [](const fs::path& casa) {
-         kerlo_f0::pruebas::escribir_archivo(casa / "supresiones.tsv", "s\tDT-1\tu\n");
+         pruebas::escribir_archivo(casa / "supresiones.tsv", "s\tDT-1\tu\n");
          fs::resize_file(casa / "supresiones.tsv", 16u * 1024u * 1024u + 1u);
        },
        "supresiones.tsv: demasiado grande"},

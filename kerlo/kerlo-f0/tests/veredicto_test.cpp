@@ -18,10 +18,10 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::RepoTemporal;
 namespace fs = std::filesystem;
 
-using kerlo_f0::pruebas::avisos_de;
+using pruebas::avisos_de;
 
 namespace {
 
@@ -96,28 +96,28 @@ TEST_F(QuitaEnviar, LaExtraccionLlenaCallersDuenosYAlcance) {
   git::GitCliente git{repo.raiz_texto()};
   auto t = extraer_tanda(git, c2);
   ASSERT_TRUE(t.has_value()) << t.error();
-  EXPECT_EQ(t->evento_tanda.sha, c2);
-  EXPECT_EQ(t->extensiones_fuente, std::vector<std::string>{"rs"});
-  ASSERT_EQ(t->callers_por_nombre.size(), 1u);
-  EXPECT_EQ(t->callers_por_nombre.at("enviar"),
+  EXPECT_EQ(t->datos.evento.sha, c2);
+  EXPECT_EQ(t->datos.extensiones_fuente, std::vector<std::string>{"rs"});
+  ASSERT_EQ(t->datos.callers_por_nombre.size(), 1u);
+  EXPECT_EQ(t->datos.callers_por_nombre.at("enviar"),
             (std::vector<std::string>{c1 + ":crates/a/src/lib.rs:1:pub fn enviar(x: u8) -> u8 {",
                                       c1 + ":crates/b/src/main.rs:2:    a::enviar(1);"}));
-  EXPECT_EQ(t->ultimo_autor_por_archivo,
+  EXPECT_EQ(t->datos.ultimo_autor_por_archivo,
             (std::unordered_map<std::string, std::string>{{"crates/a/src/lib.rs", "Ana Prueba <ana@example.com>"}}));
-  EXPECT_EQ(t->alcance.crate_por_archivo, (std::unordered_map<std::string, std::string>{
+  EXPECT_EQ(t->datos.crate_por_archivo, (std::unordered_map<std::string, std::string>{
                                               {"crates/a/src/lib.rs", "crates/a"}, {"crates/b/src/main.rs", "crates/b"}}));
-  EXPECT_EQ(t->alcance.consumidores_por_crate,
+  EXPECT_EQ(t->datos.consumidores_por_crate,
             (std::unordered_map<std::string, std::set<std::string>>{{"crates/a", {"crates/a", "crates/b"}}}));
-  EXPECT_EQ(t->miembros_workspace, (std::set<std::string>{"crates/a", "crates/b"}));
+  EXPECT_EQ(t->datos.miembros_workspace, (std::set<std::string>{"crates/a", "crates/b"}));
   // b is another crate: its bindings are not read.
-  EXPECT_TRUE(t->ligaduras_por_archivo.empty());
-  const auto& d = t->diff_por_archivo.at("crates/a/src/lib.rs");
+  EXPECT_TRUE(t->datos.ligaduras_por_archivo.empty());
+  const auto& d = t->datos.diff_por_archivo.at("crates/a/src/lib.rs");
   EXPECT_EQ(d.tests_quitados, std::set<std::string>{"t1"});
   EXPECT_TRUE(d.tests_agregados.empty());
   EXPECT_EQ(d.unicas_despues, std::set<std::string>{"pub fn queda() {}"});
-  EXPECT_TRUE(t->importado_como.empty());
-  EXPECT_TRUE(t->declaraciones.archivos_vistos.empty());
-  EXPECT_TRUE(t->marcas_alambre.empty());
+  EXPECT_TRUE(t->datos.importado_como.empty());
+  EXPECT_TRUE(t->datos.declaraciones.archivos_vistos.empty());
+  EXPECT_TRUE(t->datos.marcas_alambre.empty());
   EXPECT_EQ(t->cobertura, (sintaxis::Cobertura{1, 0, 0}));
 }
 
@@ -164,11 +164,11 @@ TEST(Veredicto, CommitRaizSeLeeEnElArbolVacio) {
   git::GitCliente git{repo.raiz_texto()};
   auto t = extraer_tanda(git, c);
   ASSERT_TRUE(t.has_value()) << t.error();
-  EXPECT_EQ(t->evento_tanda.padre, "");
-  EXPECT_TRUE(t->callers_por_nombre.empty());
-  EXPECT_TRUE(t->ultimo_autor_por_archivo.empty());
-  EXPECT_TRUE(t->formas_antes.empty());
-  EXPECT_EQ(t->formas_despues.size(), 2u);
+  EXPECT_EQ(t->datos.evento.padre, "");
+  EXPECT_TRUE(t->datos.callers_por_nombre.empty());
+  EXPECT_TRUE(t->datos.ultimo_autor_por_archivo.empty());
+  EXPECT_TRUE(t->datos.formas_antes.empty());
+  EXPECT_EQ(t->datos.formas_despues.size(), 2u);
   auto r = veredicto::veredicto_de_tanda(git, c);
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_TRUE(r->first.hallazgos.empty());
@@ -247,10 +247,10 @@ TEST(Veredicto, SesentaYUnCallersDelMismoCrate) {
   ASSERT_TRUE(t.has_value()) << t.error();
   EXPECT_EQ(avisos, std::vector<std::string>{
                         "kerlo: 61 archivos de caller en el mismo crate — se resuelve el ámbito de los primeros 60"});
-  ASSERT_EQ(t->ligaduras_por_archivo.size(), 60u);
-  EXPECT_TRUE(t->ligaduras_por_archivo.contains("crates/a/src/m59.rs"));
-  EXPECT_FALSE(t->ligaduras_por_archivo.contains("crates/a/src/m60.rs"));
-  EXPECT_EQ(t->ligaduras_por_archivo.at("crates/a/src/m07.rs"), std::set<std::string>{"v7"});
+  ASSERT_EQ(t->datos.ligaduras_por_archivo.size(), 60u);
+  EXPECT_TRUE(t->datos.ligaduras_por_archivo.contains("crates/a/src/m59.rs"));
+  EXPECT_FALSE(t->datos.ligaduras_por_archivo.contains("crates/a/src/m60.rs"));
+  EXPECT_EQ(t->datos.ligaduras_por_archivo.at("crates/a/src/m07.rs"), std::set<std::string>{"v7"});
 }
 
 // A failing batch read of caller files is reported, and the extraction goes on.
@@ -286,8 +286,8 @@ TEST(Veredicto, LecturaFallidaDeCallersDejaUnAviso) {
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_TRUE(avisos[0].starts_with("kerlo: no se pudieron leer 1 archivos de caller (")) << avisos[0];
   EXPECT_TRUE(avisos[0].ends_with(") — sin ligaduras")) << avisos[0];
-  EXPECT_TRUE(t->ligaduras_por_archivo.empty());
-  EXPECT_EQ(t->callers_por_nombre.at("enviar").size(), 3u);
+  EXPECT_TRUE(t->datos.ligaduras_por_archivo.empty());
+  EXPECT_EQ(t->datos.callers_por_nombre.at("enviar").size(), 3u);
 }
 
 TEST(Sugerencia, Formas) {
@@ -367,10 +367,10 @@ TEST(Veredicto, CallersSoloDentroDelCambio) {
   git::GitCliente git{repo.raiz_texto()};
   auto t = extraer_tanda(git, c);
   ASSERT_TRUE(t.has_value()) << t.error();
-  EXPECT_EQ(t->renombres, (std::unordered_map<std::string, std::string>{{"crates/a/src/m2.rs", "crates/a/src/m.rs"}}));
-  EXPECT_EQ(t->callers_por_nombre.at("enviar").size(), 2u);
-  EXPECT_TRUE(t->ultimo_autor_por_archivo.empty());
-  EXPECT_TRUE(t->ligaduras_por_archivo.empty());
+  EXPECT_EQ(t->datos.renombres, (std::unordered_map<std::string, std::string>{{"crates/a/src/m2.rs", "crates/a/src/m.rs"}}));
+  EXPECT_EQ(t->datos.callers_por_nombre.at("enviar").size(), 2u);
+  EXPECT_TRUE(t->datos.ultimo_autor_por_archivo.empty());
+  EXPECT_TRUE(t->datos.ligaduras_por_archivo.empty());
   auto r = veredicto::veredicto_de_tanda(git, c);
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_TRUE(r->first.hallazgos.empty()) << describir(r->first);
@@ -389,12 +389,12 @@ TEST(Veredicto, SoloAgregaUnidades) {
   git::GitCliente git{repo.raiz_texto()};
   auto t = extraer_tanda(git, c);
   ASSERT_TRUE(t.has_value()) << t.error();
-  EXPECT_TRUE(t->callers_por_nombre.empty());
-  EXPECT_TRUE(t->ultimo_autor_por_archivo.empty());
-  EXPECT_TRUE(t->alcance.crate_por_archivo.empty());
-  EXPECT_TRUE(t->alcance.consumidores_por_crate.empty());
-  EXPECT_TRUE(t->miembros_workspace.empty());
-  EXPECT_TRUE(t->supresiones.suprime("otro", Detector::DT1, "crates/a/src/lib.rs::t9"));
+  EXPECT_TRUE(t->datos.callers_por_nombre.empty());
+  EXPECT_TRUE(t->datos.ultimo_autor_por_archivo.empty());
+  EXPECT_TRUE(t->datos.crate_por_archivo.empty());
+  EXPECT_TRUE(t->datos.consumidores_por_crate.empty());
+  EXPECT_TRUE(t->datos.miembros_workspace.empty());
+  EXPECT_TRUE(t->datos.supresiones.suprime("otro", Detector::DT1, "crates/a/src/lib.rs::t9"));
   auto r = veredicto::veredicto_de_tanda(git, c);
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_EQ(r->second.por_semilla.size(), 1u);

@@ -1,5 +1,7 @@
 #include "kerlo_lengua/archivo.hpp"
 
+#include "kerlo_lengua/aviso.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,21 +40,8 @@ bool bajo(std::string_view base, std::string_view objetivo) {
   return objetivo.size() > base.size() && objetivo.starts_with(base) && objetivo[base.size()] == '/';
 }
 
-// One whole line per write, so that notices of several writers never mix.
-void aviso(std::string linea) {
-  std::string_view resto = linea;
-  while (!resto.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, resto.data(), resto.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    resto.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 FalloLectura grande(const fs::path& ruta, std::uint64_t tope) {
-  aviso("kerlo: " + ruta.string() + " pasa de " + std::to_string(tope) + " bytes — no se lee\n");
+  aviso(ruta.string() + " pasa de " + std::to_string(tope) + " bytes — no se lee");
   return FalloLectura::Grande;
 }
 

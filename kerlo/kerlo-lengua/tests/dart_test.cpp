@@ -12,6 +12,8 @@
 
 #include <kerlo_lengua/dart.hpp>
 
+#include "dart/dart_interno.hpp"
+
 namespace kerlo_lengua::dart {
 namespace {
 

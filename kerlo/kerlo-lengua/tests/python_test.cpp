@@ -12,6 +12,8 @@
 
 #include <kerlo_lengua/python.hpp>
 
+#include "python/python_interno.hpp"
+
 namespace kerlo_lengua::python {
 namespace {
 

@@ -12,16 +12,16 @@ namespace {
 
 class Capas : public ::testing::Test {
  protected:
-  pruebas::DirTemporal dir_;
-  pruebas::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
+  pruebas::mavu::DirTemporal dir_;
+  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
+  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
   fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 
-  void poner(const char* nombre, const std::string& texto) { pruebas::escribir(mavu_ / nombre, texto); }
+  void poner(const char* nombre, const std::string& texto) { pruebas::mavu::escribir(mavu_ / nombre, texto); }
 };
 
 TEST_F(Capas, SinArchivosDaLosDefectosEnSilencio) {
-  pruebas::CapturaDeAvisos avisos;
+  pruebas::mavu::CapturaDeAvisos avisos;
   EXPECT_EQ(MavuConfig::load(), MavuConfig{});
   EXPECT_EQ(MavuConfig::load_layer(Capa::Usuario), std::nullopt);
   EXPECT_TRUE(avisos.eventos().empty());
@@ -76,7 +76,7 @@ TEST_F(Capas, ArreglosReemplazanObjetosSeMezclan) {
 TEST_F(Capas, UnMiembroInvalidoDevuelveLosDefectos) {
   poner("context.json", R"({"theme_variant": "light"})");
   poner("config.json", R"({"lang": null})");
-  pruebas::CapturaDeAvisos avisos;
+  pruebas::mavu::CapturaDeAvisos avisos;
   EXPECT_EQ(MavuConfig::load(), MavuConfig{});
   EXPECT_TRUE(avisos.eventos().empty());
   EXPECT_EQ(efectiva_hasta(std::nullopt)["lang"], nullptr);
@@ -88,7 +88,7 @@ TEST_F(Capas, ArchivoQueNoParseaSeSaltaConUnAviso) {
   poner("config.json", "{");
   poner("credenciales.json", R"({"ai": {"llm": {"api_key": "k"}}})");
   poner("context.json", R"({"lang": "fr"})");
-  pruebas::CapturaDeAvisos avisos;
+  pruebas::mavu::CapturaDeAvisos avisos;
   auto c = MavuConfig::load();
   EXPECT_EQ(c.ai.llm.api_key, "k");
   EXPECT_EQ(c.lang, "fr");
@@ -106,7 +106,7 @@ TEST_F(Capas, ArchivoQueNoParseaSeSaltaConUnAviso) {
 TEST_F(Capas, ArchivoQueNoSeLeeSeSaltaConUnAviso) {
   fs::create_directories(mavu_ / "config.json");
   poner("context.json", R"({"lang": "fr"})");
-  pruebas::CapturaDeAvisos avisos;
+  pruebas::mavu::CapturaDeAvisos avisos;
   EXPECT_EQ(MavuConfig::load().lang, "fr");
   EXPECT_EQ(MavuConfig::load_layer(Capa::Usuario), std::nullopt);
   auto ev = avisos.eventos();
@@ -120,7 +120,7 @@ TEST_F(Capas, ArchivoQueNoSeLeeSeSaltaConUnAviso) {
 
 TEST_F(Capas, ClaveRepetida) {
   poner("config.json", R"({"lang": "a", "lang": "b"})");
-  pruebas::CapturaDeAvisos avisos;
+  pruebas::mavu::CapturaDeAvisos avisos;
   EXPECT_EQ(MavuConfig::load().lang, "b");
   EXPECT_TRUE(avisos.eventos().empty());
   EXPECT_EQ(MavuConfig::load_layer(Capa::Usuario), std::nullopt);
@@ -178,21 +178,21 @@ TEST_F(Capas, EfectivaHastaCadaCapa) {
 TEST_F(Capas, DeCasa) {
   const fs::path casa = dir_.ruta() / "otra";
   EXPECT_EQ(MavuConfig::de_casa(casa), MavuConfig{});
-  pruebas::escribir(casa / ".config" / "mavu" / "credenciales.json", R"({"lang": "cred"})");
-  pruebas::escribir(casa / ".config" / "mavu" / "context.json", R"({"lang": "ctx"})");
+  pruebas::mavu::escribir(casa / ".config" / "mavu" / "credenciales.json", R"({"lang": "cred"})");
+  pruebas::mavu::escribir(casa / ".config" / "mavu" / "context.json", R"({"lang": "ctx"})");
   EXPECT_EQ(MavuConfig::de_casa(casa), MavuConfig{});
-  pruebas::escribir(casa / ".config" / "mavu" / "config.json", R"({"lang": "en"})");
+  pruebas::mavu::escribir(casa / ".config" / "mavu" / "config.json", R"({"lang": "en"})");
   auto c = MavuConfig::de_casa(casa);
   EXPECT_EQ(c.lang, "en");
   EXPECT_EQ(c.wallpaper_kind, "");
-  pruebas::escribir(casa / ".config" / "mavu" / "config.json", R"({"lang": 5})");
+  pruebas::mavu::escribir(casa / ".config" / "mavu" / "config.json", R"({"lang": 5})");
   EXPECT_EQ(MavuConfig::de_casa(casa), MavuConfig{});
 }
 
 TEST(CapasSinCasa, NingunDirectorio) {
-  pruebas::EntornoTemporal home("HOME", std::nullopt);
-  pruebas::EntornoTemporal xdg("XDG_CONFIG_HOME", "/tmp/no-usado");
-  pruebas::CapturaDeAvisos avisos;
+  pruebas::mavu::EntornoTemporal home("HOME", std::nullopt);
+  pruebas::mavu::EntornoTemporal xdg("XDG_CONFIG_HOME", "/tmp/no-usado");
+  pruebas::mavu::CapturaDeAvisos avisos;
   EXPECT_EQ(config_dir(), std::nullopt);
   EXPECT_EQ(user_config_path(), std::nullopt);
   EXPECT_EQ(credentials_path(), std::nullopt);
@@ -226,18 +226,18 @@ TEST(Merge, ReglasDeMezcla) {
 }
 
 TEST(Directorios, ReglasXdg) {
-  pruebas::EntornoTemporal home("HOME", "/casa/u");
+  pruebas::mavu::EntornoTemporal home("HOME", "/casa/u");
   {
-    pruebas::EntornoTemporal a("XDG_CONFIG_HOME", std::nullopt);
-    pruebas::EntornoTemporal b("XDG_STATE_HOME", "relativo/no");
-    pruebas::EntornoTemporal c("XDG_DATA_HOME", "/datos");
+    pruebas::mavu::EntornoTemporal a("XDG_CONFIG_HOME", std::nullopt);
+    pruebas::mavu::EntornoTemporal b("XDG_STATE_HOME", "relativo/no");
+    pruebas::mavu::EntornoTemporal c("XDG_DATA_HOME", "/datos");
     auto d = dirs::de_proyecto("mavu");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->config, fs::path("/casa/u/.config/mavu"));
     EXPECT_EQ(d->estado, fs::path("/casa/u/.local/state/mavu"));
     EXPECT_EQ(d->datos_locales, fs::path("/datos/mavu"));
   }
-  pruebas::EntornoTemporal vacio("HOME", "");
+  pruebas::mavu::EntornoTemporal vacio("HOME", "");
   EXPECT_EQ(dirs::de_proyecto("mavu").has_value(), false);
 }
 

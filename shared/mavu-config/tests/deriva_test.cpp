@@ -90,11 +90,11 @@ TEST(Deriva, PasoNuevo) {
 
 class Energia : public ::testing::Test {
  protected:
-  pruebas::DirTemporal dir_;
+  pruebas::mavu::DirTemporal dir_;
   void fuente(const char* nombre, std::optional<std::string> tipo, std::optional<std::string> online) {
     fs::create_directories(dir_.ruta() / nombre);
-    if (tipo) pruebas::escribir(dir_.ruta() / nombre / "type", *tipo);
-    if (online) pruebas::escribir(dir_.ruta() / nombre / "online", *online);
+    if (tipo) pruebas::mavu::escribir(dir_.ruta() / nombre / "type", *tipo);
+    if (online) pruebas::mavu::escribir(dir_.ruta() / nombre / "online", *online);
   }
 };
 

@@ -74,15 +74,15 @@ TEST(ExtraerSecretos, Tabla) {
 
 class Guardar : public ::testing::Test {
  protected:
-  pruebas::DirTemporal dir_;
-  pruebas::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
+  pruebas::mavu::DirTemporal dir_;
+  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
+  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
   fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 
-  void poner(const std::string& nombre, const std::string& texto) { pruebas::escribir(mavu_ / nombre, texto); }
+  void poner(const std::string& nombre, const std::string& texto) { pruebas::mavu::escribir(mavu_ / nombre, texto); }
   std::optional<std::string> contenido(const std::string& nombre) {
     if (!fs::exists(mavu_ / nombre)) return std::nullopt;
-    return pruebas::leer(mavu_ / nombre);
+    return pruebas::mavu::leer(mavu_ / nombre);
   }
   unsigned modo(const std::string& nombre) {
     struct stat st {};
@@ -211,7 +211,7 @@ TEST_F(Guardar, DefaultsSeRehusa) {
 }
 
 TEST_F(Guardar, SinCasaNoHayDirectorio) {
-  pruebas::EntornoTemporal sin("HOME", std::nullopt);
+  pruebas::mavu::EntornoTemporal sin("HOME", std::nullopt);
   auto r = MavuConfig{}.save();
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), ConfigError::NoConfigDir());
@@ -323,7 +323,7 @@ TEST_F(Guardar, FifoEnLugarDeLaCapa) {
   fs::create_directories(mavu_);
   ASSERT_EQ(::mkfifo((mavu_ / "config.json").c_str(), 0600), 0);
   poner("context.json", R"({"lang": "fr"})");
-  pruebas::CapturaDeAvisos avisos;
+  pruebas::mavu::CapturaDeAvisos avisos;
   auto hecho = std::make_shared<std::promise<std::string>>();
   auto futuro = hecho->get_future();
   std::thread([hecho] { hecho->set_value(MavuConfig::load().lang); }).detach();
@@ -364,7 +364,7 @@ TEST_F(Guardar, NoSeEscribeATravesDeUnEnlace) {
     fs::remove_all(mavu_, e);
     poner("config.json", R"({"lang": "en"})");
     poner("credenciales.json", R"({"ai": {"llm": {"api_key": "vieja"}}})");
-    pruebas::escribir(afuera, pruebas::leer(mavu_ / c.enlace));
+    pruebas::mavu::escribir(afuera, pruebas::mavu::leer(mavu_ / c.enlace));
     fs::remove(mavu_ / c.enlace);
     fs::create_symlink(afuera, mavu_ / c.enlace);
     MavuConfig registro = MavuConfig::load();

@@ -23,7 +23,7 @@ Estaca estaca(uint32_t n, std::optional<uint32_t> desde = std::nullopt, std::str
 }
 
 TEST(HoraFalsa, FormatosEnUtc) {
-  pruebas::EntornoTemporal tz("TZ", "UTC");
+  pruebas::mavu::EntornoTemporal tz("TZ", "UTC");
   struct Caso {
     const char* texto;
     std::optional<double> segundos;
@@ -49,7 +49,7 @@ TEST(HoraFalsa, FormatosEnUtc) {
 }
 
 TEST(HoraFalsa, CambiosDeHoraEnMadrid) {
-  pruebas::EntornoTemporal tz("TZ", "Europe/Madrid");
+  pruebas::mavu::EntornoTemporal tz("TZ", "Europe/Madrid");
   EXPECT_EQ(leer_hora_falsa("2024-03-31 02:30"), std::nullopt);           // clocks set forward
   EXPECT_EQ(leer_hora_falsa("2024-10-27 02:30"), 1729989000.0);           // the earlier of two
   EXPECT_EQ(leer_hora_falsa("2024-01-01 10:00"), 1704099600.0);
@@ -72,7 +72,7 @@ TEST(Edicion, Cierre) {
 }
 
 TEST(Edicion, Arranque) {
-  pruebas::EntornoTemporal tz("TZ", "UTC");
+  pruebas::mavu::EntornoTemporal tz("TZ", "UTC");
   MavuConfig c;
   c.recording_gradient_speed = 5000;
   c.recording_gradient_span = 240;
@@ -191,9 +191,9 @@ TEST(Edicion, QuitarEstacas) {
 
 class ArchivoDelReloj : public ::testing::Test {
  protected:
-  pruebas::DirTemporal dir_;
-  pruebas::EntornoTemporal home_{"HOME", dir_.ruta().string()};
-  pruebas::EntornoTemporal xdg_{"XDG_STATE_HOME", (dir_.ruta() / "estado").string()};
+  pruebas::mavu::DirTemporal dir_;
+  pruebas::mavu::EntornoTemporal home_{"HOME", dir_.ruta().string()};
+  pruebas::mavu::EntornoTemporal xdg_{"XDG_STATE_HOME", (dir_.ruta() / "estado").string()};
   fs::path ruta_ = dir_.ruta() / "estado" / "mavu" / "reloj-de-grabacion.json";
 };
 
@@ -219,10 +219,10 @@ TEST_F(ArchivoDelReloj, OperacionesConCasa) {
 }
 
 TEST_F(ArchivoDelReloj, GuardarSinDirectorioPosibleNoFalla) {
-  pruebas::escribir(dir_.ruta() / "archivo", "x");
+  pruebas::mavu::escribir(dir_.ruta() / "archivo", "x");
   const fs::path casa = dir_.ruta() / "archivo";
   guardar(RelojDeGrabacion{}, casa, std::nullopt);
-  EXPECT_EQ(pruebas::leer(casa), "x");
+  EXPECT_EQ(pruebas::mavu::leer(casa), "x");
   EXPECT_FALSE(fs::exists(casa / ".local"));
 }
 
@@ -244,44 +244,44 @@ TEST_F(ArchivoDelReloj, ElegirYBorrar) {
   ASSERT_EQ(queda.estacas.size(), 1u);
   EXPECT_EQ(queda.estacas[0].n, 5u);
   borrar_estacas();
-  EXPECT_EQ(pruebas::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
+  EXPECT_EQ(pruebas::mavu::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
 }
 
 TEST_F(ArchivoDelReloj, ArchivoIlegibleSeApartaComoBak) {
-  pruebas::escribir(ruta_, "{\"estacas\": [{\"n\": 1}]}");
+  pruebas::mavu::escribir(ruta_, "{\"estacas\": [{\"n\": 1}]}");
   elegir_estaca(1);
-  EXPECT_EQ(pruebas::leer(fs::path(ruta_.string() + ".bak")), "{\"estacas\": [{\"n\": 1}]}");
-  EXPECT_EQ(pruebas::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
+  EXPECT_EQ(pruebas::mavu::leer(fs::path(ruta_.string() + ".bak")), "{\"estacas\": [{\"n\": 1}]}");
+  EXPECT_EQ(pruebas::mavu::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
 }
 
 TEST_F(ArchivoDelReloj, UnSegundoArchivoIlegibleNoPisaElPrimerBak) {
-  pruebas::escribir(ruta_, "{");
+  pruebas::mavu::escribir(ruta_, "{");
   elegir_estaca(1);
-  pruebas::escribir(ruta_, "[");
+  pruebas::mavu::escribir(ruta_, "[");
   elegir_estaca(1);
-  EXPECT_EQ(pruebas::leer(fs::path(ruta_.string() + ".bak")), "{");
-  EXPECT_EQ(pruebas::leer(fs::path(ruta_.string() + ".bak.1")), "[");
-  EXPECT_EQ(pruebas::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
+  EXPECT_EQ(pruebas::mavu::leer(fs::path(ruta_.string() + ".bak")), "{");
+  EXPECT_EQ(pruebas::mavu::leer(fs::path(ruta_.string() + ".bak.1")), "[");
+  EXPECT_EQ(pruebas::mavu::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
 }
 
 TEST_F(ArchivoDelReloj, TemporalViejoNoSeReutiliza) {
   const fs::path tmp = dir_.ruta() / "estado" / "mavu" / "reloj-de-grabacion.json.tmp";
-  pruebas::escribir(tmp, "viejo");
+  pruebas::mavu::escribir(tmp, "viejo");
   ::chmod(tmp.c_str(), 0644);
   guardar(RelojDeGrabacion{}, std::nullopt, std::nullopt);
   EXPECT_FALSE(fs::exists(tmp));
   struct stat st {};
   ASSERT_EQ(::stat(ruta_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(pruebas::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
+  EXPECT_EQ(pruebas::mavu::leer(ruta_), escribir_reloj(RelojDeGrabacion{}));
 
   // A sibling left as a link is removed, never written through.
-  pruebas::escribir(dir_.ruta() / "objetivo", "ajeno");
+  pruebas::mavu::escribir(dir_.ruta() / "objetivo", "ajeno");
   fs::create_symlink(dir_.ruta() / "objetivo", tmp);
   RelojDeGrabacion r;
   r.arco = 9;
   guardar(r, std::nullopt, std::nullopt);
-  EXPECT_EQ(pruebas::leer(dir_.ruta() / "objetivo"), "ajeno");
+  EXPECT_EQ(pruebas::mavu::leer(dir_.ruta() / "objetivo"), "ajeno");
   EXPECT_EQ(reloj_de_grabacion_en(std::nullopt).arco, 9u);
   EXPECT_FALSE(fs::is_symlink(ruta_));
 }

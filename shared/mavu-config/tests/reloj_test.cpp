@@ -109,27 +109,27 @@ TEST(Reloj, TablaDeLectura) {
 }
 
 TEST(Reloj, ArchivoBajoUnaCasa) {
-  pruebas::DirTemporal dir;
+  pruebas::mavu::DirTemporal dir;
   const fs::path casa = dir.ruta();
   EXPECT_EQ(ruta_del_reloj(casa), casa / ".local/state/mavu/reloj-de-grabacion.json");
   EXPECT_EQ(reloj_de_grabacion_en(casa), RelojDeGrabacion{});
-  pruebas::escribir(*ruta_del_reloj(casa), "[true, 5]");
+  pruebas::mavu::escribir(*ruta_del_reloj(casa), "[true, 5]");
   auto r = reloj_de_grabacion_en(casa);
   EXPECT_TRUE(r.grabando);
   EXPECT_EQ(r.real_inicio, 5.0);
-  pruebas::escribir(*ruta_del_reloj(casa), "[true, 5");
+  pruebas::mavu::escribir(*ruta_del_reloj(casa), "[true, 5");
   EXPECT_EQ(reloj_de_grabacion_en(casa), RelojDeGrabacion{});
 }
 
 TEST(Reloj, RutaPorDefecto) {
-  pruebas::EntornoTemporal home("HOME", "/casa/u");
+  pruebas::mavu::EntornoTemporal home("HOME", "/casa/u");
   {
-    pruebas::EntornoTemporal xdg("XDG_STATE_HOME", "/estado");
+    pruebas::mavu::EntornoTemporal xdg("XDG_STATE_HOME", "/estado");
     EXPECT_EQ(ruta_del_reloj(std::nullopt), fs::path("/estado/mavu/reloj-de-grabacion.json"));
   }
-  pruebas::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
+  pruebas::mavu::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
   EXPECT_EQ(ruta_del_reloj(std::nullopt), fs::path("/casa/u/.local/state/mavu/reloj-de-grabacion.json"));
-  pruebas::EntornoTemporal sin("HOME", std::nullopt);
+  pruebas::mavu::EntornoTemporal sin("HOME", std::nullopt);
   EXPECT_EQ(ruta_del_reloj(std::nullopt), std::nullopt);
   EXPECT_EQ(reloj_de_grabacion_en(std::nullopt), RelojDeGrabacion{});
 }
@@ -183,9 +183,9 @@ TEST(Reloj, TiemposDerivados) {
 }
 
 TEST(Reloj, SinArchivoNoSeGraba) {
-  pruebas::DirTemporal dir;
-  pruebas::EntornoTemporal home("HOME", dir.ruta().string());
-  pruebas::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
+  pruebas::mavu::DirTemporal dir;
+  pruebas::mavu::EntornoTemporal home("HOME", dir.ruta().string());
+  pruebas::mavu::EntornoTemporal xdg("XDG_STATE_HOME", std::nullopt);
   MavuConfig c;
   c.accent_gradient_span = 77;
   EXPECT_EQ(arco_del_gradiente(c), 77u);

@@ -51,13 +51,13 @@ using namespace mavu_config;
 namespace fs = std::filesystem;
 
 TEST(Sincronia, CadaRenombreSeguidoDeLaCarpeta) {
-  pruebas::DirTemporal dir;
-  pruebas::EntornoTemporal home("HOME", (dir.ruta() / "casa").string());
-  pruebas::EntornoTemporal xdg("XDG_CONFIG_HOME", (dir.ruta() / "xdg").string());
+  pruebas::mavu::DirTemporal dir;
+  pruebas::mavu::EntornoTemporal home("HOME", (dir.ruta() / "casa").string());
+  pruebas::mavu::EntornoTemporal xdg("XDG_CONFIG_HOME", (dir.ruta() / "xdg").string());
   // The canonical form, as /proc shows the descriptors.
   fs::create_directories(dir.ruta() / "xdg" / "mavu");
   const fs::path mavu = fs::canonical(dir.ruta() / "xdg" / "mavu");
-  pruebas::escribir(mavu / "config.json", "{");  // set aside first
+  pruebas::mavu::escribir(mavu / "config.json", "{");  // set aside first
 
   MavuConfig c;
   c.theme_variant = "dark";
@@ -79,7 +79,7 @@ TEST(Sincronia, CadaRenombreSeguidoDeLaCarpeta) {
       "fsync " + m + "/config.json.tmp",       "rename " + m + "/config.json",       "fsync " + m,
   };
   EXPECT_EQ(vistos, esperados);
-  EXPECT_EQ(pruebas::leer(mavu / "config.json.bak"), "{");
+  EXPECT_EQ(pruebas::mavu::leer(mavu / "config.json.bak"), "{");
 
   // Deleting the credentials file is synced as well.
   {

@@ -69,10 +69,10 @@ bool esperar_fin_de_hilos(std::chrono::milliseconds tope) {
 
 class Vigilante : public ::testing::Test {
  protected:
-  pruebas::DirTemporal dir_;
-  pruebas::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
-  pruebas::EntornoTemporal estado_{"XDG_STATE_HOME", (dir_.ruta() / "estado").string()};
+  pruebas::mavu::DirTemporal dir_;
+  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
+  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
+  pruebas::mavu::EntornoTemporal estado_{"XDG_STATE_HOME", (dir_.ruta() / "estado").string()};
   fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
   std::shared_ptr<Llamadas> llamadas_ = std::make_shared<Llamadas>();
 
@@ -81,7 +81,7 @@ class Vigilante : public ::testing::Test {
   // puts the environment back.
   void TearDown() override { EXPECT_TRUE(esperar_fin_de_hilos(5s)); }
 
-  void poner(const std::string& nombre, const std::string& texto) { pruebas::escribir(mavu_ / nombre, texto); }
+  void poner(const std::string& nombre, const std::string& texto) { pruebas::mavu::escribir(mavu_ / nombre, texto); }
   // The way a save replaces a layer: a temporary sibling renamed over it.
   void reemplazar(const std::string& nombre, const std::string& texto) {
     poner(nombre + ".tmp", texto);
@@ -95,7 +95,7 @@ class Vigilante : public ::testing::Test {
 };
 
 TEST_F(Vigilante, SinDirectorioNoArrancaNada) {
-  pruebas::EntornoTemporal sin("HOME", std::nullopt);
+  pruebas::mavu::EntornoTemporal sin("HOME", std::nullopt);
   auto w = ConfigWatcher::spawn(anotar(llamadas_));
   ASSERT_FALSE(w);
   EXPECT_EQ(w.error(), ConfigError::NoConfigDir());
@@ -263,9 +263,9 @@ TEST_F(Vigilante, VigilanteDeCapa) {
   fs::create_directories(dir_.ruta() / "si");
   auto capa = spawn_layer_watcher(dir_.ruta() / "si" / "context.json", false, canal::Emisor(emisor));
   ASSERT_TRUE(capa) << texto(capa.error());
-  pruebas::escribir(dir_.ruta() / "si" / "config.json", "{}");
+  pruebas::mavu::escribir(dir_.ruta() / "si" / "config.json", "{}");
   EXPECT_EQ(receptor.recibir_durante(300ms), canal::Recibido::Agotado);
-  pruebas::escribir(dir_.ruta() / "si" / "context.json", "{}");
+  pruebas::mavu::escribir(dir_.ruta() / "si" / "context.json", "{}");
   EXPECT_EQ(receptor.recibir_durante(5000ms), canal::Recibido::Mensaje);
 }
 

@@ -36,12 +36,10 @@ std::string texto(const ClaveSimbolo& clave);
 class GrafoSimbolos {
  public:
   dataflow::DepGraph grafo;
-  // Key of each id: id i is claves[i]. Ids are handed out from 0 in interning
-  // order and never reused.
-  std::vector<ClaveSimbolo> claves;
-  std::map<ClaveSimbolo, std::size_t> ids;
-  // name -> every id whose key bears that name, in id order.
-  std::map<std::string, std::vector<std::size_t>> por_nombre;
+
+  // Key of each id: id i is claves()[i]. Ids are handed out from 0 in
+  // interning order and never reused.
+  const std::vector<ClaveSimbolo>& claves() const { return claves_; }
 
   // The key's id, new when the key is new.
   std::size_t internar(ClaveSimbolo clave);
@@ -62,6 +60,13 @@ class GrafoSimbolos {
   std::optional<std::size_t> id_de(const ClaveSimbolo& clave) const;
   // (symbols, links): the number of keys and the sum of every id's deps.
   std::pair<std::size_t, std::size_t> conteo() const;
+
+ private:
+  // The three indexes of the interned keys, kept in step by internar.
+  std::vector<ClaveSimbolo> claves_;
+  std::map<ClaveSimbolo, std::size_t> ids_;
+  // name -> every id whose key bears that name, in id order.
+  std::map<std::string, std::vector<std::size_t>> por_nombre_;
 };
 
 // Seeds of a change: the units after it that are new, or whose kind or

@@ -57,14 +57,14 @@ struct FormasPorArchivo {
 };
 
 struct Hallazgo {
-  Detector detector = Detector::DT1;
-  Tono tono = Tono::Info;
-  std::string unidad;
-  std::string sha;
-  std::string evidencia;
-  std::vector<std::string> implicados;
-  bool alambre = false;
-  std::optional<uint64_t> df;
+  Detector detector = Detector::DT1;    // the detector that found it
+  Tono tono = Tono::Info;               // how loudly it is shown
+  std::string unidad;                   // unit key "path::name" (a path alone for file findings)
+  std::string sha;                      // the judged commit
+  std::string evidencia;                // what shows it (caller code, test name) and its notes, one a line
+  std::vector<std::string> implicados;  // the files it points to
+  bool alambre = false;                 // the unit is serialised (a wire type)
+  std::optional<uint64_t> df;           // files declaring the queried name (absent: not counted)
   bool operator==(const Hallazgo&) const = default;
 };
 
@@ -79,11 +79,11 @@ struct TandaEvento {
 };
 
 struct Veredicto {
-  TandaEvento evento_tanda;
-  std::vector<Hallazgo> hallazgos;
-  std::map<std::string, uint64_t> agujeros;
-  uint64_t ms = 0;
-  bool completo = false;
+  TandaEvento evento_tanda;                  // the judged commit
+  std::vector<Hallazgo> hallazgos;           // unsuppressed findings, most important first
+  std::map<std::string, uint64_t> agujeros;  // changed path -> new spots the reader could not read
+  uint64_t ms = 0;                           // time the verdict took, in milliseconds
+  bool completo = false;                     // whether the verdict is final (the detector run leaves it false)
   bool operator==(const Veredicto&) const = default;
 };
 

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "detectar/texto.hpp"
-#include "kerlo_f0/detectar/dt2.hpp"
-#include "kerlo_f0/extraer/universo.hpp"
+#include "detectar/dt2_reglas.hpp"
+#include "kerlo_f0/detectar/miembros.hpp"
 
 namespace kerlo_f0::detectar::dt2 {
 namespace {
@@ -113,24 +113,6 @@ std::vector<Car> caracteres(std::string_view s) {
 }
 
 }  // namespace
-
-std::string_view ruta_de(std::string_view linea) {
-  const size_t a = linea.find(':');
-  if (a == std::string_view::npos) return {};
-  const size_t b = linea.find(':', a + 1);
-  if (b == std::string_view::npos) return linea.substr(a + 1);
-  return linea.substr(a + 1, b - a - 1);
-}
-
-std::string_view codigo_de(std::string_view linea) {
-  size_t p = 0;
-  for (int k = 0; k < 3; ++k) {
-    p = linea.find(':', p);
-    if (p == std::string_view::npos) return {};
-    ++p;
-  }
-  return linea.substr(p);
-}
 
 bool es_fuente(const std::vector<std::string>& extensiones, std::string_view ruta) {
   if (extensiones.empty()) return ruta.ends_with(".rs");
@@ -251,7 +233,7 @@ bool lo_compila_el_workspace(const TandaDatos& datos, std::string_view ruta) {
   // Member entries may be glob patterns ("crates/*"), so membership is
   // matched, not looked up.
   return it != datos.crate_por_archivo.end() &&
-         extraer::universo::es_miembro_del_workspace(datos.miembros_workspace, it->second);
+         es_miembro_del_workspace(datos.miembros_workspace, it->second);
 }
 
 std::vector<std::string> callers_que_el_compilador_no_ve(const TandaDatos& datos,
@@ -274,7 +256,7 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
     const std::string_view p = ruta_de(linea);
     const std::string_view c = codigo_de(linea);
     if (!es_fuente(datos.extensiones_fuente, p)) continue;
-    if (std::find(datos.archivos.begin(), datos.archivos.end(), p) != datos.archivos.end()) continue;
+    if (std::find(datos.evento.archivos.begin(), datos.evento.archivos.end(), p) != datos.evento.archivos.end()) continue;
     if (std::any_of(datos.renombres.begin(), datos.renombres.end(),
                     [&](const auto& par) { return par.second == p; }))
       continue;

@@ -13,7 +13,7 @@ Veredicto run_tanda(const TandaDatos& datos) {
   ordenar_por_lo_que_importa(hallazgos);
 
   Veredicto v;
-  v.evento_tanda = datos.evento();
+  v.evento_tanda = datos.evento;
   v.hallazgos = std::move(hallazgos);
   v.agujeros = datos.agujeros;
   v.ms = 0;

@@ -108,7 +108,7 @@ std::vector<Hallazgo> detectar(const TandaDatos& datos) {
       notas += fmt::format("\n(en el MISMO archivo nacieron: {}{} — ¿renombre?)", primeros, mas);
     }
     for (const auto& nombre : idos)
-      r.push_back(hallazgo(Detector::DT1, Tono::Info, clave(ruta, nombre), datos.sha, nombre + notas, {ruta}));
+      r.push_back(hallazgo(Detector::DT1, Tono::Info, clave(ruta, nombre), datos.evento.sha, nombre + notas, {ruta}));
   }
   std::stable_sort(r.begin(), r.end(), [](const Hallazgo& a, const Hallazgo& b) { return a.unidad < b.unidad; });
   return r;

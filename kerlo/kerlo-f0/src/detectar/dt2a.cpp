@@ -8,7 +8,7 @@
 
 #include "detectar/texto.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
-#include "kerlo_f0/detectar/dt2.hpp"
+#include "detectar/dt2_reglas.hpp"
 #include "detectar/dt2_comun.hpp"
 
 namespace kerlo_f0::detectar::dt2 {
@@ -106,7 +106,7 @@ void anotar(Hallazgo& h, std::string_view nota) {
 
 Hallazgo atenuado_si_dueño(Hallazgo h, std::string_view clave, const TandaDatos& datos) {
   const auto it = datos.ultimo_autor_por_archivo.find(std::string(ruta_de_clave(clave)));
-  if (it != datos.ultimo_autor_por_archivo.end() && it->second == datos.autor)
+  if (it != datos.ultimo_autor_por_archivo.end() && it->second == datos.evento.autor)
     anotar(h, "(atenuado: el autor re-toca su símbolo)");
   return h;
 }
@@ -152,7 +152,7 @@ Hallazgo con_alambre(Hallazgo h, const TandaDatos& datos, bool alambre, const st
 
 Hallazgo hallazgo_dt2(Detector detector, const std::string& clave_unidad, const FormaUnidad& forma,
                       const TandaDatos& datos, const std::vector<std::string>& callers) {
-  Hallazgo h = hallazgo(detector, Tono::Info, clave_unidad, datos.sha, evidencia_de(callers), implicados_de(callers));
+  Hallazgo h = hallazgo(detector, Tono::Info, clave_unidad, datos.evento.sha, evidencia_de(callers), implicados_de(callers));
   h = atenuado_si_dueño(std::move(h), clave_unidad, datos);
   h = con_especificidad(std::move(h), datos, forma.nombre_de_consulta ? *forma.nombre_de_consulta : forma.nombre);
   h = con_alambre(std::move(h), datos, forma.alambre, callers);

@@ -6,7 +6,7 @@
 #include "detectar/dt2_comun.hpp"
 #include "detectar/texto.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
-#include "kerlo_f0/detectar/dt2.hpp"
+#include "detectar/dt2_reglas.hpp"
 
 namespace kerlo_f0::detectar::dt2 {
 

@@ -245,7 +245,7 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
     c.semilla = semilla;
     c.cono = g.cono_de(semilla);
     c.directos = g.directos_de(semilla);
-    if (auto h = g.por_nombre.find(semilla.simbolo); h != g.por_nombre.end()) c.homonimos = h->second.size();
+    if (auto h = g.homonimos_de(semilla)) c.homonimos = h->size();
     const uint32_t marca = static_cast<uint32_t>(i + 1);
     for (const auto& clave : c.cono) {
       if (auto k = indice.find(clave.archivo); k != indice.end()) en_cono[k->second] = marca;

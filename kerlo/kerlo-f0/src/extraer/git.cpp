@@ -1,6 +1,7 @@
 #include "kerlo_f0/extraer/git.hpp"
 
 #include <fmt/format.h>
+#include <kerlo_lengua/aviso.hpp>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace kerlo_f0::extraer::git {
 
 namespace tu = ::kerlo_f0::texto_unicode;
 using texto::con_reemplazo;
+using kerlo_lengua::aviso;
 
 namespace {
 
@@ -29,18 +31,6 @@ const std::vector<std::string> PREFIJO_CONFIG = {
     "-c", "grep.column=false",
     "-c", "i18n.logOutputEncoding=UTF-8",
 };
-
-// One notice line on standard error, written whole.
-void aviso(std::string_view cuerpo) {
-  std::string linea = "kerlo: ";
-  linea.append(cuerpo).push_back('\n');
-  size_t hecho = 0;
-  while (hecho < linea.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, linea.data() + hecho, linea.size() - hecho);
-    if (n <= 0) return;
-    hecho += static_cast<size_t>(n);
-  }
-}
 
 // Standard output as raw bytes on success (paths are kept byte for byte:
 // a name need not be UTF-8), else the error of git_ok.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <kerlo_lengua/aviso.hpp>
 #include <kerlo_lengua/deteccion.hpp>
 
 #include "kerlo_f0/campana/supresiones.hpp"
@@ -17,11 +18,13 @@
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
+#include "extraer/tanda_interno.hpp"
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer {
 
 namespace fs = std::filesystem;
+using kerlo_lengua::aviso;
 using kerlo_lengua::Lengua;
 using kerlo_lengua::Simbolo;
 using kerlo_lengua::TipoSimbolo;
@@ -29,18 +32,6 @@ using kerlo_lengua::VisibilidadSimbolo;
 using kerlo_lengua::deteccion::Deteccion;
 
 namespace {
-
-// One notice line on standard error, written whole.
-void aviso(std::string_view cuerpo) {
-  std::string linea = "kerlo: ";
-  linea.append(cuerpo).push_back('\n');
-  size_t hecho = 0;
-  while (hecho < linea.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, linea.data() + hecho, linea.size() - hecho);
-    if (n <= 0) return;
-    hecho += static_cast<size_t>(n);
-  }
-}
 
 const Lengua* lengua_de(const std::vector<Deteccion>& detecciones, std::string_view ruta) {
   if (detecciones.empty()) return nullptr;
@@ -109,24 +100,6 @@ std::optional<std::vector<std::optional<std::string>>> leer_en(const git::GitCli
 
 }  // namespace
 
-std::string_view ruta_de_caller(std::string_view linea) {
-  const size_t p = linea.find(':');
-  if (p == std::string_view::npos) return {};
-  const std::string_view resto = linea.substr(p + 1);
-  const size_t q = resto.find(':');
-  return q == std::string_view::npos ? resto : resto.substr(0, q);
-}
-
-std::string_view codigo_de_caller(std::string_view linea) {
-  size_t p = 0;
-  for (int i = 0; i < 3; ++i) {
-    const size_t q = linea.find(':', p);
-    if (q == std::string_view::npos) return {};
-    p = q + 1;
-  }
-  return linea.substr(p);
-}
-
 std::vector<std::string> nombres_a_consultar(const std::vector<FormasPorArchivo>& antes,
                                              const std::vector<FormasPorArchivo>& despues) {
   std::vector<std::string> nombres = detectar::unidades_a_consultar(antes, despues);
@@ -190,117 +163,149 @@ FormasAjenas formas_ajenas(const Lengua& lengua, std::string_view texto, bool us
   return r;
 }
 
-std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit) {
-  const fs::path raiz(git.raiz_repo);
-  TandaExt t;
+namespace {
 
-  // Metadata, languages, extensions, changed files, blob pairs.
-  auto meta = git.metadatos(commit);
-  if (!meta) return std::unexpected(meta.error());
-  const std::vector<Deteccion> detecciones = kerlo_lengua::deteccion::detectar(raiz);
-  std::vector<std::string> extensiones = {"rs"};
-  for (const auto& d : detecciones)
-    for (auto e : d.lengua->extensiones()) extensiones.emplace_back(e);
-  auto fuentes = git.archivos_fuente(commit, extensiones);
-  if (!fuentes) return std::unexpected(fuentes.error());
-  auto pares_r = git.blobs_pareja(commit, fuentes->archivos, fuentes->renombres);
-  if (!pares_r) return std::unexpected(pares_r.error());
-  const std::vector<BlobAntesDespues> pares = std::move(*pares_r);
-  const std::vector<std::string>& archivos = fuentes->archivos;
-
-  std::unordered_set<std::string> rutas_del_cambio(archivos.begin(), archivos.end());
-  for (const auto& [nueva, vieja] : fuentes->renombres) rutas_del_cambio.insert(vieja);
-  const std::unordered_set<std::string> en_archivos(archivos.begin(), archivos.end());
-  auto fuera_del_cambio = [&](std::string_view ruta) { return !rutas_del_cambio.contains(std::string(ruta)); };
-
-  // Rust forms of every pair, whatever its extension.
-  auto rust = sintaxis::extraer_formas(pares);
-  t.formas_antes = std::move(rust.antes);
-  t.formas_despues = std::move(rust.despues);
-  t.cobertura = rust.cobertura;
+// What the stages of one extraction share besides the result they fill.
+struct Contexto {
+  const git::GitCliente& git;
+  std::string_view commit;
+  fs::path raiz;
+  git::Metadatos meta;
+  std::vector<Deteccion> detecciones;
+  std::vector<std::string> extensiones;  // "rs" and those of every detected language
+  git::ArchivosFuente fuentes;
+  std::vector<BlobAntesDespues> pares;
+  std::string lectura;                             // the reading revision of callers
+  std::unordered_set<std::string> rutas_del_cambio;  // changed paths and the old paths of renames
+  std::unordered_set<std::string> en_archivos;       // changed paths only
   // Which texts the Rust reader could read, to tell a file that stopped parsing.
   std::unordered_set<std::string> rust_leido_antes, rust_leido_despues;
-  for (const auto& f : t.formas_antes) rust_leido_antes.insert(f.archivo);
-  for (const auto& f : t.formas_despues) rust_leido_despues.insert(f.archivo);
-
-  // Non-Rust forms through the front-ends, with the analysis server for Dart
-  // files the grammar cannot read whole.
   std::set<std::string> leidos_por_analizador;
   // Broken-spot counts (before, after) of each front-end file, kept for the holes.
   std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> rotos_por_ruta;
-  if (!detecciones.empty()) {
-    std::vector<FormasPorArchivo> ajenas_antes, ajenas_despues;
-    EstadoAnalizador estado;
-    for (const auto& par : pares) {
-      const Lengua* lengua = lengua_de(detecciones, par.ruta);
-      if (!lengua) continue;
-      const uint64_t rotos_antes = rotos_reales(*lengua, par.antes);
-      const uint64_t rotos_despues = rotos_reales(*lengua, par.despues);
-      rotos_por_ruta.insert_or_assign(par.ruta, std::pair{rotos_antes, rotos_despues});
-      const bool con_rotos = rotos_antes != 0 || rotos_despues != 0;
-      bool usar = false;
-      if (con_rotos && lengua->nombre() == "Dart") {
-        if (!estado.pedido) {
-          estado.pedido = true;
-          estado.acceso = analizador::compartido();
-          if (!estado.acceso)
-            aviso("hay archivos que la gramática no lee y no está el SDK de Dart — sin respaldo (NGA-4)");
-        }
-        usar = estado.acceso.has_value();
+  detectar::MapasDeFormas mapas;
+  // Public units before that the change removes or reshapes (into `mapas`).
+  std::vector<std::pair<std::string, const FormaUnidad*>> afectadas;
+
+  bool fuera_del_cambio(std::string_view ruta) const { return !rutas_del_cambio.contains(std::string(ruta)); }
+  const std::vector<std::string>& archivos() const { return fuentes.archivos; }
+};
+
+// The caller lines of a form's query name, or none.
+const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& f) {
+  auto it = t.datos.callers_por_nombre.find(nombre_de_consulta(f));
+  return it == t.datos.callers_por_nombre.end() ? nullptr : &it->second;
+}
+
+// Metadata, languages, extensions, changed files, blob pairs.
+std::expected<Contexto, std::string> abrir(const git::GitCliente& git, std::string_view commit) {
+  auto meta = git.metadatos(commit);
+  if (!meta) return std::unexpected(meta.error());
+  Contexto c{.git = git, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
+  c.detecciones = kerlo_lengua::deteccion::detectar(c.raiz);
+  c.extensiones = {"rs"};
+  for (const auto& d : c.detecciones)
+    for (auto e : d.lengua->extensiones()) c.extensiones.emplace_back(e);
+  auto fuentes = git.archivos_fuente(commit, c.extensiones);
+  if (!fuentes) return std::unexpected(fuentes.error());
+  c.fuentes = std::move(*fuentes);
+  auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres);
+  if (!pares) return std::unexpected(pares.error());
+  c.pares = std::move(*pares);
+  c.lectura = c.meta.padre.empty() ? std::string(ARBOL_VACIO) : c.meta.padre;
+  c.rutas_del_cambio.insert(c.archivos().begin(), c.archivos().end());
+  for (const auto& [nueva, vieja] : c.fuentes.renombres) c.rutas_del_cambio.insert(vieja);
+  c.en_archivos.insert(c.archivos().begin(), c.archivos().end());
+  return c;
+}
+
+// Rust forms of every pair, whatever its extension.
+void leer_formas_rust(Contexto& c, TandaExt& t) {
+  auto rust = sintaxis::extraer_formas(c.pares);
+  t.datos.formas_antes = std::move(rust.antes);
+  t.datos.formas_despues = std::move(rust.despues);
+  t.cobertura = rust.cobertura;
+  for (const auto& f : t.datos.formas_antes) c.rust_leido_antes.insert(f.archivo);
+  for (const auto& f : t.datos.formas_despues) c.rust_leido_despues.insert(f.archivo);
+}
+
+// Non-Rust forms through the front-ends, with the analysis server for Dart
+// files the grammar cannot read whole.
+void leer_formas_ajenas(Contexto& c, TandaExt& t) {
+  if (c.detecciones.empty()) return;
+  std::vector<FormasPorArchivo> ajenas_antes, ajenas_despues;
+  EstadoAnalizador estado;
+  for (const auto& par : c.pares) {
+    const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
+    if (!lengua) continue;
+    const uint64_t rotos_antes = rotos_reales(*lengua, par.antes);
+    const uint64_t rotos_despues = rotos_reales(*lengua, par.despues);
+    c.rotos_por_ruta.insert_or_assign(par.ruta, std::pair{rotos_antes, rotos_despues});
+    const bool con_rotos = rotos_antes != 0 || rotos_despues != 0;
+    bool usar = false;
+    if (con_rotos && lengua->nombre() == "Dart") {
+      if (!estado.pedido) {
+        estado.pedido = true;
+        estado.acceso = analizador::compartido();
+        if (!estado.acceso)
+          aviso("hay archivos que la gramática no lee y no está el SDK de Dart — sin respaldo (NGA-4)");
       }
-      uint64_t usados = 0, gramatica = 0;
-      if (par.antes) {
-        auto r = formas_ajenas(*lengua, *par.antes, usar, estado);
-        usados = r.usados;
-        gramatica = r.gramatica;
-        ajenas_antes.push_back({par.ruta, std::move(r.formas)});
-      }
-      if (par.despues) {
-        auto r = formas_ajenas(*lengua, *par.despues, usar, estado);
-        usados = r.usados;
-        gramatica = r.gramatica;
-        ajenas_despues.push_back({par.ruta, std::move(r.formas)});
-      }
-      if (con_rotos && usar) {
-        aviso(fmt::format("{} lo leyó el analizador ({} símbolos; la gramática veía {})", par.ruta, usados, gramatica));
-        leidos_por_analizador.insert(par.ruta);
-      }
+      usar = estado.acceso.has_value();
     }
-    estado.acceso.reset();
-    for (auto& f : ajenas_antes) t.formas_antes.push_back(std::move(f));
-    for (auto& f : ajenas_despues) t.formas_despues.push_back(std::move(f));
+    uint64_t usados = 0, gramatica = 0;
+    if (par.antes) {
+      auto r = formas_ajenas(*lengua, *par.antes, usar, estado);
+      usados = r.usados;
+      gramatica = r.gramatica;
+      ajenas_antes.push_back({par.ruta, std::move(r.formas)});
+    }
+    if (par.despues) {
+      auto r = formas_ajenas(*lengua, *par.despues, usar, estado);
+      usados = r.usados;
+      gramatica = r.gramatica;
+      ajenas_despues.push_back({par.ruta, std::move(r.formas)});
+    }
+    if (con_rotos && usar) {
+      aviso(fmt::format("{} lo leyó el analizador ({} símbolos; la gramática veía {})", par.ruta, usados, gramatica));
+      c.leidos_por_analizador.insert(par.ruta);
+    }
   }
+  estado.acceso.reset();
+  for (auto& f : ajenas_antes) t.datos.formas_antes.push_back(std::move(f));
+  for (auto& f : ajenas_despues) t.datos.formas_despues.push_back(std::move(f));
+}
 
-  // Callers of the removed or reshaped public units, at the reading revision.
-  const std::string lectura = meta->padre.empty() ? std::string(ARBOL_VACIO) : meta->padre;
-  const std::vector<std::string> nombres = nombres_a_consultar(t.formas_antes, t.formas_despues);
-  if (!nombres.empty()) {
-    if (auto callers = git.callers(lectura, nombres))
-      t.callers_por_nombre = std::move(*callers);
-    else
-      return std::unexpected(std::move(callers).error());
-  }
+// Callers of the removed or reshaped public units, at the reading revision.
+std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) {
+  const std::vector<std::string> nombres = nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues);
+  if (nombres.empty()) return {};
+  auto callers = c.git.callers(c.lectura, nombres);
+  if (!callers) return std::unexpected(std::move(callers).error());
+  t.datos.callers_por_nombre = std::move(*callers);
+  return {};
+}
 
-  // The diff, the unique lines after the change and the test names.
-  auto diff = git.diff_lineas(commit, extensiones);
+// The diff, the unique lines after the change and the test names.
+std::expected<void, std::string> leer_diff(const Contexto& c, TandaExt& t) {
+  auto diff = c.git.diff_lineas(c.commit, c.extensiones);
   if (!diff) return std::unexpected(diff.error());
-  t.diff_por_archivo = std::move(*diff);
+  t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its
   // lines are all removed, as in a deletion.
-  for (const auto& par : pares) {
-    if (!par.antes || !fuentes->borrados.contains(par.ruta) || t.diff_por_archivo.contains(par.ruta)) continue;
-    auto& d = t.diff_por_archivo[par.ruta];
+  for (const auto& par : c.pares) {
+    if (!par.antes || !c.fuentes.borrados.contains(par.ruta) || t.datos.diff_por_archivo.contains(par.ruta)) continue;
+    auto& d = t.datos.diff_por_archivo[par.ruta];
     // Read as the patch of a deletion is: "-" plus "--..." looks like a header.
     for (auto l : texto_unicode::lineas(*par.antes))
       if (!texto_unicode::es_blanco(l) && !l.starts_with("--")) d.quitadas.emplace_back(l);
   }
-  for (const auto& par : pares) {
-    auto it = t.diff_por_archivo.find(par.ruta);
-    if (it == t.diff_por_archivo.end()) continue;
+  for (const auto& par : c.pares) {
+    auto it = t.datos.diff_por_archivo.find(par.ruta);
+    if (it == t.datos.diff_por_archivo.end()) continue;
     it->second.unicas_despues = par.despues ? lineas_unicas(*par.despues) : std::set<std::string>{};
   }
-  for (auto& [ruta, d] : t.diff_por_archivo) {
-    if (const Lengua* lengua = lengua_de(detecciones, ruta)) {
+  for (auto& [ruta, d] : t.datos.diff_por_archivo) {
+    if (const Lengua* lengua = lengua_de(c.detecciones, ruta)) {
       d.tests_quitados = lengua->tests_en(d.quitadas);
       d.tests_agregados = lengua->tests_en(d.agregadas);
     } else {
@@ -308,209 +313,240 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
       d.tests_agregados = detectar::dt1::nombres_test(d.agregadas);
     }
   }
+  return {};
+}
 
-  // Owners: last author of each file whose removed or changed public unit
-  // still has a caller outside the change.
-  const auto [mapa_antes, mapa_despues] = detectar::mapas_de_formas(t.formas_antes, t.formas_despues);
-  const auto afectadas = quitadas_o_cambiadas(mapa_antes, mapa_despues);
-  auto lineas_de = [&](const FormaUnidad& f) -> const std::vector<std::string>* {
-    auto it = t.callers_por_nombre.find(nombre_de_consulta(f));
-    return it == t.callers_por_nombre.end() ? nullptr : &it->second;
-  };
-  if (!t.callers_por_nombre.empty()) {
-    std::set<std::string> con_callers_fuera;
-    for (const auto& [k, f] : afectadas) {
-      const auto* lineas = lineas_de(*f);
-      if (!lineas) continue;
-      for (const auto& l : *lineas) {
-        if (fuera_del_cambio(ruta_de_caller(l))) {
-          con_callers_fuera.emplace(ruta_de_clave(k));
-          break;
-        }
-      }
-    }
-    for (const auto& archivo : con_callers_fuera) {
-      // A renamed file had its old path at the parent.
-      const auto vieja = fuentes->renombres.find(archivo);
-      const std::string& en_padre = vieja != fuentes->renombres.end() ? vieja->second : archivo;
-      if (auto autor = git.ultimo_autor_de(meta->padre, en_padre))
-        t.ultimo_autor_por_archivo.emplace(archivo, std::move(*autor));
-    }
-  }
+// The public units the change removes or reshapes.
+void hallar_afectadas(Contexto& c, const TandaExt& t) {
+  c.mapas = detectar::mapas_de_formas(t.datos.formas_antes, t.datos.formas_despues);
+  c.afectadas = quitadas_o_cambiadas(c.mapas.antes, c.mapas.despues);
+}
 
-  t.supresiones = campana::cargar_supresiones(raiz);
-
-  // Crate scope of the changed files and of the Rust caller files.
-  if (!t.callers_por_nombre.empty()) {
-    std::set<std::string> candidatos(archivos.begin(), archivos.end());
-    for (const auto& [n, lineas] : t.callers_por_nombre)
-      for (const auto& l : lineas) {
-        const auto ruta = ruta_de_caller(l);
-        if (es_caller_rust(ruta)) candidatos.emplace(ruta);
-      }
-    for (const auto& c : candidatos)
-      if (auto dir = universo::dir_del_crate(raiz, c)) t.alcance.crate_por_archivo.emplace(c, std::move(*dir));
-    std::set<std::string> cambiados;
-    for (const auto& a : archivos) {
-      auto it = t.alcance.crate_por_archivo.find(a);
-      if (it != t.alcance.crate_por_archivo.end()) cambiados.insert(it->second);
-    }
-    if (!cambiados.empty()) {
-      const std::vector<std::string> lista(cambiados.begin(), cambiados.end());
-      for (auto& [c, consumidores] : universo::consumidores_por_semilla(raiz, lista))
-        t.alcance.consumidores_por_crate.emplace(c, std::move(consumidores));
-    }
-    t.miembros_workspace = universo::miembros_del_workspace(raiz);
-  }
-
-  // Names bound in the same-crate Rust callers of removed or changed public
-  // functions.
-  if (!t.callers_por_nombre.empty()) {
-    std::set<std::string> mismo_crate;
-    for (const auto& [k, f] : afectadas) {
-      if (f->tipo != TipoUnidad::Fn) continue;
-      auto crate = t.alcance.crate_por_archivo.find(std::string(ruta_de_clave(k)));
-      if (crate == t.alcance.crate_por_archivo.end()) continue;
-      const auto* lineas = lineas_de(*f);
-      if (!lineas) continue;
-      for (const auto& l : *lineas) {
-        const auto ruta = ruta_de_caller(l);
-        if (!es_caller_rust(ruta) || !fuera_del_cambio(ruta)) continue;
-        auto suyo = t.alcance.crate_por_archivo.find(std::string(ruta));
-        if (suyo != t.alcance.crate_por_archivo.end() && suyo->second == crate->second) mismo_crate.emplace(ruta);
-      }
-    }
-    const auto leer = recortar_a(mismo_crate, TOPE_MISMO_CRATE,
-                                 "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
-    if (!leer.empty()) {
-      if (auto textos = leer_en(git, lectura, leer, "ligaduras")) {
-        for (size_t i = 0; i < leer.size() && i < textos->size(); ++i)
-          if ((*textos)[i]) t.ligaduras_por_archivo.emplace(leer[i], sintaxis::nombres_ligados(*(*textos)[i]));
+// Owners: last author of each file whose removed or changed public unit
+// still has a caller outside the change.
+void buscar_duenos(const Contexto& c, TandaExt& t) {
+  if (t.datos.callers_por_nombre.empty()) return;
+  std::set<std::string> con_callers_fuera;
+  for (const auto& [k, f] : c.afectadas) {
+    const auto* lineas = lineas_de(t, *f);
+    if (!lineas) continue;
+    for (const auto& l : *lineas) {
+      if (c.fuera_del_cambio(detectar::ruta_de(l))) {
+        con_callers_fuera.emplace(ruta_de_clave(k));
+        break;
       }
     }
   }
+  for (const auto& archivo : con_callers_fuera) {
+    // A renamed file had its old path at the parent.
+    const auto vieja = c.fuentes.renombres.find(archivo);
+    const std::string& en_padre = vieja != c.fuentes.renombres.end() ? vieja->second : archivo;
+    if (auto autor = c.git.ultimo_autor_de(c.meta.padre, en_padre))
+      t.datos.ultimo_autor_por_archivo.emplace(archivo, std::move(*autor));
+  }
+}
 
-  // Imports of the changed files and of the front-end caller files.
-  if (!detecciones.empty()) {
-    for (const auto& a : archivos)
-      if (const Lengua* lengua = lengua_de(detecciones, a)) {
-        auto nombres_import = lengua->nombres_de_import(raiz, fs::path(a));
-        // Callers at the parent import a renamed file under its old path.
-        if (auto vieja = fuentes->renombres.find(a); vieja != fuentes->renombres.end())
-          for (auto& n : lengua->nombres_de_import(raiz, fs::path(vieja->second))) nombres_import.insert(std::move(n));
-        t.importado_como.emplace(a, std::move(nombres_import));
-      }
-    if (!t.importado_como.empty()) {
-      std::set<std::string> de_caller;
-      for (const auto& [n, lineas] : t.callers_por_nombre)
-        for (const auto& l : lineas) {
-          const auto ruta = ruta_de_caller(l);
-          if (ruta.empty()) continue;
-          std::string r(ruta);
-          if (en_archivos.contains(r) || !lengua_de(detecciones, r)) continue;
-          de_caller.insert(std::move(r));
-        }
-      const auto leer =
-          recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
-      if (!leer.empty()) {
-        seguir_reexportes(git, lectura, detecciones, raiz, t.importado_como);
-        if (auto textos = leer_en(git, lectura, leer, "imports")) {
-          for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
-            if (!(*textos)[i]) continue;
-            const Lengua* lengua = lengua_de(detecciones, leer[i]);
-            auto refs = lengua->referencias(*(*textos)[i]);
-            if (!refs) continue;
-            std::set<std::string> normalizados;
-            for (const auto& imp : refs->importados) {
-              auto n = lengua->normalizar_import(imp, fs::path(leer[i]));
-              if (!n.empty()) normalizados.insert(std::move(n));
-            }
-            t.imports_por_archivo.emplace(leer[i], std::move(normalizados));
-          }
-        }
-      }
+// Crate scope of the changed files and of the Rust caller files.
+void fijar_crates(const Contexto& c, TandaExt& t) {
+  if (t.datos.callers_por_nombre.empty()) return;
+  std::set<std::string> candidatos(c.archivos().begin(), c.archivos().end());
+  for (const auto& [n, lineas] : t.datos.callers_por_nombre)
+    for (const auto& l : lineas) {
+      const auto ruta = detectar::ruta_de(l);
+      if (es_caller_rust(ruta)) candidatos.emplace(ruta);
+    }
+  for (const auto& a : candidatos)
+    if (auto dir = universo::dir_del_crate(c.raiz, a)) t.datos.crate_por_archivo.emplace(a, std::move(*dir));
+  std::set<std::string> cambiados;
+  for (const auto& a : c.archivos()) {
+    auto it = t.datos.crate_por_archivo.find(a);
+    if (it != t.datos.crate_por_archivo.end()) cambiados.insert(it->second);
+  }
+  if (!cambiados.empty()) {
+    const std::vector<std::string> lista(cambiados.begin(), cambiados.end());
+    for (auto& [crate, consumidores] : universo::consumidores_por_semilla(c.raiz, lista))
+      t.datos.consumidores_por_crate.emplace(crate, std::move(consumidores));
+  }
+  t.datos.miembros_workspace = universo::miembros_del_workspace(c.raiz);
+}
+
+// Names bound in the same-crate Rust callers of removed or changed public
+// functions.
+void leer_ligaduras(const Contexto& c, TandaExt& t) {
+  if (t.datos.callers_por_nombre.empty()) return;
+  std::set<std::string> mismo_crate;
+  for (const auto& [k, f] : c.afectadas) {
+    if (f->tipo != TipoUnidad::Fn) continue;
+    auto crate = t.datos.crate_por_archivo.find(std::string(ruta_de_clave(k)));
+    if (crate == t.datos.crate_por_archivo.end()) continue;
+    const auto* lineas = lineas_de(t, *f);
+    if (!lineas) continue;
+    for (const auto& l : *lineas) {
+      const auto ruta = detectar::ruta_de(l);
+      if (!es_caller_rust(ruta) || !c.fuera_del_cambio(ruta)) continue;
+      auto suyo = t.datos.crate_por_archivo.find(std::string(ruta));
+      if (suyo != t.datos.crate_por_archivo.end() && suyo->second == crate->second) mismo_crate.emplace(ruta);
     }
   }
+  const auto leer = recortar_a(mismo_crate, TOPE_MISMO_CRATE,
+                               "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
+  if (leer.empty()) return;
+  if (auto textos = leer_en(c.git, c.lectura, leer, "ligaduras")) {
+    for (size_t i = 0; i < leer.size() && i < textos->size(); ++i)
+      if ((*textos)[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], sintaxis::nombres_ligados(*(*textos)[i]));
+  }
+}
 
-  // Signatures of front-end functions that only grew.
-  if (!detecciones.empty() && !t.formas_antes.empty()) {
-    for (const auto& antes : t.formas_antes) {
-      const Lengua* lengua = lengua_de(detecciones, antes.archivo);
+// Imports of the changed files and of the front-end caller files.
+void leer_imports(const Contexto& c, TandaExt& t) {
+  if (c.detecciones.empty()) return;
+  for (const auto& a : c.archivos())
+    if (const Lengua* lengua = lengua_de(c.detecciones, a)) {
+      auto nombres_import = lengua->nombres_de_import(c.raiz, fs::path(a));
+      // Callers at the parent import a renamed file under its old path.
+      if (auto vieja = c.fuentes.renombres.find(a); vieja != c.fuentes.renombres.end())
+        for (auto& n : lengua->nombres_de_import(c.raiz, fs::path(vieja->second))) nombres_import.insert(std::move(n));
+      t.datos.importado_como.emplace(a, std::move(nombres_import));
+    }
+  if (t.datos.importado_como.empty()) return;
+  std::set<std::string> de_caller;
+  for (const auto& [n, lineas] : t.datos.callers_por_nombre)
+    for (const auto& l : lineas) {
+      const auto ruta = detectar::ruta_de(l);
+      if (ruta.empty()) continue;
+      std::string r(ruta);
+      if (c.en_archivos.contains(r) || !lengua_de(c.detecciones, r)) continue;
+      de_caller.insert(std::move(r));
+    }
+  const auto leer =
+      recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
+  if (leer.empty()) return;
+  seguir_reexportes(c.git, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
+  auto textos = leer_en(c.git, c.lectura, leer, "imports");
+  if (!textos) return;
+  for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
+    if (!(*textos)[i]) continue;
+    const Lengua* lengua = lengua_de(c.detecciones, leer[i]);
+    auto refs = lengua->referencias(*(*textos)[i]);
+    if (!refs) continue;
+    std::set<std::string> normalizados;
+    for (const auto& imp : refs->importados) {
+      auto n = lengua->normalizar_import(imp, fs::path(leer[i]));
+      if (!n.empty()) normalizados.insert(std::move(n));
+    }
+    t.datos.imports_por_archivo.emplace(leer[i], std::move(normalizados));
+  }
+}
+
+// Signatures of front-end functions that only grew.
+void marcar_aditivas(const Contexto& c, TandaExt& t) {
+  if (c.detecciones.empty() || t.datos.formas_antes.empty()) return;
+  for (const auto& antes : t.datos.formas_antes) {
+    const Lengua* lengua = lengua_de(c.detecciones, antes.archivo);
+    if (!lengua) continue;
+    auto despues = std::find_if(t.datos.formas_despues.begin(), t.datos.formas_despues.end(),
+                                [&](const FormasPorArchivo& d) { return d.archivo == antes.archivo; });
+    if (despues == t.datos.formas_despues.end()) continue;
+    for (const auto& f : antes.formas) {
+      if (f.tipo != TipoUnidad::Fn) continue;
+      auto g = std::find_if(despues->formas.begin(), despues->formas.end(),
+                            [&](const FormaUnidad& x) { return x.nombre == f.nombre; });
+      if (g == despues->formas.end() || g->firma == f.firma) continue;
+      if (lengua->firma_aditiva(f.firma, g->firma)) t.datos.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
+    }
+  }
+}
+
+// Unreadable spots: files that lost a name while their text became harder
+// to read. A Rust file that parsed before and no longer does is one too.
+void marcar_agujeros(const Contexto& c, TandaExt& t) {
+  std::set<std::string> perdieron;
+  for (const auto& antes : t.datos.formas_antes) {
+    if (antes.formas.empty()) continue;
+    std::unordered_set<std::string_view> despues;
+    for (const auto& d : t.datos.formas_despues)
+      if (d.archivo == antes.archivo)
+        for (const auto& f : d.formas) despues.insert(f.nombre);
+    bool tomado = despues.empty();
+    for (const auto& f : antes.formas)
+      if (!despues.contains(f.nombre)) tomado = true;
+    if (tomado) perdieron.insert(antes.archivo);
+  }
+  for (const auto& par : c.pares) {
+    if (!perdieron.contains(par.ruta)) continue;
+    if (auto rotos = c.rotos_por_ruta.find(par.ruta); rotos != c.rotos_por_ruta.end()) {
+      const auto [a, d] = rotos->second;
+      if (d > a) t.datos.agujeros[par.ruta] = d - a;
+    } else if (par.ruta.ends_with(".rs") && par.despues && c.rust_leido_antes.contains(par.ruta) &&
+               !c.rust_leido_despues.contains(par.ruta)) {
+      t.datos.agujeros[par.ruta] = 1;
+    }
+  }
+  for (const auto& r : c.leidos_por_analizador) t.datos.agujeros.erase(r);
+  for (const auto& [ruta, n] : t.datos.agujeros)
+    aviso(fmt::format("{} no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", ruta, n));
+}
+
+// Declarations among the front-end caller lines.
+void leer_declaraciones(const Contexto& c, TandaExt& t) {
+  if (c.detecciones.empty() || t.datos.callers_por_nombre.empty()) return;
+  auto& dec = t.datos.declaraciones;
+  for (const auto& [nombre, lineas] : t.datos.callers_por_nombre)
+    for (const auto& l : lineas) {
+      const auto ruta = detectar::ruta_de(l);
+      const Lengua* lengua = lengua_de(c.detecciones, ruta);
       if (!lengua) continue;
-      auto despues = std::find_if(t.formas_despues.begin(), t.formas_despues.end(),
-                                  [&](const FormasPorArchivo& d) { return d.archivo == antes.archivo; });
-      if (despues == t.formas_despues.end()) continue;
-      for (const auto& f : antes.formas) {
-        if (f.tipo != TipoUnidad::Fn) continue;
-        auto g = std::find_if(despues->formas.begin(), despues->formas.end(),
-                              [&](const FormaUnidad& x) { return x.nombre == f.nombre; });
-        if (g == despues->formas.end() || g->firma == f.firma) continue;
-        if (lengua->firma_aditiva(f.firma, g->firma)) t.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
-      }
+      const auto codigo = detectar::codigo_de(l);
+      dec.archivos_vistos.emplace(ruta);
+      if (lengua->declara_item(codigo, nombre)) dec.declaran[nombre].insert(l);
+      if (lengua->declara_o_liga(codigo, nombre)) dec.declaran_o_ligan[nombre].insert(l);
     }
-  }
+}
 
-  // Unreadable spots: files that lost a name while their text became harder
-  // to read. A Rust file that parsed before and no longer does is one too.
-  {
-    std::set<std::string> perdieron;
-    for (const auto& antes : t.formas_antes) {
-      if (antes.formas.empty()) continue;
-      std::unordered_set<std::string_view> despues;
-      for (const auto& d : t.formas_despues)
-        if (d.archivo == antes.archivo)
-          for (const auto& f : d.formas) despues.insert(f.nombre);
-      bool tomado = despues.empty();
-      for (const auto& f : antes.formas)
-        if (!despues.contains(f.nombre)) tomado = true;
-      if (tomado) perdieron.insert(antes.archivo);
-    }
-    for (const auto& par : pares) {
-      if (!perdieron.contains(par.ruta)) continue;
-      if (auto rotos = rotos_por_ruta.find(par.ruta); rotos != rotos_por_ruta.end()) {
-        const auto [a, d] = rotos->second;
-        if (d > a) t.agujeros[par.ruta] = d - a;
-      } else if (par.ruta.ends_with(".rs") && par.despues && rust_leido_antes.contains(par.ruta) &&
-                 !rust_leido_despues.contains(par.ruta)) {
-        t.agujeros[par.ruta] = 1;
-      }
-    }
-    for (const auto& r : leidos_por_analizador) t.agujeros.erase(r);
-    for (const auto& [ruta, n] : t.agujeros)
-      aviso(fmt::format("{} no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", ruta, n));
-  }
-
-  // Declarations among the front-end caller lines.
-  if (!detecciones.empty() && !t.callers_por_nombre.empty()) {
-    auto& dec = t.declaraciones;
-    for (const auto& [nombre, lineas] : t.callers_por_nombre)
-      for (const auto& l : lineas) {
-        const auto ruta = ruta_de_caller(l);
-        const Lengua* lengua = lengua_de(detecciones, ruta);
-        if (!lengua) continue;
-        const auto codigo = codigo_de_caller(l);
-        dec.archivos_vistos.emplace(ruta);
-        if (lengua->declara_item(codigo, nombre)) dec.declaran[nombre].insert(l);
-        if (lengua->declara_o_liga(codigo, nombre)) dec.declaran_o_ligan[nombre].insert(l);
-      }
-  }
-
-  // Wire marks and extension texts of the detected languages.
-  for (const auto& d : detecciones) {
+// Wire marks and extension texts of the detected languages.
+void fijar_lenguas(const Contexto& c, TandaExt& t) {
+  for (const auto& d : c.detecciones) {
     const auto [todas, con_clave] = d.lengua->marcas_de_alambre();
-    for (auto m : todas) t.marcas_alambre.emplace_back(m);
-    for (auto m : con_clave) t.marcas_alambre_con_clave.emplace_back(m);
+    for (auto m : todas) t.datos.marcas_alambre.emplace_back(m);
+    for (auto m : con_clave) t.datos.marcas_alambre_con_clave.emplace_back(m);
   }
-  t.extensiones_fuente = extensiones;
+  t.datos.extensiones_fuente = c.extensiones;
+}
 
-  t.evento_tanda.sha = std::string(commit);
-  t.evento_tanda.padre = std::move(meta->padre);
-  t.evento_tanda.autor = std::move(meta->autor);
-  t.evento_tanda.mensaje = std::move(meta->mensaje);
-  t.evento_tanda.ts = meta->ts;
-  t.evento_tanda.archivos = std::move(fuentes->archivos);
-  t.renombres = std::move(fuentes->renombres);
-  t.borrados = std::move(fuentes->borrados);
+// The commit itself, last: its parts are moved out of the context.
+void fijar_evento(Contexto& c, TandaExt& t) {
+  t.datos.evento.sha = std::string(c.commit);
+  t.datos.evento.padre = std::move(c.meta.padre);
+  t.datos.evento.autor = std::move(c.meta.autor);
+  t.datos.evento.mensaje = std::move(c.meta.mensaje);
+  t.datos.evento.ts = c.meta.ts;
+  t.datos.evento.archivos = std::move(c.fuentes.archivos);
+  t.datos.renombres = std::move(c.fuentes.renombres);
+  t.datos.borrados = std::move(c.fuentes.borrados);
+}
+
+}  // namespace
+
+std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit) {
+  auto contexto = abrir(git, commit);
+  if (!contexto) return std::unexpected(std::move(contexto).error());
+  Contexto& c = *contexto;
+  TandaExt t;
+  leer_formas_rust(c, t);
+  leer_formas_ajenas(c, t);
+  if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
+  if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
+  hallar_afectadas(c, t);
+  buscar_duenos(c, t);
+  t.datos.supresiones = campana::cargar_supresiones(c.raiz);
+  fijar_crates(c, t);
+  leer_ligaduras(c, t);
+  leer_imports(c, t);
+  marcar_aditivas(c, t);
+  marcar_agujeros(c, t);
+  leer_declaraciones(c, t);
+  fijar_lenguas(c, t);
+  fijar_evento(c, t);
   return t;
 }
 

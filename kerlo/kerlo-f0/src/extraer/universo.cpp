@@ -9,8 +9,10 @@
 
 #include <kerlo_lengua/archivo.hpp>
 #include <toml++/toml.h>
+#include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
+#include "kerlo_f0/detectar/miembros.hpp"
 #include "extraer/universo_interno.hpp"
 
 namespace kerlo_f0::extraer::universo {
@@ -38,8 +40,6 @@ std::optional<toml::table> leer_toml(std::string_view texto) {
   }
 }
 
-bool es_blanco_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 }  // namespace
 
 std::vector<std::string> rutas_de_dependencias(std::string_view manifiesto) {
@@ -54,11 +54,11 @@ std::vector<std::string> rutas_de_dependencias(std::string_view manifiesto) {
     inicio = fin + 1;
 
     std::size_t primero = 0;
-    while (primero < linea.size() && es_blanco_ascii(linea[primero])) ++primero;
+    while (primero < linea.size() && texto::es_espacio_ascii(linea[primero])) ++primero;
     if (primero < linea.size() && linea[primero] == '[') {
       seccion.clear();
       for (char c : linea.substr(primero)) {
-        if (!es_blanco_ascii(c)) seccion.push_back(c);
+        if (!texto::es_espacio_ascii(c)) seccion.push_back(c);
       }
       continue;
     }
@@ -70,10 +70,10 @@ std::vector<std::string> rutas_de_dependencias(std::string_view manifiesto) {
     for (std::size_t pos = linea.find("path"); pos != std::string_view::npos;
          pos = linea.find("path", pos + 1)) {
       std::size_t k = pos + 4;
-      while (k < linea.size() && es_blanco_ascii(linea[k])) ++k;
+      while (k < linea.size() && texto::es_espacio_ascii(linea[k])) ++k;
       if (k >= linea.size() || linea[k] != '=') continue;
       ++k;
-      while (k < linea.size() && es_blanco_ascii(linea[k])) ++k;
+      while (k < linea.size() && texto::es_espacio_ascii(linea[k])) ++k;
       if (k >= linea.size() || linea[k] != '"') continue;
       std::size_t cierre = linea.find('"', k + 1);
       if (cierre == std::string_view::npos) continue;
@@ -140,6 +140,9 @@ std::string clave_relativa(const fs::path& base, const fs::path& objetivo) {
 namespace {
 
 using interno::clave_relativa;
+using detectar::coincide_componente;
+using detectar::componentes;
+using detectar::tiene_comodin;
 
 fs::path base_de(const fs::path& raiz) {
   std::error_code ec;
@@ -290,131 +293,6 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
     }
   }
   return ady;
-}
-
-// Components of a '/'-separated key, "." and empty ones dropped.
-std::vector<std::string_view> componentes(std::string_view s) {
-  std::vector<std::string_view> partes;
-  std::size_t inicio = 0;
-  while (inicio <= s.size()) {
-    std::size_t fin = s.find('/', inicio);
-    if (fin == std::string_view::npos) fin = s.size();
-    std::string_view p = s.substr(inicio, fin - inicio);
-    if (!p.empty() && p != ".") partes.push_back(p);
-    inicio = fin + 1;
-  }
-  return partes;
-}
-
-bool tiene_comodin(std::string_view s) { return s.find_first_of("*?[") != std::string_view::npos; }
-
-// A "[...]" class at p[i] ('[' included); on success advances i past ']'.
-// A class without a closing ']' makes the '[' an ordinary character.
-std::optional<bool> clase(std::string_view p, std::size_t& i, char c) {
-  std::size_t k = i + 1;
-  bool negada = false;
-  if (k < p.size() && (p[k] == '!' || p[k] == '^')) {
-    negada = true;
-    ++k;
-  }
-  bool dentro = false;
-  bool primero = true;
-  while (k < p.size() && (p[k] != ']' || primero)) {
-    primero = false;
-    char a = p[k];
-    if (k + 2 < p.size() && p[k + 1] == '-' && p[k + 2] != ']') {
-      char b = p[k + 2];
-      if (static_cast<unsigned char>(a) <= static_cast<unsigned char>(c) &&
-          static_cast<unsigned char>(c) <= static_cast<unsigned char>(b)) {
-        dentro = true;
-      }
-      k += 3;
-    } else {
-      if (a == c) dentro = true;
-      ++k;
-    }
-  }
-  if (k >= p.size()) return std::nullopt;
-  i = k + 1;
-  return dentro != negada;
-}
-
-bool coincide_componente(std::string_view p, std::string_view s) {
-  std::size_t i = 0, j = 0;
-  std::size_t estrella = std::string_view::npos, marca = 0;
-  while (j < s.size()) {
-    if (i < p.size() && p[i] == '*') {
-      estrella = i++;
-      marca = j;
-      continue;
-    }
-    if (i < p.size()) {
-      if (p[i] == '?') {
-        ++i;
-        ++j;
-        continue;
-      }
-      if (p[i] == '[') {
-        std::size_t tras = i;
-        auto r = clase(p, tras, s[j]);
-        if (r.has_value()) {
-          if (*r) {
-            i = tras;
-            ++j;
-            continue;
-          }
-        } else if (s[j] == '[') {
-          ++i;
-          ++j;
-          continue;
-        }
-      } else if (p[i] == s[j]) {
-        ++i;
-        ++j;
-        continue;
-      }
-    }
-    if (estrella == std::string_view::npos) return false;
-    i = estrella + 1;
-    j = ++marca;
-  }
-  while (i < p.size() && p[i] == '*') ++i;
-  return i == p.size();
-}
-
-// The pattern positions reachable without consuming a component: a "**"
-// may stand for no component at all.
-void cerrar(std::span<const std::string_view> p, std::vector<char>& activos) {
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (activos[i] && p[i] == "**") activos[i + 1] = 1;
-  }
-}
-
-// Component-wise match as a set of active pattern positions advanced once per
-// component of the key, so that runs of "**" cost time linear in the key
-// instead of trying every split again.
-bool coincide_partes(std::span<const std::string_view> p, std::span<const std::string_view> s) {
-  std::vector<char> activos(p.size() + 1, 0), siguiente(p.size() + 1, 0);
-  activos[0] = 1;
-  cerrar(p, activos);
-  for (const std::string_view c : s) {
-    std::fill(siguiente.begin(), siguiente.end(), 0);
-    bool alguno = false;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      if (!activos[i]) continue;
-      if (p[i] == "**") {
-        siguiente[i] = 1;
-        alguno = true;
-      } else if (coincide_componente(p[i], c)) {
-        siguiente[i + 1] = 1;
-        alguno = true;
-      }
-    }
-    if (!alguno) return false;
-    activos.swap(siguiente);
-    cerrar(p, activos);
-  }
-  return activos[p.size()] != 0;
 }
 
 // Whether the key's components start with all the exclusion's components.
@@ -615,19 +493,6 @@ std::vector<std::string> lista_del_workspace(std::string_view contenido, std::st
 
 std::set<std::string> miembros_del_workspace(const fs::path& raiz) {
   return memo_miembros().obtener(raiz, [&] { return calcular_miembros(raiz); });
-}
-
-bool coincide_miembro(std::string_view entrada, std::string_view clave) {
-  std::vector<std::string_view> p = componentes(entrada);
-  std::vector<std::string_view> s = componentes(clave);
-  if (!tiene_comodin(entrada)) return p == s;
-  return coincide_partes(p, s);
-}
-
-bool es_miembro_del_workspace(const std::set<std::string>& miembros, std::string_view clave) {
-  if (miembros.contains(std::string(clave))) return true;
-  return std::any_of(miembros.begin(), miembros.end(),
-                     [&](const std::string& m) { return coincide_miembro(m, clave); });
 }
 
 }  // namespace kerlo_f0::extraer::universo

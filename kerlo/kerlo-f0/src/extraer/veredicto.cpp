@@ -39,9 +39,9 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
     auto ext = extraer_tanda(git, *sha);
     if (!ext) return std::unexpected(ext.error());
     j.cobertura = ext->cobertura;
-    j.veredicto = detectar::run_tanda(ext->a_datos());
-    semillas = grafo::semillas_de_formas_cambiadas(ext->formas_antes, ext->formas_despues);
-    dirs = dirs_de_archivos(raiz, ext->evento_tanda.archivos);
+    j.veredicto = detectar::run_tanda(ext->datos);
+    semillas = grafo::semillas_de_formas_cambiadas(ext->datos.formas_antes, ext->datos.formas_despues);
+    dirs = dirs_de_archivos(raiz, ext->datos.evento.archivos);
   }
   j.conos = cono_incremental(raiz, dirs, semillas);
   const auto d = std::chrono::steady_clock::now() - inicio;

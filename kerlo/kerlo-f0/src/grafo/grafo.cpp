@@ -9,17 +9,17 @@ namespace kerlo_f0::grafo {
 std::string texto(const ClaveSimbolo& clave) { return fmt::format("{}::{}", clave.archivo, clave.simbolo); }
 
 std::size_t GrafoSimbolos::internar(ClaveSimbolo clave) {
-  if (auto it = ids.find(clave); it != ids.end()) return it->second;
-  const std::size_t id = claves.size();
-  por_nombre[clave.simbolo].push_back(id);
-  ids.emplace(clave, id);
-  claves.push_back(std::move(clave));
+  if (auto it = ids_.find(clave); it != ids_.end()) return it->second;
+  const std::size_t id = claves_.size();
+  por_nombre_[clave.simbolo].push_back(id);
+  ids_.emplace(clave, id);
+  claves_.push_back(std::move(clave));
   return id;
 }
 
 namespace {
 
-// The ids of all `listas` (each ascending, as por_nombre keeps them), in
+// The ids of all `listas` (each ascending, as por_nombre_ keeps them), in
 // ascending order, once each, without `propio`, into `salida`. Hub names
 // (`new`, `default`) give one long list beside a few short ones: the short
 // ones are sorted together and merged into the long one, so the cost stays
@@ -63,8 +63,8 @@ GrafoSimbolos GrafoSimbolos::construir(const std::vector<FormasPorArchivo>& form
   // One file may hold two units of one name (a `new` in each of two impl
   // blocks); they share one symbol, which then depends on what either
   // mentions. Its links are set once, where its last unit stands.
-  std::vector<std::size_t> ultima(g.claves.size(), 0);
-  std::vector<uint32_t> veces(g.claves.size(), 0);
+  std::vector<std::size_t> ultima(g.claves_.size(), 0);
+  std::vector<uint32_t> veces(g.claves_.size(), 0);
   for (std::size_t k = 0; k < ids_de_unidades.size(); ++k) {
     ultima[ids_de_unidades[k]] = k;
     ++veces[ids_de_unidades[k]];
@@ -80,8 +80,8 @@ GrafoSimbolos GrafoSimbolos::construir(const std::vector<FormasPorArchivo>& form
       const std::size_t propio = ids_de_unidades[indice];
       listas.clear();
       for (const auto& nombre : unidad.usos) {
-        auto it = g.por_nombre.find(nombre);
-        if (it != g.por_nombre.end()) listas.emplace_back(it->second);
+        auto it = g.por_nombre_.find(nombre);
+        if (it != g.por_nombre_.end()) listas.emplace_back(it->second);
       }
       unir_ordenado(listas, propio, resto, destinos);
       if (veces[propio] > 1) {
@@ -114,31 +114,31 @@ std::vector<ClaveSimbolo> GrafoSimbolos::cono_de(const ClaveSimbolo& clave) cons
   auto id = id_de(clave);
   if (!id) return {};
   const dataflow::Id semilla = *id;
-  return claves_ordenadas(claves, grafo.dirty_cone(std::span<const dataflow::Id>(&semilla, 1)));
+  return claves_ordenadas(claves_, grafo.dirty_cone(std::span<const dataflow::Id>(&semilla, 1)));
 }
 
 std::vector<ClaveSimbolo> GrafoSimbolos::directos_de(const ClaveSimbolo& clave) const {
   auto id = id_de(clave);
   if (!id) return {};
-  return claves_ordenadas(claves, grafo.dependents(*id));
+  return claves_ordenadas(claves_, grafo.dependents(*id));
 }
 
 std::optional<std::span<const std::size_t>> GrafoSimbolos::homonimos_de(const ClaveSimbolo& clave) const {
-  auto it = por_nombre.find(clave.simbolo);
-  if (it == por_nombre.end() || it->second.empty()) return std::nullopt;
+  auto it = por_nombre_.find(clave.simbolo);
+  if (it == por_nombre_.end() || it->second.empty()) return std::nullopt;
   return std::span<const std::size_t>(it->second);
 }
 
 std::optional<std::size_t> GrafoSimbolos::id_de(const ClaveSimbolo& clave) const {
-  auto it = ids.find(clave);
-  if (it == ids.end()) return std::nullopt;
+  auto it = ids_.find(clave);
+  if (it == ids_.end()) return std::nullopt;
   return it->second;
 }
 
 std::pair<std::size_t, std::size_t> GrafoSimbolos::conteo() const {
   std::size_t aristas = 0;
-  for (std::size_t i = 0; i < claves.size(); ++i) aristas += grafo.dependencies(i).size();
-  return {claves.size(), aristas};
+  for (std::size_t i = 0; i < claves_.size(); ++i) aristas += grafo.dependencies(i).size();
+  return {claves_.size(), aristas};
 }
 
 std::vector<ClaveSimbolo> semillas_de_formas_cambiadas(const std::vector<FormasPorArchivo>& antes,

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kerlo_f0::pruebas {
+namespace pruebas {
 
 template <class F>
 std::vector<std::string> avisos_de(F&& f) {
@@ -23,4 +23,4 @@ std::vector<std::string> avisos_de(F&& f) {
   return r;
 }
 
-}  // namespace kerlo_f0::pruebas
+}  // namespace pruebas

@@ -6,11 +6,11 @@
 
 #include "kerlo_f0/vocabulario.hpp"
 
-namespace kerlo_f0::pruebas {
+namespace pruebas {
 
-inline FormaUnidad forma(std::string nombre, std::string firma, std::string vis = "pub",
+inline kerlo_f0::FormaUnidad forma(std::string nombre, std::string firma, std::string vis = "pub",
                          std::optional<std::string> consulta = std::nullopt) {
-  FormaUnidad f;
+  kerlo_f0::FormaUnidad f;
   f.nombre = std::move(nombre);
   f.firma = std::move(firma);
   f.visibilidad = std::move(vis);
@@ -18,4 +18,4 @@ inline FormaUnidad forma(std::string nombre, std::string firma, std::string vis 
   return f;
 }
 
-}  // namespace kerlo_f0::pruebas
+}  // namespace pruebas

@@ -10,7 +10,7 @@
 #include "apoyo/dir_temporal.hpp"
 #include "kerlo_f0/proceso.hpp"
 
-namespace kerlo_f0::pruebas {
+namespace pruebas {
 
 namespace {
 
@@ -95,13 +95,13 @@ RepoTemporal::~RepoTemporal() {
 std::string RepoTemporal::git(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"git", "-C", raiz_.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  auto r = proceso::ejecutar(argv);
+  auto r = kerlo_f0::proceso::ejecutar(argv);
   if (!r) {
-    ADD_FAILURE() << proceso::lista_argumentos(args) << ": " << r.error();
+    ADD_FAILURE() << kerlo_f0::proceso::lista_argumentos(args) << ": " << r.error();
     return {};
   }
   if (!r->estado.exito()) {
-    ADD_FAILURE() << proceso::lista_argumentos(args) << " " << r->estado.descripcion() << ": "
+    ADD_FAILURE() << kerlo_f0::proceso::lista_argumentos(args) << " " << r->estado.descripcion() << ": "
                   << std::string(r->errores.begin(), r->errores.end());
   }
   std::string out(r->salida.begin(), r->salida.end());
@@ -162,4 +162,4 @@ std::string RepoTemporal::sha(std::string_view revision) {
   return git({"rev-parse", "--verify", std::string(revision) + "^{commit}"});
 }
 
-}  // namespace kerlo_f0::pruebas
+}  // namespace pruebas

@@ -1,7 +1,7 @@
 #pragma once
 // A hermetic temporary git repository for engine tests.
 //
-//   kerlo_f0::pruebas::RepoTemporal repo;          // git init on branch "main"
+//   pruebas::RepoTemporal repo;          // git init on branch "main"
 //   repo.escribir("src/a.rs", "fn a() {}\n");
 //   std::string c1 = repo.commit("primero");       // git add -A + commit, returns the sha
 //   repo.mover("src/a.rs", "src/b.rs");            // git mv
@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-namespace kerlo_f0::pruebas {
+namespace pruebas {
 
 class RepoTemporal {
  public:
@@ -82,4 +82,4 @@ class RepoTemporal {
   uint64_t commits_ = 0;
 };
 
-}  // namespace kerlo_f0::pruebas
+}  // namespace pruebas

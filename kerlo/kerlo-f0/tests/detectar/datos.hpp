@@ -6,7 +6,7 @@
 
 #include "kerlo_f0/detectar/tanda_datos.hpp"
 
-namespace prueba {
+namespace pruebas::datos {
 
 using kerlo_f0::FormaUnidad;
 using kerlo_f0::FormasPorArchivo;
@@ -48,13 +48,13 @@ struct Tanda {
   TandaDatos d;
 
   Tanda() {
-    d.sha = "c1";
-    d.padre = "p0";
-    d.autor = "Ana <ana@x>";
+    d.evento.sha = "c1";
+    d.evento.padre = "p0";
+    d.evento.autor = "Ana <ana@x>";
     d.extensiones_fuente = {"rs"};
   }
   Tanda& cambia(std::string ruta) {
-    d.archivos.push_back(std::move(ruta));
+    d.evento.archivos.push_back(std::move(ruta));
     return *this;
   }
   Tanda& antes(const std::string& archivo, std::vector<FormaUnidad> formas) {
@@ -72,4 +72,4 @@ struct Tanda {
   }
 };
 
-}  // namespace prueba
+}  // namespace pruebas::datos

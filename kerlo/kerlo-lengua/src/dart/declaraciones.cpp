@@ -1,5 +1,6 @@
 // Dart declarations: symbols, signature texts and the wire flag.
 #include <kerlo_lengua/dart.hpp>
+#include "dart/dart_interno.hpp"
 
 #include <algorithm>
 

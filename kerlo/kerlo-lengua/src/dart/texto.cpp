@@ -1,6 +1,7 @@
 // Dart operations over plain text and references: wire marks, imports,
 // tests, additive signatures and the line tests.
 #include <kerlo_lengua/dart.hpp>
+#include "dart/dart_interno.hpp"
 #include <kerlo_lengua/archivo.hpp>
 
 #include <algorithm>

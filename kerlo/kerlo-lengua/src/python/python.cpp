@@ -1,4 +1,5 @@
 #include <kerlo_lengua/python.hpp>
+#include "python/python_interno.hpp"
 
 #include <algorithm>
 #include <array>

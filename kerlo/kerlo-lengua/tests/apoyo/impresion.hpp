@@ -3,6 +3,8 @@
 #include <ostream>
 
 #include <kerlo_lengua/dart.hpp>
+
+#include "dart/dart_interno.hpp"
 #include <kerlo_lengua/lengua.hpp>
 
 namespace kerlo_lengua {

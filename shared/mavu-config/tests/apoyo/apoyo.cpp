@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace mavu_config::pruebas {
+namespace pruebas::mavu {
 
 DirTemporal::DirTemporal() : ruta_(::pruebas::crear_dir_temporal("mavu-config")) {
   if (ruta_.empty()) throw std::runtime_error("mkdtemp");
@@ -58,4 +58,4 @@ void escribir(const std::filesystem::path& ruta, const std::string& contenido) {
 
 std::string leer(const std::filesystem::path& ruta) { return ::pruebas::leer_archivo(ruta); }
 
-}  // namespace mavu_config::pruebas
+}  // namespace pruebas::mavu

@@ -10,7 +10,7 @@
 
 #include "mavu_config/registro.hpp"
 
-namespace mavu_config::pruebas {
+namespace pruebas::mavu {
 
 class DirTemporal {
  public:
@@ -62,4 +62,4 @@ class CapturaDeAvisos {
 void escribir(const std::filesystem::path& ruta, const std::string& contenido);
 std::string leer(const std::filesystem::path& ruta);
 
-}  // namespace mavu_config::pruebas
+}  // namespace pruebas::mavu

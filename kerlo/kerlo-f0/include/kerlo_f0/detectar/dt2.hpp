@@ -1,11 +1,6 @@
 #pragma once
 // DT-2: public units that a batch removes (DT-2a) or reshapes (DT-2b) while
-// code outside the batch still uses them at the parent revision, and the text
-// rules that sort grep hits into such uses.
-#include <cstdint>
-#include <map>
-#include <string>
-#include <string_view>
+// code outside the batch still uses them at the parent revision.
 #include <vector>
 
 #include "kerlo_f0/detectar/tanda_datos.hpp"
@@ -13,66 +8,9 @@
 
 namespace kerlo_f0::detectar::dt2 {
 
-// ---- Caller lines: "revision:path:line:text" (only the first three ":" separate).
-
-// Text between the first and second ":" (after the only ":", or "" with none).
-std::string_view ruta_de(std::string_view linea);
-// Everything after the third ":", or "" with fewer than three.
-std::string_view codigo_de(std::string_view linea);
-// With an empty list, a ".rs" path; otherwise a path ending in "." and an entry.
-bool es_fuente(const std::vector<std::string>& extensiones, std::string_view ruta);
-
-// The caller lines of the form's query name that are real external uses of
-// the unit with key `clave`, in `callers_por_nombre` order.
-std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUnidad& forma, std::string_view clave);
-// The lines whose file the workspace does not compile, in order.
-std::vector<std::string> callers_que_el_compilador_no_ve(const TandaDatos& datos,
-                                                         const std::vector<std::string>& lineas);
-// Number of distinct source files whose caller lines declare an item `nombre`.
-uint64_t df_del_nombre(const TandaDatos& datos, std::string_view nombre);
-bool declara_item_de(const TandaDatos& datos, std::string_view nombre, std::string_view linea);
-// String literals (raw strings included, with their prefix and quotes)
-// blanked: one space per character.
-std::string sin_cadenas(std::string_view codigo);
-// Whether code in `llamador` can see a unit of visibility `visibilidad`
-// declared in `declarante`.
-bool alcanza(const TandaDatos& datos, std::string_view declarante, std::string_view llamador,
-             std::string_view visibilidad);
-// The path before its first "/src/", "/tests/", "/examples/" or "/benches/"
-// (tried in that order; a path starting with "src/", "tests/", ... lies in the
-// root crate, ""), else before its last "/", else "".
-std::string_view raiz_crate(std::string_view ruta);
-bool importa_el_modulo(const TandaDatos& datos, std::string_view declarante, std::string_view llamador);
-bool liga_el_nombre(const TandaDatos& datos, std::string_view llamador, std::string_view nombre);
-bool lo_compila_el_workspace(const TandaDatos& datos, std::string_view ruta);
-
-// ---- DT-2a and the steps every DT-2 finding shares.
-
-std::vector<Hallazgo> hallazgos_dt2a(const TandaDatos& datos);
-// Number of parameters of a signature text.
-uint64_t aridad(std::string_view firma);
-// The code of every caller line with at least three ":", joined with "\n".
-std::string evidencia_de(const std::vector<std::string>& callers);
-// The caller paths, without repetitions, ascending by bytes.
-std::vector<std::string> implicados_de(const std::vector<std::string>& callers);
-Hallazgo atenuado_si_dueño(Hallazgo h, std::string_view clave, const TandaDatos& datos);
-Hallazgo con_especificidad(Hallazgo h, const TandaDatos& datos, std::string_view nombre_de_consulta);
-Hallazgo con_alambre(Hallazgo h, const TandaDatos& datos, bool alambre, const std::vector<std::string>& callers);
-// Built-in serialisation marks of Rust code.
-bool marca_de_alambre(std::string_view codigo);
-// True when the code uses none of the keyed (self-describing) formats.
-bool alambre_posicional_en(const std::vector<std::string>& marcas_con_clave, std::string_view codigo);
-bool alambre_posicional(std::string_view codigo);
-
-// ---- DT-2b and the module's entry.
-
 // DT-2a findings followed by DT-2b findings, each part sorted by unit key.
 std::vector<Hallazgo> detectar(const TandaDatos& datos);
+std::vector<Hallazgo> hallazgos_dt2a(const TandaDatos& datos);
 std::vector<Hallazgo> hallazgos_dt2b(const TandaDatos& datos);
-// Member name -> member text, split from a struct or enum signature.
-std::map<std::string, std::string> miembros(TipoUnidad tipo, std::string_view firma);
-// The caller lines that the member change from `antes` to `despues` touches.
-std::vector<std::string> filtrar_por_forma(const TandaDatos& datos, const std::vector<std::string>& callers,
-                                           const FormaUnidad& antes, const FormaUnidad& despues);
 
 }  // namespace kerlo_f0::detectar::dt2

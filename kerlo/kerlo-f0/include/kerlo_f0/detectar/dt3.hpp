@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kerlo_f0/extraer/git.hpp"  // DiffLineas
+#include "kerlo_f0/detectar/tanda_datos.hpp"  // DiffLineas
 #include "kerlo_f0/vocabulario.hpp"
 
 namespace kerlo_f0::detectar::dt3 {

@@ -5,13 +5,23 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "kerlo_f0/extraer/git.hpp"  // DiffLineas
 #include "kerlo_f0/vocabulario.hpp"
 
 namespace kerlo_f0::detectar {
+
+// The added and removed lines of one changed file (no line numbers).
+struct DiffLineas {
+  std::vector<std::string> agregadas;  // without the leading "+", not trimmed, not blank
+  std::vector<std::string> quitadas;  // without the leading "-", not trimmed, not blank
+  std::set<std::string> unicas_despues;  // filled by the extraction
+  std::set<std::string> tests_quitados;  // filled by the extraction
+  std::set<std::string> tests_agregados;  // filled by the extraction
+  bool operator==(const DiffLineas&) const = default;
+};
 
 // Caller lines of front-end files that declare, or declare or bind, a queried name.
 struct Declaraciones {
@@ -22,37 +32,43 @@ struct Declaraciones {
 };
 
 struct TandaDatos {
-  std::string sha;
-  std::string padre;
-  std::string autor;
-  std::string mensaje;
-  std::vector<std::string> archivos;
-  uint64_t ts = 0;
-  std::vector<FormasPorArchivo> formas_antes;
-  std::vector<FormasPorArchivo> formas_despues;
+  TandaEvento evento;  // the commit: sha, parent, author, message, changed files, time
+  std::vector<FormasPorArchivo> formas_antes;  // unit forms of the changed files at the parent
+  std::vector<FormasPorArchivo> formas_despues;  // unit forms of the changed files at the commit
+  // query name -> caller lines at the reading revision
   std::unordered_map<std::string, std::vector<std::string>> callers_por_nombre;
+  // changed path -> its added and removed lines
   std::unordered_map<std::string, DiffLineas> diff_por_archivo;
+  // changed path -> last author before the commit
   std::unordered_map<std::string, std::string> ultimo_autor_por_archivo;
-  std::vector<std::string> extensiones_fuente;
-  std::vector<std::string> marcas_alambre;
-  std::vector<std::string> marcas_alambre_con_clave;
+  std::vector<std::string> extensiones_fuente;  // extensions of the files read as source
+  std::vector<std::string> marcas_alambre;  // code marks of serialised (wire) types
+  std::vector<std::string> marcas_alambre_con_clave;  // the marks of keyed, self-describing formats
+  // front-end caller file -> the modules it imports
   std::unordered_map<std::string, std::set<std::string>> imports_por_archivo;
+  // changed file -> the import names that reach it
   std::unordered_map<std::string, std::set<std::string>> importado_como;
-  std::set<std::string> claves_aditivas;
-  std::map<std::string, uint64_t> agujeros;
-  Declaraciones declaraciones;
-  Supresiones supresiones;
-  std::unordered_map<std::string, std::string> crate_por_archivo;
+  std::set<std::string> claves_aditivas;  // unit keys whose signature change only adds
+  std::map<std::string, uint64_t> agujeros;  // changed path -> new spots the reader could not read
+  Declaraciones declaraciones;  // front-end caller lines that declare or bind a name
+  Supresiones supresiones;  // the suppression register
+  std::unordered_map<std::string, std::string> crate_por_archivo;  // Rust file -> its crate key
+  // crate -> itself and every crate using it
   std::unordered_map<std::string, std::set<std::string>> consumidores_por_crate;
+  // same-crate Rust caller -> names it binds
   std::unordered_map<std::string, std::set<std::string>> ligaduras_por_archivo;
-  std::set<std::string> miembros_workspace;
-  std::unordered_map<std::string, std::string> renombres;
-  std::set<std::string> borrados;
-
-  // The batch event: sha, padre, autor, mensaje, archivos and ts copied.
-  TandaEvento evento() const;
-
+  std::set<std::string> miembros_workspace;  // workspace member entries (globs as written)
+  std::unordered_map<std::string, std::string> renombres;  // new path -> old path of a renamed file
+  std::set<std::string> borrados;  // paths the commit deletes
   bool operator==(const TandaDatos&) const = default;
 };
+
+// A caller line is "revision:path:line:text" (only the first three ":"
+// separate), exactly as git grep printed it.
+
+// Text between the first and second ":" (after the only ":", or "" with none).
+std::string_view ruta_de(std::string_view linea);
+// Everything after the third ":", or "" with fewer than three.
+std::string_view codigo_de(std::string_view linea);
 
 }  // namespace kerlo_f0::detectar

@@ -21,22 +21,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kerlo_f0/detectar/tanda_datos.hpp"  // DiffLineas
 #include "kerlo_f0/proceso.hpp"
 #include "kerlo_f0/vocabulario.hpp"
-
-namespace kerlo_f0::detectar {
-
-// The added and removed lines of one changed file (no line numbers).
-struct DiffLineas {
-  std::vector<std::string> agregadas;     // without the leading "+", not trimmed, not blank
-  std::vector<std::string> quitadas;      // without the leading "-", not trimmed, not blank
-  std::set<std::string> unicas_despues;   // filled by the extraction
-  std::set<std::string> tests_quitados;   // filled by the extraction
-  std::set<std::string> tests_agregados;  // filled by the extraction
-  bool operator==(const DiffLineas&) const = default;
-};
-
-}  // namespace kerlo_f0::detectar
 
 namespace kerlo_f0::extraer::git {
 

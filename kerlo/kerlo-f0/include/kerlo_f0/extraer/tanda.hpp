@@ -11,15 +11,10 @@
 // standard error where something was capped or could not be read.
 #include <cstdint>
 #include <expected>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <kerlo_lengua/lengua.hpp>
-
-#include "kerlo_f0/extraer/analizador.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/tanda_ext.hpp"
 #include "kerlo_f0/vocabulario.hpp"
@@ -33,45 +28,14 @@ inline constexpr std::size_t TOPE_MISMO_CRATE = 60;
 // At most this many front-end caller files are read for their imports.
 inline constexpr std::size_t TOPE_IMPORTS = 200;
 
-// The analysis server during one extraction: not asked yet, asked and absent,
-// or asked and held (locked until the extraction lets it go).
-struct EstadoAnalizador {
-  bool pedido = false;
-  std::optional<analizador::Acceso> acceso;
-};
-
-// Forms of a non-Rust text and where they came from.
-struct FormasAjenas {
-  std::vector<FormaUnidad> formas;
-  uint64_t usados = 0;    // symbols the forms were made from
-  uint64_t gramatica = 0; // symbols the grammar found
-};
-
 // The whole extraction of one commit. The commit text goes to git unchanged
 // and is the result's sha.
 std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit);
-
-// The unit form of a front-end symbol; none for a variable.
-std::optional<FormaUnidad> forma_de_simbolo(kerlo_lengua::Simbolo simbolo);
-
-// Forms of one non-Rust text by its front-end; with `usar_analizador` and a
-// held client, the analysis server's symbols replace the grammar's when it
-// answers any.
-FormasAjenas formas_ajenas(const kerlo_lengua::Lengua& lengua, std::string_view texto, bool usar_analizador,
-                           EstadoAnalizador& estado);
 
 // Names whose callers the extraction asks git for: those of
 // detectar::unidades_a_consultar, less the empty name (which would match
 // every line of the tree).
 std::vector<std::string> nombres_a_consultar(const std::vector<FormasPorArchivo>& antes,
                                              const std::vector<FormasPorArchivo>& despues);
-
-// Trimmed, non-blank lines that occur exactly once in the text.
-std::set<std::string> lineas_unicas(std::string_view texto);
-
-// Path of a caller line ("rev:path:line:code"): its second ":"-field.
-std::string_view ruta_de_caller(std::string_view linea);
-// Code of a caller line: everything after its third ":" ("" with fewer).
-std::string_view codigo_de_caller(std::string_view linea);
 
 }  // namespace kerlo_f0::extraer

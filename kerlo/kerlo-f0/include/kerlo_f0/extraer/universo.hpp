@@ -67,14 +67,4 @@ std::vector<std::string> lista_del_workspace(std::string_view contenido, std::st
 // [package] table makes the root ("") a member of its own workspace.
 std::set<std::string> miembros_del_workspace(const std::filesystem::path& raiz);
 
-// Whether one member entry names the crate key `clave`: an exact match, or,
-// when the entry holds a glob ('*', '?', '[...]', "**"), a match of the pattern
-// component by component ('*' and '?' never cross a '/'). "." components and
-// repeated or trailing '/' are ignored on both sides.
-bool coincide_miembro(std::string_view entrada, std::string_view clave);
-
-// Whether the crate key `clave` is a member of the workspace whose member set
-// (as given by miembros_del_workspace) is `miembros`.
-bool es_miembro_del_workspace(const std::set<std::string>& miembros, std::string_view clave);
-
 }  // namespace kerlo_f0::extraer::universo

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <kerlo_lengua/aviso.hpp>
 #include <kerlo_lengua/dart.hpp>
 #include <texto/espacio.hpp>
 
@@ -18,10 +19,7 @@ namespace {
 using Reloj = std::chrono::steady_clock;
 using nlohmann::json;
 
-void aviso(std::string_view texto) {
-  std::string linea = fmt::format("kerlo: {}\n", texto);
-  [[maybe_unused]] auto n = ::write(STDERR_FILENO, linea.data(), linea.size());
-}
+using kerlo_lengua::aviso;
 
 // A private work directory per process: a fixed shared name could be made in
 // advance by another user, with settings the server would then pick up.

@@ -1,0 +1,415 @@
+#include "extraer/sintaxis/remiendos.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <texto/espacio.hpp>
+
+#include "extraer/sintaxis/lexico.hpp"
+
+namespace kerlo_f0::extraer::sintaxis {
+
+namespace {
+
+using texto::es_espacio_ascii;
+
+// Tokens of a light lexer: enough to step over comments, literals and
+// lifetimes so that only real words and punctuation are mended.
+struct Tok {
+  enum class Tipo : uint8_t { Palabra, Vida, Literal, Punt } tipo;
+  std::size_t inicio, largo;
+};
+
+std::vector<Tok> tokens_ligeros(std::string_view s) {
+  std::vector<Tok> out;
+  auto palabra_en = [&](std::size_t i) -> std::size_t {
+    std::size_t j = i;
+    while (j < s.size() && es_ident_sigue(static_cast<unsigned char>(s[j]))) ++j;
+    return j - i;
+  };
+  auto fin_cadena = [&](std::size_t i) {  // i at the opening quote
+    ++i;
+    while (i < s.size() && s[i] != '"') i += (s[i] == '\\') ? 2 : 1;
+    return std::min(i + 1, s.size());
+  };
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (es_espacio_ascii(static_cast<char>(c)) || s.compare(i, 2, "//") == 0 || s.compare(i, 2, "/*") == 0) {
+      std::size_t j = saltar_blancos_y_comentarios(s, i);
+      i = (j == i) ? i + 1 : j;
+    } else if (c == '"') {
+      std::size_t j = fin_cadena(i);
+      out.push_back({Tok::Tipo::Literal, i, j - i});
+      i = j;
+    } else if (c == '\'') {
+      // A char literal ('x', '\n', '\u{..}') or a lifetime ('a).
+      std::size_t j = i + 1;
+      if (j < s.size() && s[j] == '\\') {
+        j += 2;
+        while (j < s.size() && s[j] != '\'' && s[j] != '\n') ++j;
+        j = std::min(j + 1, s.size());
+        out.push_back({Tok::Tipo::Literal, i, j - i});
+        i = j;
+        continue;
+      }
+      if (j < s.size()) {
+        unsigned char d = static_cast<unsigned char>(s[j]);
+        j += d < 0x80 ? 1 : d < 0xE0 ? 2 : d < 0xF0 ? 3 : 4;
+      }
+      if (j < s.size() && s[j] == '\'') {
+        out.push_back({Tok::Tipo::Literal, i, j + 1 - i});
+        i = j + 1;
+      } else {
+        std::size_t n = palabra_en(i + 1);
+        out.push_back({n == 0 ? Tok::Tipo::Punt : Tok::Tipo::Vida, i, 1 + n});
+        i += 1 + n;
+      }
+    } else if (std::isdigit(c)) {
+      std::size_t j = i;
+      while (j < s.size() && (es_ident_sigue(static_cast<unsigned char>(s[j])) ||
+                              (s[j] == '.' && j + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[j + 1]))))) {
+        ++j;
+      }
+      out.push_back({Tok::Tipo::Literal, i, j - i});
+      i = j;
+    } else if (es_ident_inicio(c)) {
+      std::size_t n = palabra_en(i);
+      std::string_view w = s.substr(i, n);
+      std::size_t j = i + n;
+      if ((w == "r" || w == "br" || w == "cr") && j < s.size() && (s[j] == '"' || s[j] == '#')) {
+        std::size_t k = j;
+        while (k < s.size() && s[k] == '#') ++k;
+        if (k < s.size() && s[k] == '"') {  // raw string
+          std::string cierre = "\"" + std::string(k - j, '#');
+          std::size_t fin = s.find(cierre, k + 1);
+          fin = fin == std::string_view::npos ? s.size() : fin + cierre.size();
+          out.push_back({Tok::Tipo::Literal, i, fin - i});
+          i = fin;
+          continue;
+        }
+        if (w == "r" && k == j + 1) {  // raw identifier r#name
+          std::size_t m = palabra_en(k);
+          out.push_back({Tok::Tipo::Palabra, i, 2 + m});
+          i = k + m;
+          continue;
+        }
+      }
+      if ((w == "b" || w == "c") && j < s.size() && s[j] == '"') {
+        std::size_t fin = fin_cadena(j);
+        out.push_back({Tok::Tipo::Literal, i, fin - i});
+        i = fin;
+        continue;
+      }
+      if (w == "b" && j < s.size() && s[j] == '\'') {
+        // A byte char literal: the quote is read next as a char literal.
+        i = j;
+        continue;
+      }
+      out.push_back({Tok::Tipo::Palabra, i, n});
+      i = j;
+    } else {
+      out.push_back({Tok::Tipo::Punt, i, 1});
+      ++i;
+    }
+  }
+  return out;
+}
+
+// One pass over the tokens: the text, its tokens, the copy being mended
+// (made on the first change) and what the pass knows of where it stands.
+struct Remiendo {
+  std::string_view s;
+  std::vector<Tok> ts;
+  std::optional<std::string> copia;
+  // Delimiters open at each point: whether each opened a macro's tokens, and
+  // whether it opened a macro_rules body.
+  std::vector<bool> abiertos, de_reglas;
+  std::vector<char> delimitadores;
+  bool en_where = false;
+
+  void escribir(std::size_t desde, std::string_view nuevo) {
+    if (!copia) copia.emplace(s);
+    copia->replace(desde, nuevo.size(), nuevo);
+  }
+  void blanquear(std::size_t desde, std::size_t hasta) {
+    if (!copia) copia.emplace(s);
+    for (std::size_t k = desde; k < hasta; ++k) {
+      if (!es_espacio_ascii((*copia)[k])) (*copia)[k] = ' ';
+    }
+  }
+  std::string_view texto(std::size_t k) const {
+    return k < ts.size() ? s.substr(ts[k].inicio, ts[k].largo) : std::string_view();
+  }
+  bool es(std::size_t k, Tok::Tipo t, std::string_view w) const {
+    return k < ts.size() && ts[k].tipo == t && texto(k) == w;
+  }
+  bool palabra(std::size_t k, std::string_view w) const { return es(k, Tok::Tipo::Palabra, w); }
+  bool punt(std::size_t k, std::string_view w) const { return es(k, Tok::Tipo::Punt, w); }
+  std::size_t fin_de(std::size_t k) const { return ts[k].inicio + ts[k].largo; }
+  bool en_macro() const { return std::find(abiertos.begin(), abiertos.end(), true) != abiertos.end(); }
+  bool en_reglas() const { return std::find(de_reglas.begin(), de_reglas.end(), true) != de_reglas.end(); }
+  char caracter(std::size_t k) const { return s[ts[k].inicio]; }
+};
+
+// Each mend below looks at the token at i; it returns whether the token is
+// the one it handles (whether or not it then changed anything) and may move
+// i past what it consumed.
+using Mend = bool (*)(Remiendo&, std::size_t&);
+
+// `(): Bound` in a where clause: read as a primitive type of the same length
+// (a name that no walk records: it is not an identifier).
+bool unidad_en_where(Remiendo& r, std::size_t& i) {
+  const Tok& t = r.ts[i];
+  if (r.caracter(i) == '(' && r.en_where && r.punt(i + 1, ")") && r.ts[i + 1].inicio == t.inicio + 1 &&
+      r.punt(i + 2, ":") && !r.punt(i + 3, ":") && i > 0 && (r.palabra(i - 1, "where") || r.punt(i - 1, ","))) {
+    r.escribir(t.inicio, "u8");
+    return true;
+  }
+  return false;
+}
+
+// An outer attribute inside braces (the grammar does not read them on the
+// fields of a struct pattern): no form reads attributes there.
+bool atributo_en_llaves(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '#' && r.punt(i + 1, "[") && i > 0 && (r.punt(i - 1, "{") || r.punt(i - 1, ",")) &&
+        !r.delimitadores.empty() && r.delimitadores.back() == '{'))
+    return false;
+  std::size_t k = i + 1;
+  int corchetes = 0;
+  for (; k < r.ts.size(); ++k) {
+    if (r.punt(k, "[")) ++corchetes;
+    if (r.punt(k, "]") && --corchetes == 0) break;
+  }
+  if (k < r.ts.size()) {
+    r.blanquear(r.ts[i].inicio, r.fin_de(k));
+    i = k;
+  }
+  return true;
+}
+
+// `~` among a macro's tokens.
+bool tilde_en_macro(Remiendo& r, std::size_t& i) {
+  if (r.caracter(i) != '~' || !r.en_macro()) return false;
+  r.escribir(r.ts[i].inicio, "-");
+  return true;
+}
+
+// A lone `$` token in macro rules.
+bool dolar_suelto(Remiendo& r, std::size_t& i) {
+  const std::size_t p = r.ts[i].inicio;
+  if (!(r.caracter(i) == '$' && r.en_reglas() && p + 1 < r.s.size() &&
+        !es_ident_inicio(static_cast<unsigned char>(r.s[p + 1])) && r.s[p + 1] != '('))
+    return false;
+  r.escribir(p, "#");
+  return true;
+}
+
+// Prefix `..=x`: read as `.. x`.
+bool rango_prefijo(Remiendo& r, std::size_t& i) {
+  const Tok& t = r.ts[i];
+  if (!(r.caracter(i) == '.' && r.punt(i + 1, ".") && r.punt(i + 2, "=") && r.ts[i + 1].inicio == t.inicio + 1 &&
+        r.ts[i + 2].inicio == t.inicio + 2))
+    return false;
+  bool prefijo = i == 0;
+  if (i > 0 && r.ts[i - 1].tipo == Tok::Tipo::Punt) {
+    char p = r.caracter(i - 1);
+    prefijo = p == '(' || p == '[' || p == '{' || p == ',' || p == ';' || p == '|' || p == '=' ||
+              (p == '>' && i >= 2 && r.punt(i - 2, "="));
+  }
+  if (prefijo) r.escribir(r.ts[i + 2].inicio, " ");
+  return true;
+}
+
+// Empty generics `X<>`, `f::<>`: blanked, with the `::` before them.
+bool genericos_vacios(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '<' && r.punt(i + 1, ">") && i > 0 &&
+        (r.ts[i - 1].tipo == Tok::Tipo::Palabra || r.punt(i - 1, ":"))))
+    return false;
+  std::size_t desde = r.ts[i].inicio;
+  if (i >= 2 && r.punt(i - 1, ":") && r.punt(i - 2, ":")) desde = r.ts[i - 2].inicio;
+  r.blanquear(desde, r.fin_de(i + 1));
+  return true;
+}
+
+// Edition-2024 `unsafe extern {`: the qualifier blanked (foreign blocks give
+// no unit and no use).
+bool extern_inseguro(Remiendo& r, std::size_t& i) {
+  if (!(r.palabra(i, "unsafe") && r.palabra(i + 1, "extern"))) return false;
+  std::size_t k = i + 2;
+  if (k < r.ts.size() && r.ts[k].tipo == Tok::Tipo::Literal) ++k;
+  if (r.punt(k, "{")) r.blanquear(r.ts[i].inicio, r.fin_de(i));
+  return true;
+}
+
+// The `safe` and `unsafe` item qualifiers of foreign items, `auto trait` and
+// `default impl`: the qualifier blanked.
+bool calificador(Remiendo& r, std::size_t& i) {
+  if (!((r.palabra(i, "safe") && (r.palabra(i + 1, "fn") || r.palabra(i + 1, "static"))) ||
+        (r.palabra(i, "unsafe") && r.palabra(i + 1, "static")) ||
+        (r.palabra(i, "auto") && r.palabra(i + 1, "trait")) ||
+        (r.palabra(i, "default") && r.palabra(i + 1, "impl"))))
+    return false;
+  r.blanquear(r.ts[i].inicio, r.fin_de(i));
+  return true;
+}
+
+// The 2015 `try!` macro and `try::` paths: any identifier of the same length.
+bool try_2015(Remiendo& r, std::size_t& i) {
+  if (!r.palabra(i, "try") || r.punt(i + 1, "{")) return false;
+  r.escribir(r.ts[i].inicio + 2, "_");
+  return true;
+}
+
+// `raw` as an identifier (not `&raw const` / `&raw mut`).
+bool raw_identificador(Remiendo& r, std::size_t& i) {
+  if (!r.palabra(i, "raw") || r.palabra(i + 1, "const") || r.palabra(i + 1, "mut")) return false;
+  r.escribir(r.ts[i].inicio + 2, "_");
+  return true;
+}
+
+// `pub type X;` (a foreign type): the grammar only reads it without `pub`.
+bool tipo_ajeno_publico(Remiendo& r, std::size_t& i) {
+  if (!r.palabra(i, "pub")) return false;
+  std::size_t k = i + 1;
+  if (r.punt(k, "(")) {
+    while (k < r.ts.size() && !r.punt(k, ")")) ++k;
+    ++k;
+  }
+  if (r.palabra(k, "type")) {
+    std::size_t m = k + 1;
+    int profundidad = 0;
+    while (m < r.ts.size()) {
+      if (r.punt(m, "(") || r.punt(m, "[") || r.punt(m, "{")) ++profundidad;
+      if (r.punt(m, ")") || r.punt(m, "]") || r.punt(m, "}")) --profundidad;
+      if (profundidad <= 0 && (r.punt(m, ";") || r.punt(m, "=") || r.punt(m, "{"))) break;
+      ++m;
+    }
+    if (r.punt(m, ";")) r.blanquear(r.ts[i].inicio, r.ts[k].inicio);
+  }
+  return true;
+}
+
+// A trait alias `trait A<T> = B + C;` (no unit, the grammar cannot read it):
+// turned into a comment of the same length, its visibility blanked.
+bool alias_de_rasgo(Remiendo& r, std::size_t& i) {
+  if (!(r.palabra(i, "trait") && i + 1 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Palabra)) return false;
+  const Tok& t = r.ts[i];
+  std::size_t k = i + 2;
+  int angulos = 0;
+  while (k < r.ts.size()) {
+    if (r.punt(k, "<")) ++angulos;
+    if (r.punt(k, ">") && !r.punt(k - 1, "-")) --angulos;
+    if (angulos <= 0 && (r.punt(k, "=") || r.punt(k, "{") || r.punt(k, ";") || r.punt(k, ":"))) break;
+    ++k;
+  }
+  if (!r.punt(k, "=")) return true;
+  std::size_t m = k + 1;
+  int profundidad = 0;
+  while (m < r.ts.size()) {
+    if (r.punt(m, "(") || r.punt(m, "[") || r.punt(m, "{")) ++profundidad;
+    if (r.punt(m, ")") || r.punt(m, "]") || r.punt(m, "}")) --profundidad;
+    if (profundidad <= 0 && r.punt(m, ";")) break;
+    ++m;
+  }
+  if (m < r.ts.size() && profundidad == 0) {
+    std::size_t desde = t.inicio;
+    if (i >= 1 && r.palabra(i - 1, "pub")) {
+      desde = r.ts[i - 1].inicio;
+    } else if (i >= 1 && r.punt(i - 1, ")")) {
+      std::size_t p = i - 1;
+      while (p > 0 && !r.punt(p, "(")) --p;
+      if (p >= 1 && r.palabra(p - 1, "pub")) desde = r.ts[p - 1].inicio;
+    }
+    r.blanquear(desde, t.inicio);
+    r.escribir(t.inicio, "/*");
+    r.escribir(r.ts[m].inicio - 1, "*/");
+    i = m;
+  }
+  return true;
+}
+
+// A unit struct with a where clause: the clause is blanked (it is part of no
+// form, and its paths have no unit to go to).
+bool where_de_struct_unidad(Remiendo& r, std::size_t& i) {
+  if (!(r.palabra(i, "struct") && i + 1 < r.ts.size())) return false;
+  std::size_t k = i + 2;
+  if (r.punt(k, "<")) {
+    int angulos = 0;
+    for (; k < r.ts.size(); ++k) {
+      if (r.punt(k, "<")) ++angulos;
+      if (r.punt(k, ">") && !r.punt(k - 1, "-") && --angulos == 0) break;
+    }
+    ++k;
+  }
+  if (r.palabra(k, "where")) {
+    std::size_t m = k + 1;
+    int profundidad = 0;
+    while (m < r.ts.size()) {
+      if (r.punt(m, "(") || r.punt(m, "[")) ++profundidad;
+      if (r.punt(m, ")") || r.punt(m, "]")) --profundidad;
+      if (profundidad == 0 && (r.punt(m, ";") || r.punt(m, "{"))) break;
+      ++m;
+    }
+    if (r.punt(m, ";")) r.blanquear(r.ts[k].inicio, r.ts[m].inicio);
+  }
+  return true;
+}
+
+constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_en_llaves, tilde_en_macro, dolar_suelto, rango_prefijo,
+                                        genericos_vacios};
+constexpr Mend MENDS_DE_PALABRA[] = {extern_inseguro, calificador,        try_2015,
+                                     raw_identificador, tipo_ajeno_publico, alias_de_rasgo,
+                                     where_de_struct_unidad};
+
+// Punctuation: the delimiter stack, then the first mend that handles it.
+void puntuacion(Remiendo& r, std::size_t& i) {
+  const char c = r.caracter(i);
+  if (c == '(' || c == '[' || c == '{') {
+    bool macro = i >= 2 && r.punt(i - 1, "!") && r.ts[i - 2].tipo == Tok::Tipo::Palabra;
+    bool reglas = i >= 3 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && r.punt(i - 2, "!") &&
+                  r.palabra(i - 3, "macro_rules");
+    r.abiertos.push_back(macro || reglas);
+    r.de_reglas.push_back(reglas);
+    r.delimitadores.push_back(c);
+    if (c == '{') r.en_where = false;
+    unidad_en_where(r, i);
+    return;
+  }
+  if (c == ')' || c == ']' || c == '}') {
+    if (!r.abiertos.empty()) r.abiertos.pop_back();
+    if (!r.de_reglas.empty()) r.de_reglas.pop_back();
+    if (!r.delimitadores.empty()) r.delimitadores.pop_back();
+    return;
+  }
+  if (c == ';') {
+    r.en_where = false;
+    return;
+  }
+  for (Mend m : MENDS_DE_PUNTUACION)
+    if (m(r, i)) return;
+}
+
+void palabra(Remiendo& r, std::size_t& i) {
+  if (r.texto(i) == "where") r.en_where = true;
+  for (Mend m : MENDS_DE_PALABRA)
+    if (m(r, i)) return;
+}
+
+}  // namespace
+
+std::optional<std::string> remendar(std::string_view s) {
+  Remiendo r{.s = s, .ts = tokens_ligeros(s)};
+  for (std::size_t i = 0; i < r.ts.size(); ++i) {
+    if (r.ts[i].tipo == Tok::Tipo::Punt)
+      puntuacion(r, i);
+    else if (r.ts[i].tipo == Tok::Tipo::Palabra)
+      palabra(r, i);
+  }
+  return std::move(r.copia);
+}
+
+}  // namespace kerlo_f0::extraer::sintaxis

@@ -1,0 +1,20 @@
+#pragma once
+// Valid Rust that the grammar cannot read, mended in a copy with every byte
+// offset kept, so that node texts can still be read from the text as written.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kerlo_f0::extraer::sintaxis {
+
+// Mends, keeping every byte offset, the valid Rust that tree-sitter-rust 0.24
+// cannot read: edition-2024 foreign blocks (`unsafe extern {`, `safe` and
+// `unsafe` item qualifiers, blanked: foreign blocks give no unit and no use),
+// the 2015 `try!` macro and `try::` paths, `raw` as an identifier, `~` in
+// macro tokens, `pub type X;` without a body, a unit struct's where clause,
+// prefix `..=`, empty `<>`, the `auto trait` / `default impl` qualifiers,
+// and trait aliases (made a comment: they give no unit).
+// Returns nothing when there was nothing to mend.
+std::optional<std::string> remendar(std::string_view texto);
+
+}  // namespace kerlo_f0::extraer::sintaxis

@@ -161,4 +161,19 @@ TEST_F(Sdl, UnPatronLlegaALaVentanaYSigueAlRedimensionar) {
   comparar(leer_ventana(*w, 400, 300), 400, 300, 40);
 }
 
+TEST_F(Sdl, DeVariasSuperficiesPresentaLaUltimaConfigurada) {
+  auto w = *SdlWindow::create("tessuri-hal dos superficies", 64, 32, true);
+  ASSERT_TRUE(esperar([&] { return visible(*w); }));
+  auto vieja = *WindowSurface::create(hal_, w);
+  auto nueva = *WindowSurface::create(hal_, w);  // as a rebuild makes one while the old exists
+  auto f = *nueva.acquire();
+  dibujar(hal_, f.intermediate_view, 9);
+  nueva.present(std::move(f), hal_);
+  comparar(leer_ventana(*w, 64, 32), 64, 32, 9);
+  f = *vieja.acquire();
+  dibujar(hal_, f.intermediate_view, 60);
+  vieja.present(std::move(f), hal_);
+  comparar(leer_ventana(*w, 64, 32), 64, 32, 9);
+}
+
 }  // namespace

@@ -7,7 +7,9 @@ namespace tessuri_hal::gpu {
 
 namespace {
 
-ProgramaCpu programa() {
+// For a Bgra8Unorm target the program writes BGRA itself, straight into the
+// target's rows; otherwise RGBA.
+ProgramaCpu programa(bool salida_bgra) {
   ProgramaCpu p;
   // One triangle at (-1, -1), (3, -1), (-1, 3) covers the target; (u, v) is
   // (0, 0) at its top-left corner.
@@ -19,8 +21,9 @@ ProgramaCpu programa() {
                           o.variables[1] = (1 - y) / 2;
                         }});
   p.fragmentos.push_back(
-      {"fs", 2, SalidaTipo::Rgba8, {{0, 0, BindingType::SampledTexture}, {0, 1, BindingType::Sampler}},
-       [](const Fragmentos& f, const Recursos& r, std::span<const SalidaColor> out) {
+      {"fs", 2, salida_bgra ? SalidaTipo::Bgra8 : SalidaTipo::Rgba8,
+       {{0, 0, BindingType::SampledTexture}, {0, 1, BindingType::Sampler}},
+       [salida_bgra](const Fragmentos& f, const Recursos& r, std::span<const SalidaColor> out) {
          // Nearest sampling; locals because the output may alias anything.
          const Texeles& t = r.textura(0, 0);
          const uint32_t ancho = t.ancho, alto = t.alto;
@@ -33,9 +36,10 @@ ProgramaCpu programa() {
          const bool ocho = t.formato == TextureFormat::Rgba8Unorm || t.formato == TextureFormat::Bgra8Unorm;
          const bool bgra = t.formato == TextureFormat::Bgra8Unorm;
          const uint32_t tx0 = u0 <= 0 ? 0 : static_cast<uint32_t>(u0);
-         if (ocho && !bgra && std::fabs(du - 1.0f) < 1e-4f && tx0 + n <= ancho) {
+         if (ocho && std::fabs(du - 1.0f) < 1e-4f && tx0 + n <= ancho) {
            // One texel per pixel: the run is a copy of the row.
-           std::memcpy(o, fila + size_t{tx0} * 4, size_t{n} * 4);
+           if (bgra == salida_bgra) std::memcpy(o, fila + size_t{tx0} * 4, size_t{n} * 4);
+           else intercambiar_rojo_azul(fila + size_t{tx0} * 4, o, n);
            return;
          }
          for (uint32_t i = 0; i < n; ++i) {
@@ -51,6 +55,7 @@ ProgramaCpu programa() {
              };
              o[i] = q(c[0]) | (q(c[1]) << 8) | (q(c[2]) << 16) | (q(c[3]) << 24);
            }
+           if (salida_bgra) o[i] = (o[i] & 0xff00ff00u) | ((o[i] >> 16) & 0xffu) | ((o[i] & 0xffu) << 16);
          }
        }});
   return p;
@@ -62,7 +67,7 @@ TextureBlitter::TextureBlitter(const Device& device, TextureFormat destino) : fo
   layout_ = device.create_bind_group_layout(
       {"tessuri-blit-bgl",
        {{0, ShaderStage::FRAGMENT, BindingType::SampledTexture}, {1, ShaderStage::FRAGMENT, BindingType::Sampler}}});
-  auto modulo = device.create_shader_module({"tessuri-blit-shader", programa()});
+  auto modulo = device.create_shader_module({"tessuri-blit-shader", programa(destino == TextureFormat::Bgra8Unorm)});
   RenderPipelineDescriptor d;
   d.label = "tessuri-blit-pipe";
   d.layout = device.create_pipeline_layout({"tessuri-blit-pl", {layout_}});

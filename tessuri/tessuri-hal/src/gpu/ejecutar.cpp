@@ -1,5 +1,8 @@
 // Running command buffers: copies, render passes and compute passes.
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -24,6 +27,35 @@ void copiar_imagen(std::byte* bytes, const ImageDataLayout& l, TextureImpl& t, O
     std::byte* texel = t.memoria.datos.get() + (o.y + r) * t.bytes_por_fila + o.x * bpt;
     if (hacia_textura) std::memcpy(texel, externo, fila);
     else std::memcpy(externo, texel, fila);
+  }
+}
+
+// Packed 8-bit texels with red and blue exchanged, four at a time: the
+// swap-chain road.
+void intercambiar_rojo_azul_(const uint32_t* origen, std::byte* destino, uint32_t n) {
+  uint32_t i = 0;
+#ifdef __SSE2__
+  const __m128i verde_alfa = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+  const __m128i bajo = _mm_set1_epi32(0xff);
+  auto uno = [&](uint32_t k) {
+    const uint32_t v = origen[k];
+    const uint32_t w = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+    std::memcpy(destino + size_t{k} * 4, &w, 4);
+  };
+  // Cached stores: the swap-chain image is read again at present.
+  while (i < n && (reinterpret_cast<uintptr_t>(destino + size_t{i} * 4) & 15) != 0) uno(i++);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(origen + i));
+    const __m128i r = _mm_or_si128(_mm_and_si128(v, verde_alfa),
+                                   _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), bajo),
+                                                _mm_slli_epi32(_mm_and_si128(v, bajo), 16)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(destino + size_t{i} * 4), r);
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t v = origen[i];
+    const uint32_t w = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+    std::memcpy(destino + size_t{i} * 4, &w, 4);
   }
 }
 
@@ -156,7 +188,8 @@ thread_local std::vector<float> tmpf[8];
 
 void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores, const float* paso) {
   const Dibujo& d = *static_cast<const Dibujo*>(ctx);
-  const bool ocho = d.p->fs->salida == SalidaTipo::Rgba8;
+  const bool ocho = d.p->fs->salida != SalidaTipo::Float;
+  const bool bgra = d.p->fs->salida == SalidaTipo::Bgra8;
   std::array<SalidaColor, 8> salidas{};
   for (uint32_t t = 0; t < d.n_targets; ++t) {
     if (ocho) {
@@ -179,13 +212,9 @@ void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores,
     const Texeles& dst = d.destino[t];
     const size_t bpt = bytes_por_texel(dst.formato);
     std::byte* fila = dst.fila(y) + size_t{x} * bpt;
-    if (ocho && !ts.blend && ts.write_mask == ColorWrites::ALL && dst.formato == TextureFormat::Bgra8Unorm) {
-      const uint32_t* s = salidas[t].rgba8;
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t v = s[i];
-        const uint32_t w = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-        std::memcpy(fila + i * 4, &w, 4);
-      }
+    if (ocho && !ts.blend && ts.write_mask == ColorWrites::ALL &&
+        dst.formato == (bgra ? TextureFormat::Rgba8Unorm : TextureFormat::Bgra8Unorm)) {
+      intercambiar_rojo_azul_(salidas[t].rgba8, fila, n);
       continue;
     }
     if (ocho && ts.blend && ts.write_mask == ColorWrites::ALL && dst.formato == TextureFormat::Rgba8Unorm &&
@@ -201,6 +230,7 @@ void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores,
       if (ocho) {
         const uint32_t v = salidas[t].rgba8[i];
         s = {(v & 0xffu) / 255.0f, ((v >> 8) & 0xffu) / 255.0f, ((v >> 16) & 0xffu) / 255.0f, (v >> 24) / 255.0f};
+        if (bgra) std::swap(s[0], s[2]);
       } else {
         std::memcpy(s.data(), salidas[t].rgba + size_t{i} * 4, 16);
       }
@@ -226,8 +256,9 @@ void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
   for (uint32_t t = 0; t < d.n_targets; ++t) {
     const Adjunto& a = pase.render->adjuntos[t];
     d.destino[t] = a.textura->texeles(a.formato);
-    d.directo[t] = p.fs->salida == SalidaTipo::Rgba8 && a.formato == TextureFormat::Rgba8Unorm &&
-                   !p.targets[t].blend && p.targets[t].write_mask == ColorWrites::ALL;
+    const TextureFormat propio = p.fs->salida == SalidaTipo::Bgra8 ? TextureFormat::Bgra8Unorm : TextureFormat::Rgba8Unorm;
+    d.directo[t] = p.fs->salida != SalidaTipo::Float && a.formato == propio && !p.targets[t].blend &&
+                   p.targets[t].write_mask == ColorWrites::ALL;
   }
   // Vertex buffers: every vertex and instance must lie inside its buffer.
   for (size_t s = 0; s < p.buffers.size(); ++s) {
@@ -353,3 +384,11 @@ void ejecutar(DeviceImpl& dev, std::vector<Comando>& comandos) {
 }
 
 }  // namespace tessuri_hal::gpu::detalle
+
+namespace tessuri_hal::gpu {
+
+void intercambiar_rojo_azul(const void* origen, void* destino, uint32_t n) {
+  detalle::intercambiar_rojo_azul_(static_cast<const uint32_t*>(origen), static_cast<std::byte*>(destino), n);
+}
+
+}  // namespace tessuri_hal::gpu

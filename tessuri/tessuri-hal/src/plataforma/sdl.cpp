@@ -48,9 +48,15 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
     if (ventana_.presentadora.load() != numero_) return;
     SDL_Surface* s = SDL_GetWindowSurface(ventana_.sdl());
     if (s == nullptr) return;
-    // BGRA bytes are SDL's ARGB8888 on a little-endian machine; RGBA ones ABGR8888.
-    const Uint32 formato =
+    // BGRA bytes are SDL's ARGB8888 on a little-endian machine; RGBA ones
+    // ABGR8888. A window surface of the same byte order without alpha
+    // (RGB888, X11's usual) takes the same bytes: named so, SDL copies rows
+    // instead of converting texel by texel.
+    Uint32 formato =
         t.formato == gpu::TextureFormat::Rgba8Unorm ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_ARGB8888;
+    if ((formato == SDL_PIXELFORMAT_ARGB8888 && s->format->format == SDL_PIXELFORMAT_RGB888) ||
+        (formato == SDL_PIXELFORMAT_ABGR8888 && s->format->format == SDL_PIXELFORMAT_BGR888))
+      formato = s->format->format;
     const int w = std::min<int>(static_cast<int>(t.ancho), s->w);
     const int h = std::min<int>(static_cast<int>(t.alto), s->h);
     const bool bloquear = SDL_MUSTLOCK(s);
@@ -81,6 +87,10 @@ namespace {
 std::expected<void, std::string> iniciar_video() {
   static std::mutex m;
   std::lock_guard l(m);
+  // The window surface straight on the window system (XShm on X11), not
+  // through a GL renderer: the pixels are the CPU's already. The user's
+  // SDL_FRAMEBUFFER_ACCELERATION still wins.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_WasInit(SDL_INIT_VIDEO)) return {};
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::unexpected(std::string(SDL_GetError()));
   return {};

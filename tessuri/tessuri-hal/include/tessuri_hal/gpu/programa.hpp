@@ -64,6 +64,10 @@ struct Texeles {
 // sampler's address modes and filters applied.
 Rgba muestrear(const Texeles& t, const SamplerDescriptor& s, float u, float v);
 
+// Copies n packed 8-bit texels exchanging red and blue (RGBA <-> BGRA), four
+// at a time.
+void intercambiar_rojo_azul(const void* origen, void* destino, uint32_t n);
+
 // The resources bound for a draw or dispatch, by group and binding. Asking
 // for a binding the entry point did not declare is a program error.
 class Recursos {
@@ -134,11 +138,13 @@ struct Fragmentos {
 // How a fragment entry point writes its colours.
 enum class SalidaTipo : uint8_t {
   Rgba8,  // packed RGBA8 per pixel (R in the low byte), unorm values
+  Bgra8,  // packed BGRA8 per pixel (B in the low byte): straight into Bgra8Unorm targets
   Float,  // four floats per pixel
 };
 
 // Where the fragment entry point writes the run's colours for one target:
-// `rgba8[i]` or `rgba[4 * i ..]` for pixel x + i, by its SalidaTipo.
+// `rgba8[i]` (Rgba8 and Bgra8) or `rgba[4 * i ..]` for pixel x + i, by its
+// SalidaTipo.
 struct SalidaColor {
   uint32_t* rgba8 = nullptr;
   float* rgba = nullptr;

@@ -217,7 +217,7 @@ void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores,
       intercambiar_rojo_azul_(salidas[t].rgba8, fila, n);
       continue;
     }
-    if (ocho && ts.blend && ts.write_mask == ColorWrites::ALL && dst.formato == TextureFormat::Rgba8Unorm &&
+    if (ocho && !bgra && ts.blend && ts.write_mask == ColorWrites::ALL && dst.formato == TextureFormat::Rgba8Unorm &&
         sobre(*ts.blend)) {
       if (ts.blend->color.src_factor == BlendFactor::One)
         mezclar_sobre<true>(salidas[t].rgba8, reinterpret_cast<uint8_t*>(fila), n);

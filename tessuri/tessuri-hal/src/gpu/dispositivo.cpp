@@ -555,8 +555,24 @@ void Queue::write_buffer(const Buffer& buffer, uint64_t offset, std::span<const 
   EscrituraEscalonada e;
   e.buffer = b;
   e.offset = offset;
-  e.datos.assign(datos.begin(), datos.end());
+  e.datos = impl_->tomar_datos(datos);
   impl_->escalonadas.push_back(std::move(e));
+}
+
+std::vector<std::byte> DeviceImpl::tomar_datos(std::span<const std::byte> datos) {
+  std::vector<std::byte> v;
+  if (!datos_libres.empty()) {
+    v = std::move(datos_libres.back());
+    datos_libres.pop_back();
+  }
+  v.assign(datos.begin(), datos.end());
+  return v;
+}
+
+void DeviceImpl::devolver_datos(std::vector<std::byte>&& v) {
+  // A few small blocks: large one-off writes (whole textures) go back to the heap.
+  constexpr size_t MAX_BLOQUES = 64, MAX_BYTES = 64 * 1024;
+  if (datos_libres.size() < MAX_BLOQUES && v.capacity() <= MAX_BYTES) datos_libres.push_back(std::move(v));
 }
 
 void Queue::write_texture(const ImageCopyTexture& destino, std::span<const std::byte> datos,
@@ -575,7 +591,7 @@ void Queue::write_texture(const ImageCopyTexture& destino, std::span<const std::
   e.origen = destino.origin;
   e.layout = layout;
   e.size = size;
-  e.datos.assign(datos.begin(), datos.end());
+  e.datos = impl_->tomar_datos(datos);
   impl_->escalonadas.push_back(std::move(e));
 }
 
@@ -615,7 +631,10 @@ void Queue::submit(std::span<CommandBuffer> buffers) const {
   for (auto& e : escalonadas) {
     if (e.buffer) std::memcpy(e.buffer->datos() + e.offset, e.datos.data(), e.datos.size());
     else copiar_imagen(e.datos.data(), e.layout, *e.textura, e.origen, e.size, true);
+    d.devolver_datos(std::move(e.datos));
   }
+  escalonadas.clear();
+  if (d.escalonadas.empty()) d.escalonadas.swap(escalonadas);  // keeps the list's storage
   for (auto& cb : buffers) {
     cb.impl()->estado = EncoderImpl::Estado::Enviado;
     ejecutar(d, cb.impl()->comandos);

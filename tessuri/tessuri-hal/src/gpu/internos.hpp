@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <variant>
@@ -45,6 +46,11 @@ struct DeviceImpl {
   CallbackPerdida callback;
 
   std::vector<EscrituraEscalonada> escalonadas;  // UI thread only
+  // Byte storage of applied staged writes, reused by the next ones, so a
+  // steady stream of small writes allocates nothing.
+  std::vector<std::vector<std::byte>> datos_libres;
+  std::vector<std::byte> tomar_datos(std::span<const std::byte> datos);
+  void devolver_datos(std::vector<std::byte>&& v);
   // Encoders handed out before: one whose only handle is here is free, and
   // is reused with its command storage, so steady recording allocates nothing.
   std::vector<std::shared_ptr<EncoderImpl>> encoders;

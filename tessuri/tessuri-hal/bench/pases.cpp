@@ -1,0 +1,143 @@
+// The compositing passes next to their floors: the blur against a plain
+// two-pass separable Gaussian over the same rectangle and taps; the colour
+// matrix and a full-frame over layer against a memcpy of the frame's bytes.
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "tessuri_hal/compositor.hpp"
+#include "tessuri_hal/gpu/instancia.hpp"
+
+namespace {
+
+using namespace tessuri_hal;
+using namespace tessuri_hal::gpu;
+
+constexpr uint32_t W = 1280, H = 800;
+constexpr uint32_t RX = 200, RY = 150, RW = 400, RH = 300;
+constexpr float SIGMA = 10.0f;
+
+struct Banco {
+  Device device;
+  Queue queue;
+  Banco() {
+    auto a = block_on(Instance({Backends::all(), nullptr}).request_adapter({}));
+    auto par = block_on(a->request_device({"bench", 0, Limits{}, MemoryHints::Performance}));
+    device = par->first;
+    queue = par->second;
+  }
+  Texture textura(const std::vector<uint8_t>& px) {
+    auto t = device.create_texture({"bench-objetivo", {W, H, 1}, 1, 1, TextureDimension::D2, TextureFormat::Rgba8Unorm,
+                                    TextureUsage::RENDER_ATTACHMENT | TextureUsage::TEXTURE_BINDING | TextureUsage::COPY_DST,
+                                    {}});
+    queue.write_texture({t, {}}, std::as_bytes(std::span(px)), {0, W * 4, H}, {W, H, 1});
+    queue.submit(std::span<CommandBuffer>{});
+    return t;
+  }
+};
+
+std::vector<uint8_t> cuadro(uint32_t semilla, bool alfa_variado) {
+  std::mt19937 g(semilla);
+  std::vector<uint8_t> v(size_t{W} * H * 4);
+  for (size_t i = 0; i < v.size(); i += 4) {
+    const uint8_t a = alfa_variado ? static_cast<uint8_t>(g() & 0xffu) : 255;
+    for (int c = 0; c < 3; ++c) v[i + c] = static_cast<uint8_t>((g() & 0xffu) * a / 255);  // premultiplied
+    v[i + 3] = a;
+  }
+  return v;
+}
+
+void BM_memcpy_cuadro(benchmark::State& s) {
+  std::vector<uint8_t> a(size_t{W} * H * 4, 7), b(a.size());
+  for (auto _ : s) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_memcpy_cuadro);
+
+void BM_blur(benchmark::State& s) {
+  Banco b;
+  auto t = b.textura(cuadro(1, false));
+  auto v = t.create_view();
+  auto blur = BlurCompositor::create(b.device);
+  for (auto _ : s) {
+    auto enc = b.device.create_command_encoder({"bench"});
+    blur.blur(b.device, b.queue, enc, v, W, H, {float(RX), float(RY), float(RW), float(RH)}, SIGMA);
+    b.queue.submit(enc.finish());
+  }
+}
+BENCHMARK(BM_blur)->Unit(benchmark::kMillisecond);
+
+// The floor: weights once, a horizontal pass into a scratch and a vertical
+// pass back, each tap a clamped texel, over the rectangle alone.
+void BM_blur_referencia(benchmark::State& s) {
+  auto img = cuadro(1, false);
+  std::vector<uint8_t> tmp(img.size());
+  const int r = static_cast<int>(std::min(std::ceil(3 * SIGMA), 32.0f));
+  std::vector<float> w(2 * r + 1);
+  float suma = 0;
+  for (int i = -r; i <= r; ++i) suma += w[i + r] = std::exp(-float(i * i) / (2 * SIGMA * SIGMA));
+  for (auto& x : w) x /= suma;
+  auto q = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
+  for (auto _ : s) {
+    for (uint32_t y = RY; y < RY + RH; ++y)
+      for (uint32_t x = RX; x < RX + RW; ++x) {
+        float acc[4] = {0, 0, 0, 0};
+        for (int i = -r; i <= r; ++i) {
+          const int xx = std::clamp<int>(int(x) + i, 0, W - 1);
+          const uint8_t* p = &img[(size_t{y} * W + xx) * 4];
+          for (int c = 0; c < 4; ++c) acc[c] += w[i + r] * p[c];
+        }
+        for (int c = 0; c < 4; ++c) tmp[(size_t{y} * W + x) * 4 + c] = q(acc[c]);
+      }
+    for (uint32_t y = RY; y < RY + RH; ++y)
+      for (uint32_t x = RX; x < RX + RW; ++x) {
+        float acc[4] = {0, 0, 0, 0};
+        for (int i = -r; i <= r; ++i) {
+          const int yy = std::clamp<int>(int(y) + i, 0, H - 1);
+          const uint8_t* p = &tmp[(size_t{uint32_t(yy)} * W + x) * 4];
+          for (int c = 0; c < 4; ++c) acc[c] += w[i + r] * p[c];
+        }
+        for (int c = 0; c < 4; ++c) img[(size_t{y} * W + x) * 4 + c] = q(acc[c]);
+      }
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_blur_referencia)->Unit(benchmark::kMillisecond);
+
+void BM_apply(benchmark::State& s) {
+  Banco b;
+  auto t = b.textura(cuadro(2, false));
+  auto v = t.create_view();
+  auto filtro = ColorFilterCompositor::create(b.device);
+  // Sepia.
+  const std::array<float, 20> m = {0.393f, 0.769f, 0.189f, 0, 0, 0.349f, 0.686f, 0.168f, 0, 0,
+                                   0.272f, 0.534f, 0.131f, 0, 0, 0, 0, 0, 1, 0};
+  for (auto _ : s) {
+    auto enc = b.device.create_command_encoder({"bench"});
+    filtro.apply(b.device, b.queue, enc, v, W, H, {0, 0, float(W), float(H)}, m);
+    b.queue.submit(enc.finish());
+  }
+}
+BENCHMARK(BM_apply)->Unit(benchmark::kMillisecond);
+
+void BM_overlay(benchmark::State& s) {
+  Banco b;
+  auto t = b.textura(cuadro(3, false));
+  auto capa = b.textura(cuadro(4, true));  // every alpha from 0 to 255: every pixel blends
+  auto v = t.create_view(), vc = capa.create_view();
+  auto over = OverlayCompositor::create(b.device);
+  for (auto _ : s) {
+    auto enc = b.device.create_command_encoder({"bench"});
+    over.composite_rect(b.device, b.queue, enc, v, vc, {0, 0, float(W), float(H)}, W, H);
+    b.queue.submit(enc.finish());
+  }
+}
+BENCHMARK(BM_overlay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

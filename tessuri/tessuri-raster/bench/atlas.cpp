@@ -1,0 +1,64 @@
+// The atlas upload of a 32×32 rectangle beside a copy of its rows into a
+// packed buffer: with the submit that applies it, and the caller's side alone.
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
+
+#include "tessuri_hal/gpu/instancia.hpp"
+#include "tessuri_raster/gpu_atlas.hpp"
+
+namespace {
+
+using namespace tessuri_hal::gpu;
+using tessuri_raster::gpu_atlas::AtlasTextura;
+
+constexpr uint32_t SIDE = 1024, X = 100, Y = 200, LADO = 32;
+
+void BM_copiar_filas(benchmark::State& s) {
+  std::vector<uint8_t> atlas(size_t{SIDE} * SIDE, 9), destino(size_t{LADO} * LADO);
+  for (auto _ : s) {
+    for (uint32_t f = 0; f < LADO; ++f)
+      std::memcpy(destino.data() + size_t{f} * LADO, atlas.data() + size_t{Y + f} * SIDE + X, LADO);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_copiar_filas);
+
+void BM_subir(benchmark::State& s) {
+  auto a = tessuri_hal::block_on(Instance({Backends::all(), nullptr}).request_adapter({}));
+  auto [device, queue] = *tessuri_hal::block_on(a->request_device({"bench", 0, Limits{}, MemoryHints::Performance}));
+  auto layout = device.create_bind_group_layout(
+      {"bench-bgl", {{0, ShaderStage::FRAGMENT, BindingType::SampledTexture}, {1, ShaderStage::FRAGMENT, BindingType::Sampler}}});
+  auto atlas = AtlasTextura::create(device, layout, device.create_sampler({}), SIDE);
+  std::vector<uint8_t> texeles(size_t{SIDE} * SIDE, 9);
+  for (auto _ : s) {
+    atlas.subir(queue, texeles, {X, Y, LADO, LADO});
+    queue.submit(std::span<CommandBuffer>{});  // applies the staged write
+  }
+}
+BENCHMARK(BM_subir);
+
+// The caller's side alone: the staged writes are applied by a submit every
+// 256 uploads, outside the timing (a GPU applies them on its own).
+void BM_subir_sin_aplicar(benchmark::State& s) {
+  auto a = tessuri_hal::block_on(Instance({Backends::all(), nullptr}).request_adapter({}));
+  auto [device, queue] = *tessuri_hal::block_on(a->request_device({"bench", 0, Limits{}, MemoryHints::Performance}));
+  auto layout = device.create_bind_group_layout(
+      {"bench-bgl", {{0, ShaderStage::FRAGMENT, BindingType::SampledTexture}, {1, ShaderStage::FRAGMENT, BindingType::Sampler}}});
+  auto atlas = AtlasTextura::create(device, layout, device.create_sampler({}), SIDE);
+  std::vector<uint8_t> texeles(size_t{SIDE} * SIDE, 9);
+  uint32_t n = 0;
+  for (auto _ : s) {
+    atlas.subir(queue, texeles, {X, Y, LADO, LADO});
+    if (++n % 256 == 0) {
+      s.PauseTiming();
+      queue.submit(std::span<CommandBuffer>{});
+      s.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_subir_sin_aplicar);
+
+}  // namespace
+
+BENCHMARK_MAIN();

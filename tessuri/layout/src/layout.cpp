@@ -54,19 +54,27 @@ std::expected<ComputedLayout, LayoutError> LayoutTree::compute(NodeId root, floa
   return compute_with_measure_reciclando(root, width, height, motor::Medida(cero), std::nullopt);
 }
 
-std::expected<void, LayoutError> flatten(const LayoutTree& tree, NodeId node, float px, float py,
+namespace {
+// The walk reads the child lists in place: no error can arise inside a
+// known node, only past the end of its list.
+std::expected<void, LayoutError> aplanar(const motor::Arbol& a, NodeId node, float px, float py,
                                          ComputedLayout& out) {
-  const motor::Arbol& a = tree.arbol();
   const motor::Layout& l = a.layout(node);
   float x = px + l.location.x, y = py + l.location.y;
   out.insertar(node, {x, y, l.size.width, l.size.height});
-  size_t n = a.cantidad_hijos(node);
+  std::span<const NodeId> hijos = a.hijos(node);
+  const size_t n = a.cantidad_hijos(node);
   for (size_t i = 0; i < n; ++i) {
-    auto h = a.hijo(node, i);
-    if (!h) return std::unexpected(engine(h.error()));
-    if (auto r = flatten(tree, *h, x, y, out); !r) return r;
+    if (i >= hijos.size()) return std::unexpected(engine(a.hijo(node, i).error()));
+    if (auto r = aplanar(a, hijos[i], x, y, out); !r) return r;
   }
   return {};
+}
+}  // namespace
+
+std::expected<void, LayoutError> flatten(const LayoutTree& tree, NodeId node, float px, float py,
+                                         ComputedLayout& out) {
+  return aplanar(tree.arbol(), node, px, py, out);
 }
 
 }  // namespace tessuri_layout

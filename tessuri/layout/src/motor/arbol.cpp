@@ -108,23 +108,23 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
   if (!sin_redondear_) return {};
   // Absolute edges are rounded, and each node's rounded position is kept
   // relative to its parent's rounded position, so sizes never drift.
-  struct Pila {
-    NodeId id;
-    float x, y;    // absolute unrounded origin of the parent
-    float rx, ry;  // absolute rounded origin of the parent
-  };
-  std::vector<Pila> pila{{raiz, 0, 0, 0, 0}};
-  while (!pila.empty()) {
-    Pila p = pila.back();
-    pila.pop_back();
+  // A subtree laid out from the cache at the same absolute place keeps its
+  // rounded results.
+  pila_.clear();
+  pila_.push_back({raiz, 0, 0, 0, 0});
+  while (!pila_.empty()) {
+    Redondeo p = pila_.back();
+    pila_.pop_back();
     Nodo& n = nodos_[p.id];
     float x = p.x + n.sin_redondear.location.x, y = p.y + n.sin_redondear.location.y;
+    if (!n.sucio && n.origen.x == x && n.origen.y == y) continue;
+    n.origen = {x, y};
     float x0 = redondear(x), y0 = redondear(y);
     float x1 = redondear(x + n.sin_redondear.size.width);
     float y1 = redondear(y + n.sin_redondear.size.height);
     n.redondeado = {{x0 - p.rx, y0 - p.ry}, {x1 - x0, y1 - y0}};
     n.sucio = false;
-    for (auto it = n.hijos.rbegin(); it != n.hijos.rend(); ++it) pila.push_back({*it, x, y, x0, y0});
+    for (auto it = n.hijos.rbegin(); it != n.hijos.rend(); ++it) pila_.push_back({*it, x, y, x0, y0});
   }
   sin_redondear_ = false;
   return {};
@@ -134,6 +134,7 @@ void Motor::ocultar(NodeId id) {
   Arbol::Nodo& n = nodo(id);
   n.sin_redondear = {};
   n.dispuesto.reset();
+  n.sucio = true;
   arbol.sin_redondear_ = true;
   for (NodeId h : n.hijos) ocultar(h);
 }
@@ -179,6 +180,7 @@ Size<float> Motor::calcular(NodeId id, const Entradas& entrada) {
   Arbol::Nodo& m = nodo(id);  // the vector does not move during a layout; kept for clarity
   Arbol::Entrada c{e.conocido, e.referencia, e.disponible, e.contenido, r};
   if (e.disponer) {
+    m.sucio = true;  // its rounding is due
     m.dispuesto = c;
     m.sin_redondear.size = r;
     arbol.sin_redondear_ = true;

@@ -12,6 +12,7 @@
 // style change or `marcar_sucio`) and their ancestors.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <expected>
 #include <optional>
 #include <span>
@@ -137,12 +138,19 @@ class Arbol {
     std::optional<Entrada> dispuesto;  // inputs of the last full layout
     Layout sin_redondear;
     Layout redondeado;
+    Point<float> origen{std::numeric_limits<float>::quiet_NaN(), 0};  // absolute, unrounded
   };
 
  private:
   friend struct Motor;
   std::vector<Nodo> nodos_;
   bool sin_redondear_ = true;  // a layout ran since the last rounding
+  struct Redondeo {
+    NodeId id;
+    float x, y;    // absolute unrounded origin of the parent
+    float rx, ry;  // absolute rounded origin of the parent
+  };
+  std::vector<Redondeo> pila_;
 };
 
 }  // namespace tessuri_layout::motor

@@ -113,6 +113,26 @@ std::vector<Caso> casos() {
                nodo(tam_y(100, 300, [](Estilo& s) { s.flex_direction = FlexDirection::Column; s.padding.left = length(20); }),
                     {hoja(Estilo{}, Cajas{5, 30, 10})}),
                100, 300, {{0, 0, 100, 300}, {20, 0, 80, 30}}});
+  v.push_back({"max-height recorta una columna y sus hijos encogen",
+               nodo(tam_y(200, 200, [](Estilo& s) { s.flex_direction = FlexDirection::Column; }),
+                    {nodo(E([](Estilo& s) { s.flex_direction = FlexDirection::Column; s.max_size.height = length(50); }),
+                          {nodo(E([](Estilo& s) { s.size.height = length(40); })),
+                           nodo(E([](Estilo& s) { s.size.height = length(40); }))})}),
+               200, 200, {{0, 0, 200, 200}, {0, 0, 200, 50}, {0, 0, 200, 25}, {0, 25, 200, 25}}});
+  v.push_back({"min-width ensancha a un hijo de contenido estrecho; margen en porcentaje del ancho",
+               nodo(tam(300, 100), {nodo(E([](Estilo& s) { s.min_size.width = length(120); }), {nodo(tam(50, 10))}),
+                                    nodo(tam_y(50, 50, [](Estilo& s) { s.margin.left = percent(0.1f); s.margin.top = percent(0.1f); }))}),
+               300, 100, {{0, 0, 300, 100}, {0, 0, 120, 100}, {0, 0, 50, 10}, {150, 30, 50, 50}}});
+  v.push_back({"grid: una linea antes de la rejilla explicita abre una pista implicita",
+               nodo(tam_y(100, 20, [](Estilo& s) {
+                      s.display = Display::Grid;
+                      s.grid_template_columns = {track_length(40)};
+                      s.grid_auto_columns = {track_length(25)};
+                      s.grid_template_rows = {track_length(20)};
+                      s.justify_content = AlignContent::Start;
+                    }),
+                    {nodo(E([](Estilo& s) { s.grid_column = {linea(-3), span(1)}; })), nodo(Estilo{})}),
+               100, 20, {{0, 0, 100, 20}, {0, 0, 25, 20}, {25, 0, 40, 20}}});
   v.push_back({"grid: fr con minmax y una pista auto",
                nodo(tam_y(300, 100, [](Estilo& s) {
                       s.display = Display::Grid;

@@ -171,8 +171,10 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
       it.min_main = *mn;
     } else {
       // The automatic minimum: the content's min-content size, capped by the
-      // specified size and by the max.
-      float contenido = medir_main(it, Disponible::min_content());
+      // specified size and by the max. Along a column the min-content height
+      // is the height at the item's width, the same request as the basis.
+      float contenido =
+          medir_main(it, ax.fila ? Disponible::min_content() : ax.main(disp));
       if (it.max_main) contenido = std::min(contenido, *it.max_main);
       if (auto t = ax.main(it.tam)) contenido = std::min(contenido, clamp_css(*t, std::nullopt, it.max_main));
       it.min_main = contenido;

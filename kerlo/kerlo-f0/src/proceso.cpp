@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -144,15 +145,31 @@ Estado recoger(pid_t pid) {
   return estado_de(status);
 }
 
-// Waits for the child until the deadline. Absent: still running.
+// Waits for the child until the deadline. Absent: still running. A pidfd
+// wakes us the moment the child exits; where the kernel has none, short
+// naps that grow, so a slow child costs few wake-ups.
 std::optional<Estado> esperar_hasta(pid_t pid, Reloj::time_point limite) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   auto pausa = std::chrono::microseconds(100);
   for (;;) {
     int status = 0;
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return estado_de(status);
-    if (r < 0 && errno != EINTR) return Estado{true, 0};  // not our child any more
-    if (Reloj::now() >= limite) return std::nullopt;
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      if (pidfd >= 0) ::close(pidfd);
+      if (r == pid) return estado_de(status);
+      return Estado{true, 0};  // not our child any more
+    }
+    const auto ahora = Reloj::now();
+    if (ahora >= limite) {
+      if (pidfd >= 0) ::close(pidfd);
+      return std::nullopt;
+    }
+    if (pidfd >= 0) {
+      const auto resto = std::chrono::ceil<std::chrono::milliseconds>(limite - ahora).count();
+      pollfd p{pidfd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(std::min<long long>(resto, 1000 * 60 * 60)));
+      continue;
+    }
     std::this_thread::sleep_for(pausa);
     pausa = std::min<std::chrono::microseconds>(pausa * 2, std::chrono::milliseconds(10));
   }

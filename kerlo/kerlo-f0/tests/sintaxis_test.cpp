@@ -2,7 +2,12 @@
 // deep nesting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <tree_sitter/api.h>
@@ -180,6 +185,83 @@ TEST(Sintaxis, ElParseSeDetieneEnElPrimerErrorSinCambiarElVeredicto) {
     ASSERT_EQ(f->formas.size(), c.formas);
     EXPECT_EQ(f->formas.back().nombre, "g399");
   }
+}
+
+// Valid Rust of many shapes, and broken copies of it: the early stop must
+// accept and reject exactly what a full parse does, even watching for the
+// stop from the first step.
+std::vector<std::pair<std::string, std::string>> textos_de_prueba() {
+  std::vector<std::pair<std::string, std::string>> t;
+  const char* piezas[] = {
+      "pub fn f<T: Clone + 'static>(x: &mut [T], n: usize) -> Option<Vec<T>> where T: Send { None }\n",
+      "impl<'a, T> Iterator for Iter<'a, T> { type Item = &'a T; fn next(&mut self) -> Option<Self::Item> { self.0.next() } }\n",
+      "#[derive(Debug, Clone)]\npub enum E { A, B(u8, String), C { x: i32, y: Box<E> } }\n",
+      "macro_rules! m { ($($x:expr),* $(,)?) => { vec![$($x),*] }; }\n",
+      "pub(crate) struct S<const N: usize> { a: [u8; N], b: fn(u8) -> u8 }\n",
+      "fn g() { let v: Vec<_> = (0..10).map(|x| x * 2).filter(|&x| x > 3).collect(); if let Some(y) = v.first() { println!(\"{y}\"); } }\n",
+      "mod m { use super::*; #[test] fn t() { assert_eq!(1 + 1, 2); } }\n",
+      "pub trait Tr: Sized { const K: u32 = 3; fn h(self) -> impl Fn() -> u8 { move || 1 } }\n",
+      "async fn a() -> Result<(), Box<dyn std::error::Error>> { let r = b().await?; match r { 0 => Ok(()), n if n > 1 => Err(\"x\".into()), _ => unreachable!() } }\n",
+      "static mut C: &str = r#\"raw \"text\"\"#; const D: char = '\\u{1F600}';\n",
+      "/// doc\n//! inner\n/* block /* nested */ */ type Alias<T> = std::collections::HashMap<String, T>;\n",
+      "unsafe impl Send for S<3> {} extern \"C\" { fn c_fn(x: i32) -> i32; }\n",
+      "pub fn f(raw: &Raw) -> u8 { try!(h(raw)) }\n",
+  };
+  const char* roturas[] = {"fn z( {", "def f(x):\n    return x\n", "let = 1;", "}", "pub struct", "impl X for {",
+                           "\"no end", "fn f() { if }", "@@", "import os\n"};
+  std::string todo;
+  for (const char* p : piezas) {
+    todo += p;
+    t.push_back({"piece", p});
+  }
+  t.push_back({"all pieces", todo});
+  int n = 0;
+  for (const char* p : piezas) {
+    std::string base = p;
+    for (const char* r : roturas) {
+      ++n;
+      t.push_back({"broken at the start " + std::to_string(n), std::string(r) + "\n" + base});
+      t.push_back({"broken in the middle " + std::to_string(n), base.substr(0, base.size() / 2) + r + base.substr(base.size() / 2)});
+      t.push_back({"broken at the end " + std::to_string(n), todo + r});
+    }
+    for (std::size_t corte = 1; corte < base.size(); corte += 7)
+      t.push_back({"cut " + std::to_string(corte) + " of " + base.substr(0, 20), base.substr(0, corte)});
+  }
+  std::string python;
+  for (int i = 0; i < 200; ++i)
+    python += "class K" + std::to_string(i) + "(Base):\n    \"\"\"Doc.\"\"\"\n    def m(self, *a, **k):\n        return [x for x in a if x]\n";
+  t.push_back({"python", python});
+  // Crate sources as Debian installs them, when the machine has them.
+  std::error_code ec;
+  std::vector<std::filesystem::path> rutas;
+  for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/cargo/registry", ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".rs" && it->file_size() <= 32 * 1024)
+      rutas.push_back(it->path());
+  }
+  std::sort(rutas.begin(), rutas.end());
+  if (rutas.size() > 400) rutas.resize(400);
+  for (const auto& r : rutas) {
+    std::ifstream in(r, std::ios::binary);
+    std::string contenido((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    t.push_back({r.string(), contenido});
+    t.push_back({r.string() + " with a python line", contenido.substr(0, contenido.size() / 3) + "\nimport os\n" + contenido.substr(contenido.size() / 3)});
+  }
+  return t;
+}
+
+TEST(Sintaxis, LaParadaTempranaRechazaLoMismoQueElParseCompleto) {
+  std::size_t validos = 0, rechazados = 0;
+  for (const auto& [que, texto] : textos_de_prueba()) {
+    bool completo = valido_tras_parse_completo(texto);
+    for (auto v : {sx::Lector::Vigilancia::DesdeElPrincipio, sx::Lector::Vigilancia::AlRalentizarse}) {
+      auto a = sx::lector_del_hilo().leer(texto, v);
+      ASSERT_EQ(a.has_value(), completo) << que << (v == sx::Lector::Vigilancia::DesdeElPrincipio ? " (watched from the start)" : "");
+    }
+    ++(completo ? validos : rechazados);
+  }
+  EXPECT_GT(validos, 60u);
+  EXPECT_GT(rechazados, 300u);
 }
 
 TEST(Sintaxis, AnidamientoProfundoNoRompe) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,35 +199,87 @@ std::string_view sin_prefijo(std::string_view texto) {
 
 namespace {
 
+// What a halted parse needs to know about the parse in progress: whether the
+// lexer has reached the end of the text (from then on a version may already
+// have been accepted without error, so the parse is never halted) and whether
+// every stack version has gone into error.
+struct Vigia {
+  std::string_view texto;
+  TSParser* parser;
+  bool fin_leido = false;
+  // "resume version" is logged only when the best version is paused, which
+  // happens only once no version is free of errors; every later version
+  // descends from those, so the tree will hold an ERROR or MISSING node.
+  bool todas_en_error = false;
+  bool siempre = false;
+  bool registrando = false;
+  int vueltas_registrando = 0;
+  std::chrono::steady_clock::time_point ultima_vuelta = std::chrono::steady_clock::now();
+};
+
 const char* leer_trozo(void* payload, uint32_t desde, TSPoint, uint32_t* leidos) {
-  auto* t = static_cast<std::string_view*>(payload);
-  if (desde >= t->size()) {
+  auto* v = static_cast<Vigia*>(payload);
+  if (desde >= v->texto.size()) {
+    v->fin_leido = true;
     *leidos = 0;
     return "";
   }
-  *leidos = static_cast<uint32_t>(t->size() - desde);
-  return t->data() + desde;
+  *leidos = static_cast<uint32_t>(v->texto.size() - desde);
+  return v->texto.data() + desde;
 }
 
-// Once every stack version is in error the tree can only come out with an
-// ERROR or MISSING node, and such a text is rejected whatever the recovery
-// finds: stop there instead of paying for the recovery.
-bool parar_en_error(TSParseState* estado) { return estado->has_error; }
+void anotar(void* payload, TSLogType tipo, const char* mensaje) {
+  if (tipo == TSLogTypeParse && std::strncmp(mensaje, "resume version", 14) == 0)
+    static_cast<Vigia*>(payload)->todas_en_error = true;
+}
+
+// The logger formats every lexed character, which doubles the cost of a
+// parse, so it is only switched on while the parse crawls: error recovery
+// spends far longer per step than reading valid Rust does. When it is on
+// makes no difference to the result, only to how soon a doomed parse stops.
+constexpr auto kVueltaLenta = std::chrono::microseconds(200);
+constexpr int kVueltasRegistrando = 8;
+
+// Stops a parse whose tree can only come out with an ERROR or MISSING node:
+// such a text is rejected whatever the recovery finds.
+bool parar_en_error(TSParseState* estado) {
+  auto& v = *static_cast<Vigia*>(estado->payload);
+  if (v.fin_leido) return false;
+  if (estado->has_error || v.todas_en_error) return true;
+  auto ahora = std::chrono::steady_clock::now();
+  bool lenta = ahora - v.ultima_vuelta > kVueltaLenta;
+  v.ultima_vuelta = ahora;
+  if (!v.registrando && lenta) {
+    ts_parser_set_logger(v.parser, TSLogger{&v, anotar});
+    v.registrando = true;
+    v.vueltas_registrando = 0;
+  } else if (v.registrando && !v.siempre && ++v.vueltas_registrando >= kVueltasRegistrando) {
+    ts_parser_set_logger(v.parser, TSLogger{nullptr, nullptr});
+    v.registrando = false;
+  }
+  return false;
+}
 
 }  // namespace
 
-TSTree* Lector::analizar(std::string_view f) {
-  TSInput entrada{&f, leer_trozo, TSInputEncodingUTF8, nullptr};
-  TSTree* arbol = ts_parser_parse_with_options(parser_, nullptr, entrada, TSParseOptions{nullptr, parar_en_error});
+TSTree* Lector::analizar(std::string_view f, Vigilancia v) {
+  Vigia vigia{f, parser_};
+  if (v == Vigilancia::DesdeElPrincipio) {
+    vigia.siempre = vigia.registrando = true;
+    ts_parser_set_logger(parser_, TSLogger{&vigia, anotar});
+  }
+  TSInput entrada{&vigia, leer_trozo, TSInputEncodingUTF8, nullptr};
+  TSTree* arbol = ts_parser_parse_with_options(parser_, nullptr, entrada, TSParseOptions{&vigia, parar_en_error});
+  ts_parser_set_logger(parser_, TSLogger{nullptr, nullptr});
   // A halted parse would otherwise be resumed by the next call.
   if (arbol == nullptr) ts_parser_reset(parser_);
   return arbol;
 }
 
-std::expected<Arbol, std::string> Lector::leer(std::string_view texto) {
+std::expected<Arbol, std::string> Lector::leer(std::string_view texto, Vigilancia v) {
   std::string_view fuente = sin_prefijo(texto);
   if (fuente.size() > UINT32_MAX) return std::unexpected(std::string("sintaxis: texto demasiado largo"));
-  TSTree* arbol = analizar(fuente);
+  TSTree* arbol = analizar(fuente, v);
   if (arbol != nullptr && !ts_node_has_error(ts_tree_root_node(arbol))) {
     return Arbol(fuente, arbol);
   }
@@ -234,7 +287,7 @@ std::expected<Arbol, std::string> Lector::leer(std::string_view texto) {
   // Valid Rust the grammar cannot read: parse a mended copy with the same
   // byte offsets, and read node texts from the text as written.
   if (auto arreglado = remendar(fuente)) {
-    TSTree* segundo = analizar(*arreglado);
+    TSTree* segundo = analizar(*arreglado, v);
     if (segundo != nullptr && !ts_node_has_error(ts_tree_root_node(segundo))) {
       return Arbol(fuente, segundo);
     }

@@ -87,11 +87,15 @@ class Lector {
   // A text that is not a valid Rust file (any ERROR or MISSING node) is an
   // error. A leading byte-order mark and an interpreter line are skipped.
   // The tree borrows `texto`: keep it alive while the tree is used.
-  std::expected<Arbol, std::string> leer(std::string_view texto);
+  // A text that will be rejected stops being parsed once every parse
+  // version is in error; `Vigilancia` says from when that is watched for
+  // (tests watch from the first step, the earliest a stop can come).
+  enum class Vigilancia : uint8_t { AlRalentizarse, DesdeElPrincipio };
+  std::expected<Arbol, std::string> leer(std::string_view texto, Vigilancia v = Vigilancia::AlRalentizarse);
 
  private:
   // Null for a text with a syntax error (the parse stops at the first one).
-  TSTree* analizar(std::string_view fuente);
+  TSTree* analizar(std::string_view fuente, Vigilancia v);
 
   TSParser* parser_ = nullptr;
 };

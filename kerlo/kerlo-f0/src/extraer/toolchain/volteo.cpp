@@ -36,18 +36,10 @@ std::string Volteo::linea() const {
                      rotas_despues, veredicto, sufijo);
 }
 
-std::expected<std::optional<Volteo>, std::string> volteo(const fs::path& raiz, std::string_view revision) {
-  // No checker, no scratch base needed.
-  if (!detectar(raiz)) return std::optional<Volteo>();
-  auto base = arbol::base_scratch();
-  if (!base) return std::unexpected(base.error());
-  return volteo(raiz, revision, *base);
-}
+namespace {
 
-std::expected<std::optional<Volteo>, std::string> volteo(const fs::path& raiz, std::string_view revision,
-                                                         const fs::path& base) {
-  const auto h = detectar(raiz);
-  if (!h) return std::optional<Volteo>();
+std::expected<std::optional<Volteo>, std::string> volteo_con(Herramienta h, const fs::path& raiz,
+                                                             std::string_view revision, const fs::path& base) {
   auto arbol = arbol::ArbolScratch::nuevo(raiz, base / arbol::NOMBRE_TOOLCHAIN);
   if (!arbol) return std::unexpected(arbol.error());
   auto antes = resolver(raiz, fmt::format("{}^", revision));
@@ -56,10 +48,10 @@ std::expected<std::optional<Volteo>, std::string> volteo(const fs::path& raiz, s
   if (!despues) return std::unexpected(despues.error());
 
   if (auto r = arbol->en(*antes); !r) return std::unexpected(r.error());
-  auto rotas_antes = rotas(*h, arbol->directorio);
+  auto rotas_antes = rotas(h, arbol->directorio);
   if (!rotas_antes) return std::unexpected(rotas_antes.error());
   if (auto r = arbol->en(*despues); !r) return std::unexpected(r.error());
-  auto rotas_despues = rotas(*h, arbol->directorio);
+  auto rotas_despues = rotas(h, arbol->directorio);
   if (!rotas_despues) return std::unexpected(rotas_despues.error());
 
   Volteo v;
@@ -70,8 +62,25 @@ std::expected<std::optional<Volteo>, std::string> volteo(const fs::path& raiz, s
   (void)arbol->limpiar();
   v.rotas_antes = rotas_antes->size();
   v.rotas_despues = rotas_despues->size();
-  v.herramienta = *h;
+  v.herramienta = h;
   return std::optional<Volteo>(std::move(v));
+}
+
+}  // namespace
+
+std::expected<std::optional<Volteo>, std::string> volteo(const fs::path& raiz, std::string_view revision) {
+  const auto h = detectar(raiz);
+  if (!h) return std::optional<Volteo>();  // no checker, no scratch base needed
+  auto base = arbol::base_scratch();
+  if (!base) return std::unexpected(base.error());
+  return volteo_con(*h, raiz, revision, *base);
+}
+
+std::expected<std::optional<Volteo>, std::string> volteo(const fs::path& raiz, std::string_view revision,
+                                                         const fs::path& base) {
+  const auto h = detectar(raiz);
+  if (!h) return std::optional<Volteo>();
+  return volteo_con(*h, raiz, revision, base);
 }
 
 }  // namespace kerlo_f0::extraer::toolchain

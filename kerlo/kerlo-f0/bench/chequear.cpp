@@ -58,8 +58,11 @@ void git_o_morir(const fs::path& dir, std::vector<std::string> args) {
   correr_o_morir(args);
 }
 
+// Unlike the verdict benchmark, which only reads the sources, this one builds
+// them: an edition is named so that "use nucleo::*" compiles, and a build
+// that succeeds is cached the way a real workspace's is.
 const char* CARGO_CRATE =
-    "[package]\nname = \"{}\"\nversion = \"0.1.0\"\n\n[dependencies]\nnucleo = {{ path = \"../nucleo\" }}\n";
+    "[package]\nname = \"{}\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\nnucleo = {{ path = \"../nucleo\" }}\n";
 
 // The verdict benchmark's generated workspace: 50 crates x 40 files over a core crate.
 void generar(const fs::path& raiz) {
@@ -74,7 +77,7 @@ void generar(const fs::path& raiz) {
     lib += fmt::format("pub mod n{};\npub use n{}::*;\n", j, j);
   }
   escribir(raiz / "crates/nucleo/src/lib.rs", lib);
-  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
+  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\nedition = \"2021\"\n");
   miembros += "\"crates/nucleo\"";
   for (int i = 1; i < 50; ++i) {
     const std::string nombre = fmt::format("c{:02}", i);
@@ -99,7 +102,7 @@ void generar(const fs::path& raiz) {
     }
     escribir(raiz / "crates" / nombre / "src/lib.rs", l);
   }
-  escribir(raiz / "Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\n", miembros));
+  escribir(raiz / "Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\nresolver = \"2\"\n", miembros));
 }
 
 struct Suelo {
@@ -178,11 +181,11 @@ int main(int argc, char** argv) {
   auto t = Reloj::now();
   auto primero = ch->chequear(revs[0]);
   if (!primero) morir(primero.error());
-  fmt::print("calentamiento chequear: {:.0} ms, {} rotas, lock rechazado {}\n", ms_desde(t), primero->rotas.size(),
+  fmt::print("calentamiento chequear: {:.0f} ms, {} rotas, lock rechazado {}\n", ms_desde(t), primero->rotas.size(),
              primero->lock_rechazado);
   t = Reloj::now();
   suelo.correr(revs[0]);
-  fmt::print("calentamiento suelo: {:.0} ms\n", ms_desde(t));
+  fmt::print("calentamiento suelo: {:.0f} ms\n", ms_desde(t));
   suelo.movidas_ms = suelo.cargo_ms = 0;
 
   double total_chequear = 0, total_suelo = 0;
@@ -196,10 +199,10 @@ int main(int argc, char** argv) {
     const double ms_suelo = ms_desde(t);
     total_chequear += ms_chequear;
     total_suelo += ms_suelo;
-    fmt::print("revisión {}: chequear {:.0} ms ({} rotas), suelo {:.0} ms\n", i, ms_chequear, r->rotas.size(),
+    fmt::print("revisión {}: chequear {:.0f} ms ({} rotas), suelo {:.0f} ms\n", i, ms_chequear, r->rotas.size(),
                ms_suelo);
   }
-  fmt::print("total: chequear {:.0} ms, suelo {:.0} ms (movidas {:.0} ms, cargo {:.0} ms), razón {:.3}\n",
+  fmt::print("total: chequear {:.0f} ms, suelo {:.0f} ms (movidas {:.0f} ms, cargo {:.0f} ms), razón {:.3}\n",
              total_chequear, total_suelo, suelo.movidas_ms, suelo.cargo_ms, total_chequear / total_suelo);
   (void)ch->limpiar();
   std::error_code ec;

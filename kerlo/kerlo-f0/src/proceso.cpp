@@ -87,8 +87,34 @@ struct Conexion {
 
 // Starts argv; returns the pid or the errno text. Pipes are close-on-exec,
 // so a child started from another thread never inherits our ends.
+// The environment block of a child: ours with the changes applied (a later
+// change of one name wins).
+std::vector<std::string> entorno_con(const std::vector<CambioEntorno>& cambios) {
+  std::vector<std::string> r;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    const std::string_view nombre = v.substr(0, v.find('='));
+    const bool cambia = std::any_of(cambios.begin(), cambios.end(),
+                                    [&](const CambioEntorno& c) { return c.nombre == nombre; });
+    if (!cambia) r.emplace_back(v);
+  }
+  for (size_t i = 0; i < cambios.size(); ++i) {
+    const auto& c = cambios[i];
+    const bool luego = std::any_of(cambios.begin() + static_cast<std::ptrdiff_t>(i) + 1, cambios.end(),
+                                   [&](const CambioEntorno& d) { return d.nombre == c.nombre; });
+    if (!luego && c.valor) r.push_back(c.nombre + "=" + *c.valor);
+  }
+  return r;
+}
+
+struct Lugar {
+  const std::filesystem::path* directorio = nullptr;
+  const std::vector<CambioEntorno>* entorno = nullptr;
+};
+
 std::expected<pid_t, std::string> lanzar_hijo(const std::vector<std::string>& argv,
-                                              Conexion in, Conexion out, Conexion err) {
+                                              Conexion in, Conexion out, Conexion err,
+                                              Lugar lugar = {}) {
   if (argv.empty()) return std::unexpected(std::string("sin programa que ejecutar"));
   ignorar_sigpipe();
 
@@ -122,8 +148,22 @@ std::expected<pid_t, std::string> lanzar_hijo(const std::vector<std::string>& ar
   posix_spawnattr_setsigmask(&attr, &mascara);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+  if (lugar.directorio != nullptr)
+    posix_spawn_file_actions_addchdir_np(&acciones, lugar.directorio->c_str());
+
+  std::vector<std::string> bloque;
+  std::vector<char*> envp;
+  char** entorno = environ;
+  if (lugar.entorno != nullptr && !lugar.entorno->empty()) {
+    bloque = entorno_con(*lugar.entorno);
+    envp.reserve(bloque.size() + 1);
+    for (auto& e : bloque) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    entorno = envp.data();
+  }
+
   pid_t pid = -1;
-  const int r = ::posix_spawnp(&pid, args[0], &acciones, &attr, args.data(), environ);
+  const int r = ::posix_spawnp(&pid, args[0], &acciones, &attr, args.data(), entorno);
   posix_spawn_file_actions_destroy(&acciones);
   posix_spawnattr_destroy(&attr);
   if (r != 0) return std::unexpected(texto_errno(r));
@@ -197,7 +237,8 @@ std::expected<Terminado, std::string> ejecutar(const std::vector<std::string>& a
     if (auto r = abrir(in); !r) return std::unexpected(r.error());
     cin = Conexion{in.lectura};
   }
-  auto pid = lanzar_hijo(argv, cin, Conexion{out.escritura}, Conexion{err.escritura});
+  const Lugar lugar{opciones.directorio ? &*opciones.directorio : nullptr, &opciones.entorno};
+  auto pid = lanzar_hijo(argv, cin, Conexion{out.escritura}, Conexion{err.escritura}, lugar);
   if (!pid) return std::unexpected(pid.error());
 
   cerrar(out.escritura);

@@ -527,9 +527,9 @@ TEST(GitFalso, LineasDeOrdenExactas) {
       {"revs_desde", [&] { return git.revs_desde(30).has_value(); },
        con_pre({"rev-list", "--reverse", "--since=30 days ago", "HEAD"})},
       {"revs_en", [&] { return git.revs_en("a..b").has_value(); },
-       con_pre({"rev-list", "--reverse", "a..b"})},
+       con_pre({"rev-list", "--reverse", "--end-of-options", "a..b"})},
       {"es_ancestro", [&] { return git.es_ancestro("a", "b").has_value(); },
-       con_pre({"merge-base", "--is-ancestor", "a", "b"})},
+       con_pre({"merge-base", "--is-ancestor", "--end-of-options", "a", "b"})},
       {"blob_de", [&] { return git.blob_de("c1:x.rs").has_value(); },
        con_pre({"cat-file", "blob", "c1:x.rs"})},
   };
@@ -561,7 +561,7 @@ TEST(GitFalso, EstadosYSalidasDeLasConsultas) {
     EXPECT_EQ(e.error(), "git merge-base --is-ancestor a b: falló");
     auto r = git.revs_en("a..b");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "git [\"rev-list\", \"--reverse\", \"a..b\"]: uy");
+    EXPECT_EQ(r.error(), "git [\"rev-list\", \"--reverse\", \"--end-of-options\", \"a..b\"]: uy");
     auto c = git.callers("r", std::vector<std::string>{"f"});
     ASSERT_FALSE(c.has_value());
     EXPECT_EQ(c.error(), "git grep [\"f\"]@r: uy");

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,10 @@ namespace kerlo_f0::proceso {
 // Generous bound for one command, or for one blocking step of a long-lived
 // child: far above any honest git run, small enough that a wedged child ends.
 inline constexpr std::chrono::milliseconds LIMITE_POR_DEFECTO{std::chrono::minutes(5)};
+// Long runs of the batch tools: a whole-workspace "cargo check" and the
+// history script may compile for a long while, yet must still end.
+inline constexpr std::chrono::milliseconds LIMITE_CARGO_CHECK{std::chrono::hours(1)};
+inline constexpr std::chrono::milliseconds LIMITE_SCRIPT_HISTORIA{std::chrono::hours(1)};
 
 // How a child ended.
 struct Estado {
@@ -53,14 +58,30 @@ struct Terminado {
 // What to do with a long-lived child's standard error.
 enum class Stderr : uint8_t { Heredado, Descartado };
 
+// One change to a child's environment: the variable set to the value, or
+// removed when there is none. Only that child sees it.
+struct CambioEntorno {
+  std::string nombre;
+  std::optional<std::string> valor;
+  bool operator==(const CambioEntorno&) const = default;
+};
+
 struct Opciones {
   // Written whole to the child's standard input, which is then closed; when
   // absent the child reads /dev/null.
   std::optional<std::string> entrada;
   std::chrono::milliseconds limite = LIMITE_POR_DEFECTO;
+  // The child's working directory; ours when absent. A directory that cannot
+  // be entered fails the start with the system's text.
+  std::optional<std::filesystem::path> directorio;
+  // Applied in order over this process's environment, for the child only;
+  // our own environment is never touched.
+  std::vector<CambioEntorno> entorno;
 };
 
-// Runs argv (argv[0] looked up on PATH) to completion and captures both
+// Runs argv (argv[0] looked up on PATH unless it holds a "/"; with a working
+// directory, give an absolute path, since PATH's "." would then mean that
+// directory) to completion and captures both
 // outputs. The error text is the operating system's when the child cannot be
 // started, or names the command when it outlives the limit (it is then
 // killed and reaped). A non-zero exit is not an error here: see the Estado.

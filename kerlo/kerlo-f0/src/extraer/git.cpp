@@ -564,13 +564,13 @@ std::expected<std::vector<std::string>, std::string> GitCliente::revs_desde(uint
 }
 
 std::expected<std::vector<std::string>, std::string> GitCliente::revs_en(std::string_view rango) const {
-  auto r = git_ok({"rev-list", "--reverse", std::string(rango)});
+  auto r = git_ok({"rev-list", "--reverse", "--end-of-options", std::string(rango)});
   if (!r) return std::unexpected(r.error());
   return ids_de(*r);
 }
 
 std::expected<bool, std::string> GitCliente::es_ancestro(std::string_view a, std::string_view b) const {
-  auto r = git({"merge-base", "--is-ancestor", std::string(a), std::string(b)});
+  auto r = git({"merge-base", "--is-ancestor", "--end-of-options", std::string(a), std::string(b)});
   if (!r) return std::unexpected(r.error());
   if (r->estado == proceso::Estado{false, 0}) return true;
   if (r->estado == proceso::Estado{false, 1}) return false;

@@ -1,6 +1,8 @@
 // A stand-in for the Dart SDK's "dart" program, put first on PATH by tests.
 //
 //   dart --version            exits with $DART_FALSO_VERSION (default 0)
+//   dart analyze ...          answers from files of its working directory
+//                             (guion.hpp, name "dart")
 //   dart language-server ...  reads framed LSP messages from standard input;
 //                             for the n-th request (a message with "id") it
 //                             writes the n-th entry of the JSON array in the
@@ -19,6 +21,8 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+
+#include "guion.hpp"
 
 namespace {
 
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
     const char* v = std::getenv("DART_FALSO_VERSION");
     return v ? std::atoi(v) : 0;
   }
+  if (argc >= 2 && std::string(argv[1]) == "analyze") return falsos::responder("dart");
   nlohmann::json guion = nlohmann::json::array();
   if (const char* ruta = std::getenv("DART_FALSO_GUION")) {
     std::ifstream f(ruta);

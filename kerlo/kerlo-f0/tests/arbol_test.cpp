@@ -11,12 +11,12 @@
 
 namespace fs = std::filesystem;
 using kerlo_f0::extraer::arbol::ArbolScratch;
-using kerlo_f0::pruebas::BasePrivada;
-using kerlo_f0::pruebas::CambioEntorno;
-using kerlo_f0::pruebas::CambioPath;
-using kerlo_f0::pruebas::escribir_archivo;
-using kerlo_f0::pruebas::leer_archivo;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::BasePrivada;
+using pruebas::CambioEntorno;
+using pruebas::CambioPath;
+using pruebas::escribir_archivo;
+using pruebas::leer_archivo;
+using pruebas::RepoTemporal;
 namespace arbol = kerlo_f0::extraer::arbol;
 
 namespace {
@@ -185,7 +185,7 @@ TEST(ArbolScratch, SinGit) {
   BasePrivada base;
   const auto dir = base.dir / "arbol";
   auto a = ArbolScratch::nuevo(h.repo.raiz(), dir).value();
-  kerlo_f0::pruebas::DirTemporal vacio("kerlo-sin-git");
+  pruebas::DirTemporal vacio("kerlo-sin-git");
   {
     CambioPath path({vacio.dir.string()});
     auto r = a.en(h.c1);

@@ -16,10 +16,10 @@
 namespace fs = std::filesystem;
 using kerlo_f0::extraer::cargo::ChequeadorCargo;
 using kerlo_f0::extraer::cargo::Chequeo;
-using kerlo_f0::pruebas::BasePrivada;
-using kerlo_f0::pruebas::CambioEntorno;
-using kerlo_f0::pruebas::leer_archivo;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::BasePrivada;
+using pruebas::CambioEntorno;
+using pruebas::leer_archivo;
+using pruebas::RepoTemporal;
 
 namespace {
 

@@ -12,13 +12,13 @@
 namespace fs = std::filesystem;
 using kerlo_f0::extraer::cargo::ChequeadorCargo;
 using kerlo_f0::extraer::cargo::Chequeo;
-using kerlo_f0::pruebas::BasePrivada;
-using kerlo_f0::pruebas::CambioEntorno;
-using kerlo_f0::pruebas::CambioPath;
-using kerlo_f0::pruebas::DirTemporal;
-using kerlo_f0::pruebas::escribir_archivo;
-using kerlo_f0::pruebas::leer_archivo;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::BasePrivada;
+using pruebas::CambioEntorno;
+using pruebas::CambioPath;
+using pruebas::DirTemporal;
+using pruebas::escribir_archivo;
+using pruebas::leer_archivo;
+using pruebas::RepoTemporal;
 
 namespace {
 

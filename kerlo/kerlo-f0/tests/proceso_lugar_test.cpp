@@ -17,7 +17,7 @@ std::string texto(const std::vector<uint8_t>& v) { return std::string(v.begin(),
 }  // namespace
 
 TEST(Lugar, DirectorioDelHijoSinMoverElNuestro) {
-  kerlo_f0::pruebas::DirTemporal dir("kerlo-lugar");
+  pruebas::DirTemporal dir("kerlo-lugar");
   const auto canon = fs::canonical(dir.dir);
   const auto antes = fs::current_path();
   Opciones o;

@@ -31,7 +31,7 @@ TEST(Servicios, LosDeLasHerramientasDeTanda) {
   auto callers = &k::extraer::git::GitCliente::callers;
   bool (*contiene_simbolo)(std::string_view, std::string_view) = &k::extraer::git::contiene_simbolo;
   auto extraer_tanda = &k::extraer::extraer_tanda;
-  auto a_datos = &k::extraer::TandaExt::a_datos;
+  auto datos = &k::extraer::TandaExt::datos;
   std::vector<Hallazgo> (*dt1)(const TandaDatos&) = &k::detectar::dt1::detectar;
   std::vector<Hallazgo> (*dt2a)(const TandaDatos&) = &k::detectar::dt2::hallazgos_dt2a;
   std::vector<Hallazgo> (*dt2b)(const TandaDatos&) = &k::detectar::dt2::hallazgos_dt2b;
@@ -47,7 +47,7 @@ TEST(Servicios, LosDeLasHerramientasDeTanda) {
   auto hay_binario = &k::extraer::toolchain::hay_binario;
   auto buscar_programa = &k::extraer::toolchain::buscar_programa;
   const void* todos[] = {&git_cliente, &revs_desde, &revs_en,   &es_ancestro, &blob_de, &callers,
-                         &contiene_simbolo, &extraer_tanda, &a_datos, &dt1, &dt2a, &dt2b, &run_tanda,
+                         &contiene_simbolo, &extraer_tanda, &datos, &dt1, &dt2a, &dt2b, &run_tanda,
                          &veredicto_de_tanda, &sugerencia, &cargar, &escribir, &sanitizar, &desanitizar,
                          &casa, &supresiones, &hay_binario, &buscar_programa};
   for (const void* p : todos) EXPECT_NE(p, nullptr);

@@ -10,11 +10,11 @@
 
 namespace fs = std::filesystem;
 using namespace kerlo_f0::extraer::toolchain;
-using kerlo_f0::pruebas::BasePrivada;
-using kerlo_f0::pruebas::CambioPath;
-using kerlo_f0::pruebas::DirTemporal;
-using kerlo_f0::pruebas::escribir_archivo;
-using kerlo_f0::pruebas::RepoTemporal;
+using pruebas::BasePrivada;
+using pruebas::CambioPath;
+using pruebas::DirTemporal;
+using pruebas::escribir_archivo;
+using pruebas::RepoTemporal;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // A private scratch base for the batch-tool tests, and PATH set for a test.
 //
-//   kerlo_f0::pruebas::BasePrivada base;            // 0700, under the build tree
+//   pruebas::BasePrivada base;            // 0700, under the build tree
 //   auto a = ArbolScratch::nuevo(repo.raiz(), base.dir / "arbol");
-//   kerlo_f0::pruebas::CambioPath path({falsos, ".", ...});   // restored at exit
+//   pruebas::CambioPath path({falsos, ".", ...});   // restored at exit
 //
 // The base lives in the build tree, not in the system temporary directory:
 // a scratch base must have nothing writable by others above it, and /tmp is.
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace kerlo_f0::pruebas {
+namespace pruebas {
 
 struct BasePrivada {
   std::filesystem::path dir;
@@ -72,4 +72,4 @@ struct CambioPath : CambioEntorno {
   explicit CambioPath(const std::vector<std::string>& entradas) : CambioEntorno("PATH", unir(entradas)) {}
 };
 
-}  // namespace kerlo_f0::pruebas
+}  // namespace pruebas

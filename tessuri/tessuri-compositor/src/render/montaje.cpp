@@ -1,0 +1,107 @@
+#include "tessuri_compositor/render/montaje.hpp"
+
+#include "panico/panico.hpp"
+#include "render/mover.hpp"
+
+namespace tessuri_compositor::render::montaje {
+
+namespace {
+
+TextMeasure medida_de(const TextSpec& t) {
+  return TextMeasure{
+      .text = t.text,
+      .size = t.size,
+      .alignment = t.alignment,
+      .italic = t.italic,
+      .family = t.family,
+      .weight = t.weight,
+      .line_height = t.line_height,
+      .max_lines = t.max_lines,
+      .ellipsis = t.ellipsis,
+      .underline = t.underline,
+      .strikethrough = t.strikethrough,
+      .spans = t.spans,
+      .letter_spacing = t.letter_spacing,
+      .word_spacing = t.word_spacing,
+      .no_wrap = t.no_wrap,
+      .break_anywhere = t.break_anywhere,
+      .font_features = t.font_features,
+      .font_variations = t.font_variations,
+      .font_width = t.font_width,
+  };
+}
+
+size_t contar(const AnyView& v) {
+  // A memo host's children are not mounted.
+  if (v.rare && v.rare->memo) return 1;
+  size_t n = 1;
+  for (const AnyView& h : v.children) n += contar(h);
+  return n;
+}
+
+}  // namespace
+
+Mounted mount(tessuri_layout::LayoutTree& tree, AnyView view) {
+  Mounted m;
+  // Nodes are large: one exact allocation instead of a chain of moves.
+  m.nodes.reserve(contar(view));
+  std::vector<NodeId> pila;
+  m.root = mount_recursive(tree, std::move(view), m.nodes, m.text_measures, m.intrinsic_sizes, std::nullopt,
+                           pila);
+  return m;
+}
+
+NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView view, std::vector<MountedNode>& nodes,
+                       TextMeasures& text_measures, IntrinsicSizes& intrinsic_sizes,
+                       std::optional<std::span<const NodeId>> recycled, std::vector<NodeId>& child_stack) {
+  // A memo host's own children are not mounted: its memoised subtree is
+  // spliced in after layout.
+  bool memo = view.rare && view.rare->memo.has_value();
+  std::optional<IntrinsicSize> intrinseco;
+  if (view.rare) intrinseco = view.rare->intrinsic_size;
+
+  const size_t n = nodes.size();
+  {
+    MountedNode& nodo = nodes.emplace_back();
+    mover_campos(nodo, view);
+  }
+  view.rare.reset();
+
+  const size_t m = child_stack.size();
+  if (!memo) {
+    for (AnyView& hijo : view.children)
+      mount_recursive(tree, std::move(hijo), nodes, text_measures, intrinsic_sizes, recycled, child_stack);
+  }
+  view.children.clear();
+  const bool hoja = child_stack.size() == m;
+
+  NodeId id;
+  if (recycled) {
+    if (n >= recycled->size()) panico::panic("layout recycled: falta el nodo");
+    id = (*recycled)[n];
+    if (!tree.arbol().contiene(id)) panico::panic("layout recycled: nodo desconocido");
+    // Restyles and marks dirty (with the ancestors) only on a difference.
+    tree.arbol().fijar_estilo(id, std::move(view.style));
+  } else if (hoja) {
+    auto r = tree.leaf(std::move(view.style));
+    if (!r) panico::panic("layout leaf");
+    id = *r;
+  } else {
+    auto r = tree.node(std::move(view.style), std::span<const NodeId>(child_stack).subspan(m));
+    if (!r) panico::panic("layout node");
+    id = *r;
+  }
+  child_stack.resize(m);
+
+  MountedNode& nodo = nodes[n];
+  nodo.layout_node = id;
+  nodo.subtree_end = nodes.size();
+
+  if (hoja && intrinseco) intrinsic_sizes.insert_or_assign(id, *intrinseco);
+  if (nodo.text && !nodo.text->runs) text_measures.insert_or_assign(id, medida_de(*nodo.text));
+
+  child_stack.push_back(id);
+  return id;
+}
+
+}  // namespace tessuri_compositor::render::montaje

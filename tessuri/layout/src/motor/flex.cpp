@@ -399,6 +399,10 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
       if ((ai || af) && libre > 0) {
         float mi = ax.cross_ini(it.margen) + (ai ? (af ? libre / 2 : libre) : 0);
         off = mi;
+      } else if (ai || af) {
+        // An item that overflows its line with an auto cross margin sits
+        // at the line's start, whatever the alignment says.
+        off = ax.cross_ini(it.margen);
       } else {
         float o = desplazamiento(it.align, libre, wr);
         // In wrap-reverse the flex-relative cross start is the physical end.

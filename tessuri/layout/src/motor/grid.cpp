@@ -120,6 +120,52 @@ std::vector<Pista> pistas(const std::vector<Track>& plantilla, const std::vector
   return v;
 }
 
+// Grows the base sizes of the tracks `idx` by `extra` in equal shares, each
+// up to its growth limit; what is left past every limit goes to those with
+// an automatic maximum, or to all of them when none has one.
+void crecer_bases(std::vector<Pista>& v, const std::vector<int>& idx, float extra) {
+  if (idx.empty() || extra <= 0) return;
+  std::vector<int> abiertas;
+  for (int i : idx)
+    if (v[size_t(i)].limite > v[size_t(i)].base) abiertas.push_back(i);
+  while (!abiertas.empty() && extra > 1e-5f) {
+    float parte = extra / float(abiertas.size());
+    std::vector<int> siguen;
+    for (int i : abiertas) {
+      Pista& p = v[size_t(i)];
+      float d = std::min(parte, p.limite - p.base);
+      p.base += d;
+      extra -= d;
+      if (p.limite > p.base) siguen.push_back(i);
+    }
+    abiertas = std::move(siguen);
+  }
+  if (extra > 1e-5f) {
+    std::vector<int> resto;
+    for (int i : idx)
+      if (v[size_t(i)].max_auto) resto.push_back(i);
+    if (resto.empty()) resto = idx;
+    for (int i : resto) v[size_t(i)].base += extra / float(resto.size());
+  }
+  for (int i : idx)
+    if (v[size_t(i)].limite < v[size_t(i)].base) v[size_t(i)].limite = v[size_t(i)].base;
+}
+
+// Grows the growth limits of the tracks `idx` by `extra` in equal shares:
+// only those still without a limit when there are any, as the others
+// already hold their own items' contributions.
+void crecer_limites(std::vector<Pista>& v, const std::vector<int>& idx, float extra) {
+  if (idx.empty() || extra <= 0) return;
+  std::vector<int> libres;
+  for (int i : idx)
+    if (v[size_t(i)].limite == INF) libres.push_back(i);
+  const std::vector<int>& a = libres.empty() ? idx : libres;
+  for (int i : a) {
+    Pista& p = v[size_t(i)];
+    p.limite = (p.limite == INF ? p.base : p.limite) + extra / float(a.size());
+  }
+}
+
 // Grows the tracks of `idx` by `extra` in equal shares.
 void repartir_igual(std::vector<Pista>& v, const std::vector<int>& idx, float extra, bool base) {
   if (idx.empty() || extra <= 0) return;
@@ -299,16 +345,22 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
           continue;
         }
         std::vector<int> min_i, max_i;
-        float suma_base = huecos, suma_lim = huecos;
+        float suma_base = huecos;
         for (int k = ini(it); k < ini(it) + sp; ++k) {
           const Pista& p = v[size_t(k)];
           suma_base += p.base;
-          suma_lim += p.limite == INF ? p.base : p.limite;
           if (p.min_auto && (!flex || p.flex())) min_i.push_back(k);
           if (p.max_auto && !flex) max_i.push_back(k);
         }
-        repartir_igual(v, min_i, c.width - suma_base, true);
-        if (!flex) repartir_igual(v, max_i, c.height - suma_lim, false);
+        crecer_bases(v, min_i, c.width - suma_base);
+        if (flex) continue;
+        // The growth limits count the base sizes just grown.
+        float suma_lim = huecos;
+        for (int k = ini(it); k < ini(it) + sp; ++k) {
+          const Pista& p = v[size_t(k)];
+          suma_lim += p.limite == INF ? p.base : p.limite;
+        }
+        crecer_limites(v, max_i, c.height - suma_lim);
       }
     }
     for (Pista& p : v)
@@ -414,7 +466,10 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
     Size<float> r = medir(it, {it.ancho, std::nullopt}, {Disponible::definido(it.ancho), Disponible::max_content()});
     return Size<float>{r.height + m, r.height + m};
   };
-  dimensionar(fils, false, gap_f, interior.height, disp.height, contrib_alto);
+  // Rows of a grid without a definite height size to their content: the
+  // space around it does not stretch them.
+  dimensionar(fils, false, gap_f, interior.height,
+              interior.height ? disp.height : Disponible::max_content(), contrib_alto);
 
   // The container's size, then the distribution of the free space.
   auto total = [](const std::vector<Pista>& v, float gap) {

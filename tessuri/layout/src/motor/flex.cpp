@@ -183,6 +183,15 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     it.hipotetico = std::max(clamp_css(it.base, it.min_main, it.max_main), it.pb_main);
   }
 
+  // Under a min-content constraint an item contributes its min-content
+  // size (or its own size), not its flex base size.
+  if (ax.main(disp).tipo == Disponible::Tipo::MinContent && !ax.main(interior)) {
+    for (Item& it : items) {
+      float c = ax.main(it.tam) ? *ax.main(it.tam) : medir_main(it, Disponible::min_content());
+      it.hipotetico = std::max(clamp_css(c, it.min_main, it.max_main), it.pb_main);
+    }
+  }
+
   // Lines.
   std::vector<Linea> lineas;
   {

@@ -434,7 +434,15 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
     float m = it.margen.left + it.margen.right;
     Size<float> mn = medir(it, {}, {Disponible::min_content(), Disponible::max_content()});
     Size<float> mx = medir(it, {}, {Disponible::max_content(), Disponible::max_content()});
-    return Size<float>{mn.width + m, mx.width + m};
+    // The smallest width the item takes: its min-width when it has one and
+    // no definite width, else its min-content size.
+    const Estilo& c = nodo(it.id).estilo;
+    float minimo = mn.width;
+    if (c.size.width.tipo != Dimension::Tipo::Length && !c.min_size.width.es_auto()) {
+      Lados<float> pbh = relleno_borde(c, interior.width);
+      minimo = std::max(c.min_size.width.resolver_o_cero(interior.width), pbh.left + pbh.right);
+    }
+    return Size<float>{minimo + m, mx.width + m};
   };
   dimensionar(cols, true, gap_c, interior.width, disp.width, contrib_ancho);
   const AlignItems justify_items = s.justify_items.value_or(AlignItems::Stretch);
@@ -549,7 +557,9 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
                        s.border.right.resolver_o_cero(e.referencia.width),
                        s.border.top.resolver_o_cero(e.referencia.width),
                        s.border.bottom.resolver_o_cero(e.referencia.width)};
-    for (NodeId h : absolutos) absoluto(h, r, borde, pb, {0, 0});
+    // Without insets an absolute child of a grid sits at the start of the
+    // padding box, not of the content box.
+    for (NodeId h : absolutos) absoluto(h, r, borde, borde, {0, 0});
   }
   return r;
 }

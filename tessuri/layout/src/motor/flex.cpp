@@ -183,19 +183,43 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     it.hipotetico = std::max(clamp_css(it.base, it.min_main, it.max_main), it.pb_main);
   }
 
-  // Under a min-content constraint an item contributes its min-content
-  // size (or its own size), not its flex base size.
-  if (ax.main(disp).tipo == Disponible::Tipo::MinContent && !ax.main(interior)) {
-    for (Item& it : items) {
-      float c = ax.main(it.tam) ? *ax.main(it.tam) : medir_main(it, Disponible::min_content());
-      it.hipotetico = std::max(clamp_css(c, it.min_main, it.max_main), it.pb_main);
+  // A row container without a definite width is as wide as its items ask,
+  // by their min-content or max-content sizes (or their own widths) held to
+  // their flex base sizes where they cannot flex: the fit-content width in a
+  // definite space. The lines then break at that width.
+  std::optional<float> ancho_propio;
+  if (ax.fila && !ax.main(interior)) {
+    const Disponible d = ax.main(disp);
+    float suma_min = 0, max_min = 0, suma_max = 0;
+    for (const Item& it : items) {
+      // An item that cannot grow asks no more than its base size, one that
+      // cannot shrink no less.
+      auto aporte = [&](Disponible q) {
+        float c = ax.main(it.tam) ? *ax.main(it.tam) : medir_main(it, q);
+        if (it.grow == 0) c = std::min(c, it.base);
+        if (it.shrink == 0) c = std::max(c, it.base);
+        return std::max(clamp_css(c, it.min_main, it.max_main), it.pb_main) + margen_main(it);
+      };
+      if (d.tipo != Disponible::Tipo::MaxContent) {
+        float c = aporte(Disponible::min_content());
+        suma_min += c;
+        max_min = std::max(max_min, c);
+      }
+      if (d.tipo != Disponible::Tipo::MinContent) suma_max += aporte(Disponible::max_content());
     }
+    const float huecos = items.empty() ? 0 : gap_main * float(items.size() - 1);
+    const float minimo = varias ? max_min : suma_min + huecos;
+    const float maximo = suma_max + huecos;
+    float w = d.tipo == Disponible::Tipo::MinContent   ? minimo
+              : d.tipo == Disponible::Tipo::MaxContent ? maximo
+                                                       : std::min(maximo, std::max(minimo, d.valor));
+    ancho_propio = clamp_css(w, ax.main(min_c), ax.main(max_c));
   }
 
   // Lines.
   std::vector<Linea> lineas;
   {
-    const Disponible dm = ax.main(disp);
+    const Disponible dm = ancho_propio ? Disponible::definido(*ancho_propio) : ax.main(disp);
     size_t ini = 0;
     while (ini < items.size() || (lineas.empty() && items.empty())) {
       if (items.empty()) {
@@ -223,6 +247,8 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
   float main_interior;
   if (ax.main(interior)) {
     main_interior = *ax.main(interior);
+  } else if (ancho_propio) {
+    main_interior = *ancho_propio;
   } else {
     float largo = 0;
     for (const Linea& l : lineas) {

@@ -108,12 +108,13 @@ inline Reparto repartir(AlignContent a, float libre, size_t n, bool inverso) {
     case AlignContent::SpaceBetween:
       if (libre <= 0 || n < 2) return {0, 0};
       return {0, libre / float(n - 1)};
-    // Distributions fall back to a safe start when the boxes overflow.
+    // These fall back to a safe start (not flex-start) when the boxes
+    // overflow.
     case AlignContent::SpaceAround:
-      if (libre <= 0 || n == 0) return {0, 0};
+      if (libre <= 0 || n == 0) return {inverso ? libre : 0, 0};
       return {libre / float(n) / 2, libre / float(n)};
     case AlignContent::SpaceEvenly:
-      if (libre <= 0 || n == 0) return {0, 0};
+      if (libre <= 0 || n == 0) return {inverso ? libre : 0, 0};
       return {libre / float(n + 1), libre / float(n + 1)};
   }
   return {0, 0};

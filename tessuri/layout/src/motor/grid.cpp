@@ -204,7 +204,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
   Size<std::optional<float>> max_c{limites(s.max_size.width, e.referencia.width, pbs.width),
                                    limites(s.max_size.height, e.referencia.height, pbs.height)};
   const float gap_c = std::max(0.0f, s.gap.width.resolver_o_cero(interior.width));
-  const float gap_f = std::max(0.0f, s.gap.height.resolver_o_cero(interior.height));
+  const float gap_f =
+      std::max(0.0f, s.gap.height.resolver_o_cero(e.alto_indefinido ? std::nullopt : interior.height));
 
   // Placement.
   const int ncol_exp = int(s.grid_template_columns.size());
@@ -224,12 +225,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
     }
     Colocado it{};
     it.id = h;
-    auto mg = [&](Dimension d, bool& a) {
-      a = d.es_auto();
-      return d.resolver_o_cero(interior.width);
-    };
-    it.margen = {mg(c.margin.left, it.margen_auto.left), mg(c.margin.right, it.margen_auto.right),
-                 mg(c.margin.top, it.margen_auto.top), mg(c.margin.bottom, it.margen_auto.bottom)};
+    it.margen_auto = {c.margin.left.es_auto(), c.margin.right.es_auto(), c.margin.top.es_auto(),
+                      c.margin.bottom.es_auto()};
     items.push_back(it);
     ejes_c.push_back(resolver_eje(c.grid_column, ncol_exp));
     ejes_f.push_back(resolver_eje(c.grid_row, nfil_exp));
@@ -309,10 +306,12 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
   int nfil = off_f + nfil_exp;
   for (const Colocado& it : items) nfil = std::max(nfil, it.fila + it.span_fila);
 
-  auto medir = [&](const Colocado& it, Size<std::optional<float>> conocido, Size<Disponible> d) {
+  // An item's percentages resolve against its grid area, once it is known.
+  auto medir = [&](const Colocado& it, Size<std::optional<float>> conocido, Size<Disponible> d,
+                   Size<std::optional<float>> area) {
     Entradas q;
     q.conocido = conocido;
-    q.referencia = interior;
+    q.referencia = area;
     q.disponible = d;
     return calcular(it.id, q);
   };
@@ -428,19 +427,28 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
     }
   };
 
+  // Percentage margins refer to the width of the item's area: none while
+  // the columns are being sized.
+  auto margenes = [&](Colocado& it, std::optional<float> ancho) {
+    const Lados<Dimension>& m = nodo(it.id).estilo.margin;
+    it.margen = {m.left.resolver_o_cero(ancho), m.right.resolver_o_cero(ancho),
+                 m.top.resolver_o_cero(ancho), m.bottom.resolver_o_cero(ancho)};
+  };
+  for (Colocado& it : items) margenes(it, std::nullopt);
+
   // Columns first, from the items' widths.
   std::vector<Pista> cols = pistas(s.grid_template_columns, s.grid_auto_columns, off_c, ncol, interior.width);
   auto contrib_ancho = [&](const Colocado& it) {
     float m = it.margen.left + it.margen.right;
-    Size<float> mn = medir(it, {}, {Disponible::min_content(), Disponible::max_content()});
-    Size<float> mx = medir(it, {}, {Disponible::max_content(), Disponible::max_content()});
+    Size<float> mn = medir(it, {}, {Disponible::min_content(), Disponible::max_content()}, {});
+    Size<float> mx = medir(it, {}, {Disponible::max_content(), Disponible::max_content()}, {});
     // The smallest width the item takes: its min-width when it has one and
     // no definite width, else its min-content size.
     const Estilo& c = nodo(it.id).estilo;
     float minimo = mn.width;
     if (c.size.width.tipo != Dimension::Tipo::Length && !c.min_size.width.es_auto()) {
-      Lados<float> pbh = relleno_borde(c, interior.width);
-      minimo = std::max(c.min_size.width.resolver_o_cero(interior.width), pbh.left + pbh.right);
+      Lados<float> pbh = relleno_borde(c, std::nullopt);
+      minimo = std::max(c.min_size.width.resolver_o_cero(std::nullopt), pbh.left + pbh.right);
     }
     return Size<float>{minimo + m, mx.width + m};
   };
@@ -455,23 +463,29 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
   // The width an item takes in its area.
   auto ancho_item = [&](const Colocado& it) {
     const Estilo& c = nodo(it.id).estilo;
-    float area = std::max(0.0f, ancho_area(it) - it.margen.left - it.margen.right);
+    const float aw = ancho_area(it);
+    float area = std::max(0.0f, aw - it.margen.left - it.margen.right);
     AlignItems j = c.justify_self.value_or(justify_items);
     if (j == AlignItems::Stretch && c.size.width.es_auto() && !it.margen_auto.left &&
         !it.margen_auto.right) {
-      Lados<float> pbh = relleno_borde(c, interior.width);
-      return std::max(clamp_css(area, c.min_size.width.resolver(interior.width),
-                                c.max_size.width.resolver(interior.width)),
+      Lados<float> pbh = relleno_borde(c, aw);
+      return std::max(clamp_css(area, c.min_size.width.resolver(aw), c.max_size.width.resolver(aw)),
                       pbh.left + pbh.right);
     }
-    return medir(it, {}, {Disponible::definido(area), Disponible::max_content()}).width;
+    return medir(it, {}, {Disponible::definido(area), Disponible::max_content()}, {aw, std::nullopt})
+        .width;
   };
-  for (Colocado& it : items) it.ancho = ancho_item(it);
+  for (Colocado& it : items) {
+    margenes(it, ancho_area(it));
+    it.ancho = ancho_item(it);
+  }
 
   std::vector<Pista> fils = pistas(s.grid_template_rows, s.grid_auto_rows, off_f, nfil, interior.height);
   auto contrib_alto = [&](const Colocado& it) {
     float m = it.margen.top + it.margen.bottom;
-    Size<float> r = medir(it, {it.ancho, std::nullopt}, {Disponible::definido(it.ancho), Disponible::max_content()});
+    Size<float> r = medir(it, {it.ancho, std::nullopt},
+                          {Disponible::definido(it.ancho), Disponible::max_content()},
+                          {ancho_area(it), std::nullopt});
     return Size<float>{r.height + m, r.height + m};
   };
   // Rows of a grid without a definite height size to their content: the
@@ -517,22 +531,25 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
 
   for (Colocado& it : items) {
     const Estilo& c = nodo(it.id).estilo;
-    it.ancho = ancho_item(it);  // stretched tracks may have widened the area
+    margenes(it, ancho_area(it));  // stretched tracks may have widened the area
+    it.ancho = ancho_item(it);
     float aw = ancho_area(it);
     float ah = gap_f * float(it.span_fila - 1);
     for (int k = it.fila; k < it.fila + it.span_fila; ++k) ah += fils[size_t(k)].base;
     AlignItems a = c.align_self.value_or(align_items);
     float alto;
-    if (a == AlignItems::Stretch && c.size.height.es_auto() && !it.margen_auto.top &&
-        !it.margen_auto.bottom) {
-      Lados<float> pbh = relleno_borde(c, interior.width);
-      alto = std::max(clamp_css(ah - it.margen.top - it.margen.bottom,
-                                c.min_size.height.resolver(interior.height),
-                                c.max_size.height.resolver(interior.height)),
+    // A stretched height is definite for the item's content; a content
+    // height is not.
+    const bool estirado = a == AlignItems::Stretch && c.size.height.es_auto() &&
+                          !it.margen_auto.top && !it.margen_auto.bottom;
+    if (estirado) {
+      Lados<float> pbh = relleno_borde(c, aw);
+      alto = std::max(clamp_css(ah - it.margen.top - it.margen.bottom, c.min_size.height.resolver(ah),
+                                c.max_size.height.resolver(ah)),
                       pbh.top + pbh.bottom);
     } else {
       alto = medir(it, {it.ancho, std::nullopt},
-                   {Disponible::definido(it.ancho), Disponible::definido(ah)}).height;
+                   {Disponible::definido(it.ancho), Disponible::definido(ah)}, {aw, ah}).height;
     }
     auto colocar_eje = [](float area, float tam, float mi, float mf, bool ai, bool af, AlignItems al) {
       float libre = area - tam - mi - mf;
@@ -546,7 +563,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
                                                  it.margen_auto.top, it.margen_auto.bottom, a);
     Entradas q;
     q.conocido = {it.ancho, alto};
-    q.referencia = interior;
+    q.referencia = {aw, ah};
+    q.alto_indefinido = !estirado;
     q.disponible = {Disponible::definido(it.ancho), Disponible::definido(alto)};
     q.disponer = true;
     calcular(it.id, q);

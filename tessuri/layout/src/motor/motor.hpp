@@ -20,6 +20,9 @@ struct Entradas {
   Size<std::optional<float>> referencia;
   Size<Disponible> disponible;
   bool contenido = false;
+  // The known height is a layout result that percentages inside the node
+  // cannot resolve against (a content-sized box).
+  bool alto_indefinido = false;
   bool disponer = false;  // lay out the subtree, not only size it
 };
 

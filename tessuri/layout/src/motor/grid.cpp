@@ -351,7 +351,11 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
           if (p.min_auto && (!flex || p.flex())) min_i.push_back(k);
           if (p.max_auto && !flex) max_i.push_back(k);
         }
-        crecer_bases(v, min_i, c.width - suma_base);
+        // Across several tracks, one of them flexible, an item's automatic
+        // minimum is zero: it asks nothing of the base sizes.
+        const Estilo& ce = nodo(it.id).estilo;
+        const bool min_auto = (columnas ? ce.min_size.width : ce.min_size.height).es_auto();
+        if (!(flex && min_auto)) crecer_bases(v, min_i, c.width - suma_base);
         if (flex) continue;
         // The growth limits count the base sizes just grown.
         float suma_lim = huecos;
@@ -409,7 +413,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
             }
           if (!cambio) break;
         }
-      } else {
+      } else if (disp_eje.tipo != Disponible::Tipo::MinContent) {
+        // Under a min-content constraint flexible tracks keep their bases.
         for (const Pista& p : v)
           if (p.flex()) fr = std::max(fr, p.t.max.valor > 1 ? p.base / p.t.max.valor : p.base);
         for (const Colocado& it : items) {
@@ -452,7 +457,27 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
     }
     return Size<float>{minimo + m, mx.width + m};
   };
-  dimensionar(cols, true, gap_c, interior.width, disp.width, contrib_ancho);
+  auto total = [](const std::vector<Pista>& v, float gap) {
+    float t = gap * float(std::max<size_t>(v.size(), 1) - 1);
+    for (const Pista& p : v) t += p.base;
+    return v.empty() ? 0.0f : t;
+  };
+  // Without a definite width in a definite space the grid takes its
+  // fit-content width, from its min-content and max-content widths, and its
+  // columns are sized in that width.
+  std::optional<float> ancho_cols = interior.width;
+  if (!ancho_cols && disp.width.es_definido()) {
+    auto ancho_con = [&](Disponible d) {
+      std::vector<Pista> v = cols;
+      dimensionar(v, true, gap_c, std::nullopt, d, contrib_ancho);
+      return total(v, gap_c);
+    };
+    float maximo = ancho_con(Disponible::max_content());
+    float minimo = ancho_con(Disponible::min_content());
+    ancho_cols = clamp_css(std::min(maximo, std::max(minimo, disp.width.valor)), min_c.width,
+                           max_c.width);
+  }
+  dimensionar(cols, true, gap_c, ancho_cols, disp.width, contrib_ancho);
   const AlignItems justify_items = s.justify_items.value_or(AlignItems::Stretch);
   const AlignItems align_items = s.align_items.value_or(AlignItems::Stretch);
   auto ancho_area = [&](const Colocado& it) {
@@ -494,12 +519,7 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
               interior.height ? disp.height : Disponible::max_content(), contrib_alto);
 
   // The container's size, then the distribution of the free space.
-  auto total = [](const std::vector<Pista>& v, float gap) {
-    float t = gap * float(std::max<size_t>(v.size(), 1) - 1);
-    for (const Pista& p : v) t += p.base;
-    return v.empty() ? 0.0f : t;
-  };
-  float ancho_int = interior.width ? *interior.width : clamp_css(total(cols, gap_c), min_c.width, max_c.width);
+  float ancho_int = ancho_cols ? *ancho_cols : clamp_css(total(cols, gap_c), min_c.width, max_c.width);
   float alto_int = interior.height ? *interior.height : clamp_css(total(fils, gap_f), min_c.height, max_c.height);
 
   auto distribuir = [&](std::vector<Pista>& v, float gap, float tam, std::optional<AlignContent> a) {

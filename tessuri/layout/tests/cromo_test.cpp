@@ -3,6 +3,10 @@
 // must lay each tree out to the same boxes, within 1/32 px before rounding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, Cromo, ::testing::ValuesIn(fixtures()),
                            return n;
                          });
 
-TEST(Cromo, HayUnFixturePorCadaRasgo) {
+TEST(CromoLista, HayUnFixturePorCadaRasgo) {
   std::vector<std::string> nombres;
   for (const Fixture& f : fixtures()) nombres.push_back(f.nombre);
   for (const char* rasgo : {"flex_encoge_contra_min_max", "flex_minimo_automatico_hoja",

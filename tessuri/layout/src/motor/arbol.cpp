@@ -13,7 +13,7 @@ namespace {
 
 bool mismas(const Arbol::Entrada& c, const Entradas& e) {
   return c.contenido == e.contenido && c.conocido == e.conocido && c.referencia == e.referencia &&
-         c.disponible == e.disponible;
+         c.disponible == e.disponible && c.alto_indefinido == e.alto_indefinido;
 }
 
 // Half-up rounding keeps a rounded layout the same under whole-pixel shifts.
@@ -163,6 +163,8 @@ Size<float> Motor::calcular(NodeId id, const Entradas& entrada) {
     eje(e.conocido.height, s.size.height, s.min_size.height, s.max_size.height,
         e.referencia.height, pbs.height);
   }
+  // A height of its own is definite for what the node holds.
+  if (s.size.height.resolver(e.referencia.height)) e.alto_indefinido = false;
   if (!e.disponer && e.conocido.width && e.conocido.height)
     return {*e.conocido.width, *e.conocido.height};
 
@@ -178,7 +180,7 @@ Size<float> Motor::calcular(NodeId id, const Entradas& entrada) {
   else r = flex(id, e, pb);
 
   Arbol::Nodo& m = nodo(id);  // the vector does not move during a layout; kept for clarity
-  Arbol::Entrada c{e.conocido, e.referencia, e.disponible, e.contenido, r};
+  Arbol::Entrada c{e.conocido, e.referencia, e.disponible, e.contenido, e.alto_indefinido, r};
   if (e.disponer) {
     m.sucio = true;  // its rounding is due
     m.dispuesto = c;
@@ -258,6 +260,8 @@ void Motor::absoluto(NodeId id, Size<float> caja, Lados<float> borde, Lados<floa
   };
   e.disponible = {hueco(cb.width, l, r, ml, mr), hueco(cb.height, t, b, mt, mb)};
   e.contenido = true;  // own size, min and max are already in `conocido`
+  // Only a height set by the style or the insets is definite inside.
+  e.alto_indefinido = !e.conocido.height;
   Size<float> tam = calcular(id, e);
   e.conocido = {tam.width, tam.height};
   e.disponer = true;

@@ -46,6 +46,8 @@ struct Item {
   float cross_hipotetico = 0, cross = 0;
   float pos_main = 0, pos_cross = 0;
   float grow = 0, shrink = 1;
+  bool base_definida = false;
+  bool cross_auto = true;  // the style's cross size is auto (a percentage that fails is not)
 };
 
 struct Linea {
@@ -73,6 +75,9 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
                                        : menos(e.disponible.width, pbs.width),
                         interior.height ? Disponible::definido(*interior.height)
                                         : menos(e.disponible.height, pbs.height)};
+  // What the items' percentages resolve against.
+  Size<std::optional<float>> ref = interior;
+  if (e.alto_indefinido) ref.height.reset();
   // The container's own min and max content sizes, when it is not asked
   // for its bare content.
   auto limites = [&](Dimension d, std::optional<float> ref, float pbv) -> std::optional<float> {
@@ -92,8 +97,8 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     if (d.es_definido() && mx) d.valor = std::min(d.valor, *mx);
   }
 
-  const float gap_main = std::max(0.0f, ax.main(s.gap).resolver_o_cero(ax.main(interior)));
-  const float gap_cross = std::max(0.0f, ax.cross(s.gap).resolver_o_cero(ax.cross(interior)));
+  const float gap_main = std::max(0.0f, ax.main(s.gap).resolver_o_cero(ax.main(ref)));
+  const float gap_cross = std::max(0.0f, ax.cross(s.gap).resolver_o_cero(ax.cross(ref)));
   const AlignItems align_items = s.align_items.value_or(AlignItems::Stretch);
 
   std::vector<Item> items;
@@ -117,13 +122,14 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     };
     it.margen = {mg(c.margin.left, it.margen_auto.left), mg(c.margin.right, it.margen_auto.right),
                  mg(c.margin.top, it.margen_auto.top), mg(c.margin.bottom, it.margen_auto.bottom)};
-    it.tam = {c.size.width.resolver(interior.width), c.size.height.resolver(interior.height)};
-    it.min = {c.min_size.width.resolver(interior.width), c.min_size.height.resolver(interior.height)};
-    it.max = {c.max_size.width.resolver(interior.width), c.max_size.height.resolver(interior.height)};
+    it.tam = {c.size.width.resolver(ref.width), c.size.height.resolver(ref.height)};
+    it.min = {c.min_size.width.resolver(ref.width), c.min_size.height.resolver(ref.height)};
+    it.max = {c.max_size.width.resolver(ref.width), c.max_size.height.resolver(ref.height)};
     Size<float> pbh = suma(relleno_borde(c, interior.width));
     it.pb_main = ax.main(pbh);
     it.pb_cross = ax.cross(pbh);
     it.align = c.align_self.value_or(align_items);
+    it.cross_auto = ax.cross(c.size).es_auto();
     it.grow = c.flex_grow;
     it.shrink = c.flex_shrink;
     items.push_back(it);
@@ -134,8 +140,14 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     return ax.cross_ini(it.margen) + ax.cross_fin(it.margen);
   };
   auto estira = [&](const Item& it) {
-    return it.align == AlignItems::Stretch && !ax.cross(it.tam) &&
+    return it.align == AlignItems::Stretch && it.cross_auto &&
            !ax.cross_ini(it.margen_auto) && !ax.cross_fin(it.margen_auto);
+  };
+  // Whether an item's height, once laid out, is definite for the
+  // percentages inside it: a stretched height is, and a flexed one when the
+  // container's height or the item's basis is definite.
+  auto alto_indefinido = [&](const Item& it) {
+    return ax.fila ? !estira(it) : !(ref.height || it.base_definida);
   };
   // The cross size an item is measured with before its line is known.
   auto cross_conocido = [&](const Item& it) -> std::optional<float> {
@@ -150,7 +162,7 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
   auto medir_main = [&](const Item& it, Disponible dm) {
     Entradas q;
     ax.cross(q.conocido) = cross_conocido(it);
-    q.referencia = interior;
+    q.referencia = ref;
     ax.main(q.disponible) = menos(dm, margen_main(it));
     ax.cross(q.disponible) = menos(ax.cross(disp), margen_cross(it));
     q.contenido = true;
@@ -160,8 +172,9 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
   // Flex base sizes and hypothetical main sizes.
   for (Item& it : items) {
     const Estilo& c = nodo(it.id).estilo;
-    std::optional<float> basis = c.flex_basis.resolver(ax.main(interior));
+    std::optional<float> basis = c.flex_basis.resolver(ax.main(ref));
     if (!basis) basis = ax.main(it.tam);
+    it.base_definida = basis.has_value();
     // A content basis is the max-content size along a row, and the height the
     // content takes at its width along a column.
     it.base = basis ? std::max(*basis, it.pb_main)
@@ -183,10 +196,43 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     it.hipotetico = std::max(clamp_css(it.base, it.min_main, it.max_main), it.pb_main);
   }
 
+  // A row container without a definite width is as wide as its items ask,
+  // by their min-content or max-content sizes (or their own widths) held to
+  // their flex base sizes where they cannot flex: the fit-content width in a
+  // definite space. The lines then break at that width.
+  std::optional<float> ancho_propio;
+  if (ax.fila && !ax.main(interior)) {
+    const Disponible d = ax.main(disp);
+    float suma_min = 0, max_min = 0, suma_max = 0;
+    for (const Item& it : items) {
+      // An item that cannot grow asks no more than its base size, one that
+      // cannot shrink no less.
+      auto aporte = [&](Disponible q) {
+        float c = ax.main(it.tam) ? *ax.main(it.tam) : medir_main(it, q);
+        if (it.grow == 0) c = std::min(c, it.base);
+        if (it.shrink == 0) c = std::max(c, it.base);
+        return std::max(clamp_css(c, it.min_main, it.max_main), it.pb_main) + margen_main(it);
+      };
+      if (d.tipo != Disponible::Tipo::MaxContent) {
+        float c = aporte(Disponible::min_content());
+        suma_min += c;
+        max_min = std::max(max_min, c);
+      }
+      if (d.tipo != Disponible::Tipo::MinContent) suma_max += aporte(Disponible::max_content());
+    }
+    const float huecos = items.empty() ? 0 : gap_main * float(items.size() - 1);
+    const float minimo = varias ? max_min : suma_min + huecos;
+    const float maximo = suma_max + huecos;
+    float w = d.tipo == Disponible::Tipo::MinContent   ? minimo
+              : d.tipo == Disponible::Tipo::MaxContent ? maximo
+                                                       : std::min(maximo, std::max(minimo, d.valor));
+    ancho_propio = clamp_css(w, ax.main(min_c), ax.main(max_c));
+  }
+
   // Lines.
   std::vector<Linea> lineas;
   {
-    const Disponible dm = ax.main(disp);
+    const Disponible dm = ancho_propio ? Disponible::definido(*ancho_propio) : ax.main(disp);
     size_t ini = 0;
     while (ini < items.size() || (lineas.empty() && items.empty())) {
       if (items.empty()) {
@@ -214,6 +260,8 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
   float main_interior;
   if (ax.main(interior)) {
     main_interior = *ax.main(interior);
+  } else if (ancho_propio) {
+    main_interior = *ancho_propio;
   } else {
     float largo = 0;
     for (const Linea& l : lineas) {
@@ -306,9 +354,10 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     }
     Entradas q;
     ax.main(q.conocido) = it.objetivo;
-    q.referencia = interior;
+    q.referencia = ref;
     ax.main(q.disponible) = Disponible::definido(it.objetivo);
     ax.cross(q.disponible) = menos(ax.cross(disp), margen_cross(it));
+    q.alto_indefinido = alto_indefinido(it);
     it.cross_hipotetico = ax.cross(calcular(it.id, q));
   }
 
@@ -399,6 +448,10 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
       if ((ai || af) && libre > 0) {
         float mi = ax.cross_ini(it.margen) + (ai ? (af ? libre / 2 : libre) : 0);
         off = mi;
+      } else if (ai || af) {
+        // An item that overflows its line with an auto cross margin sits
+        // at the line's start, whatever the alignment says.
+        off = ax.cross_ini(it.margen);
       } else {
         float o = desplazamiento(it.align, libre, wr);
         // In wrap-reverse the flex-relative cross start is the physical end.
@@ -417,8 +470,9 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     for (Item& it : items) {
       Entradas q;
       q.conocido = ax.size<std::optional<float>>(it.objetivo, it.cross);
-      q.referencia = interior;
+      q.referencia = ref;
       q.disponible = {Disponible::definido(*q.conocido.width), Disponible::definido(*q.conocido.height)};
+      q.alto_indefinido = alto_indefinido(it);
       q.disponer = true;
       calcular(it.id, q);
       Size<float> p = ax.size(it.pos_main, it.pos_cross);

@@ -120,6 +120,52 @@ std::vector<Pista> pistas(const std::vector<Track>& plantilla, const std::vector
   return v;
 }
 
+// Grows the base sizes of the tracks `idx` by `extra` in equal shares, each
+// up to its growth limit; what is left past every limit goes to those with
+// an automatic maximum, or to all of them when none has one.
+void crecer_bases(std::vector<Pista>& v, const std::vector<int>& idx, float extra) {
+  if (idx.empty() || extra <= 0) return;
+  std::vector<int> abiertas;
+  for (int i : idx)
+    if (v[size_t(i)].limite > v[size_t(i)].base) abiertas.push_back(i);
+  while (!abiertas.empty() && extra > 1e-5f) {
+    float parte = extra / float(abiertas.size());
+    std::vector<int> siguen;
+    for (int i : abiertas) {
+      Pista& p = v[size_t(i)];
+      float d = std::min(parte, p.limite - p.base);
+      p.base += d;
+      extra -= d;
+      if (p.limite > p.base) siguen.push_back(i);
+    }
+    abiertas = std::move(siguen);
+  }
+  if (extra > 1e-5f) {
+    std::vector<int> resto;
+    for (int i : idx)
+      if (v[size_t(i)].max_auto) resto.push_back(i);
+    if (resto.empty()) resto = idx;
+    for (int i : resto) v[size_t(i)].base += extra / float(resto.size());
+  }
+  for (int i : idx)
+    if (v[size_t(i)].limite < v[size_t(i)].base) v[size_t(i)].limite = v[size_t(i)].base;
+}
+
+// Grows the growth limits of the tracks `idx` by `extra` in equal shares:
+// only those still without a limit when there are any, as the others
+// already hold their own items' contributions.
+void crecer_limites(std::vector<Pista>& v, const std::vector<int>& idx, float extra) {
+  if (idx.empty() || extra <= 0) return;
+  std::vector<int> libres;
+  for (int i : idx)
+    if (v[size_t(i)].limite == INF) libres.push_back(i);
+  const std::vector<int>& a = libres.empty() ? idx : libres;
+  for (int i : a) {
+    Pista& p = v[size_t(i)];
+    p.limite = (p.limite == INF ? p.base : p.limite) + extra / float(a.size());
+  }
+}
+
 // Grows the tracks of `idx` by `extra` in equal shares.
 void repartir_igual(std::vector<Pista>& v, const std::vector<int>& idx, float extra, bool base) {
   if (idx.empty() || extra <= 0) return;
@@ -158,7 +204,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
   Size<std::optional<float>> max_c{limites(s.max_size.width, e.referencia.width, pbs.width),
                                    limites(s.max_size.height, e.referencia.height, pbs.height)};
   const float gap_c = std::max(0.0f, s.gap.width.resolver_o_cero(interior.width));
-  const float gap_f = std::max(0.0f, s.gap.height.resolver_o_cero(interior.height));
+  const float gap_f =
+      std::max(0.0f, s.gap.height.resolver_o_cero(e.alto_indefinido ? std::nullopt : interior.height));
 
   // Placement.
   const int ncol_exp = int(s.grid_template_columns.size());
@@ -178,12 +225,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
     }
     Colocado it{};
     it.id = h;
-    auto mg = [&](Dimension d, bool& a) {
-      a = d.es_auto();
-      return d.resolver_o_cero(interior.width);
-    };
-    it.margen = {mg(c.margin.left, it.margen_auto.left), mg(c.margin.right, it.margen_auto.right),
-                 mg(c.margin.top, it.margen_auto.top), mg(c.margin.bottom, it.margen_auto.bottom)};
+    it.margen_auto = {c.margin.left.es_auto(), c.margin.right.es_auto(), c.margin.top.es_auto(),
+                      c.margin.bottom.es_auto()};
     items.push_back(it);
     ejes_c.push_back(resolver_eje(c.grid_column, ncol_exp));
     ejes_f.push_back(resolver_eje(c.grid_row, nfil_exp));
@@ -263,10 +306,12 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
   int nfil = off_f + nfil_exp;
   for (const Colocado& it : items) nfil = std::max(nfil, it.fila + it.span_fila);
 
-  auto medir = [&](const Colocado& it, Size<std::optional<float>> conocido, Size<Disponible> d) {
+  // An item's percentages resolve against its grid area, once it is known.
+  auto medir = [&](const Colocado& it, Size<std::optional<float>> conocido, Size<Disponible> d,
+                   Size<std::optional<float>> area) {
     Entradas q;
     q.conocido = conocido;
-    q.referencia = interior;
+    q.referencia = area;
     q.disponible = d;
     return calcular(it.id, q);
   };
@@ -299,16 +344,26 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
           continue;
         }
         std::vector<int> min_i, max_i;
-        float suma_base = huecos, suma_lim = huecos;
+        float suma_base = huecos;
         for (int k = ini(it); k < ini(it) + sp; ++k) {
           const Pista& p = v[size_t(k)];
           suma_base += p.base;
-          suma_lim += p.limite == INF ? p.base : p.limite;
           if (p.min_auto && (!flex || p.flex())) min_i.push_back(k);
           if (p.max_auto && !flex) max_i.push_back(k);
         }
-        repartir_igual(v, min_i, c.width - suma_base, true);
-        if (!flex) repartir_igual(v, max_i, c.height - suma_lim, false);
+        // Across several tracks, one of them flexible, an item's automatic
+        // minimum is zero: it asks nothing of the base sizes.
+        const Estilo& ce = nodo(it.id).estilo;
+        const bool min_auto = (columnas ? ce.min_size.width : ce.min_size.height).es_auto();
+        if (!(flex && min_auto)) crecer_bases(v, min_i, c.width - suma_base);
+        if (flex) continue;
+        // The growth limits count the base sizes just grown.
+        float suma_lim = huecos;
+        for (int k = ini(it); k < ini(it) + sp; ++k) {
+          const Pista& p = v[size_t(k)];
+          suma_lim += p.limite == INF ? p.base : p.limite;
+        }
+        crecer_limites(v, max_i, c.height - suma_lim);
       }
     }
     for (Pista& p : v)
@@ -358,7 +413,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
             }
           if (!cambio) break;
         }
-      } else {
+      } else if (disp_eje.tipo != Disponible::Tipo::MinContent) {
+        // Under a min-content constraint flexible tracks keep their bases.
         for (const Pista& p : v)
           if (p.flex()) fr = std::max(fr, p.t.max.valor > 1 ? p.base / p.t.max.valor : p.base);
         for (const Colocado& it : items) {
@@ -376,15 +432,52 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
     }
   };
 
+  // Percentage margins refer to the width of the item's area: none while
+  // the columns are being sized.
+  auto margenes = [&](Colocado& it, std::optional<float> ancho) {
+    const Lados<Dimension>& m = nodo(it.id).estilo.margin;
+    it.margen = {m.left.resolver_o_cero(ancho), m.right.resolver_o_cero(ancho),
+                 m.top.resolver_o_cero(ancho), m.bottom.resolver_o_cero(ancho)};
+  };
+  for (Colocado& it : items) margenes(it, std::nullopt);
+
   // Columns first, from the items' widths.
   std::vector<Pista> cols = pistas(s.grid_template_columns, s.grid_auto_columns, off_c, ncol, interior.width);
   auto contrib_ancho = [&](const Colocado& it) {
     float m = it.margen.left + it.margen.right;
-    Size<float> mn = medir(it, {}, {Disponible::min_content(), Disponible::max_content()});
-    Size<float> mx = medir(it, {}, {Disponible::max_content(), Disponible::max_content()});
-    return Size<float>{mn.width + m, mx.width + m};
+    Size<float> mn = medir(it, {}, {Disponible::min_content(), Disponible::max_content()}, {});
+    Size<float> mx = medir(it, {}, {Disponible::max_content(), Disponible::max_content()}, {});
+    // The smallest width the item takes: its min-width when it has one and
+    // no definite width, else its min-content size.
+    const Estilo& c = nodo(it.id).estilo;
+    float minimo = mn.width;
+    if (c.size.width.tipo != Dimension::Tipo::Length && !c.min_size.width.es_auto()) {
+      Lados<float> pbh = relleno_borde(c, std::nullopt);
+      minimo = std::max(c.min_size.width.resolver_o_cero(std::nullopt), pbh.left + pbh.right);
+    }
+    return Size<float>{minimo + m, mx.width + m};
   };
-  dimensionar(cols, true, gap_c, interior.width, disp.width, contrib_ancho);
+  auto total = [](const std::vector<Pista>& v, float gap) {
+    float t = gap * float(std::max<size_t>(v.size(), 1) - 1);
+    for (const Pista& p : v) t += p.base;
+    return v.empty() ? 0.0f : t;
+  };
+  // Without a definite width in a definite space the grid takes its
+  // fit-content width, from its min-content and max-content widths, and its
+  // columns are sized in that width.
+  std::optional<float> ancho_cols = interior.width;
+  if (!ancho_cols && disp.width.es_definido()) {
+    auto ancho_con = [&](Disponible d) {
+      std::vector<Pista> v = cols;
+      dimensionar(v, true, gap_c, std::nullopt, d, contrib_ancho);
+      return total(v, gap_c);
+    };
+    float maximo = ancho_con(Disponible::max_content());
+    float minimo = ancho_con(Disponible::min_content());
+    ancho_cols = clamp_css(std::min(maximo, std::max(minimo, disp.width.valor)), min_c.width,
+                           max_c.width);
+  }
+  dimensionar(cols, true, gap_c, ancho_cols, disp.width, contrib_ancho);
   const AlignItems justify_items = s.justify_items.value_or(AlignItems::Stretch);
   const AlignItems align_items = s.align_items.value_or(AlignItems::Stretch);
   auto ancho_area = [&](const Colocado& it) {
@@ -395,34 +488,38 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
   // The width an item takes in its area.
   auto ancho_item = [&](const Colocado& it) {
     const Estilo& c = nodo(it.id).estilo;
-    float area = std::max(0.0f, ancho_area(it) - it.margen.left - it.margen.right);
+    const float aw = ancho_area(it);
+    float area = std::max(0.0f, aw - it.margen.left - it.margen.right);
     AlignItems j = c.justify_self.value_or(justify_items);
     if (j == AlignItems::Stretch && c.size.width.es_auto() && !it.margen_auto.left &&
         !it.margen_auto.right) {
-      Lados<float> pbh = relleno_borde(c, interior.width);
-      return std::max(clamp_css(area, c.min_size.width.resolver(interior.width),
-                                c.max_size.width.resolver(interior.width)),
+      Lados<float> pbh = relleno_borde(c, aw);
+      return std::max(clamp_css(area, c.min_size.width.resolver(aw), c.max_size.width.resolver(aw)),
                       pbh.left + pbh.right);
     }
-    return medir(it, {}, {Disponible::definido(area), Disponible::max_content()}).width;
+    return medir(it, {}, {Disponible::definido(area), Disponible::max_content()}, {aw, std::nullopt})
+        .width;
   };
-  for (Colocado& it : items) it.ancho = ancho_item(it);
+  for (Colocado& it : items) {
+    margenes(it, ancho_area(it));
+    it.ancho = ancho_item(it);
+  }
 
   std::vector<Pista> fils = pistas(s.grid_template_rows, s.grid_auto_rows, off_f, nfil, interior.height);
   auto contrib_alto = [&](const Colocado& it) {
     float m = it.margen.top + it.margen.bottom;
-    Size<float> r = medir(it, {it.ancho, std::nullopt}, {Disponible::definido(it.ancho), Disponible::max_content()});
+    Size<float> r = medir(it, {it.ancho, std::nullopt},
+                          {Disponible::definido(it.ancho), Disponible::max_content()},
+                          {ancho_area(it), std::nullopt});
     return Size<float>{r.height + m, r.height + m};
   };
-  dimensionar(fils, false, gap_f, interior.height, disp.height, contrib_alto);
+  // Rows of a grid without a definite height size to their content: the
+  // space around it does not stretch them.
+  dimensionar(fils, false, gap_f, interior.height,
+              interior.height ? disp.height : Disponible::max_content(), contrib_alto);
 
   // The container's size, then the distribution of the free space.
-  auto total = [](const std::vector<Pista>& v, float gap) {
-    float t = gap * float(std::max<size_t>(v.size(), 1) - 1);
-    for (const Pista& p : v) t += p.base;
-    return v.empty() ? 0.0f : t;
-  };
-  float ancho_int = interior.width ? *interior.width : clamp_css(total(cols, gap_c), min_c.width, max_c.width);
+  float ancho_int = ancho_cols ? *ancho_cols : clamp_css(total(cols, gap_c), min_c.width, max_c.width);
   float alto_int = interior.height ? *interior.height : clamp_css(total(fils, gap_f), min_c.height, max_c.height);
 
   auto distribuir = [&](std::vector<Pista>& v, float gap, float tam, std::optional<AlignContent> a) {
@@ -454,22 +551,25 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
 
   for (Colocado& it : items) {
     const Estilo& c = nodo(it.id).estilo;
-    it.ancho = ancho_item(it);  // stretched tracks may have widened the area
+    margenes(it, ancho_area(it));  // stretched tracks may have widened the area
+    it.ancho = ancho_item(it);
     float aw = ancho_area(it);
     float ah = gap_f * float(it.span_fila - 1);
     for (int k = it.fila; k < it.fila + it.span_fila; ++k) ah += fils[size_t(k)].base;
     AlignItems a = c.align_self.value_or(align_items);
     float alto;
-    if (a == AlignItems::Stretch && c.size.height.es_auto() && !it.margen_auto.top &&
-        !it.margen_auto.bottom) {
-      Lados<float> pbh = relleno_borde(c, interior.width);
-      alto = std::max(clamp_css(ah - it.margen.top - it.margen.bottom,
-                                c.min_size.height.resolver(interior.height),
-                                c.max_size.height.resolver(interior.height)),
+    // A stretched height is definite for the item's content; a content
+    // height is not.
+    const bool estirado = a == AlignItems::Stretch && c.size.height.es_auto() &&
+                          !it.margen_auto.top && !it.margen_auto.bottom;
+    if (estirado) {
+      Lados<float> pbh = relleno_borde(c, aw);
+      alto = std::max(clamp_css(ah - it.margen.top - it.margen.bottom, c.min_size.height.resolver(ah),
+                                c.max_size.height.resolver(ah)),
                       pbh.top + pbh.bottom);
     } else {
       alto = medir(it, {it.ancho, std::nullopt},
-                   {Disponible::definido(it.ancho), Disponible::definido(ah)}).height;
+                   {Disponible::definido(it.ancho), Disponible::definido(ah)}, {aw, ah}).height;
     }
     auto colocar_eje = [](float area, float tam, float mi, float mf, bool ai, bool af, AlignItems al) {
       float libre = area - tam - mi - mf;
@@ -483,7 +583,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
                                                  it.margen_auto.top, it.margen_auto.bottom, a);
     Entradas q;
     q.conocido = {it.ancho, alto};
-    q.referencia = interior;
+    q.referencia = {aw, ah};
+    q.alto_indefinido = !estirado;
     q.disponible = {Disponible::definido(it.ancho), Disponible::definido(alto)};
     q.disponer = true;
     calcular(it.id, q);
@@ -494,7 +595,9 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
                        s.border.right.resolver_o_cero(e.referencia.width),
                        s.border.top.resolver_o_cero(e.referencia.width),
                        s.border.bottom.resolver_o_cero(e.referencia.width)};
-    for (NodeId h : absolutos) absoluto(h, r, borde, pb, {0, 0});
+    // Without insets an absolute child of a grid sits at the start of the
+    // padding box, not of the content box.
+    for (NodeId h : absolutos) absoluto(h, r, borde, borde, {0, 0});
   }
   return r;
 }

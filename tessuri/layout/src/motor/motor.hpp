@@ -20,6 +20,9 @@ struct Entradas {
   Size<std::optional<float>> referencia;
   Size<Disponible> disponible;
   bool contenido = false;
+  // The known height is a layout result that percentages inside the node
+  // cannot resolve against (a content-sized box).
+  bool alto_indefinido = false;
   bool disponer = false;  // lay out the subtree, not only size it
 };
 
@@ -108,11 +111,13 @@ inline Reparto repartir(AlignContent a, float libre, size_t n, bool inverso) {
     case AlignContent::SpaceBetween:
       if (libre <= 0 || n < 2) return {0, 0};
       return {0, libre / float(n - 1)};
+    // These fall back to a safe start (not flex-start) when the boxes
+    // overflow.
     case AlignContent::SpaceAround:
-      if (libre <= 0 || n == 0) return {libre / 2, 0};
+      if (libre <= 0 || n == 0) return {inverso ? libre : 0, 0};
       return {libre / float(n) / 2, libre / float(n)};
     case AlignContent::SpaceEvenly:
-      if (libre <= 0 || n == 0) return {libre / 2, 0};
+      if (libre <= 0 || n == 0) return {inverso ? libre : 0, 0};
       return {libre / float(n + 1), libre / float(n + 1)};
   }
   return {0, 0};

@@ -25,20 +25,23 @@ struct Cajas {
   float a = 0, h = 0;
 };
 
-// The size of k boxes of a×h laid in lines no wider than the space.
+// The size of k boxes of a×h laid in lines no wider than the space, as a
+// block of inline blocks sizes: in a definite space it takes the
+// fit-content width, min(k·a, max(a, space)), and wraps at that width.
 inline Size<float> medir_cajas(const Cajas& c, const Peticion& p) {
   if (c.k == 0) return {p.conocido.width.value_or(0), p.conocido.height.value_or(0)};
-  int por = c.k;
+  float ancho = float(c.k) * c.a;
   if (p.conocido.width) {
-    por = std::clamp(int(std::floor(*p.conocido.width / c.a)), 1, c.k);
+    ancho = *p.conocido.width;
   } else if (p.disponible.width.tipo == Disponible::Tipo::MinContent) {
-    por = 1;
+    ancho = c.a;
   } else if (p.disponible.width.es_definido()) {
-    por = std::clamp(int(std::floor(p.disponible.width.valor / c.a + 1e-4f)), 1, c.k);
+    ancho = std::min(ancho, std::max(c.a, p.disponible.width.valor));
   }
+  // A box fits when it reaches the line's end to within rounding.
+  int por = std::clamp(int(std::floor(ancho / c.a + 1e-4f)), 1, c.k);
   int lineas = (c.k + por - 1) / por;
-  return {p.conocido.width.value_or(float(por) * c.a),
-          p.conocido.height.value_or(float(lineas) * c.h)};
+  return {ancho, p.conocido.height.value_or(float(lineas) * c.h)};
 }
 
 struct Desc {

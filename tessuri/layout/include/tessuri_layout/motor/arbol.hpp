@@ -124,6 +124,7 @@ class Arbol {
     Size<std::optional<float>> referencia;
     Size<Disponible> disponible;
     bool contenido = false;
+    bool alto_indefinido = false;
     Size<float> resultado;
   };
   struct Nodo {

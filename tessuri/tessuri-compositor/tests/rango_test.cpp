@@ -1,6 +1,13 @@
 // Small mounted lists painted, rasterised and checked at computed pixels,
 // and the layer caps counted in the encoded scene.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <cmath>
 #include <numbers>
@@ -452,6 +459,51 @@ TEST(PaintRange, ARotatedNodePaintsWhereItIsHit) {
   EXPECT_EQ(im.pixel(16, 16), palabra(BLANCO));
   EXPECT_EQ(render::hit::hit_test_click(l.m.nodes, l.layout, 16.5f, 16.5f), std::nullopt);
   EXPECT_GT(blancos, 0u);
+}
+
+}  // namespace
+}  // namespace tessuri_compositor::prueba
+
+namespace tessuri_compositor::prueba {
+namespace {
+
+// The walk's probe counters, through the process's probe switched on with
+// a clock and files of the test's own.
+TEST(PaintRange, ProbeCountsDepthAndImages) {
+  char plantilla[] = "/tmp/tessuri-rango-sonda-XXXXXX";
+  std::string dir = mkdtemp(plantilla);
+  std::string salida = dir + "/stderr";
+  int fd = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  auto ahora = std::chrono::steady_clock::time_point{} + std::chrono::hours(2);
+  render::medicion::Sonda::Opciones o;
+  o.reloj = [&] { return ahora; };
+  o.marcador = dir + "/tessuri-capas";
+  o.informe = dir + "/tessuri-capas.txt";
+  o.fd_error = fd;
+  o.entorno = true;
+  render::medicion::sonda_proceso().reiniciar(o);
+
+  Lista l;
+  l.n(l.abrir({0, 0, 40, 40})).opacity = 0.5f;
+  l.hoja({0, 0, 10, 10}).image = imagen(1, 1, {0xffffffffu});
+  l.hoja({0, 0, 10, 10}).image = imagen(0, 0, {});
+  l.n(l.abrir({10, 10, 20, 20})).clip_children = true;
+  l.hoja({10, 10, 5, 5}).opacity = 0.5f;
+  l.cerrar();
+  l.cerrar();
+  l.escena();
+  ahora += std::chrono::milliseconds(1000);
+  tessuri_raster::Scene s;
+  Affine xf;
+  render::rango::paint_range(s, l.m, l.layout, Lista::ts(), false, 0, false, 0, 2, 2, xf);
+  ::close(fd);
+  render::medicion::sonda_proceso().reiniciar({});
+
+  std::ifstream in(salida);
+  std::string linea{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(linea,
+            "tessuri-capas · en 1s por árbol: 5n×1 img 1/2 prof 3 | 0n×1 img 0/0 prof 0 · pico histórico 3\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

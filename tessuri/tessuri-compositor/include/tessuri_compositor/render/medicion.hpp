@@ -97,6 +97,8 @@ class Sonda {
   // have passed since the last report writes the line and empties the rows.
   void reportar(size_t deepest, size_t drawn, size_t with_image, size_t nodes);
   size_t pico() const;
+  // Starts afresh with other options (the process's probe, under test).
+  void reiniciar(Opciones o);
 
  private:
   void escribir(const std::string& linea);
@@ -111,6 +113,8 @@ class Sonda {
   uint64_t ultimo_ms_ = 0;
 };
 
+// The process's probe, which the two functions below use.
+Sonda& sonda_proceso();
 bool sonda_capas_activa();
 void reportar_capas(size_t deepest, size_t drawn, size_t with_image, size_t nodes);
 

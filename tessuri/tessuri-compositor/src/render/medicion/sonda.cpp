@@ -119,6 +119,16 @@ void Sonda::reportar(size_t deepest, size_t drawn, size_t with_image, size_t nod
 
 size_t Sonda::pico() const { return pico_.load(); }
 
+void Sonda::reiniciar(Opciones o) {
+  std::scoped_lock l(cent_, formas_mu_);
+  o_ = std::move(o);
+  ultima_mirada_.reset();
+  formas_.clear();
+  pico_ = 0;
+  t0_.reset();
+  ultimo_ms_ = 0;
+}
+
 // The report file's name is fixed and its directory shared: a link planted
 // there by someone else must not make this process write into their file,
 // so only a regular file of this user with a single link is appended to.
@@ -132,17 +142,15 @@ void Sonda::escribir(const std::string& linea) {
   ::close(fd);
 }
 
-namespace {
-Sonda& sonda_global() {
+Sonda& sonda_proceso() {
   static Sonda s;
   return s;
 }
-}  // namespace
 
-bool sonda_capas_activa() { return sonda_global().activa(); }
+bool sonda_capas_activa() { return sonda_proceso().activa(); }
 
 void reportar_capas(size_t deepest, size_t drawn, size_t with_image, size_t nodes) {
-  sonda_global().reportar(deepest, drawn, with_image, nodes);
+  sonda_proceso().reportar(deepest, drawn, with_image, nodes);
 }
 
 }  // namespace tessuri_compositor::render::medicion

@@ -111,6 +111,21 @@ void pintar_painter(Scene& scene, const MountedNode& n, tessuri_text::Typesetter
   --b.en_uso;
 }
 
+// A mounted node is a couple of kilobytes with the fields the walk reads
+// spread over it: fetch them a few nodes ahead so that the walk does not
+// wait on memory at every field test.
+inline void precargar(const MountedNode& n) {
+  for (const void* p : {(const void*)&n.over_layer, (const void*)&n.layout_node, (const void*)&n.sticky,
+                        (const void*)&n.clip_children, (const void*)&n.transform, (const void*)&n.translate_fraction,
+                        (const void*)&n.blend, (const void*)&n.opacity, (const void*)&n.mask_image,
+                        (const void*)&n.shadow, (const void*)&n.filters, (const void*)&n.corner_radii,
+                        (const void*)&n.fill, (const void*)&n.hover_fill, (const void*)&n.gradient,
+                        (const void*)&n.border, (const void*)&n.image, (const void*)&n.painter, (const void*)&n.text,
+                        (const void*)&n.underlay, (const void*)&n.drop_hover_fill, (const void*)&n.subtree_end})
+    __builtin_prefetch(p);
+}
+constexpr size_t ADELANTO = 2;
+
 }  // namespace
 
 void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
@@ -124,6 +139,7 @@ void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::Com
   const auto& nodos = mounted.nodes;
 
   for (size_t j = start; j < end; ++j) {
+    if (j + ADELANTO < end) precargar(nodos[j + ADELANTO]);
     if (j < saltar) continue;
     while (!walk.capas.empty() && j >= walk.capas.back().fin) walk.cerrar_capa();
     while (!walk.transformes.empty() && j >= walk.transformes.back().fin) {

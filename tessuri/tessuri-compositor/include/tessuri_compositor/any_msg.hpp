@@ -41,7 +41,7 @@ class AnyMsg {
   }
 
  private:
-  std::any caja_;
+  std::any caja_{};
 };
 
 }  // namespace tessuri_compositor

@@ -46,17 +46,17 @@ struct MaskTileSize {
   enum class Kind : uint8_t { Natural, Cover, Contain, Explicit };
   Kind kind = Kind::Natural;
   // Only for Explicit; a missing side follows the image's aspect ratio.
-  std::optional<MaskLength> width;
-  std::optional<MaskLength> height;
+  std::optional<MaskLength> width{};
+  std::optional<MaskLength> height{};
   bool operator==(const MaskTileSize&) const = default;
 };
 
 struct MaskPlacement {
-  std::optional<Insets> mask_clip;    // the mask layer's clip, inside the node
-  std::optional<Insets> mask_origin;  // the box mask images are placed in
-  std::optional<MaskLength> position_x;
-  std::optional<MaskLength> position_y;
-  MaskTileSize tile_size;
+  std::optional<Insets> mask_clip{};    // the mask layer's clip, inside the node
+  std::optional<Insets> mask_origin{};  // the box mask images are placed in
+  std::optional<MaskLength> position_x{};
+  std::optional<MaskLength> position_y{};
+  MaskTileSize tile_size{};
   bool repeat_x = false;
   bool repeat_y = false;
   bool use_alpha = false;  // alpha is the mask; otherwise luminance is
@@ -75,7 +75,7 @@ struct FilterOp {
     bool operator==(const ColorMatrix&) const = default;
   };
   struct DropShadow {
-    Color color;
+    Color color{};
     double blur = 0;  // standard deviation
     double offset_x = 0;
     double offset_y = 0;

@@ -23,9 +23,9 @@ struct SemanticsSpec {
   uint8_t required = TRI_UNSET;
   uint8_t hidden = TRI_UNSET;  // true leaves the node and its subtree out
   uint8_t focused = TRI_UNSET;
-  std::shared_ptr<const std::string> label;  // null: none
-  std::shared_ptr<const std::string> description;
-  std::shared_ptr<const std::string> value;
+  std::shared_ptr<const std::string> label{};  // null: none
+  std::shared_ptr<const std::string> description{};
+  std::shared_ptr<const std::string> value{};
   uint8_t role = ROLE_GENERIC;
 
   bool es_oculto() const { return hidden == TRI_TRUE; }

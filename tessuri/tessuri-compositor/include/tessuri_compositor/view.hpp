@@ -73,7 +73,7 @@ enum class GesturePhase : uint8_t { Started = 0, Moved = 1, Ended = 2 };
 // the delta it did not use, which goes on along the scroll chain.
 template <class M>
 struct ScrollRest {
-  std::optional<M> msg;
+  std::optional<M> msg{};
   float rest_x = 0;
   float rest_y = 0;
 };
@@ -102,33 +102,33 @@ using A11yScrollHandler = Handler<std::optional<AnyMsg>(uint32_t)>;
 inline constexpr uint8_t CURSOR_NONE = 21;
 
 struct TextSpec {
-  std::string text;
+  std::string text{};
   uint8_t alignment = 1;  // 0 start, 1 centre (also vertically), 2 end, 3 justified
   bool italic = false;
   float size = 0;
   float weight = 400;
-  std::optional<uint32_t> max_lines;
+  std::optional<uint32_t> max_lines{};
   bool ellipsis = false;
-  std::optional<std::string> family;  // "Liberation Mono" selects the monospace stack
+  std::optional<std::string> family{};  // "Liberation Mono" selects the monospace stack
   float line_height = 1.2f;           // a factor of the size
   // Coloured runs: such a text is laid out with them and has no measure.
-  std::optional<std::vector<tessuri_text::BrushedRun>> runs;
+  std::optional<std::vector<tessuri_text::BrushedRun>> runs{};
   bool underline = false;
   bool strikethrough = false;
-  std::optional<std::vector<tessuri_text::TextSpan>> spans;
+  std::optional<std::vector<tessuri_text::TextSpan>> spans{};
   float letter_spacing = 0;
   float word_spacing = 0;
   bool no_wrap = false;
   bool break_anywhere = false;
-  std::string font_features;
-  std::string font_variations;
-  Color colour;
+  std::string font_features{};
+  std::string font_variations{};
+  Color colour{};
   float font_width = 100;  // percent
   bool operator==(const TextSpec&) const = default;
 };
 
 struct Shadow {
-  Color color;
+  Color color{};
   double blur = 0;
   double offset_x = 0;
   double offset_y = 0;
@@ -137,7 +137,7 @@ struct Shadow {
 };
 
 struct Border {
-  Color color;
+  Color color{};
   double width = 0;
   bool operator==(const Border&) const = default;
 };
@@ -161,17 +161,17 @@ struct ClipPoint {
 };
 
 struct Sticky {
-  std::optional<float> top;
-  std::optional<float> right;
-  std::optional<float> bottom;
-  std::optional<float> left;
+  std::optional<float> top{};
+  std::optional<float> right{};
+  std::optional<float> bottom{};
+  std::optional<float> left{};
   bool operator==(const Sticky&) const = default;
 };
 
 struct AnimSpec {
-  std::optional<Affine> enter_transform;
-  std::optional<uint64_t> content_key;
-  std::optional<Affine> exit_transform;
+  std::optional<Affine> enter_transform{};
+  std::optional<uint64_t> content_key{};
+  std::optional<Affine> exit_transform{};
   Duracion duration{0};
   Easing easing = ease_out_cubic;
   uint64_t key = 0;
@@ -187,19 +187,19 @@ struct AnimSpec {
 struct SizeAnimSpec {
   uint64_t key = 0;
   Easing easing = ease_out_cubic;
-  std::optional<Duracion> duration;
+  std::optional<Duracion> duration{};
   bool operator==(const SizeAnimSpec&) const = default;
 };
 struct HeroSpec {
   uint64_t key = 0;
   Easing easing = ease_out_cubic;
-  std::optional<Duracion> duration;
+  std::optional<Duracion> duration{};
   bool operator==(const HeroSpec&) const = default;
 };
 struct RippleSpec {
-  Color color;
+  Color color{};
   uint64_t key = 0;
-  std::optional<Duracion> duration;
+  std::optional<Duracion> duration{};
   bool operator==(const RippleSpec&) const = default;
 };
 
@@ -220,8 +220,8 @@ struct IntrinsicSize {
 
 // Drag data shared by the view, its mounted node and the active drag.
 struct CargaArrastre {
-  std::string label;               // shown by the drag ghost
-  std::vector<std::string> files;  // handed to the desktop on a drag-out
+  std::string label{};               // shown by the drag ghost
+  std::vector<std::string> files{};  // handed to the desktop on a drag-out
   uint64_t count = 0;              // a badge from 2 on
   bool operator==(const CargaArrastre&) const = default;
 };
@@ -229,7 +229,7 @@ struct CargaArrastre {
 struct MemoNode {
   uint64_t key = 0;
   uint64_t generation = 0;
-  MemoBuilder builder;
+  MemoBuilder builder{};
 };
 
 using Mask = std::pair<tessuri_raster::Image, MaskCompose>;
@@ -237,90 +237,90 @@ using Mask = std::pair<tessuri_raster::Image, MaskCompose>;
 // The properties few views carry. "Local" is relative to the node's laid-out
 // origin; "size" is its laid-out width and height.
 struct ViewRare {
-  std::optional<std::array<double, 4>> corner_radii;  // tl, tr, br, bl
-  std::optional<Shadow> shadow;
-  std::optional<tessuri_raster::Gradient> gradient;
-  std::optional<Border> border;
-  std::optional<tessuri_raster::Image> image;
-  std::optional<tessuri_raster::Image> mask_image;
-  std::optional<MaskPlacement> mask_placement;
-  std::vector<Mask> masks;
-  GpuPainter gpu_painter;
-  Painter over_painter;
+  std::optional<std::array<double, 4>> corner_radii{};  // tl, tr, br, bl
+  std::optional<Shadow> shadow{};
+  std::optional<tessuri_raster::Gradient> gradient{};
+  std::optional<Border> border{};
+  std::optional<tessuri_raster::Image> image{};
+  std::optional<tessuri_raster::Image> mask_image{};
+  std::optional<MaskPlacement> mask_placement{};
+  std::vector<Mask> masks{};
+  GpuPainter gpu_painter{};
+  Painter over_painter{};
   PointHandler on_click_at;      // (local x, local y, width, height)
   PointHandler on_click_screen;  // (left, top, width, height)
-  MsgSlot on_right_click;
+  MsgSlot on_right_click{};
   PointHandler on_right_click_at;      // (local x, local y, width, height)
   PointHandler on_right_click_screen;  // (pointer x, pointer y, width, height)
-  MsgSlot on_middle_click;
-  DragHandler draggable;
-  DragExtHandler draggable_grab;   // with the grab offset
-  DragExtHandler draggable_fling;  // with the fling velocity at the end
-  std::optional<uint64_t> drag_payload;
-  std::optional<Color> drop_hover_fill;
-  std::shared_ptr<const CargaArrastre> drag_data;
-  DropHandler on_drop;
-  MsgSlot on_drag_hold;
-  std::optional<Insets> clip_inset;
-  std::optional<ClipEllipse> clip_ellipse;
-  std::optional<std::vector<ClipPoint>> clip_polygon;
+  MsgSlot on_middle_click{};
+  DragHandler draggable{};
+  DragExtHandler draggable_grab{};   // with the grab offset
+  DragExtHandler draggable_fling{};  // with the fling velocity at the end
+  std::optional<uint64_t> drag_payload{};
+  std::optional<Color> drop_hover_fill{};
+  std::shared_ptr<const CargaArrastre> drag_data{};
+  DropHandler on_drop{};
+  MsgSlot on_drag_hold{};
+  std::optional<Insets> clip_inset{};
+  std::optional<ClipEllipse> clip_ellipse{};
+  std::optional<std::vector<ClipPoint>> clip_polygon{};
   uint8_t clip_polygon_fill_rule = 0;
-  std::optional<std::string> clip_path;  // SVG path data
+  std::optional<std::string> clip_path{};  // SVG path data
   uint8_t clip_path_fill_rule = 0;
-  std::optional<Insets> clip_box;
-  std::optional<float> backdrop_blur;
-  std::optional<Sticky> sticky;
-  MsgSlot on_hover_enter;
-  MsgSlot on_hover_leave;
-  PointHandler on_pointer_move;
-  ScrollHandler on_scroll;
-  ScrollRestHandler on_scroll_rest;
-  GestureHandler on_scale;
-  GestureHandler on_rotate;
-  MsgSlot on_double_tap;
-  PointHandler on_double_tap_at;
-  MsgSlot on_long_press;
-  PointHandler on_long_press_at;
-  std::optional<uint64_t> focus_key;
-  std::optional<uint64_t> selectable_key;
-  std::optional<AnimSpec> anim;
-  std::optional<SizeAnimSpec> size_anim;
-  std::optional<HeroSpec> hero;
-  std::optional<uint64_t> measure_key;
-  std::optional<Affine> transform;
-  std::optional<std::array<double, 2>> translate_fraction;
-  std::optional<TransformOrigin> transform_origin;
-  std::optional<std::string> title;
+  std::optional<Insets> clip_box{};
+  std::optional<float> backdrop_blur{};
+  std::optional<Sticky> sticky{};
+  MsgSlot on_hover_enter{};
+  MsgSlot on_hover_leave{};
+  PointHandler on_pointer_move{};
+  ScrollHandler on_scroll{};
+  ScrollRestHandler on_scroll_rest{};
+  GestureHandler on_scale{};
+  GestureHandler on_rotate{};
+  MsgSlot on_double_tap{};
+  PointHandler on_double_tap_at{};
+  MsgSlot on_long_press{};
+  PointHandler on_long_press_at{};
+  std::optional<uint64_t> focus_key{};
+  std::optional<uint64_t> selectable_key{};
+  std::optional<AnimSpec> anim{};
+  std::optional<SizeAnimSpec> size_anim{};
+  std::optional<HeroSpec> hero{};
+  std::optional<uint64_t> measure_key{};
+  std::optional<Affine> transform{};
+  std::optional<std::array<double, 2>> translate_fraction{};
+  std::optional<TransformOrigin> transform_origin{};
+  std::optional<std::string> title{};
   bool gradient_absolute = false;
-  std::optional<RippleSpec> ripple;
-  LayoutBuilder layout_builder;
-  std::vector<FilterOp> filters;
-  std::optional<tessuri_raster::BlendMode> blend;
-  std::optional<uint64_t> boundary_key;
-  std::optional<MemoNode> memo;
-  std::shared_ptr<const tessuri_wire_escena::accesible::ArbolAccesible> accessibility;
-  A11yScrollHandler on_accessibility_scroll;
-  std::optional<IntrinsicSize> intrinsic_size;
-  std::optional<uint8_t> image_fit;  // 0 contain, 1 cover, 2 fill, 3 natural
+  std::optional<RippleSpec> ripple{};
+  LayoutBuilder layout_builder{};
+  std::vector<FilterOp> filters{};
+  std::optional<tessuri_raster::BlendMode> blend{};
+  std::optional<uint64_t> boundary_key{};
+  std::optional<MemoNode> memo{};
+  std::shared_ptr<const tessuri_wire_escena::accesible::ArbolAccesible> accessibility{};
+  A11yScrollHandler on_accessibility_scroll{};
+  std::optional<IntrinsicSize> intrinsic_size{};
+  std::optional<uint8_t> image_fit{};  // 0 contain, 1 cover, 2 fill, 3 natural
   uint8_t cursor = CURSOR_NONE;
   bool double_tap_holds_click = false;
 };
 
 // One view with its messages boxed: what the mount consumes.
 struct AnyView {
-  tessuri_layout::motor::Estilo style;
-  std::vector<AnyView> children;
-  std::optional<TextSpec> text;
-  std::optional<float> opacity;
-  MsgSlot on_click;
-  Painter painter;
-  std::optional<SemanticsSpec> semantics;
+  tessuri_layout::motor::Estilo style{};
+  std::vector<AnyView> children{};
+  std::optional<TextSpec> text{};
+  std::optional<float> opacity{};
+  MsgSlot on_click{};
+  Painter painter{};
+  std::optional<SemanticsSpec> semantics{};
   double corner_radius = 0;
-  std::optional<Color> fill;
-  std::optional<Color> hover_fill;
+  std::optional<Color> fill{};
+  std::optional<Color> hover_fill{};
   bool over_layer = false;
   bool clip_children = false;
-  std::unique_ptr<ViewRare> rare;
+  std::unique_ptr<ViewRare> rare{};
 
   AnyView() = default;
   AnyView(AnyView&&) noexcept = default;

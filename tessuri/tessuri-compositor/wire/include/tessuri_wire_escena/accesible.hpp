@@ -11,10 +11,10 @@ namespace tessuri_wire_escena::accesible {
 
 struct NodoAccesible {
   // Only indices above this node's own and below the node count are used.
-  std::vector<uint32_t> hijos;
-  std::optional<std::string> etiqueta;
-  std::optional<std::string> descripcion;
-  std::optional<std::string> valor;
+  std::vector<uint32_t> hijos{};
+  std::optional<std::string> etiqueta{};
+  std::optional<std::string> descripcion{};
+  std::optional<std::string> valor{};
   // Relative to the top-left corner of the mounted node holding the graft.
   float x = 0;
   float y = 0;
@@ -33,8 +33,8 @@ struct NodoAccesible {
 };
 
 struct ArbolAccesible {
-  std::vector<NodoAccesible> nodos;  // node 0 is the graft's root
-  std::optional<uint32_t> foco;      // focused node inside the graft
+  std::vector<NodoAccesible> nodos{};  // node 0 is the graft's root
+  std::optional<uint32_t> foco{};      // focused node inside the graft
   bool operator==(const ArbolAccesible&) const = default;
 };
 

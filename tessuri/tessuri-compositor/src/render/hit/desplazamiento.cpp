@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "panico/panico.hpp"
 #include "tessuri_compositor/render/hit.hpp"
 
 namespace tessuri_compositor::render::hit {
@@ -36,6 +39,8 @@ std::vector<AnyMsg> consume_scroll_chain(Nodos nodos, std::span<const size_t> ch
   float rx = dx, ry = dy;
   for (size_t i : chain) {
     if (std::abs(rx) <= MUERTO && std::abs(ry) <= MUERTO) break;
+    if (i >= nodos.size())
+      panico::panic(fmt::format("scroll chain: índice {} fuera de la lista de {} nodos", i, nodos.size()));
     const MountedNode& n = nodos[i];
     if (n.on_scroll_rest) {
       auto r = (*n.on_scroll_rest)(rx, ry);

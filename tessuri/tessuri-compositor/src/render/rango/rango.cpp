@@ -137,9 +137,11 @@ void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::Com
   Walk walk{scene, {}, 0, {}, {}};
   size_t saltar = 0;
   const auto& nodos = mounted.nodes;
+  // An end past the list is a caller's fault; it must not read past it.
+  const size_t fin = std::min(end, nodos.size());
 
-  for (size_t j = start; j < end; ++j) {
-    if (j + ADELANTO < end) precargar(nodos[j + ADELANTO]);
+  for (size_t j = start; j < fin; ++j) {
+    if (j + ADELANTO < fin) precargar(nodos[j + ADELANTO]);
     if (j < saltar) continue;
     while (!walk.capas.empty() && j >= walk.capas.back().fin) walk.cerrar_capa();
     while (!walk.transformes.empty() && j >= walk.transformes.back().fin) {

@@ -25,11 +25,13 @@ class GlifosDeRun {
     bool operator!=(const It& o) const { return p_ != o.p_; }
 
    private:
+    friend class GlifosDeRun;
     const Glyph* p_;
     float x_, y_;
   };
   It begin() const { return inicio_; }
   It end() const { return fin_; }
+  size_t size() const { return size_t(fin_.p_ - inicio_.p_); }
 
  private:
   It inicio_, fin_;

@@ -3,6 +3,7 @@
 // rasteriser replays and the fingerprint hashes. Scenes are recycled from
 // frame to frame with `reset`, which keeps the streams' storage.
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,7 +36,14 @@ class DrawGlyphs {
   template <class R>
   void draw(const Style& style, R&& glifos) {
     empezar();
-    for (const Glyph& g : glifos) agregar(g);
+    if constexpr (requires { std::size(glifos); }) {
+      // Written in place: a loop that cannot reallocate keeps a computed
+      // range's state in registers.
+      Glyph* out = reservar(std::size(glifos));
+      for (const Glyph& g : glifos) *out++ = g;
+    } else {
+      for (const Glyph& g : glifos) agregar(g);
+    }
     terminar(style);
   }
 
@@ -44,10 +52,12 @@ class DrawGlyphs {
   DrawGlyphs(Scene& s, const Blob& font);
   void empezar();
   void agregar(const Glyph& g);
+  // Room for n more glyphs; the first of them.
+  Glyph* reservar(size_t n);
   void terminar(const Style& style);
 
   Scene& escena_;
-  GlyphRun run_;
+  GlyphRun run_;  // built with its font: a default Blob would draw a fresh identifier
   Brush brush_ = Color{};
   std::vector<int16_t> coords_;
 };
@@ -105,5 +115,14 @@ class Scene {
   std::vector<PathEl> tmp_;
   std::vector<PathEl> tmp_discontinuo_;
 };
+
+// Inline: it runs once per glyph.
+inline void DrawGlyphs::agregar(const Glyph& g) { escena_.enc_.resources.glyphs.push_back(g); }
+inline Glyph* DrawGlyphs::reservar(size_t n) {
+  auto& v = escena_.enc_.resources.glyphs;
+  size_t antes = v.size();
+  v.resize(antes + n);
+  return v.data() + antes;
+}
 
 }  // namespace tessuri_raster

@@ -148,7 +148,12 @@ void Scene::codificar_brush(const Brush& brush) {
   auto& dd = enc_.draw_data;
   auto color = [&](Color c) {
     enc_.draw_tags.push_back(draw_tag::COLOR);
-    dd.insert(dd.end(), {bits(c.r), bits(c.g), bits(c.b), bits(c.a)});
+    size_t n = dd.size();
+    dd.resize(n + 4);  // written in place: every glyph run and fill passes here
+    dd[n] = bits(c.r);
+    dd[n + 1] = bits(c.g);
+    dd[n + 2] = bits(c.b);
+    dd[n + 3] = bits(c.a);
   };
   if (const Color* c = std::get_if<Color>(&brush)) {
     color(*c);
@@ -311,7 +316,16 @@ void Scene::append(const Scene& fragment, std::optional<Affine> transform) {
 
 // Glyph runs.
 
-DrawGlyphs::DrawGlyphs(Scene& s, const Blob& font) : escena_(s) { run_.font = font; }
+namespace {
+// Every glyph drawing starts as a copy of one default run: a run made afresh
+// would draw an identifier for a Blob that is replaced at once.
+const GlyphRun& run_por_defecto() {
+  static const GlyphRun r;
+  return r;
+}
+}  // namespace
+
+DrawGlyphs::DrawGlyphs(Scene& s, const Blob& font) : escena_(s), run_(run_por_defecto()) { run_.font = font; }
 
 DrawGlyphs& DrawGlyphs::glyph_transform(std::optional<Affine> t) {
   run_.glyph_transform = t ? std::optional(Transform::from_affine(*t)) : std::nullopt;
@@ -330,22 +344,26 @@ DrawGlyphs& DrawGlyphs::normalized_coords(std::span<const int16_t> coords) {
 
 void DrawGlyphs::empezar() { run_.glyphs_start = uint32_t(escena_.enc_.resources.glyphs.size()); }
 
-void DrawGlyphs::agregar(const Glyph& g) { escena_.enc_.resources.glyphs.push_back(g); }
-
 void DrawGlyphs::terminar(const Style& style) {
   Encoding& enc = escena_.enc_;
   auto& res = enc.resources;
   run_.glyphs_end = uint32_t(res.glyphs.size());
   if (run_.glyphs_end == run_.glyphs_start) return;  // nothing to draw
   run_.normalized_coords_start = uint32_t(res.normalized_coords.size());
-  res.normalized_coords.insert(res.normalized_coords.end(), coords_.begin(), coords_.end());
+  if (!coords_.empty()) res.normalized_coords.insert(res.normalized_coords.end(), coords_.begin(), coords_.end());
   run_.normalized_coords_end = uint32_t(res.normalized_coords.size());
   run_.style = style;
   run_.stream_offsets = enc.offsets();
-  Patch p;
-  p.kind = Patch::Kind::GlyphRun;
+  // Copied from one made once: a Patch made afresh draws an identifier for
+  // its (unused) image.
+  static const Patch PLANTILLA = [] {
+    Patch p;
+    p.kind = Patch::Kind::GlyphRun;
+    return p;
+  }();
+  Patch p = PLANTILLA;
   p.glyph_run = uint32_t(res.glyph_runs.size());
-  res.glyph_runs.push_back(run_);
+  res.glyph_runs.push_back(std::move(run_));  // a glyph drawing is drawn once
   res.patches.push_back(std::move(p));
   escena_.codificar_brush(brush_);
   // The run's outlines come with their own transforms and styles.

@@ -1,0 +1,173 @@
+#pragma once
+// Mounting: one view tree becomes a flat preorder list of nodes, a layout
+// tree with one engine node per view, and two side maps keyed by layout
+// node (the texts to measure, the leaves' declared intrinsic sizes).
+//
+//   tessuri_layout::LayoutTree arbol;
+//   Mounted m = mount(arbol, std::move(vista).into_any());
+//   auto mapa = arbol.compute_with_measure_reciclando(m.root, w, h, medir, {});
+//   for (size_t i = 0; i < m.nodes.size(); i = m.nodes[i].subtree_end) …  // top level
+//
+// A node's descendants are exactly the indices in (its index, subtree_end).
+// The mount consumes the views: every field is moved; only the text
+// measure copies the text inputs.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tessuri_compositor/view.hpp"
+#include "tessuri_layout/layout.hpp"
+#include "tessuri_raster/hash.hpp"
+
+namespace tessuri_compositor::render::montaje {
+
+using tessuri_layout::NodeId;
+
+// The text inputs that decide a text's size (no colour, no coloured runs).
+struct TextMeasure {
+  std::string text{};
+  float size = 0;
+  uint8_t alignment = 1;
+  bool italic = false;
+  std::optional<std::string> family{};
+  float weight = 400;
+  float line_height = 1.2f;
+  std::optional<uint32_t> max_lines{};
+  bool ellipsis = false;
+  bool underline = false;
+  bool strikethrough = false;
+  std::optional<std::vector<tessuri_text::TextSpan>> spans{};
+  float letter_spacing = 0;
+  float word_spacing = 0;
+  bool no_wrap = false;
+  bool break_anywhere = false;
+  std::string font_features{};
+  std::string font_variations{};
+  float font_width = 100;
+  bool operator==(const TextMeasure&) const = default;
+};
+
+// The rare fields every mounted node carries, moved out of the view's box
+// (a view without one leaves them at their defaults); the memo node, the
+// layout builder and the intrinsic size are reduced or kept elsewhere.
+struct CamposRaros {
+  std::optional<std::array<double, 4>> corner_radii{};
+  std::optional<Shadow> shadow{};
+  std::optional<tessuri_raster::Gradient> gradient{};
+  std::optional<Border> border{};
+  std::optional<tessuri_raster::Image> image{};
+  std::optional<tessuri_raster::Image> mask_image{};
+  std::optional<MaskPlacement> mask_placement{};
+  std::vector<Mask> masks{};
+  GpuPainter gpu_painter{};
+  Painter over_painter{};
+  PointHandler on_click_at{};
+  PointHandler on_click_screen{};
+  MsgSlot on_right_click{};
+  PointHandler on_right_click_at{};
+  PointHandler on_right_click_screen{};
+  MsgSlot on_middle_click{};
+  DragHandler draggable{};
+  DragExtHandler draggable_grab{};
+  DragExtHandler draggable_fling{};
+  std::optional<uint64_t> drag_payload{};
+  std::optional<Color> drop_hover_fill{};
+  std::shared_ptr<const CargaArrastre> drag_data{};
+  DropHandler on_drop{};
+  MsgSlot on_drag_hold{};
+  std::optional<Insets> clip_inset{};
+  std::optional<ClipEllipse> clip_ellipse{};
+  std::optional<std::vector<ClipPoint>> clip_polygon{};
+  uint8_t clip_polygon_fill_rule = 0;
+  std::optional<std::string> clip_path{};
+  uint8_t clip_path_fill_rule = 0;
+  std::optional<Insets> clip_box{};
+  std::optional<float> backdrop_blur{};
+  std::optional<Sticky> sticky{};
+  MsgSlot on_hover_enter{};
+  MsgSlot on_hover_leave{};
+  PointHandler on_pointer_move{};
+  ScrollHandler on_scroll{};
+  ScrollRestHandler on_scroll_rest{};
+  GestureHandler on_scale{};
+  GestureHandler on_rotate{};
+  MsgSlot on_double_tap{};
+  PointHandler on_double_tap_at{};
+  MsgSlot on_long_press{};
+  PointHandler on_long_press_at{};
+  std::optional<uint64_t> focus_key{};
+  std::optional<uint64_t> selectable_key{};
+  std::optional<AnimSpec> anim{};
+  std::optional<SizeAnimSpec> size_anim{};
+  std::optional<HeroSpec> hero{};
+  std::optional<uint64_t> measure_key{};
+  std::optional<Affine> transform{};
+  std::optional<std::array<double, 2>> translate_fraction{};
+  std::optional<TransformOrigin> transform_origin{};
+  std::optional<std::string> title{};
+  bool gradient_absolute = false;
+  std::optional<RippleSpec> ripple{};
+  bool has_layout_builder = false;
+  std::vector<FilterOp> filters{};
+  std::optional<tessuri_raster::BlendMode> blend{};
+  std::optional<uint64_t> boundary_key{};
+  std::optional<uint64_t> memo_key{};
+  std::shared_ptr<const tessuri_wire_escena::accesible::ArbolAccesible> accessibility{};
+  A11yScrollHandler on_accessibility_scroll{};
+  std::optional<uint8_t> image_fit{};
+  uint8_t cursor = CURSOR_NONE;
+  bool double_tap_holds_click = false;
+};
+
+struct MountedNode : CamposRaros {
+  std::optional<TextSpec> text{};
+  std::optional<float> opacity{};
+  MsgSlot on_click{};
+  std::optional<SemanticsSpec> semantics{};
+  double corner_radius = 0;
+  Painter painter{};
+  std::optional<Color> fill{};
+  std::optional<Color> hover_fill{};
+  bool over_layer = false;
+  bool clip_children = false;
+  NodeId layout_node = 0;
+  size_t subtree_end = 0;  // one past the last descendant
+  // A pre-rendered exit ghost painted before the node; absent at mount.
+  std::shared_ptr<const tessuri_raster::Scene> underlay{};
+};
+
+using TextMeasures = std::unordered_map<NodeId, TextMeasure, tessuri_raster::hash::MapHash<NodeId>>;
+using IntrinsicSizes = std::unordered_map<NodeId, IntrinsicSize, tessuri_raster::hash::MapHash<NodeId>>;
+
+// One mounted frame.
+struct Mounted {
+  std::vector<MountedNode> nodes{};  // preorder; index 0 is the root
+  TextMeasures text_measures;
+  IntrinsicSizes intrinsic_sizes;
+  NodeId root = 0;
+};
+
+// Mounts a whole tree into fresh engine nodes of `tree`.
+Mounted mount(tessuri_layout::LayoutTree& tree, AnyView view);
+template <class Msg>
+Mounted mount(tessuri_layout::LayoutTree& tree, View<Msg> view) {
+  return mount(tree, std::move(view).into_any());
+}
+
+// Mounts one view and its subtree, appending to `nodes`, and returns the
+// view's layout node after leaving it on `child_stack` for its parent.
+// With `recycled` (layout ids by preorder position, from a mount of the
+// same shape) the engine nodes are reused: restyled and marked dirty only
+// where the style differs. Ends the program with "layout leaf" or "layout
+// node" when the engine refuses a node, and on a recycled id that is
+// missing or unknown to the tree.
+NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView view, std::vector<MountedNode>& nodes,
+                       TextMeasures& text_measures, IntrinsicSizes& intrinsic_sizes,
+                       std::optional<std::span<const NodeId>> recycled, std::vector<NodeId>& child_stack);
+
+}  // namespace tessuri_compositor::render::montaje

@@ -105,6 +105,9 @@ TEST(Mount, MedidasDeTexto) {
 }
 
 TEST(Mount, LaMedidaCopiaLasEntradasDelTexto) {
+  tessuri_text::TextSpan span;
+  span.end = 2;
+  span.weight = 900.0f;
   TextSpec s{.text = "hola",
              .alignment = 2,
              .italic = true,
@@ -116,7 +119,7 @@ TEST(Mount, LaMedidaCopiaLasEntradasDelTexto) {
              .line_height = 1.5f,
              .underline = true,
              .strikethrough = true,
-             .spans = std::vector<tessuri_text::TextSpan>{{.start = 0, .end = 2, .weight = 900.0f}},
+             .spans = std::vector<tessuri_text::TextSpan>{span},
              .letter_spacing = 1,
              .word_spacing = 2,
              .no_wrap = true,

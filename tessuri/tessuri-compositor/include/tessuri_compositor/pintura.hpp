@@ -82,7 +82,7 @@ struct FilterOp {
     double spread = 0;
     bool operator==(const DropShadow&) const = default;
   };
-  std::variant<Blur, ColorMatrix, DropShadow> op{};
+  std::variant<Blur, ColorMatrix, DropShadow> op;
 
   uint8_t tag() const { return uint8_t(op.index()); }
   bool operator==(const FilterOp&) const = default;

@@ -135,6 +135,17 @@ void avisar_vista_primera(std::string_view etiqueta, double ms) {
       etiqueta, ms);
 }
 
+void reportar_view(double ms, double umbral) {
+  if (!(ms >= umbral)) return;
+  bool& primero = primer_view_del_hilo();
+  if (primero) {
+    primero = false;
+    avisar_vista_primera("view()", ms);
+  } else {
+    avisar_vista("view()", ms, umbral);
+  }
+}
+
 void avisar_init(double ms) {
   tessuri_hal::aviso::escribir(
       "tessuri: init tardó {:.0f} ms antes del primer cuadro — corre DENTRO de la reanudación, con la ventana ya "

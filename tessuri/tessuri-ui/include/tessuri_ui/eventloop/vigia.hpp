@@ -63,6 +63,9 @@ void avisar_vista(std::string_view etiqueta, double ms, double umbral);
 void avisar(std::string_view etiqueta, double ms, double umbral);
 void avisar_vista_primera(std::string_view etiqueta, double ms);
 void avisar_init(double ms);
+// A timed view: nothing below the threshold; the first slow one of the
+// thread only says the caches were cold; the others go to the table.
+void reportar_view(double ms, double umbral);
 // "file:line" of the site, shortened.
 std::string etiqueta_de_sitio(const std::source_location& sitio);
 
@@ -91,15 +94,7 @@ auto aplicar_view(const typename A::Model& modelo) {
   const auto inicio = Reloj::now();
   auto v = A::view(modelo);
   const double ms = ms_desde(inicio);
-  if (ms >= umbral) {
-    bool& primero = primer_view_del_hilo();
-    if (primero) {
-      primero = false;
-      avisar_vista_primera("view()", ms);
-    } else {
-      avisar_vista("view()", ms, umbral);
-    }
-  }
+  reportar_view(ms, umbral);
   return v;
 }
 

@@ -19,6 +19,12 @@ std::vector<std::string> FuenteGuionada::registro() const {
   return *registro_;
 }
 
+std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> FuenteGuionada::ventanas() const {
+  std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> r;
+  for (const auto& w : ventanas_) r.push_back(w.lock());
+  return r;
+}
+
 std::size_t FuenteGuionada::despertares() const {
   std::lock_guard l(m_);
   return despertares_;

@@ -41,7 +41,9 @@ class FuenteGuionada final : public Fuente {
   // "adaptador", "adaptador soltado", ...
   std::vector<std::string> registro() const;
   std::shared_ptr<std::vector<std::string>> registro_compartido() { return registro_; }
-  std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> ventanas() const { return ventanas_; }
+  // Every window made, in order (null once released: the source does not
+  // keep them alive).
+  std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> ventanas() const;
   std::vector<AdaptadorGrabado*> adaptadores() const { return adaptadores_; }
   // How often the proxy woke the loop.
   std::size_t despertares() const;
@@ -69,7 +71,7 @@ class FuenteGuionada final : public Fuente {
   std::size_t despertares_ = 0;  // all wake-ups
   std::vector<Espera> esperas_;
   std::shared_ptr<std::vector<std::string>> registro_;
-  std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> ventanas_;
+  std::vector<std::weak_ptr<tessuri_hal::FakeWindow>> ventanas_;
   std::vector<AdaptadorGrabado*> adaptadores_;
   std::optional<std::string> fallo_ventana_;
   std::optional<std::string> error_;

@@ -41,8 +41,10 @@ std::expected<void, std::string> ejecutar(Fuente& fuente, Plataforma plataforma 
 
 }  // namespace eventloop
 
+// noexcept: an exception that leaves a handler does not unwind past run;
+// it goes straight to the terminate handler (report, 101).
 template <App A>
-void run() {
+void run() noexcept {
   eventloop::timing_hito("run:entrada");
   rueda::sembrar_politica_rueda();
   instalar_politica_de_panico();

@@ -203,6 +203,8 @@ class Runtime final : public eventloop::Manejador {
     aplicar(s, std::move(m).template unbox<Msg>(), sitio);
   }
   void user_event(eventloop::Shell& s, Evento e);
+  // The storage of the last batch, handed back to the queue at the next.
+  std::vector<Evento> lote_;
 };
 
 template <App A>
@@ -295,7 +297,9 @@ template <App A>
 void Runtime<A>::user_events(eventloop::Shell& s) {
   const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
   if (proxy == nullptr || !proxy->cola) return;
-  for (Evento& e : proxy->cola->tomar()) user_event(s, std::move(e));
+  proxy->cola->tomar(lote_);
+  for (Evento& e : lote_) user_event(s, std::move(e));
+  lote_.clear();
 }
 
 template <App A>

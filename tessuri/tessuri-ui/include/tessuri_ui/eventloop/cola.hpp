@@ -5,12 +5,15 @@
 // wake-up and the loop takes the whole batch at once, in arrival order.
 //
 //   cola->enviar(evento);              // any thread; false once the loop is gone
-//   auto lote = cola->tomar();         // UI thread, after a wake-up
-#include <deque>
+//   cola->tomar(lote);                 // UI thread, after a wake-up: lote holds the batch
+//
+// The batch and the queue swap their storage, so in a steady stream the two
+// buffers circulate and nothing is allocated per event.
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace tessuri_ui::eventloop {
 
@@ -35,18 +38,23 @@ class Cola {
     return true;
   }
 
-  // Everything queued, oldest first; the next send wakes the loop again.
-  std::deque<T> tomar() {
-    std::deque<T> lote;
+  // Everything queued, oldest first, replaces what the batch held (its
+  // storage becomes the queue's); the next send wakes the loop again.
+  void tomar(std::vector<T>& lote) {
+    lote.clear();
     std::lock_guard l(m_);
     lote.swap(items_);
     aviso_pendiente_ = false;
+  }
+  std::vector<T> tomar() {
+    std::vector<T> lote;
+    tomar(lote);
     return lote;
   }
 
   // The loop has ended: later sends fail and what is queued is released.
   void cerrar() {
-    std::deque<T> soltar;
+    std::vector<T> soltar;
     std::lock_guard l(m_);
     cerrada_ = true;
     soltar.swap(items_);
@@ -59,7 +67,7 @@ class Cola {
 
  private:
   mutable std::mutex m_;
-  std::deque<T> items_;
+  std::vector<T> items_;
   bool aviso_pendiente_ = false;
   bool cerrada_ = false;
   Despertar despertar_;

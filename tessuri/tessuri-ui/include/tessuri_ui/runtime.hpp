@@ -41,12 +41,16 @@ namespace tessuri_ui {
 
 namespace eventloop {
 
+namespace fullscreen_inicial {
+// Set by the first aplicar_fullscreen_inicial of the process.
+inline std::atomic<bool> UNA_VEZ{false};
+}  // namespace fullscreen_inicial
+
 // Applies the application's initial full-screen wish, at most once per
 // process.
 template <App A>
 void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
-  static std::atomic<bool> UNA_VEZ{false};
-  if (UNA_VEZ.exchange(true)) return;
+  if (fullscreen_inicial::UNA_VEZ.exchange(true)) return;
   if (hooks::pantalla_completa_inicial<A>()) ventana.set_fullscreen(true);
 }
 

@@ -5,6 +5,7 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes.hpp"
+#include "tessuri_ui/run.hpp"
 
 namespace {
 
@@ -369,6 +370,35 @@ TEST(Toque, ElRuntimeGuardaElToqueActivoYLaSuspensionLoOlvida) {
   a.f.en(4ms, EvSuspender{});
   a.en(5ms, [](Runtime<Demo>& rt, Shell&) { EXPECT_EQ(rt.active_touch, std::nullopt); });
   ASSERT_TRUE(a.correr());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bucle, UnBucleQueTerminaConErrorEscribeSuLineaYSaleConTres) {
+  auto h = en_hijo([] {
+    FuenteGuionada f;
+    f.en(1ms, EvAccion{[&f](Manejador&, Shell&) { f.fallar("el servidor se fue"); }});
+    correr_hasta_el_fin<Demo>(f);
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado));
+  EXPECT_EQ(WEXITSTATUS(h.estado), 3);
+  const std::string linea = "tessuri-ui · el event loop terminó con error: el servidor se fue\n";
+  ASSERT_GE(h.stderr_.size(), linea.size());
+  EXPECT_EQ(h.stderr_.substr(h.stderr_.size() - linea.size()), linea) << h.stderr_;
+}
+
+TEST(Bucle, ElCierreTerminaConCeroYTodoSeSuelta) {
+  auto h = en_hijo([] {
+    FuenteGuionada f;
+    f.en(1ms, EvVentana{1, ev::CloseRequested{}});
+    correr_hasta_el_fin<Demo>(f);
+    return f.ventanas().at(0) == nullptr ? 0 : 1;  // the window went with the state
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado));
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
 }
 
 }  // namespace

@@ -39,6 +39,17 @@ std::expected<void, std::string> ejecutar(Fuente& fuente, Plataforma plataforma 
   return r;
 }
 
+// Steps 5 to 8 as run takes them: a loop that ended with an error writes
+// its line and ends the process with 3.
+template <App A>
+void correr_hasta_el_fin(Fuente& fuente, Plataforma plataforma = Plataforma::real()) noexcept {
+  auto r = ejecutar<A>(fuente, std::move(plataforma));
+  if (!r) {
+    tessuri_hal::aviso::escribir("tessuri-ui · el event loop terminó con error: {}", r.error());
+    std::exit(3);
+  }
+}
+
 }  // namespace eventloop
 
 // noexcept: an exception that leaves a handler does not unwind past run;
@@ -55,11 +66,7 @@ void run() noexcept {
         bucle.error());
     std::exit(3);
   }
-  auto r = eventloop::ejecutar<A>(**bucle);
-  if (!r) {
-    tessuri_hal::aviso::escribir("tessuri-ui · el event loop terminó con error: {}", r.error());
-    std::exit(3);
-  }
+  eventloop::correr_hasta_el_fin<A>(**bucle);
 }
 
 }  // namespace tessuri_ui

@@ -33,6 +33,8 @@ class FuenteGuionada final : public Fuente {
   // Scripts an event at inicio() + desde; events keep their order.
   void en(Reloj::duration desde, EventoShell e);
 
+  // The loop ends with this error at its next turn.
+  void fallar(std::string texto) { error_ = std::move(texto); }
   // The next crear_ventana fails with this text.
   void fallar_ventana(std::string texto) { fallo_ventana_ = std::move(texto); }
 

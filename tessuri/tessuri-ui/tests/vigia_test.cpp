@@ -175,3 +175,32 @@ TEST(Vigia, UnaVistaLentaConElUmbralDeVistaMinimo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Vigia, ConElUmbralPorDefectoUnUpdateLentoSeMideIgual) {
+  // 100 ms: the coarse clock's tick is well below a tenth of it here, and a
+  // 120 ms update still reaches the threshold.
+  struct MuyLento {
+    using Model = int;
+    using Msg = int;
+    static Model init(tessuri_ui::Handle<Msg>&) { return 0; }
+    static Model update(Model m, Msg, tessuri_ui::Handle<Msg>&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(120));
+      return m + 1;
+    }
+    static tessuri_compositor::View<Msg> view(const Model&) { return {}; }
+  };
+  auto h = en_hijo([] {
+    unsetenv("TESSURI_UI_SLOW_MS");
+    auto handle = tessuri_ui::Handle<int>::headless();
+    aplicar_update<MuyLento>(0, 1, handle);
+    return update_con_reloj_grueso() ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado));
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0);
+  EXPECT_EQ(h.stderr_.rfind("tessuri: update bloqueó el hilo de UI 1", 0), 0u) << h.stderr_;
+  EXPECT_NE(h.stderr_.find(" ms (tests/vigia_test.cpp:"), std::string::npos) << h.stderr_;
+}
+
+}  // namespace

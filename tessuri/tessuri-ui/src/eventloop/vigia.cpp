@@ -107,6 +107,16 @@ double umbral_view_ms() {
   return UMBRAL;
 }
 
+bool update_con_reloj_grueso() {
+  static const bool GRUESO = [] {
+    timespec r{};
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &r) != 0) return false;
+    const double tick_ms = ms_de(std::chrono::seconds(r.tv_sec) + std::chrono::nanoseconds(r.tv_nsec));
+    return tick_ms > 0 && umbral_ms() >= 10 * tick_ms;
+  }();
+  return GRUESO;
+}
+
 std::string_view nombre_corto(std::string_view ruta) {
   constexpr std::string_view MARCA = "tessuri-ui/";
   const auto pos = ruta.rfind(MARCA);

@@ -18,6 +18,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <time.h>
 #include <unordered_map>
 #include <utility>
 
@@ -77,6 +78,22 @@ inline double ms_desde(Reloj::time_point inicio) {
   return (static_cast<double>(s.count()) + static_cast<double>(ns.count()) / 1e9) * 1000.0;
 }
 
+// The coarse monotonic clock: a read of the kernel's last tick, several
+// times cheaper than the precise clock, with the tick as its resolution.
+inline std::chrono::nanoseconds instante_grueso() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+inline double ms_de(std::chrono::nanoseconds d) {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(d);
+  return (static_cast<double>(s.count()) + static_cast<double>((d - s).count()) / 1e9) * 1000.0;
+}
+// Whether update is timed with the coarse clock: only when its tick is at
+// most a tenth of the threshold, so the verdict at the threshold stays sound
+// while a stream of messages does not pay two precise clock reads each.
+bool update_con_reloj_grueso();
+
 template <App A>
 typename A::Model aplicar_init(Handle<typename A::Msg>& handle) {
   const auto inicio = Reloj::now();
@@ -103,6 +120,13 @@ typename A::Model aplicar_update(typename A::Model modelo, typename A::Msg msg, 
                                  const std::source_location sitio = std::source_location::current()) {
   const double umbral = umbral_ms();
   if (!(umbral > 0)) return A::update(std::move(modelo), std::move(msg), handle);
+  if (update_con_reloj_grueso()) {
+    const auto inicio = instante_grueso();
+    typename A::Model m = A::update(std::move(modelo), std::move(msg), handle);
+    const double ms = ms_de(instante_grueso() - inicio);
+    if (ms >= umbral) avisar(etiqueta_de_sitio(sitio), ms, umbral);
+    return m;
+  }
   const auto inicio = Reloj::now();
   typename A::Model m = A::update(std::move(modelo), std::move(msg), handle);
   const double ms = ms_desde(inicio);

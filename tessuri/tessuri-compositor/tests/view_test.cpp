@@ -199,6 +199,10 @@ TEST(Builders, ChildrenReemplazaLaLista) {
   AnyView v = V().children(std::move(a)).children(std::move(b)).into_any();
   ASSERT_EQ(v.children.size(), 1u);
   EXPECT_EQ(v.children[0].fill, BLANCO);
+
+  AnyView w = V().children(vistas(V().title("a"), V().title("b"), V())).into_any();
+  ASSERT_EQ(w.children.size(), 3u);
+  EXPECT_EQ(w.children[1].rare->title, "b");
 }
 
 }  // namespace

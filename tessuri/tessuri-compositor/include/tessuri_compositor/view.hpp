@@ -752,4 +752,15 @@ class View {
   }
 };
 
+// A list of views for `children`: views move, so a braced list cannot hold
+// them.  V().children(vistas(V().fill(a), V().fill(b)))
+template <class Msg, class... Resto>
+std::vector<View<Msg>> vistas(View<Msg> primera, Resto... resto) {
+  std::vector<View<Msg>> l;
+  l.reserve(1 + sizeof...(Resto));
+  l.push_back(std::move(primera));
+  (l.push_back(std::move(resto)), ...);
+  return l;
+}
+
 }  // namespace tessuri_compositor

@@ -117,3 +117,47 @@ std::expected<std::shared_ptr<SuperficiePlataforma>, std::string> superficie_de_
 }  // namespace gpu::detalle
 
 }  // namespace tessuri_hal
+
+namespace tessuri_hal {
+
+void FakeWindow::pedir(std::string linea) {
+  std::function<void(const std::string&)> f;
+  {
+    std::lock_guard l(mutex_);
+    pedidos_.push_back(linea);
+    f = al_pedir_;
+  }
+  if (f) f(linea);
+}
+
+void FakeWindow::show() { pedir("show"); }
+void FakeWindow::focus() { pedir("focus"); }
+void FakeWindow::set_minimized(bool minimized) { pedir(minimized ? "minimized 1" : "minimized 0"); }
+
+void FakeWindow::set_fullscreen(bool fullscreen) {
+  {
+    std::lock_guard l(mutex_);
+    fullscreen_ = fullscreen;
+  }
+  pedir(fullscreen ? "fullscreen 1" : "fullscreen 0");
+}
+
+bool FakeWindow::fullscreen() const {
+  std::lock_guard l(mutex_);
+  return fullscreen_;
+}
+
+void FakeWindow::set_cursor(std::string_view css_keyword) { pedir("cursor " + std::string(css_keyword)); }
+void FakeWindow::pre_present_notify() { pedir("pre_present"); }
+
+std::vector<std::string> FakeWindow::pedidos() const {
+  std::lock_guard l(mutex_);
+  return pedidos_;
+}
+
+void FakeWindow::al_pedir(std::function<void(const std::string&)> f) {
+  std::lock_guard l(mutex_);
+  al_pedir_ = std::move(f);
+}
+
+}  // namespace tessuri_hal

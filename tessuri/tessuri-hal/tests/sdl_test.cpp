@@ -177,3 +177,66 @@ TEST_F(Sdl, DeVariasSuperficiesPresentaLaUltimaConfigurada) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sdl, MostrarPantallaCompletaYCursorPorPalabraCss) {
+  auto w = *SdlWindow::create("tessuri-hal pedidos", 200, 120, false);
+  EXPECT_NE(SDL_GetWindowFlags(w->sdl()) & SDL_WINDOW_HIDDEN, 0u);
+  w->show();
+  EXPECT_NE(SDL_GetWindowFlags(w->sdl()) & SDL_WINDOW_SHOWN, 0u);
+  EXPECT_EQ(SDL_GetWindowFlags(w->sdl()) & SDL_WINDOW_HIDDEN, 0u);
+  w->focus();
+  EXPECT_FALSE(w->fullscreen());
+  w->set_fullscreen(true);
+  EXPECT_TRUE(w->fullscreen());
+  EXPECT_EQ(SDL_GetWindowFlags(w->sdl()) & SDL_WINDOW_FULLSCREEN_DESKTOP, static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  w->set_fullscreen(false);
+  EXPECT_FALSE(w->fullscreen());
+  // Each keyword gives SDL's own system cursor of that shape; one SDL lacks
+  // is the arrow.
+  struct Caso {
+    const char* css;
+    SDL_SystemCursor sdl;
+  };
+  const Caso casos[] = {{"pointer", SDL_SYSTEM_CURSOR_HAND}, {"text", SDL_SYSTEM_CURSOR_IBEAM},
+                        {"not-allowed", SDL_SYSTEM_CURSOR_NO}, {"ew-resize", SDL_SYSTEM_CURSOR_SIZEWE},
+                        {"inventado", SDL_SYSTEM_CURSOR_ARROW}, {"default", SDL_SYSTEM_CURSOR_ARROW}};
+  for (const auto& c : casos) {
+    w->set_cursor(c.css);
+    SDL_Cursor* puesto = SDL_GetCursor();
+    w->set_cursor(c.css);  // the same keyword again reuses the same cursor
+    EXPECT_EQ(SDL_GetCursor(), puesto) << c.css;
+  }
+  w->set_cursor("pointer");
+  SDL_Cursor* mano = SDL_GetCursor();
+  w->set_cursor("grab");  // also the hand
+  EXPECT_EQ(SDL_GetCursor(), mano);
+  w->set_cursor("none");
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  w->set_cursor("default");
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  w->pre_present_notify();  // nothing to see, and nothing breaks
+}
+
+TEST(FakeWindow, RegistraCadaPedidoYLoPasaAlCallback) {
+  auto w = FakeWindow::create();
+  std::vector<std::string> vistos;
+  w->al_pedir([&](const std::string& l) { vistos.push_back(l); });
+  w->show();
+  w->focus();
+  w->set_minimized(true);
+  w->set_minimized(false);
+  w->set_fullscreen(true);
+  EXPECT_TRUE(w->fullscreen());
+  w->set_fullscreen(false);
+  EXPECT_FALSE(w->fullscreen());
+  w->set_cursor("grabbing");
+  w->pre_present_notify();
+  const std::vector<std::string> esperados = {"show",         "focus",        "minimized 1",     "minimized 0",
+                                              "fullscreen 1", "fullscreen 0", "cursor grabbing", "pre_present"};
+  EXPECT_EQ(w->pedidos(), esperados);
+  EXPECT_EQ(vistos, esperados);
+}
+
+}  // namespace

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -65,6 +67,22 @@ class Window {
   // system's error text. A window may hold several at once.
   virtual std::expected<std::shared_ptr<gpu::SuperficiePlataforma>, std::string>
   crear_superficie() = 0;
+
+  // What the UI runtime asks of its windows.
+  virtual void show() = 0;
+  // Raises the window and asks for the keyboard focus.
+  virtual void focus() = 0;
+  // true minimises, false restores.
+  virtual void set_minimized(bool minimized) = 0;
+  // true: borderless full screen on the monitor the window is on; false: a
+  // normal window again.
+  virtual void set_fullscreen(bool fullscreen) = 0;
+  virtual bool fullscreen() const = 0;
+  // The pointer's shape over the window, by CSS cursor keyword ("default",
+  // "pointer", "text", "grabbing", ...); an unknown keyword is the default.
+  virtual void set_cursor(std::string_view css_keyword) = 0;
+  // A frame for this window is about to be presented.
+  virtual void pre_present_notify() = 0;
 };
 
 // A window that is only a record: its size and scale are set by the test,
@@ -94,6 +112,19 @@ class FakeWindow final : public Window {
   // The live FakeWindow with this id, for surfaces made from raw handles.
   static std::shared_ptr<FakeWindow> por_id(uint64_t id);
 
+  // Records each request as a line ("show", "focus", "minimized 1",
+  // "fullscreen 0", "cursor pointer", "pre_present") and, when set, passes
+  // it to the callback too, so a test can interleave them with its own.
+  void show() override;
+  void focus() override;
+  void set_minimized(bool minimized) override;
+  void set_fullscreen(bool fullscreen) override;
+  bool fullscreen() const override;
+  void set_cursor(std::string_view css_keyword) override;
+  void pre_present_notify() override;
+  std::vector<std::string> pedidos() const;
+  void al_pedir(std::function<void(const std::string&)> f);
+
  private:
   explicit FakeWindow(uint64_t id) : id_(id) {}
   struct Guion {
@@ -106,6 +137,10 @@ class FakeWindow final : public Window {
   double escala_ = 1.0;
   std::deque<Guion> guion_;
   std::vector<std::shared_ptr<gpu::SuperficieGuionada>> superficies_;
+  bool fullscreen_ = false;
+  std::vector<std::string> pedidos_;
+  std::function<void(const std::string&)> al_pedir_;
+  void pedir(std::string linea);
 };
 
 }  // namespace tessuri_hal

@@ -42,6 +42,18 @@ class SdlWindow final : public Window {
   RawHandles raw_handles() const override;
   std::expected<std::shared_ptr<gpu::SuperficiePlataforma>, std::string> crear_superficie() override;
 
+  void show() override;
+  // SDL_RaiseWindow.
+  void focus() override;
+  void set_minimized(bool minimized) override;
+  // SDL's desktop full screen: borderless at the display's own mode.
+  void set_fullscreen(bool fullscreen) override;
+  bool fullscreen() const override;
+  // SDL's system cursors; "none" hides the pointer.
+  void set_cursor(std::string_view css_keyword) override;
+  // SDL2 has no such notification: nothing.
+  void pre_present_notify() override;
+
   // Which of its surfaces presents: the last configured.
   std::atomic<uint64_t> presentadora{0};
 

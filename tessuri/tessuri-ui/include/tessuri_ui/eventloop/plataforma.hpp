@@ -1,0 +1,26 @@
+#pragma once
+// How the resume brings up a window's GPU stack: the device context, the
+// window surface and the rasteriser, as three replaceable steps (the real
+// ones by default; tests wrap them to watch the order or make one fail).
+#include <expected>
+#include <functional>
+#include <memory>
+
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/surface.hpp"
+#include "tessuri_raster/renderer.hpp"
+
+namespace tessuri_ui::eventloop {
+
+struct Plataforma {
+  std::function<std::expected<tessuri_hal::Hal, tessuri_hal::HalError>(std::shared_ptr<tessuri_hal::Window>)> crear_hal;
+  std::function<std::expected<tessuri_hal::WindowSurface, tessuri_hal::HalError>(const tessuri_hal::Hal&,
+                                                                                 std::shared_ptr<tessuri_hal::Window>)>
+      crear_surface;
+  std::function<std::expected<tessuri_raster::Renderer, tessuri_raster::RasterError>(const tessuri_hal::Hal&)>
+      crear_renderer;
+
+  static Plataforma real();
+};
+
+}  // namespace tessuri_ui::eventloop

@@ -1,0 +1,388 @@
+#pragma once
+// The object the event loop drives (Runtime) and its per-window part
+// (RuntimeState), which exists exactly while the application is resumed:
+// the primary window with its GPU stack, the compositor's caches and
+// registries, the model and the input bookkeeping.
+//
+//   Runtime<Demo> rt(Handle<Demo::Msg>::proxy(cola));
+//   correr_bucle(fuente, rt);          // resume, events, timers, suspend
+//   rt.dispatch_model(shell, msg);     // every message goes this way
+//
+// Both records are released field by field in their declared order by
+// explicit destructors.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <utility>
+#include <vector>
+
+#include "panico/panico.hpp"
+#include "tessuri_compositor/view.hpp"
+#include "tessuri_hal/compositor.hpp"
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/surface.hpp"
+#include "tessuri_layout/layout.hpp"
+#include "tessuri_raster/escena.hpp"
+#include "tessuri_raster/renderer.hpp"
+#include "tessuri_text/typesetter.hpp"
+#include "tessuri_ui/app.hpp"
+#include "tessuri_ui/estado.hpp"
+#include "tessuri_ui/eventloop/plataforma.hpp"
+#include "tessuri_ui/eventloop/shell.hpp"
+#include "tessuri_ui/eventloop/timing.hpp"
+#include "tessuri_ui/eventloop/toque.hpp"
+#include "tessuri_ui/eventloop/vigia.hpp"
+#include "tessuri_ui/plaza.hpp"
+
+namespace tessuri_ui {
+
+namespace eventloop {
+
+namespace fullscreen_inicial {
+// Set by the first aplicar_fullscreen_inicial of the process.
+inline std::atomic<bool> UNA_VEZ{false};
+}  // namespace fullscreen_inicial
+
+// Applies the application's initial full-screen wish, at most once per
+// process.
+template <App A>
+void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
+  if (fullscreen_inicial::UNA_VEZ.exchange(true)) return;
+  if (hooks::pantalla_completa_inicial<A>()) ventana.set_fullscreen(true);
+}
+
+// The key repeat when the platform does not repeat keys itself.
+inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
+inline constexpr auto REPETICION = std::chrono::milliseconds(40);
+
+}  // namespace eventloop
+
+template <App A>
+struct RuntimeState {
+  using Model = typename A::Model;
+  using Msg = typename A::Msg;
+
+  // Owning fields, released in this order.
+  std::shared_ptr<tessuri_hal::Window> window;
+  std::optional<tessuri_hal::Hal> gpu;
+  std::optional<tessuri_hal::WindowSurface> surface;
+  std::optional<tessuri_raster::Renderer> renderer;
+  std::optional<tessuri_raster::Scene> scene;
+  std::optional<tessuri_hal::OverlayCompositor> overlay_compositor;
+  std::optional<tessuri_hal::Intermedia> over_scratch;
+  std::vector<float> prev_path_coords;
+  std::optional<tessuri_hal::BlurCompositor> blur_compositor;
+  std::optional<tessuri_hal::ColorFilterCompositor> color_filter_compositor;
+  std::optional<Model> model;
+  std::optional<tessuri_text::Typesetter> typesetter;
+  std::optional<tessuri_layout::LayoutTree> layout_tree;
+  std::optional<tessuri_layout::LayoutTree> layout_tree_aux;
+  std::optional<RenderCache> render_cache;
+  std::optional<tessuri_compositor::render::montaje::Mounted> previous_mount;
+  std::optional<tessuri_layout::ComputedLayout> recycled_layout_map;
+  std::optional<DragState> drag;
+  std::unique_ptr<eventloop::AdaptadorAccesible> a11y_adapter;
+  std::optional<PendingLongPress> long_press;
+  std::optional<std::pair<Instante, eventloop::ev::KeyboardInput>> held_key;
+
+  // Plain fields.
+  uint64_t window_id = 0;
+  std::optional<std::size_t> hover;
+  std::optional<uint64_t> focus;
+  std::optional<TextSelection> selection;
+  std::optional<PendingClick<Msg>> pending_click;
+  std::optional<PendingClick<Msg>> pending_right_click;
+  std::optional<std::pair<Instante, Punto>> last_tap;
+  Punto cursor_position{};
+  std::optional<std::array<float, 2>> early_wheel;
+  tessuri_entrada::Modifiers modifiers;
+  bool fullscreen = false;
+  bool dragged_out = false;
+  bool os_repeats = false;
+  bool repeat_primed = false;
+  bool rebuild_pending = false;
+  uint8_t cursor_override = CURSOR_NINGUNO;
+  // Frame bookkeeping.
+  uint64_t last_scene_fingerprint = 0;
+  uint64_t last_over_fingerprint = 0;
+  std::array<uint64_t, 6> over_stream_fingerprints{};
+  uint32_t acquire_failures = 0;
+  std::pair<uint32_t, uint32_t> cached_frame_size{0, 0};
+  bool still_moving = false;
+  bool ripples_running = false;
+  bool overlay_present = false;
+  std::optional<bool> passes_encoded;  // none: no full frame yet
+  uint64_t repaint_hits = 0;
+  uint64_t repaint_misses = 0;
+
+  RuntimeState() = default;
+  RuntimeState(const RuntimeState&) = delete;
+  RuntimeState& operator=(const RuntimeState&) = delete;
+  ~RuntimeState() {
+    window.reset();
+    gpu.reset();
+    surface.reset();
+    renderer.reset();
+    scene.reset();
+    overlay_compositor.reset();
+    over_scratch.reset();
+    prev_path_coords = {};
+    blur_compositor.reset();
+    color_filter_compositor.reset();
+    model.reset();
+    typesetter.reset();
+    layout_tree.reset();
+    layout_tree_aux.reset();
+    render_cache.reset();
+    previous_mount.reset();
+    recycled_layout_map.reset();
+    drag.reset();
+    a11y_adapter.reset();
+    long_press.reset();
+    held_key.reset();
+  }
+
+  // Hit tests never run against a tree drawn from an older model.
+  void invalidar_render() { render_cache.reset(); }
+};
+
+template <App A>
+class Runtime final : public eventloop::Manejador {
+ public:
+  using Model = typename A::Model;
+  using Msg = typename A::Msg;
+  using Evento = UserEvent<Msg>;
+
+  // Released in this order.
+  Handle<Msg> handle;
+  std::unique_ptr<RuntimeState<A>> state;
+  std::vector<SecondaryState> secondaries;
+  std::optional<Model> stashed_model;
+  std::optional<uint64_t> active_touch;
+
+  // How the resume brings up the GPU stack.
+  eventloop::Plataforma plataforma = eventloop::Plataforma::real();
+
+  explicit Runtime(Handle<Msg> h) : handle(std::move(h)) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime() override {
+    handle = Handle<Msg>::headless();
+    state.reset();
+    secondaries.clear();
+    stashed_model.reset();
+  }
+
+  // Applies a message to the model; dropped when there is no state.
+  void dispatch_model(eventloop::Shell& s, Msg msg,
+                      const std::source_location sitio = std::source_location::current()) {
+    if (!state) return;
+    aplicar(s, std::move(msg), sitio);
+  }
+
+  void resumed(eventloop::Shell& s) override;
+  void suspended(eventloop::Shell& s) override;
+  void window_event(eventloop::Shell& s, uint64_t ventana, eventloop::EventoVentana e) override;
+  void user_events(eventloop::Shell& s) override;
+  void about_to_wait(eventloop::Shell& s) override;
+
+  // The primary window's events (touch already emulated).
+  void handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e);
+
+ private:
+  // Take the model, update it, put it back, drop the render cache, redraw.
+  void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
+    RuntimeState<A>& st = *state;
+    if (!st.model) panico::panic("model");
+    Model m = std::move(*st.model);
+    st.model.reset();
+    st.model.emplace(eventloop::vigia::aplicar_update<A>(std::move(m), std::move(msg), handle, sitio));
+    st.invalidar_render();
+    s.pedir_redibujo(st.window_id);
+  }
+  void aplicar_caja(eventloop::Shell& s, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
+    aplicar(s, std::move(m).template unbox<Msg>(), sitio);
+  }
+  void user_event(eventloop::Shell& s, Evento e);
+  // The storage of the last batch, handed back to the queue at the next.
+  std::vector<Evento> lote_;
+};
+
+template <App A>
+void Runtime<A>::resumed(eventloop::Shell& s) {
+  if (state) return;
+  eventloop::timing_hito("resumed:entrada");
+  auto creada = s.crear_ventana({hooks::titulo<A>(), 1280, 800, false});
+  if (!creada) panico::panic("create window: " + creada.error());
+  std::shared_ptr<tessuri_hal::Window> ventana = creada->ventana;
+  const uint64_t id = creada->id;
+
+  const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
+  if (std::holds_alternative<typename Handle<Msg>::Headless>(handle.canal()))
+    panico::panic("resumed sin event loop real");
+  if (std::holds_alternative<typename Handle<Msg>::Lifted>(handle.canal()))
+    panico::panic("el runtime nunca corre con un handle lifteado");
+  Handle<Msg> clon = Handle<Msg>::proxy(proxy->cola);
+  auto adaptador = s.crear_adaptador(id, [clon](eventloop::EventoAccesible e) { clon.accesibilidad(std::move(e)); });
+
+  ventana->show();
+  eventloop::aplicar_fullscreen_inicial<A>(*ventana);
+
+  eventloop::timing_hito("resumed:antes-de-Hal");
+  auto hal = plataforma.crear_hal(ventana);
+  if (!hal) panico::panic("hal: " + tessuri_hal::debug(hal.error()));
+  eventloop::timing_hito("resumed:Hal-listo");
+  auto surface = plataforma.crear_surface(*hal, ventana);
+  if (!surface) panico::panic("surface: " + tessuri_hal::debug(surface.error()));
+  auto renderer = plataforma.crear_renderer(*hal);
+  if (!renderer) panico::panic("renderer: " + tessuri_raster::debug(renderer.error()));
+  eventloop::timing_hito("resumed:renderer-listo");
+
+  auto st = std::make_unique<RuntimeState<A>>();
+  st->window = ventana;
+  st->window_id = id;
+  st->overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(hal->device));
+  st->blur_compositor.emplace(tessuri_hal::BlurCompositor::create(hal->device));
+  st->color_filter_compositor.emplace(tessuri_hal::ColorFilterCompositor::create(hal->device));
+  st->typesetter.emplace();
+  st->gpu.emplace(std::move(*hal));
+  st->surface.emplace(std::move(*surface));
+  st->renderer.emplace(std::move(*renderer));
+  st->a11y_adapter = std::move(adaptador);
+
+  s.pedir_redibujo(id);
+
+  if (stashed_model) {
+    st->model.emplace(std::move(*stashed_model));
+    stashed_model.reset();
+  } else {
+    st->model.emplace(eventloop::vigia::aplicar_init<A>(handle));
+    plaza::publicar();
+  }
+
+  st->layout_tree.emplace();
+  st->layout_tree_aux.emplace();
+  st->scene.emplace();
+  state = std::move(st);
+}
+
+template <App A>
+void Runtime<A>::suspended(eventloop::Shell&) {
+  if (!state) return;
+  std::unique_ptr<RuntimeState<A>> st = std::move(state);
+  if (st->model) stashed_model = std::move(st->model);
+  st.reset();
+  secondaries.clear();
+  active_touch.reset();
+}
+
+template <App A>
+void Runtime<A>::window_event(eventloop::Shell& s, uint64_t ventana, eventloop::EventoVentana e) {
+  for (const SecondaryState& sec : secondaries)
+    if (sec.window_id == ventana) return;  // secondary windows: not handled yet
+  if (const auto* t = std::get_if<eventloop::ev::Touch>(&e)) {
+    for (auto& emulado : eventloop::emular_toque(active_touch, *t)) handle_primary_window_event(s, std::move(emulado));
+    return;
+  }
+  handle_primary_window_event(s, std::move(e));
+}
+
+template <App A>
+void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e) {
+  // Closing the primary window ends the loop; the frame pipeline and the
+  // input handlers take the rest.
+  if (std::holds_alternative<eventloop::ev::CloseRequested>(e)) s.salir();
+}
+
+template <App A>
+void Runtime<A>::user_events(eventloop::Shell& s) {
+  const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
+  if (proxy == nullptr || !proxy->cola) return;
+  proxy->cola->tomar(lote_);
+  for (Evento& e : lote_) user_event(s, std::move(e));
+  lote_.clear();
+}
+
+template <App A>
+void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
+  std::visit(
+      [&](auto&& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, typename Evento::Mensaje>) {
+          if (state) aplicar(s, std::move(x.msg), std::source_location::current());
+        } else if constexpr (std::is_same_v<T, typename Evento::Salir>) {
+          s.salir();
+        } else if constexpr (std::is_same_v<T, typename Evento::Minimizar>) {
+          if (state) state->window->set_minimized(x.minimizar);
+        } else if constexpr (std::is_same_v<T, typename Evento::PantallaCompleta>) {
+          if (state) state->window->set_fullscreen(x.activar);
+        } else if constexpr (std::is_same_v<T, typename Evento::Accesibilidad>) {
+          if (!state) return;
+          // Without the frame of a render cache there is nothing to publish
+          // or act on: the next frame publishes the tree.
+          if (std::holds_alternative<eventloop::ArbolInicialPedido>(x.evento.pedido) && !state->render_cache)
+            s.pedir_redibujo(state->window_id);
+        } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
+          x.respuesta.set_value(std::nullopt);
+        }
+        // AbrirVentana, CerrarVentana (secondary windows) and ArchivoSoltado
+        // are released here until their handling exists; Despertar only
+        // lets the timer step run.
+      },
+      std::move(e.v));
+}
+
+template <App A>
+void Runtime<A>::about_to_wait(eventloop::Shell& s) {
+  if (!state) return;
+  RuntimeState<A>& st = *state;
+  const Instante ahora = s.ahora();
+  bool sondear = false;
+
+  if (!st.os_repeats && st.held_key && ahora >= st.held_key->first) {
+    if (!st.repeat_primed) {
+      st.repeat_primed = true;
+      sondear = true;
+    } else {
+      st.held_key->first = ahora + eventloop::REPETICION;
+      st.repeat_primed = false;
+      // The repeated press goes to the key hook once keys are translated.
+    }
+  }
+
+  if (st.long_press && ahora >= st.long_press->deadline) {
+    PendingLongPress lp = std::move(*st.long_press);
+    st.long_press.reset();
+    std::optional<tessuri_compositor::AnyMsg> msg;
+    if (auto* f = std::get_if<tessuri_compositor::PointHandler>(&lp.action)) {
+      if (*f) msg = (**f)(lp.relative[0], lp.relative[1], lp.width, lp.height);
+    } else {
+      msg = std::move(std::get<tessuri_compositor::AnyMsg>(lp.action));
+    }
+    if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  }
+
+  if (state && st.pending_click && st.pending_click->message && st.pending_click->released &&
+      st.pending_click->deadline && ahora >= *st.pending_click->deadline) {
+    Msg msg = std::move(*st.pending_click->message);
+    st.pending_click.reset();
+    aplicar(s, std::move(msg), std::source_location::current());
+  }
+
+  if (sondear) {
+    s.fijar_espera(eventloop::Espera::poll());
+    return;
+  }
+  std::optional<Instante> proxima;
+  auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
+  if (st.long_press) considerar(st.long_press->deadline);
+  if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
+  if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
+    considerar(*st.pending_click->deadline);
+  s.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
+}
+
+}  // namespace tessuri_ui

@@ -1,0 +1,29 @@
+#include "tessuri_ui/eventloop/a11y_rt.hpp"
+
+namespace tessuri_ui::eventloop {
+
+AdaptadorGrabado::AdaptadorGrabado(uint64_t ventana, PublicarAccesible publicar,
+                                   std::shared_ptr<std::vector<std::string>> registro)
+    : ventana_(ventana), publicar_(std::move(publicar)), registro_(std::move(registro)) {
+  if (registro_) registro_->push_back("adaptador");
+}
+
+AdaptadorGrabado::~AdaptadorGrabado() {
+  if (registro_) registro_->push_back("adaptador soltado");
+}
+
+void AdaptadorGrabado::pedir_arbol_inicial() {
+  activo_ = true;
+  publicar_(EventoAccesible{ventana_, ArbolInicialPedido{}});
+}
+
+void AdaptadorGrabado::pedir_accion(AccionAccesible accion, uint64_t objetivo, std::optional<std::string> datos) {
+  publicar_(EventoAccesible{ventana_, AccionPedida{accion, objetivo, std::move(datos)}});
+}
+
+void AdaptadorGrabado::desactivar() {
+  activo_ = false;
+  publicar_(EventoAccesible{ventana_, AccesibilidadDesactivada{}});
+}
+
+}  // namespace tessuri_ui::eventloop

@@ -1,0 +1,20 @@
+#include "tessuri_ui/eventloop/plataforma.hpp"
+
+#include "tessuri_hal/gpu/pendiente.hpp"
+
+namespace tessuri_ui::eventloop {
+
+Plataforma Plataforma::real() {
+  Plataforma p;
+  // The start-up is asynchronous; the UI thread waits for it here.
+  p.crear_hal = [](std::shared_ptr<tessuri_hal::Window> w) {
+    return tessuri_hal::block_on(tessuri_hal::Hal::new_con_display(std::move(w)));
+  };
+  p.crear_surface = [](const tessuri_hal::Hal& hal, std::shared_ptr<tessuri_hal::Window> w) {
+    return tessuri_hal::WindowSurface::create(hal, std::move(w));
+  };
+  p.crear_renderer = [](const tessuri_hal::Hal& hal) { return tessuri_raster::Renderer::create(hal); };
+  return p;
+}
+
+}  // namespace tessuri_ui::eventloop

@@ -1,0 +1,207 @@
+#include "tessuri_ui/eventloop/sdl.hpp"
+
+#include <SDL.h>
+#include <atomic>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "panico/panico.hpp"
+
+namespace tessuri_ui::eventloop {
+
+namespace {
+
+std::atomic<bool> CREADO{false};
+
+bool en_hilo_principal() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
+
+tessuri_entrada::Modifiers mods_de(Uint16 m) {
+  return {(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0, (m & KMOD_GUI) != 0};
+}
+
+ev::Boton boton_de(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT: return ev::Boton::Left;
+    case SDL_BUTTON_RIGHT: return ev::Boton::Right;
+    case SDL_BUTTON_MIDDLE: return ev::Boton::Middle;
+    case SDL_BUTTON_X1: return ev::Boton::Back;
+    case SDL_BUTTON_X2: return ev::Boton::Forward;
+    default: return ev::Boton::Other;
+  }
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<SdlEventLoop>, std::string> SdlEventLoop::crear() {
+  if (!en_hilo_principal()) panico::panic("el event loop solo se crea en el hilo principal del proceso");
+  if (CREADO.load()) return std::unexpected(std::string(BUCLE_RECREADO));
+  // Touches stay touches and the mouse stays a mouse: the runtime emulates
+  // the left button from one finger itself.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Ctrl-C ends the process as it would without SDL; closing the last
+  // window is a close request, not a quit.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+  const Uint32 tipo = SDL_RegisterEvents(1);
+  if (tipo == static_cast<Uint32>(-1)) return std::unexpected(std::string(SDL_GetError()));
+  CREADO.store(true);
+  return std::unique_ptr<SdlEventLoop>(new SdlEventLoop(tipo));
+}
+
+// SDL stays initialised: the process has had its one loop.
+SdlEventLoop::~SdlEventLoop() = default;
+
+std::expected<VentanaCreada, std::string> SdlEventLoop::crear_ventana(const AtributosVentana& a) {
+  auto w = tessuri_hal::SdlWindow::create(a.titulo, a.ancho, a.alto, a.visible);
+  if (!w) return std::unexpected(w.error());
+  ventanas_[(*w)->id()] = *w;
+  return VentanaCreada{(*w)->id(), *w};
+}
+
+std::unique_ptr<AdaptadorAccesible> SdlEventLoop::crear_adaptador(uint64_t, PublicarAccesible) {
+  return std::make_unique<AdaptadorNulo>();
+}
+
+void SdlEventLoop::despertar() {
+  SDL_Event e{};
+  e.type = tipo_;
+  SDL_PushEvent(&e);
+}
+
+void SdlEventLoop::esperar(Espera e) {
+  if (!listos_.empty()) return;
+  SDL_Event ev;
+  int hay = 0;
+  switch (e.modo) {
+    case Espera::Modo::Poll: hay = SDL_PollEvent(&ev); break;
+    case Espera::Modo::Wait:
+      hay = SDL_WaitEvent(&ev);
+      if (!hay) error_ = SDL_GetError();
+      break;
+    case Espera::Modo::WaitUntil: {
+      const auto falta = e.hasta - Reloj::now();
+      // Round up: waking a little late is harmless, early means a spare turn.
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(falta).count();
+      hay = ms <= 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<int64_t>(ms, 1 << 30)));
+      break;
+    }
+  }
+  if (hay) traducir(ev);
+}
+
+std::optional<EventoShell> SdlEventLoop::sacar() {
+  SDL_Event ev;
+  while (listos_.empty() && SDL_PollEvent(&ev)) traducir(ev);
+  if (listos_.empty()) return std::nullopt;
+  EventoShell r = std::move(listos_.front());
+  listos_.pop_front();
+  return r;
+}
+
+uint64_t SdlEventLoop::por_ventana_de_raton() const {
+  SDL_Window* w = SDL_GetMouseFocus();
+  if (w == nullptr) w = SDL_GetKeyboardFocus();
+  return w ? SDL_GetWindowID(w) : 0;
+}
+
+void SdlEventLoop::traducir(const SDL_Event& e) {
+  auto escala = [&](uint32_t id) {
+    auto it = ventanas_.find(id);
+    if (it == ventanas_.end()) return 1.0;
+    auto w = it->second.lock();
+    return w ? w->scale_factor() : 1.0;
+  };
+  auto a_ventana = [&](uint32_t id, EventoVentana v) { listos_.push_back(EvVentana{id, std::move(v)}); };
+
+  if (e.type == tipo_) {
+    listos_.push_back(EvUsuario{});
+    return;
+  }
+  switch (e.type) {
+    case SDL_APP_DIDENTERBACKGROUND: listos_.push_back(EvSuspender{}); return;
+    case SDL_APP_WILLENTERFOREGROUND: listos_.push_back(EvReanudar{}); return;
+    case SDL_WINDOWEVENT: {
+      const uint32_t id = e.window.windowID;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          if (SDL_Window* w = SDL_GetWindowFromID(id)) {
+            int pw = 0, ph = 0;
+            SDL_GetWindowSizeInPixels(w, &pw, &ph);
+            a_ventana(id, ev::Resized{static_cast<uint32_t>(std::max(pw, 0)), static_cast<uint32_t>(std::max(ph, 0))});
+          }
+          return;
+        }
+        case SDL_WINDOWEVENT_CLOSE: a_ventana(id, ev::CloseRequested{}); return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: a_ventana(id, ev::Focused{true}); return;
+        case SDL_WINDOWEVENT_FOCUS_LOST: a_ventana(id, ev::Focused{false}); return;
+        case SDL_WINDOWEVENT_EXPOSED: a_ventana(id, ev::RedrawRequested{}); return;
+        case SDL_WINDOWEVENT_LEAVE: a_ventana(id, ev::CursorLeft{}); return;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: a_ventana(id, ev::ScaleFactorChanged{escala(id)}); return;
+        default: return;
+      }
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const auto mods = mods_de(e.key.keysym.mod);
+      if (!(mods == mods_)) {
+        mods_ = mods;
+        a_ventana(e.key.windowID, ev::ModifiersChanged{mods});
+      }
+      a_ventana(e.key.windowID, ev::KeyboardInput{0, e.key.keysym.sym, static_cast<uint32_t>(e.key.keysym.scancode),
+                                                  e.type == SDL_KEYDOWN, e.key.repeat != 0});
+      return;
+    }
+    case SDL_TEXTINPUT: a_ventana(e.text.windowID, ev::TextInput{e.text.text}); return;
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+      const double s = escala(e.motion.windowID);
+      a_ventana(e.motion.windowID, ev::CursorMoved{e.motion.which, e.motion.x * s, e.motion.y * s});
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) return;
+      a_ventana(e.button.windowID,
+                ev::MouseInput{e.button.which, e.type == SDL_MOUSEBUTTONDOWN, boton_de(e.button.button)});
+      return;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
+      const float signo = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+      a_ventana(e.wheel.windowID, ev::MouseWheel{e.wheel.which, e.wheel.preciseX * signo, e.wheel.preciseY * signo, false});
+      return;
+    }
+    case SDL_MULTIGESTURE: {
+      const uint64_t id = por_ventana_de_raton();
+      if (id == 0) return;
+      if (e.mgesture.dDist != 0) a_ventana(static_cast<uint32_t>(id), ev::PinchGesture{e.mgesture.dDist});
+      if (e.mgesture.dTheta != 0) a_ventana(static_cast<uint32_t>(id), ev::RotationGesture{e.mgesture.dTheta});
+      return;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      const uint32_t id = e.tfinger.windowID;
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w == nullptr) return;
+      int pw = 0, ph = 0;
+      SDL_GetWindowSizeInPixels(w, &pw, &ph);
+      const auto fase = e.type == SDL_FINGERDOWN ? ev::FaseToque::Started
+                        : e.type == SDL_FINGERUP ? ev::FaseToque::Ended
+                                                 : ev::FaseToque::Moved;
+      a_ventana(id, ev::Touch{static_cast<uint64_t>(e.tfinger.touchId), static_cast<uint64_t>(e.tfinger.fingerId),
+                              fase, e.tfinger.x * pw, e.tfinger.y * ph});
+      return;
+    }
+    case SDL_DROPFILE: {
+      std::string ruta = e.drop.file ? e.drop.file : "";
+      SDL_free(e.drop.file);
+      a_ventana(e.drop.windowID, ev::DroppedFile{ruta});
+      return;
+    }
+    default: return;
+  }
+}
+
+}  // namespace tessuri_ui::eventloop

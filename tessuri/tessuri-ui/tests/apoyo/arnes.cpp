@@ -1,0 +1,46 @@
+#include "apoyo/arnes.hpp"
+
+namespace tessuri_ui::pruebas {
+
+eventloop::Plataforma plataforma_registrada(std::shared_ptr<std::vector<std::string>> registro) {
+  eventloop::Plataforma real = eventloop::Plataforma::real();
+  eventloop::Plataforma p;
+  p.crear_hal = [registro, f = real.crear_hal](std::shared_ptr<tessuri_hal::Window> w) {
+    registro->push_back("hal");
+    return f(std::move(w));
+  };
+  p.crear_surface = [registro, f = real.crear_surface](const tessuri_hal::Hal& h, std::shared_ptr<tessuri_hal::Window> w) {
+    registro->push_back("surface");
+    return f(h, std::move(w));
+  };
+  p.crear_renderer = [registro, f = real.crear_renderer](const tessuri_hal::Hal& h) {
+    registro->push_back("renderer");
+    return f(h);
+  };
+  return p;
+}
+
+Arnes::Arnes() {
+  cola = std::make_shared<eventloop::Cola<UserEvent<Paso>>>([this] { f.despertar(); });
+  rt = std::make_unique<Runtime<Demo>>(Handle<Paso>::proxy(cola));
+  rt->plataforma = plataforma_registrada(f.registro_compartido());
+  Registro::global().reiniciar();
+  Demo::en_init = nullptr;
+  Demo::en_update = nullptr;
+  Demo::al_soltar = nullptr;
+}
+
+Arnes::~Arnes() {
+  rt.reset();
+  cola->cerrar();
+}
+
+bool Arnes::correr() { return eventloop::correr_bucle(f, *rt).has_value(); }
+
+void Arnes::en(eventloop::Reloj::duration desde, std::function<void(Runtime<Demo>&, eventloop::Shell&)> fn) {
+  f.en(desde, eventloop::EvAccion{[fn = std::move(fn)](eventloop::Manejador& m, eventloop::Shell& s) {
+         fn(static_cast<Runtime<Demo>&>(m), s);
+       }});
+}
+
+}  // namespace tessuri_ui::pruebas

@@ -1,6 +1,8 @@
 #include "kerlo_store/historial.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,8 +48,8 @@ std::expected<Historial, std::string> Historial::abrir(const std::filesystem::pa
     format::compacto::Lector r(std::span(datos.data() + pos + 4, static_cast<size_t>(n)));
     auto e = Entrada::decodificar(r);
     if (!e) break;
-    h.ids_.insert(e->id);
     h.entradas_.push_back(std::move(*e));
+    h.indexar(h.entradas_.size() - 1);
     pos += 4 + static_cast<size_t>(n);
   }
   h.fin_ = pos;
@@ -128,12 +130,43 @@ std::expected<void, std::string> Historial::agregar(std::string id, kerlo_core::
   (void)fd.cerrar();
 
   fin_ += marco.size();
-  ids_.insert(entrada.id);
   entradas_.push_back(std::move(entrada));
+  indexar(entradas_.size() - 1);
   return {};
 }
 
-bool Historial::contiene(std::string_view id) const { return ids_.contains(std::string(id)); }
+namespace {
+
+size_t hash_id(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+}  // namespace
+
+void Historial::indexar(uint64_t posicion) {
+  auto poner = [&](std::vector<uint64_t>& ranuras, uint64_t pos) {
+    const size_t mascara = ranuras.size() - 1;
+    size_t i = hash_id(entradas_[pos].id) & mascara;
+    while (ranuras[i] != 0) i = (i + 1) & mascara;
+    ranuras[i] = pos + 1;
+  };
+  if (entradas_.size() * 2 > ranuras_.size()) {
+    std::vector<uint64_t> nuevas(std::max<size_t>(64, ranuras_.size() * 2), 0);
+    for (uint64_t v : ranuras_) {
+      if (v != 0) poner(nuevas, v - 1);
+    }
+    ranuras_ = std::move(nuevas);
+  }
+  poner(ranuras_, posicion);
+}
+
+bool Historial::contiene(std::string_view id) const {
+  if (ranuras_.empty()) return false;
+  const size_t mascara = ranuras_.size() - 1;
+  for (size_t i = hash_id(id) & mascara;; i = (i + 1) & mascara) {
+    const uint64_t v = ranuras_[i];
+    if (v == 0) return false;
+    if (entradas_[v - 1].id == id) return true;
+  }
+}
 
 std::map<std::string, std::vector<const Entrada*>> Historial::por_simbolo() const {
   std::map<std::string, std::vector<const Entrada*>> mapa;

@@ -330,3 +330,20 @@ TEST(Historial, RutaPorDefecto) {
   EXPECT_EQ(kerlo_store::ruta_por_defecto(t.dir), kerlo_store::rutas::historial(t.dir));
   EXPECT_EQ(kerlo_store::ruta_por_defecto(t.dir), t.dir / ".kerlo/tandas.log");
 }
+
+TEST(Historial, ContieneConMuchasEntradas) {
+  DirTemporal t;
+  const auto ruta = t.dir / "tandas.log";
+  {
+    Historial h(ruta);
+    agregar_n(h, 0, 300);
+  }
+  auto h = Historial::abrir(ruta);
+  ASSERT_TRUE(h.has_value());
+  agregar_n(*h, 300, 310);
+  for (uint64_t i = 0; i < 310; ++i) EXPECT_TRUE(h->contiene("e" + std::to_string(i))) << i;
+  for (uint64_t i = 310; i < 400; ++i) EXPECT_FALSE(h->contiene("e" + std::to_string(i))) << i;
+  EXPECT_FALSE(h->contiene(""));
+  const Historial copia = *h;
+  EXPECT_TRUE(copia.contiene("e309"));
+}

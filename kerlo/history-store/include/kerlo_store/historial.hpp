@@ -19,7 +19,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include <format/compacto.hpp>
@@ -88,7 +87,11 @@ class Historial {
  private:
   std::filesystem::path ruta_;
   std::vector<Entrada> entradas_;
-  std::unordered_set<std::string> ids_;  // keeps `contiene` off a linear scan
+  // Open-addressed index of `entradas_` by id (position + 1, 0 for a free
+  // slot; capacity a power of two, at most half full): keeps `contiene` off a
+  // linear scan without a second copy of every id.
+  std::vector<uint64_t> ranuras_;
+  void indexar(uint64_t posicion);
   uint64_t fin_ = 0;                     // where this history's last frame ends
 };
 

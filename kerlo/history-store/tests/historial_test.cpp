@@ -26,13 +26,13 @@ namespace {
 // Frames of entries 0..n-1 with ids "e0", "e1", ...
 std::string marcos(uint64_t n) {
   std::string s;
-  for (uint64_t i = 0; i < n; ++i) s += prueba::marco("e" + std::to_string(i), i, prueba::tanda(i));
+  for (uint64_t i = 0; i < n; ++i) s += pruebas::historial::marco("e" + std::to_string(i), i, pruebas::historial::tanda(i));
   return s;
 }
 
 void agregar_n(Historial& h, uint64_t desde, uint64_t hasta) {
   for (uint64_t i = desde; i < hasta; ++i) {
-    auto r = h.agregar("e" + std::to_string(i), prueba::tanda(i));
+    auto r = h.agregar("e" + std::to_string(i), pruebas::historial::tanda(i));
     ASSERT_TRUE(r.has_value()) << r.error();
   }
 }
@@ -42,7 +42,7 @@ void esperar_ordinales(const fs::path& ruta, uint64_t n) {
   ASSERT_TRUE(h.has_value()) << h.error();
   ASSERT_EQ(h->entradas().size(), n);
   for (uint64_t i = 0; i < n; ++i) {
-    EXPECT_EQ(h->entradas()[i], (Entrada{"e" + std::to_string(i), i, prueba::tanda(i)})) << i;
+    EXPECT_EQ(h->entradas()[i], (Entrada{"e" + std::to_string(i), i, pruebas::historial::tanda(i)})) << i;
   }
 }
 
@@ -52,7 +52,7 @@ TEST(Historial, PrimerAgregarCreaDirectoriosYArchivo) {
   DirTemporal t;
   const auto ruta = t.dir / "a/b/tandas.log";
   Historial h(ruta);
-  ASSERT_TRUE(h.agregar("e0", prueba::tanda(0)).has_value());
+  ASSERT_TRUE(h.agregar("e0", pruebas::historial::tanda(0)).has_value());
   EXPECT_EQ(leer_archivo(ruta), marcos(1));
   ASSERT_EQ(h.entradas().size(), 1u);
   EXPECT_EQ(h.entradas()[0].ordinal, 0u);
@@ -77,7 +77,7 @@ TEST(Historial, TopeDeLaEntrada) {
   const auto ruta = t.dir / "tandas.log";
   // A message sized so that the encoded entry is exactly the limit: the
   // message's length takes 4 varint bytes at this size.
-  auto base = prueba::tanda(0);
+  auto base = pruebas::historial::tanda(0);
   base.mensaje.clear();
   format::compacto::Escritor w;
   Entrada{"e0", 0, base}.codificar(w);
@@ -110,7 +110,7 @@ TEST(Historial, DirectorioEnLaRutaDelLog) {
   const auto ruta = t.dir / "tandas.log";
   fs::create_directories(ruta);
   Historial h(ruta);
-  auto r = h.agregar("e0", prueba::tanda(0));
+  auto r = h.agregar("e0", pruebas::historial::tanda(0));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "kerlo-store: no pude abrir " + ruta.string() + ": Is a directory");
   EXPECT_TRUE(h.entradas().empty());
@@ -124,7 +124,7 @@ TEST(Historial, DirectorioQueNoSePuedeCrear) {
   DirTemporal t;
   escribir_archivo(t.dir / "archivo", "x");
   Historial h(t.dir / "archivo/sub/tandas.log");
-  auto r = h.agregar("e0", prueba::tanda(0));
+  auto r = h.agregar("e0", pruebas::historial::tanda(0));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "kerlo-store: no pude crear " + (t.dir / "archivo/sub").string() + ": Not a directory");
 }
@@ -147,9 +147,9 @@ TEST(Historial, PorSimbolo) {
   DirTemporal t;
   Historial h(t.dir / "tandas.log");
   EXPECT_TRUE(h.por_simbolo().empty());
-  ASSERT_TRUE(h.agregar("x", prueba::tanda(0, {{"b.rs", "f", "cambia"}, {"a.rs", "g", "nace"}, {"b.rs", "f", ""}}))
+  ASSERT_TRUE(h.agregar("x", pruebas::historial::tanda(0, {{"b.rs", "f", "cambia"}, {"a.rs", "g", "nace"}, {"b.rs", "f", ""}}))
                   .has_value());
-  ASSERT_TRUE(h.agregar("y", prueba::tanda(1, {{"a.rs", "g", "MUERE"}})).has_value());
+  ASSERT_TRUE(h.agregar("y", pruebas::historial::tanda(1, {{"a.rs", "g", "MUERE"}})).has_value());
   const auto m = h.por_simbolo();
   ASSERT_EQ(m.size(), 2u);
   auto it = m.begin();
@@ -184,7 +184,7 @@ TEST(Historial, AbrirLeeLosMarcosEnOrden) {
 
 // The bytes a crash can leave behind are read past and cut off.
 TEST(Historial, ColasRotasSeReparan) {
-  const std::string tercer = prueba::marco("e3", 3, prueba::tanda(3));
+  const std::string tercer = pruebas::historial::marco("e3", 3, pruebas::historial::tanda(3));
   struct Caso {
     const char* que;
     std::string cola;
@@ -202,7 +202,7 @@ TEST(Historial, ColasRotasSeReparan) {
     auto h = Historial::abrir(ruta);
     ASSERT_TRUE(h.has_value()) << c.que;
     EXPECT_EQ(h->entradas().size(), 3u) << c.que;
-    auto r = h->agregar("e3", prueba::tanda(3));
+    auto r = h->agregar("e3", pruebas::historial::tanda(3));
     ASSERT_TRUE(r.has_value()) << c.que << ": " << r.error();
     EXPECT_EQ(leer_archivo(ruta), marcos(4)) << c.que;
     esperar_ordinales(ruta, 4);
@@ -241,7 +241,7 @@ TEST(Historial, FinAjenoSeRechaza) {
     auto h = c.leidas == 0 ? Historial(ruta) : *Historial::abrir(ruta);
     ASSERT_EQ(h.entradas().size(), c.leidas) << c.que;
     escribir_archivo(ruta, c.archivo);
-    auto r = h.agregar("nuevo", prueba::tanda(9));
+    auto r = h.agregar("nuevo", pruebas::historial::tanda(9));
     ASSERT_FALSE(r.has_value()) << c.que;
     EXPECT_EQ(r.error(), "kerlo-store: " + ruta.string() + " no termina donde lo dejó esta historia: " + c.hallado)
         << c.que;
@@ -256,7 +256,7 @@ TEST(Historial, LogQueDesaparecioSeRechaza) {
   Historial h(ruta);
   agregar_n(h, 0, 1);
   fs::remove(ruta);
-  auto r = h.agregar("e1", prueba::tanda(1));
+  auto r = h.agregar("e1", pruebas::historial::tanda(1));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "kerlo-store: " + ruta.string() + " no termina donde lo dejó esta historia: no existe y " +
                            "esta historia lo dejó en " + std::to_string(marcos(1).size()));
@@ -278,7 +278,7 @@ TEST(Historial, EscrituraFallidaDejaElLargoAnterior) {
   rlimit tope = viejo;
   tope.rlim_cur = antes.size() + 10;  // the length bytes and a few of the entry
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tope), 0);
-  auto r = h.agregar("e2", prueba::tanda(2));
+  auto r = h.agregar("e2", pruebas::historial::tanda(2));
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &viejo), 0);
   std::signal(SIGXFSZ, previa);
 
@@ -298,7 +298,7 @@ TEST(Historial, HijoMatadoAMitadDeAgregar) {
   if (pid == 0) {
     // Large entries make a kill between or inside the writes likely.
     Historial h(ruta);
-    auto grande = prueba::tanda(0);
+    auto grande = pruebas::historial::tanda(0);
     grande.mensaje.assign(256 * 1024, 'm');
     for (uint64_t i = 0;; ++i) {
       if (!h.agregar("e" + std::to_string(i), grande)) _exit(3);
@@ -316,12 +316,12 @@ TEST(Historial, HijoMatadoAMitadDeAgregar) {
   const size_t n = h->entradas().size();
   ASSERT_GE(n, 3u);
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(h->entradas()[i].ordinal, i);
-  auto r = h->agregar("final", prueba::tanda(1));
+  auto r = h->agregar("final", pruebas::historial::tanda(1));
   ASSERT_TRUE(r.has_value()) << r.error();
   auto otra = Historial::abrir(ruta);
   ASSERT_TRUE(otra.has_value());
   ASSERT_EQ(otra->entradas().size(), n + 1);
-  EXPECT_EQ(otra->entradas()[n], (Entrada{"final", n, prueba::tanda(1)}));
+  EXPECT_EQ(otra->entradas()[n], (Entrada{"final", n, pruebas::historial::tanda(1)}));
   EXPECT_EQ(otra->bytes_en_disco(), fs::file_size(ruta));
 }
 

@@ -16,7 +16,7 @@ Historial historial_de(const pruebas::DirTemporal& t, const std::vector<Lote>& l
   Historial h(t.dir / "tandas.log");
   uint64_t n = 0;
   for (const auto& l : lotes) {
-    auto r = h.agregar("t" + std::to_string(n), prueba::tanda(n, l));
+    auto r = h.agregar("t" + std::to_string(n), pruebas::historial::tanda(n, l));
     EXPECT_TRUE(r.has_value());
     ++n;
   }

@@ -2,7 +2,7 @@
 
 #include <kerlo_store/historial.hpp>
 
-namespace prueba {
+namespace pruebas::historial {
 
 kerlo_core::Tanda tanda(uint64_t n, std::vector<kerlo_core::SimboloTocado> simbolos) {
   kerlo_core::Tanda t;
@@ -27,4 +27,4 @@ std::string marco(const std::string& id, uint64_t ordinal, const kerlo_core::Tan
   return out;
 }
 
-}  // namespace prueba
+}  // namespace pruebas::historial

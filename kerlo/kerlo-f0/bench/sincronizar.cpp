@@ -176,6 +176,29 @@ double medir_sync(const std::string& raiz, const fs::path& log, uint64_t& agrega
   return ms;
 }
 
+// The sync's two halves timed apart, over the same ranges: reading the
+// script's records (children, JSON, checks) and appending them.
+std::pair<double, double> medir_mitades(const std::string& raiz, const fs::path& log) {
+  fs::remove(log);
+  kerlo_store::Historial h(log);
+  const auto t = Reloj::now();
+  auto revs = lineas(salida(correr(argv_git(raiz, {"rev-list", "--reverse", "--end-of-options", "HEAD"}))));
+  double leer = ms_desde(t), anexar = 0;
+  for (const auto& r : rangos(revs)) {
+    auto t1 = Reloj::now();
+    auto pares = extraer::historial::tandas_del_rango(raiz, r);
+    if (!pares) morir(pares.error());
+    leer += ms_desde(t1);
+    t1 = Reloj::now();
+    for (auto& [sha, tanda] : *pares) {
+      if (h.contiene(sha)) continue;
+      if (auto a = h.agregar(sha, std::move(tanda)); !a) morir(a.error());
+    }
+    anexar += ms_desde(t1);
+  }
+  return {leer, anexar};
+}
+
 // (ms of the children, ms of the appends)
 std::pair<double, double> medir_suelo(const std::string& raiz, const std::vector<std::string>& marcos,
                                       const fs::path& log, uint64_t& corridas) {
@@ -210,7 +233,7 @@ void informe(const char* nombre, const std::string& raiz, const fs::path& trabaj
   uint64_t agregadas = 0;
   medir_sync(raiz, log_sync, agregadas);  // warm-up, and the frames for the floor
   const auto marcos = marcos_de(log_sync);
-  std::vector<double> sync, suelo, hijos, anexar;
+  std::vector<double> sync, suelo, hijos, anexar, leer_sync, anexar_sync;
   uint64_t corridas = 0;
   for (int r = 0; r < rondas; ++r) {
     auto uno = [&] { sync.push_back(medir_sync(raiz, log_sync, agregadas)); };
@@ -220,7 +243,12 @@ void informe(const char* nombre, const std::string& raiz, const fs::path& trabaj
       anexar.push_back(a);
       suelo.push_back(h + a);
     };
-    if (r % 2 == 0) { uno(); otro(); } else { otro(); uno(); }
+    auto mitades = [&] {
+      auto [l, a] = medir_mitades(raiz, log_sync);
+      leer_sync.push_back(l);
+      anexar_sync.push_back(a);
+    };
+    if (r % 2 == 0) { uno(); otro(); mitades(); } else { mitades(); otro(); uno(); }
   }
   auto med = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -229,6 +257,8 @@ void informe(const char* nombre, const std::string& raiz, const fs::path& trabaj
   auto min = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
   fmt::print("{}: {} entries appended, {} script runs, {} rounds\n", nombre, agregadas, corridas, rondas);
   fmt::print("  floor: children median {:8.1f} ms, appends median {:8.1f} ms\n", med(hijos), med(anexar));
+  fmt::print("  sync halves: records median {:8.1f} ms, appends median {:8.1f} ms\n", med(leer_sync),
+             med(anexar_sync));
   fmt::print("  floor        median {:8.1f} ms  min {:8.1f} ms\n", med(suelo), min(suelo));
   fmt::print("  sincronizar  median {:8.1f} ms  min {:8.1f} ms\n", med(sync), min(sync));
   fmt::print("  ratio        median {:.3f}  min {:.3f}  (goal <= 1.3)\n", med(sync) / med(suelo), min(sync) / min(suelo));

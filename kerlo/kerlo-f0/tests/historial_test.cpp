@@ -290,7 +290,8 @@ TEST(TandasDelRango, Documentos) {
   };
   auto error_json = [](const std::string& doc) {
     try {
-      (void)nlohmann::json::parse(doc);
+      const auto valor = nlohmann::json::parse(doc);
+      (void)valor;
     } catch (const nlohmann::json::exception& e) {
       return std::string(e.what());
     }

@@ -32,6 +32,12 @@ std::vector<uint8_t> leer_crudo(const fs::path& ruta) {
 
 std::vector<kerlo_store::Entrada> decodificar_todo(const std::vector<uint8_t>& b) {
   std::vector<kerlo_store::Entrada> v;
+  size_t marcos = 0;
+  for (size_t p = 0; b.size() - p >= 4; ++marcos) {
+    p += 4 + (static_cast<uint32_t>(b[p]) | static_cast<uint32_t>(b[p + 1]) << 8 |
+              static_cast<uint32_t>(b[p + 2]) << 16 | static_cast<uint32_t>(b[p + 3]) << 24);
+  }
+  v.reserve(marcos);
   size_t pos = 0;
   while (b.size() - pos >= 4) {
     const uint32_t n = static_cast<uint32_t>(b[pos]) | static_cast<uint32_t>(b[pos + 1]) << 8 |
@@ -81,8 +87,11 @@ int main(int argc, char** argv) {
   };
   auto medir_suelo = [&] {
     const auto t = Reloj::now();
-    auto b = leer_crudo(ruta);
-    const auto v = decodificar_todo(b);
+    std::vector<kerlo_store::Entrada> v;
+    {
+      auto b = leer_crudo(ruta);
+      v = decodificar_todo(b);
+    }  // the buffer is released inside the timing, as abrir releases its own
     suelo.push_back(ms_desde(t));
     bien = bien && v.size() == entradas;
   };

@@ -1,6 +1,7 @@
 #include "kerlo_store/historial.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <functional>
 #include <fcntl.h>
@@ -40,6 +41,17 @@ std::expected<Historial, std::string> Historial::abrir(const std::filesystem::pa
   auto leidos = archivo::leer_en(fd.get(), 0, datos);
   if (!leidos) return fallo(leidos.error());
   datos.resize(*leidos);
+
+  // Counting the frames first lets the entries be placed once, never moved.
+  size_t marcos = 0;
+  for (size_t p = 0; datos.size() - p >= 4;) {
+    const uint64_t n = archivo::u32_le(datos.data() + p);
+    if (n > TOPE_ENTRADA || n > datos.size() - p - 4) break;
+    ++marcos;
+    p += 4 + static_cast<size_t>(n);
+  }
+  h.entradas_.reserve(marcos);
+  h.ranuras_.assign(std::bit_ceil(std::max<size_t>(64, 2 * marcos + 2)), 0);
 
   size_t pos = 0;
   while (datos.size() - pos >= 4) {

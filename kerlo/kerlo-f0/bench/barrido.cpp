@@ -156,10 +156,24 @@ int main(int argc, char** argv) {
     grep.push_back("HEAD");
     const auto t_piso = Reloj::now();
     (void)proceso::ejecutar(grep);
+    const double m_piso_grep = ms_desde(t_piso);
     proceso::Opciones o;
     o.entrada = lote;
     (void)proceso::ejecutar({"git", "-C", git.raiz_repo, "cat-file", "--batch"}, o);
     const double m_piso = ms_desde(t_piso);
+
+    // decidir's two git steps through the client, to see which one costs.
+    std::vector<std::string> solo_nombres, pedidos;
+    for (size_t i = 7; i + 1 < grep.size(); i += 2) solo_nombres.push_back(grep[i + 1]);
+    for (const auto& r : vistos) pedidos.push_back("HEAD:" + r);
+    auto t_c = Reloj::now();
+    (void)git.callers("HEAD", solo_nombres);
+    const double m_callers = ms_desde(t_c);
+    t_c = Reloj::now();
+    (void)git.cat_file_batch(pedidos, true);
+    const double m_lote = ms_desde(t_c);
+    fmt::print("  pasos: callers {:.1f} ms (piso grep {:.1f}) · cat-file del cliente {:.1f} ms (piso {:.1f})\n",
+               m_callers, m_piso_grep, m_lote, m_piso - m_piso_grep);
 
     size_t vigentes = 0;
     for (const auto& x : veredictos) vigentes += x.vigente;

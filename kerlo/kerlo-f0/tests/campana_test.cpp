@@ -220,3 +220,33 @@ TEST(Pendientes, CorteALosDoscientosCaracteres) {
                     "…\n\n2 pendientes · etiquetá con: kerlo-f0 bell-label <sha> <detector> <unidad> verdadero|falso "
                     "[causa]");
 }
+
+TEST_F(Rodaje, FallosDeEscrituraAlCapturarYEtiquetar) {
+  git::GitCliente git{repo.raiz_texto()};
+  // A capture that cannot write still gives its suggestion, and says so.
+  fs::create_directories(campana());
+  std::expected<std::string, std::string> s;
+  EXPECT_EQ(avisos_de([&] { s = capturar(git); }),
+            std::vector<std::string>{"campana: no capturé los hallazgos: campana.tsv: Is a directory"});
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(*s, "➜ revisá DT-2a en lib.rs::enviar");
+  fs::remove(campana());
+  ASSERT_TRUE(capturar(git).has_value());
+  const std::string capturado = leer(campana());
+
+  // An unreadable suppression register fails the "falso" before anything is written.
+  fs::create_directories(supresiones());
+  auto e = etiquetar(git, c2, "DT-2a", UNIDAD, "falso", "c", Alcance::Tanda, Registro::Campana);
+  ASSERT_FALSE(e.has_value());
+  EXPECT_EQ(e.error(), "supresiones.tsv: no es un archivo regular");
+  EXPECT_EQ(leer(campana()), capturado);
+  fs::remove(supresiones());
+
+  // The register write fails after the suppression row is written: the row stays.
+  fs::create_directories(fs::path(campana().string() + ".tmp"));
+  auto f = etiquetar(git, c2, "DT-2a", UNIDAD, "falso", "c", Alcance::Tanda, Registro::Campana);
+  ASSERT_FALSE(f.has_value());
+  EXPECT_EQ(f.error(), "campana.tsv: Is a directory");
+  EXPECT_EQ(leer(campana()), capturado);
+  EXPECT_EQ(filas_con_prefijo(leer(supresiones()), c2 + "\tDT-2a\t" + UNIDAD + "\tc\t"), 1u);
+}

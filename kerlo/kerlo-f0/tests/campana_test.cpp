@@ -14,6 +14,7 @@
 #include "apoyo/avisos.hpp"
 #include "apoyo/dir_temporal.hpp"
 #include "apoyo/repo_temporal.hpp"
+#include "kerlo_f0/campana/etiquetar.hpp"
 #include "kerlo_f0/campana/medir.hpp"
 #include "kerlo_f0/campana/registro.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"

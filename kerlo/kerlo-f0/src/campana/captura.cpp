@@ -1,10 +1,8 @@
 #include "kerlo_f0/campana/captura.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
-#include <texto/utf8.hpp>
-
+#include "campana/salida.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/tanda.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
@@ -12,20 +10,6 @@
 namespace kerlo_f0::campana {
 
 namespace {
-
-// One line on standard error in one write, so lines of several writers never mix.
-void linea_error(std::string_view linea) {
-  while (!linea.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, linea.data(), linea.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    linea.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-std::string_view corto(std::string_view sha) { return texto::primeros_caracteres(sha, 10); }
 
 FilaCampana pendiente_de(const Hallazgo& h) {
   return {h.sha, h.detector, std::string(texto(h.tono)), h.unidad, h.evidencia, "pendiente", ""};

@@ -1,8 +1,9 @@
+#include "kerlo_f0/campana/etiquetar.hpp"
+
 #include <fmt/format.h>
 
 #include <texto/espacio.hpp>
 
-#include "kerlo_f0/campana/captura.hpp"
 #include "kerlo_f0/campana/supresiones.hpp"
 
 namespace kerlo_f0::campana {

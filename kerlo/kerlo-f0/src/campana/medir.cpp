@@ -1,32 +1,15 @@
 #include "kerlo_f0/campana/medir.hpp"
 
 #include <fmt/format.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include <texto/utf8.hpp>
 
 #include "kerlo_f0/campana/supresiones.hpp"
+#include "campana/salida.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/tanda.hpp"
 
 namespace kerlo_f0::campana {
 
 namespace {
-
-void linea_error(std::string_view linea) {
-  while (!linea.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, linea.data(), linea.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    linea.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
-std::string_view corto(std::string_view sha) { return texto::primeros_caracteres(sha, 10); }
 
 // The keys of every finding the detectors give over the batches of `shas`;
 // the shas that do not extract go to `no_extraen` with one line each.

@@ -1,7 +1,8 @@
 #pragma once
 // Filling the campaign registers: capture of the current commit's findings,
 // the retro sweep over recent history, and the list of what still waits for
-// a judgement. Progress lines go to standard error ("campana: ", "retro ").
+// a judgement (given with kerlo_f0/campana/etiquetar.hpp). Progress lines go
+// to standard error ("campana: ", "retro ").
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -40,15 +41,5 @@ std::expected<std::string, std::string> capturar_retro(const extraer::git::GitCl
 // (evidence cut at 200 characters, then "…"), then the labelling hint; no
 // final line feed.
 std::expected<std::string, std::string> pendientes(const std::filesystem::path& raiz, Registro registro);
-
-// Labels the captured finding (sha, detector, unit) "verdadero" or "falso".
-// The detector and the label are checked before any file is read; a
-// campaign "falso" writes its suppression row first (through a temporary
-// and a rename), then the register. Returns "etiquetado {DT}@{unit} como
-// {label}{suffix}".
-std::expected<std::string, std::string> etiquetar(const extraer::git::GitCliente& git, std::string_view sha,
-                                                  std::string_view detector, std::string_view unidad,
-                                                  std::string_view etiqueta, std::string_view causa,
-                                                  Alcance alcance, Registro registro);
 
 }  // namespace kerlo_f0::campana

@@ -105,32 +105,32 @@ int main(int argc, char** argv) {
 
   std::vector<double> r_barrido, r_decidir;
   for (int v = 0; v < vueltas; ++v) {
-    // The verdicts alone.
-    auto t = Reloj::now();
+    // The verdicts alone and the sweep's own verdicts, revision by revision
+    // in pairs, so load from elsewhere on the machine falls on both alike.
+    double m_veredictos = 0, m_barrido = 0;
     size_t hallazgos = 0;
+    std::vector<vigencia::HallazgoBarrido> todos;
     for (const auto& rev : revs) {
+      auto t = Reloj::now();
       auto j = veredicto::veredicto_de_tanda(git, rev);
       if (!j) {
         fmt::print(stderr, "{}\n", j.error());
         return 1;
       }
       hallazgos += j->first.hallazgos.size();
+      m_veredictos += ms_desde(t);
+      t = Reloj::now();
+      auto k = veredicto::veredicto_de_tanda(git, rev);
+      if (!k) return 1;
+      for (const auto& h : k->first.hallazgos) todos.push_back(vigencia::barrido_de(rev, h));
+      m_barrido += ms_desde(t);
     }
-    const double m_veredictos = ms_desde(t);
-
-    // The sweep as the tool runs it.
-    t = Reloj::now();
-    std::vector<vigencia::HallazgoBarrido> todos;
-    for (const auto& rev : revs) {
-      auto j = veredicto::veredicto_de_tanda(git, rev);
-      if (!j) return 1;
-      for (const auto& h : j->first.hallazgos) todos.push_back(vigencia::barrido_de(rev, h));
-    }
+    auto t = Reloj::now();
     const auto unicos = vigencia::unicos(todos);
     const auto t_decidir = Reloj::now();
     const auto veredictos = vigencia::decidir(git, unicos);
     const double m_decidir = ms_desde(t_decidir);
-    const double m_barrido = ms_desde(t);
+    m_barrido += ms_desde(t);
     const std::string linea = vigencia::sugerencia_barrido(veredictos, todos.size(), 7);
 
     // decidir's floor: the same search and the same texts, straight from git.

@@ -325,6 +325,37 @@ TEST(GitCliente, CatFileBatch) {
   EXPECT_FALSE((*r)[6].has_value());  // missing, though its name spans two lines
 }
 
+TEST(GitCliente, CatFileBatchDeMuchosPedidosEnOrden) {
+  RepoTemporal repo;
+  repo.escribir("a.txt", "a\n");
+  repo.escribir("dir/b.txt", "b\n");
+  repo.commit("dos");
+  GitCliente git{repo.raiz_texto()};
+  // Far more request bytes than are ever written ahead of the answers.
+  const std::string largo = "HEAD:" + std::string(3000, 'x');
+  std::vector<std::string> pedidos;
+  for (int i = 0; i < 1500; ++i) {
+    pedidos.push_back("HEAD:a.txt");
+    pedidos.push_back(i % 7 == 0 ? largo : "HEAD:no-esta");
+    pedidos.push_back(std::string("HEAD:a\0b", 8));
+    pedidos.push_back("HEAD:dir");
+    pedidos.push_back("HEAD:dir/b.txt");
+  }
+  for (const bool solo_blobs : {false, true}) {
+    auto r = git.cat_file_batch(pedidos, solo_blobs);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_EQ(r->size(), pedidos.size());
+    for (size_t i = 0; i < pedidos.size(); i += 5) {
+      ASSERT_EQ((*r)[i], "a\n") << i;
+      ASSERT_FALSE((*r)[i + 1].has_value()) << i;
+      ASSERT_FALSE((*r)[i + 2].has_value()) << i;
+      // A tree is an answer of its own unless only blobs are asked for.
+      ASSERT_EQ((*r)[i + 3].has_value(), !solo_blobs) << i;
+      ASSERT_EQ((*r)[i + 4], "b\n") << i;
+    }
+  }
+}
+
 TEST(GitCliente, CatFileBatchFueraDeUnRepositorio) {
   RepoTemporal repo;
   GitCliente git{repo.fuera().string()};

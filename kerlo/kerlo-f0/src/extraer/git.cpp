@@ -370,7 +370,7 @@ std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pare
 }
 
 std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::cat_file_batch(
-    std::span<const std::string> pedidos) const {
+    std::span<const std::string> pedidos, bool solo_blobs) const {
   std::vector<std::string> argv = {"git", "-C", raiz_repo};
   argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
   // -z: a request ends at a NUL, so a path may hold a line feed.
@@ -382,18 +382,38 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
   // destructor (it ends on its own at the end of its input).
   std::vector<std::optional<std::string>> respuestas;
   respuestas.reserve(pedidos.size());
-  for (const auto& pedido : pedidos) {
-    if (pedido.find('\0') != std::string::npos) {
-      // A NUL would split it into two requests and shift every later
-      // answer; no object can be named that way.
+  // A NUL would split a request into two and shift every later answer; no
+  // object can be named that way.
+  auto valido = [&](size_t k) { return pedidos[k].find('\0') == std::string::npos; };
+  // Requests are written ahead of the answers so git never idles between
+  // them, but only while the bytes in flight stay far below a pipe's
+  // capacity: a write then never waits on a child that waits on us.
+  constexpr size_t VENTANA = 16 * 1024;
+  size_t escritos = 0, en_vuelo = 0;
+  for (size_t i = 0; i < pedidos.size(); ++i) {
+    const std::string& pedido = pedidos[i];
+    if (!valido(i)) {
       respuestas.emplace_back(std::nullopt);
       continue;
     }
-    if (auto w = hijo->escribir(pedido); !w) return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
-    if (auto w = hijo->escribir(std::string_view("\0", 1)); !w) {
-      return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
+    bool nuevos = false;
+    while (escritos < pedidos.size() && (escritos <= i || en_vuelo + pedidos[escritos].size() + 1 <= VENTANA)) {
+      if (valido(escritos)) {
+        if (auto w = hijo->escribir(pedidos[escritos]); !w) {
+          return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
+        }
+        if (auto w = hijo->escribir(std::string_view("\0", 1)); !w) {
+          return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
+        }
+        en_vuelo += pedidos[escritos].size() + 1;
+        nuevos = true;
+      }
+      ++escritos;
     }
-    if (auto w = hijo->vaciar(); !w) return std::unexpected(fmt::format("cat-file stdin flush: {}", w.error()));
+    if (nuevos) {
+      if (auto w = hijo->vaciar(); !w) return std::unexpected(fmt::format("cat-file stdin flush: {}", w.error()));
+    }
+    en_vuelo -= pedido.size() + 1;
 
     auto linea = hijo->leer_linea();
     if (!linea) return std::unexpected(fmt::format("cat-file header: {}", linea.error()));
@@ -429,6 +449,10 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     }
     if (auto nl = hijo->leer_exacto(1); !nl) {
       return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
+    }
+    if (solo_blobs && w[1] != "blob") {
+      respuestas.emplace_back(std::nullopt);
+      continue;
     }
     if (texto::utf8_valido(contenido)) {
       respuestas.emplace_back(std::move(contenido));

@@ -1,7 +1,11 @@
 #pragma once
-// Where the engine keeps its files inside a repository: its home directory
-// and the suppression register in it.
+// Where the engine keeps its files inside a repository: its home directory,
+// the batch log, the corpus directory and the registers in it. Only
+// `casa`'s directory tests touch the file system; nothing is created except
+// by `asegurar_dir`.
+#include <expected>
 #include <filesystem>
+#include <string>
 
 namespace kerlo_store::rutas {
 
@@ -17,8 +21,28 @@ struct Casa {
 // R/".kerlo", whether it exists or not. Only looks; never fails.
 Casa casa(const std::filesystem::path& raiz);
 
-// "supresiones.tsv" in the home's "corpus" directory (inherited layout) or
-// in the home itself (own layout).
+// The batch log: home/"tandas.log" (own layout) or home/"historial/tandas.log"
+// (inherited layout).
+std::filesystem::path historial(const std::filesystem::path& raiz);
+
+// The corpus directory: the home itself (own layout) or home/"corpus"
+// (inherited layout).
+std::filesystem::path corpus(const std::filesystem::path& raiz);
+
+// "campana.tsv" in the corpus directory.
+std::filesystem::path campana(const std::filesystem::path& raiz);
+
+// "juicios_retro.tsv" in the corpus directory.
+std::filesystem::path juicios_retro(const std::filesystem::path& raiz);
+
+// "supresiones.tsv" in the corpus directory.
 std::filesystem::path supresiones(const std::filesystem::path& raiz);
+
+// "casa: {home} (propia)" or "casa: {home} (heredada)".
+std::string linea(const std::filesystem::path& raiz);
+
+// Creates every missing directory of `ruta`'s parent; a path without a
+// parent needs nothing. Error: the file system's message.
+std::expected<void, std::string> asegurar_dir(const std::filesystem::path& ruta);
 
 }  // namespace kerlo_store::rutas

@@ -1,0 +1,127 @@
+#include "kerlo_f0/calibrar/barrido.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kerlo_f0::calibrar {
+
+namespace {
+
+constexpr int MITADES = 200;
+
+// Up to this n every term that matters stays within the range of a double,
+// so the direct product is kept; beyond it p^i (1−p)^(n−i) underflows and
+// the running binomial factor overflows, and the terms go to log space.
+constexpr uint64_t N_DIRECTO = 1000;
+
+// exp of anything below this is exactly 0.
+constexpr double EXP_CERO = -746.0;
+
+// p^e by repeated squaring.
+double potencia(double p, uint64_t e) {
+  double r = 1.0;
+  for (;;) {
+    if (e & 1) r *= p;
+    e >>= 1;
+    if (e == 0) return r;
+    p *= p;
+  }
+}
+
+// Σ over i = desde … n of p^i (1−p)^(n−i) C(n, i), term by term.
+double cola_directa(uint64_t desde, uint64_t n, double p) {
+  double suma = 0.0;
+  for (uint64_t i = desde; i <= n; ++i) {
+    double t = potencia(p, i) * potencia(1.0 - p, n - i);
+    for (uint64_t j = 1; j <= i; ++j)
+      t *= static_cast<double>(n - j + 1) / static_cast<double>(j);
+    suma += t;
+  }
+  return suma;
+}
+
+// The same tail with each term exp(ln C(n, i) + i ln p + (n−i) ln(1−p)); the
+// log binomials do not depend on p, so they are taken once per bound.
+class ColaLog {
+ public:
+  ColaLog(uint64_t desde, uint64_t n) : desde_(desde), n_(n) {
+    const double ln_n = std::lgamma(static_cast<double>(n) + 1.0);
+    ln_c_.reserve(n - desde + 1);
+    for (uint64_t i = desde; i <= n; ++i)
+      ln_c_.push_back(ln_n - std::lgamma(static_cast<double>(i) + 1.0) -
+                      std::lgamma(static_cast<double>(n - i) + 1.0));
+  }
+
+  double operator()(double p) const {
+    const double ln_p = std::log(p), ln_q = std::log1p(-p);
+    double suma = 0.0;
+    for (uint64_t i = desde_; i <= n_; ++i) {
+      const double e = ln_c_[i - desde_] + static_cast<double>(i) * ln_p +
+                       static_cast<double>(n_ - i) * ln_q;
+      if (e > EXP_CERO) suma += std::exp(e);
+    }
+    return suma;
+  }
+
+ private:
+  uint64_t desde_, n_;
+  std::vector<double> ln_c_;
+};
+
+// lo after 200 halvings of [0, 1]: the upper end moves while the tail from
+// `desde` exceeds δ.
+template <class Cola>
+double biseccion(const Cola& cola, double delta) {
+  double lo = 0.0, hi = 1.0;
+  for (int paso = 0; paso < MITADES; ++paso) {
+    const double mid = (lo + hi) * 0.5;
+    if (cola(mid) > delta) hi = mid;
+    else lo = mid;
+  }
+  return lo;
+}
+
+double cota_baja(uint64_t desde, uint64_t n, double delta) {
+  if (n <= N_DIRECTO)
+    return biseccion([&](double p) { return cola_directa(desde, n, p); }, delta);
+  return biseccion(ColaLog(desde, n), delta);
+}
+
+}  // namespace
+
+double piso_clopper_pearson(uint64_t k, uint64_t n, double delta) {
+  if (k == 0 || n == 0) return 0.0;
+  return cota_baja(k, n, delta);
+}
+
+double techo_clopper_pearson(uint64_t k, uint64_t n, double delta) {
+  if (n == 0 || k == n) return 1.0;
+  return 1.0 - cota_baja(n - k, n, delta);
+}
+
+std::vector<Punto> barrido(std::span<const Rasgos> rasgos, double delta) {
+  std::vector<uint32_t> puntaje;
+  puntaje.reserve(rasgos.size());
+  for (const auto& r : rasgos) puntaje.push_back(amplitud(r));
+  const uint32_t maximo = puntaje.empty() ? 0 : *std::max_element(puntaje.begin(), puntaje.end());
+
+  std::vector<Punto> out;
+  for (uint32_t t = 0; t <= maximo; ++t) {
+    Punto p;
+    p.umbral = t;
+    for (size_t i = 0; i < rasgos.size(); ++i) {
+      if (puntaje[i] > t) continue;
+      ++p.retenidos;
+      if (rasgos[i].verdadero) ++p.verdaderos;
+    }
+    if (p.retenidos > 0) {
+      p.precision = static_cast<double>(p.verdaderos) / static_cast<double>(p.retenidos);
+      if (p.verdaderos > 0) p.piso = piso_clopper_pearson(p.verdaderos, p.retenidos, delta);
+      if (p.verdaderos < p.retenidos) p.techo = techo_clopper_pearson(p.verdaderos, p.retenidos, delta);
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace kerlo_f0::calibrar

@@ -370,7 +370,7 @@ std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pare
 }
 
 std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::cat_file_batch(
-    std::span<const std::string> pedidos) const {
+    std::span<const std::string> pedidos, bool solo_blobs) const {
   std::vector<std::string> argv = {"git", "-C", raiz_repo};
   argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
   // -z: a request ends at a NUL, so a path may hold a line feed.
@@ -429,6 +429,10 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     }
     if (auto nl = hijo->leer_exacto(1); !nl) {
       return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
+    }
+    if (solo_blobs && w[1] != "blob") {
+      respuestas.emplace_back(std::nullopt);
+      continue;
     }
     if (texto::utf8_valido(contenido)) {
       respuestas.emplace_back(std::move(contenido));

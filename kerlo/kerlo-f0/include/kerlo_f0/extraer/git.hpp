@@ -81,9 +81,10 @@ struct GitCliente {
       const MapaRenombres& renombres) const;
 
   // One "git cat-file --batch" child for all requests, one at a time; an
-  // absent answer is a missing object.
+  // absent answer is a missing object (with `solo_blobs`, also an object
+  // that is not a blob, as "cat-file blob" would have it).
   std::expected<std::vector<std::optional<std::string>>, std::string> cat_file_batch(
-      std::span<const std::string> pedidos) const;
+      std::span<const std::string> pedidos, bool solo_blobs = false) const;
 
   // Added and removed lines per changed file matching `extensiones`; a merge
   // is compared with its first parent.

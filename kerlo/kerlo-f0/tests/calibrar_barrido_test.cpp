@@ -22,6 +22,33 @@ double cola_superior(uint64_t k, uint64_t n, double p) {
   return static_cast<double>(s);
 }
 
+// The bounds term by term exactly as written down, for comparing bits.
+double potencia(double p, uint64_t e) {
+  double r = 1.0;
+  for (;;) {
+    if (e & 1) r *= p;
+    e >>= 1;
+    if (e == 0) return r;
+    p *= p;
+  }
+}
+
+double piso_a_mano(uint64_t k, uint64_t n, double delta) {
+  double lo = 0.0, hi = 1.0;
+  for (int paso = 0; paso < 200; ++paso) {
+    const double mid = (lo + hi) * 0.5;
+    double cola = 0.0;
+    for (uint64_t i = k; i <= n; ++i) {
+      double t = potencia(mid, i) * potencia(1.0 - mid, n - i);
+      for (uint64_t j = 1; j <= i; ++j) t *= static_cast<double>(n - j + 1) / static_cast<double>(j);
+      cola += t;
+    }
+    if (cola > delta) hi = mid;
+    else lo = mid;
+  }
+  return lo;
+}
+
 Rasgos fila(bool verdadero, uint64_t citas = 1) {
   Rasgos r;
   r.verdadero = verdadero;
@@ -71,6 +98,16 @@ TEST(ClopperPearson, ConjuntosGrandesEncierranLaProporcion) {
     EXPECT_NEAR(cola_superior(c.k, c.n, piso), DELTA, 1e-6) << c.k << "/" << c.n;
     // The ceiling is where the lower tail P[X <= k] = 1 − P[X >= k+1] reaches δ.
     EXPECT_NEAR(1.0 - cola_superior(c.k + 1, c.n, techo), DELTA, 1e-6) << c.k << "/" << c.n;
+  }
+}
+
+TEST(ClopperPearson, HastaMilElProductoTerminoATermino) {
+  struct Caso { uint64_t k, n; };
+  const Caso casos[] = {{1, 1}, {3, 7}, {5, 6}, {21, 21}, {40, 97}, {550, 600}, {900, 1000}};
+  for (const auto& c : casos) {
+    EXPECT_EQ(piso_clopper_pearson(c.k, c.n, DELTA), piso_a_mano(c.k, c.n, DELTA)) << c.k << "/" << c.n;
+    EXPECT_EQ(techo_clopper_pearson(c.k - 1, c.n, DELTA), 1.0 - piso_a_mano(c.n - c.k + 1, c.n, DELTA))
+        << c.k - 1 << "/" << c.n;
   }
 }
 

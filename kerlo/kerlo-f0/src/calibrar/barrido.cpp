@@ -28,20 +28,49 @@ double potencia(double p, uint64_t e) {
   }
 }
 
-// Σ over i = desde … n of p^i (1−p)^(n−i) C(n, i), term by term.
-double cola_directa(uint64_t desde, uint64_t n, double p) {
-  double suma = 0.0;
-  for (uint64_t i = desde; i <= n; ++i) {
-    double t = potencia(p, i) * potencia(1.0 - p, n - i);
-    for (uint64_t j = 1; j <= i; ++j)
-      t *= static_cast<double>(n - j + 1) / static_cast<double>(j);
-    suma += t;
+// Σ over i = desde … n of p^i (1−p)^(n−i) C(n, i), term by term: the two
+// powers multiplied, then the product multiplied in turn by (n − j + 1)/j
+// for j = 1 … i. The factors do not depend on p, so they are divided once
+// per bound; four terms run side by side (each still multiplied in its own
+// order) because one chain of dependent products leaves the core idle.
+class ColaDirecta {
+ public:
+  ColaDirecta(uint64_t desde, uint64_t n) : desde_(desde), n_(n), factor_(n + 1) {
+    for (uint64_t j = 1; j <= n; ++j)
+      factor_[j] = static_cast<double>(n - j + 1) / static_cast<double>(j);
   }
-  return suma;
-}
+
+  double operator()(double p) const {
+    const double q = 1.0 - p;
+    double suma = 0.0;
+    uint64_t i = desde_;
+    for (; i + 3 <= n_; i += 4) {
+      double t[4];
+      for (int a = 0; a < 4; ++a) t[a] = potencia(p, i + a) * potencia(q, n_ - i - a);
+      for (uint64_t j = 1; j <= i; ++j)
+        for (int a = 0; a < 4; ++a) t[a] *= factor_[j];
+      for (int a = 1; a < 4; ++a)
+        for (uint64_t j = i + 1; j <= i + a; ++j) t[a] *= factor_[j];
+      for (int a = 0; a < 4; ++a) suma += t[a];
+    }
+    for (; i <= n_; ++i) {
+      double t = potencia(p, i) * potencia(q, n_ - i);
+      for (uint64_t j = 1; j <= i; ++j) t *= factor_[j];
+      suma += t;
+    }
+    return suma;
+  }
+
+ private:
+  uint64_t desde_, n_;
+  std::vector<double> factor_;
+};
 
 // The same tail with each term exp(ln C(n, i) + i ln p + (n−i) ln(1−p)); the
-// log binomials do not depend on p, so they are taken once per bound.
+// log binomials do not depend on p, so they are taken once per bound. The
+// exponent is concave in i, so the terms that are not exactly 0 form one
+// run around the mode: only that run is summed, in ascending i, which gives
+// the same sum as adding every term.
 class ColaLog {
  public:
   ColaLog(uint64_t desde, uint64_t n) : desde_(desde), n_(n) {
@@ -54,12 +83,17 @@ class ColaLog {
 
   double operator()(double p) const {
     const double ln_p = std::log(p), ln_q = std::log1p(-p);
+    auto exponente = [&](uint64_t i) {
+      return ln_c_[i - desde_] + static_cast<double>(i) * ln_p + static_cast<double>(n_ - i) * ln_q;
+    };
+    const double moda = std::floor((static_cast<double>(n_) + 1.0) * p);
+    const uint64_t m = std::clamp(static_cast<uint64_t>(std::max(moda, 0.0)), desde_, n_);
+    if (!(exponente(m) > EXP_CERO)) return 0.0;
+    uint64_t a = m, b = m;
+    while (a > desde_ && exponente(a - 1) > EXP_CERO) --a;
+    while (b < n_ && exponente(b + 1) > EXP_CERO) ++b;
     double suma = 0.0;
-    for (uint64_t i = desde_; i <= n_; ++i) {
-      const double e = ln_c_[i - desde_] + static_cast<double>(i) * ln_p +
-                       static_cast<double>(n_ - i) * ln_q;
-      if (e > EXP_CERO) suma += std::exp(e);
-    }
+    for (uint64_t i = a; i <= b; ++i) suma += std::exp(exponente(i));
     return suma;
   }
 
@@ -83,7 +117,7 @@ double biseccion(const Cola& cola, double delta) {
 
 double cota_baja(uint64_t desde, uint64_t n, double delta) {
   if (n <= N_DIRECTO)
-    return biseccion([&](double p) { return cola_directa(desde, n, p); }, delta);
+    return biseccion(ColaDirecta(desde, n), delta);
   return biseccion(ColaLog(desde, n), delta);
 }
 

@@ -54,18 +54,6 @@ std::pair<double, double> mejores_ms(int vueltas, F&& f, G&& g) {
   return {a, b};
 }
 
-template <class F>
-double mejor_ms(int vueltas, F&& f) {
-  double mejor = 1e300;
-  for (int i = 0; i < vueltas; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const auto t1 = std::chrono::steady_clock::now();
-    mejor = std::min(mejor, std::chrono::duration<double, std::milli>(t1 - t0).count());
-  }
-  return mejor;
-}
-
 void escribir(const fs::path& p, const std::string& s) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << s;

@@ -152,6 +152,7 @@ TEST(ReporteMedicion, AnclaQueNoDesciende) {
   Corrida c;
   c.dt2c = {{"cccc3333cccc3333", "ancla", "pre", 2, false, {}}, {"cccc3333cccc3333", "ancla", "post", 2, false, {}}};
   const std::string r = c.render();
+  EXPECT_TRUE(pruebas::igual_a_dorado("medir/ancla_plana.md", r));
   EXPECT_TRUE(tiene_linea(r, "- ancla (fix): `cccc3333cc` **2 rotas → 2 rotas** — ⚠️ el ancla no desciende (revisar la corrida)."));
   EXPECT_NE(r.find("\u26a0\ufe0f el ancla"), std::string::npos);
   // Without its flip, I2 is still caught by DT-2a.

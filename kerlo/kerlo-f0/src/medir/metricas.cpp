@@ -108,6 +108,14 @@ uint64_t percentil(const std::vector<uint64_t>& v, double q) {
   return v[i];
 }
 
+std::pair<uint64_t, uint64_t> percentiles_total(const std::vector<FilaT>& tandas) {
+  std::vector<uint64_t> costos;
+  costos.reserve(tandas.size());
+  for (const auto& t : tandas) costos.push_back(t.costo_ms);
+  std::sort(costos.begin(), costos.end());
+  return {percentil(costos, 0.5), percentil(costos, 0.99)};
+}
+
 std::vector<DetalleIncidente> agrupar_por_incidente(const std::vector<FilaRecall>& filas) {
   std::map<std::string, DetalleIncidente> grupos;
   for (const auto& f : filas) {
@@ -153,11 +161,7 @@ Metricas calcular(const std::vector<FilaT>& tandas, const std::vector<FilaD>& de
     m.precision = static_cast<double>(m.limpias - m.falsas) / limpias;
   }
 
-  std::vector<uint64_t> costos;
-  for (const auto& t : tandas) costos.push_back(t.costo_ms);
-  std::sort(costos.begin(), costos.end());
-  m.p50 = percentil(costos, 0.5);
-  m.p99 = percentil(costos, 0.99);
+  std::tie(m.p50, m.p99) = percentiles_total(tandas);
 
   std::map<Detector, std::vector<uint64_t>> por_detector;
   for (const auto& d : detectores) por_detector[d.detector].push_back(d.ms);

@@ -77,6 +77,9 @@ bool en_corpus(std::string_view sha, const std::vector<std::string>& corpus);
 // v ascending: v[ceil(q·n) - 1], the index kept within v; 0 for no values.
 uint64_t percentil(const std::vector<uint64_t>& v, double q);
 
+// p50 and p99 of the batch costs; both 0 with no batches.
+std::pair<uint64_t, uint64_t> percentiles_total(const std::vector<FilaT>& tandas);
+
 // The recall rows grouped by incident id, ascending.
 std::vector<DetalleIncidente> agrupar_por_incidente(const std::vector<FilaRecall>& filas);
 

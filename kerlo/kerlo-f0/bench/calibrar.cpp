@@ -1,6 +1,6 @@
 // Calibration and corpus measurement beside their floors, in one run:
 //
-//   kerlo_f0_bench_calibrar [--vueltas N]
+//   kerlo_f0_bench_calibrar [--vueltas N] [tabla|barrido|salida]
 //
 // 1. `tabla` over a repository of 50 labelled batches beside the 50
 //    extractions it cannot avoid (goal: at most 1.1 times).
@@ -8,7 +8,8 @@
 //    times, i.e. linear in the rows).
 // 3. Reading a 100 MB run table with `leer_salida` beside reading it and
 //    cutting it into lines (goal: at most 3 times).
-// Each figure is the best of N rounds (3 by default).
+// Each figure is the best of N rounds (3 by default). Naming one part runs
+// only that part.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -162,8 +163,14 @@ std::string leer(const fs::path& p) {
 
 int main(int argc, char** argv) {
   int vueltas = 3;
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--vueltas" && i + 1 < argc) vueltas = std::atoi(argv[++i]);
+  std::string solo;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--vueltas" && i + 1 < argc)
+      vueltas = std::atoi(argv[++i]);
+    else
+      solo = argv[i];
+  }
+  auto corre = [&](std::string_view parte) { return solo.empty() || solo == parte; };
 
   std::string plantilla = (fs::temp_directory_path() / "kerlo-banco-calibrar-XXXXXX").string();
   if (!::mkdtemp(plantilla.data())) return 1;
@@ -171,6 +178,7 @@ int main(int argc, char** argv) {
   entorno_hermetico(base);
 
   // 1. tabla beside its extractions.
+  if (corre("tabla")) {
   const fs::path raiz = base / "ws";
   fs::create_directories(raiz);
   const auto shas = repo_etiquetado(raiz);
@@ -190,7 +198,10 @@ int main(int argc, char** argv) {
   fmt::print("tabla: {} filas de {} tandas en {:.1f} ms; {} extracciones {:.1f} ms; razón {:.3f} (meta ≤ 1.1)\n",
              filas, shas.size(), ms_tabla, shas.size(), ms_extraer, ms_tabla / ms_extraer);
 
+  }
+
   // 2. barrido, linear in the rows.
+  if (corre("barrido")) {
   const auto cien_mil = filas_al_azar(100000);
   const auto cincuenta_mil = filas_al_azar(50000);
   const auto [ms_100k, ms_50k] = mejores_ms(
@@ -199,26 +210,30 @@ int main(int argc, char** argv) {
   fmt::print("barrido: 100000 filas {:.1f} ms; 50000 filas {:.1f} ms; razón {:.3f} (meta ≤ 2.2)\n", ms_100k,
              ms_50k, ms_100k / ms_50k);
 
+  }
+
   // 3. leer_salida beside a read and a cut into lines.
+  if (corre("salida")) {
   const fs::path corrida = base / "f0_salida.tsv";
   {
     const std::string t = tabla_de_corrida(100u << 20);
     std::ofstream(corrida, std::ios::binary) << t;
   }
   size_t lineas = 0, hallazgos = 0;
-  double ms_solo = 1e300;
+  double ms_solo = 1e300, ms_corte = 1e300;
   const auto [ms_salida, ms_crudo] = mejores_ms(
       vueltas,
       [&] {
-        const std::string t = leer(corrida);
+        std::string t = leer(corrida);
         const auto t0 = std::chrono::steady_clock::now();
-        const auto s = medir::leer_salida(t);
+        const auto s = medir::leer_salida(std::move(t));
         ms_solo = std::min(
             ms_solo, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         hallazgos = s.hallazgos.size();
       },
       [&] {
         const std::string t = leer(corrida);
+        const auto t0 = std::chrono::steady_clock::now();
         std::vector<std::string_view> l;
         size_t ini = 0;
         while (ini < t.size()) {
@@ -228,10 +243,15 @@ int main(int argc, char** argv) {
           ini = fin + 1;
         }
         lineas = l.size();
+        ms_corte = std::min(
+            ms_corte, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
       });
-  fmt::print("leer_salida: {} MB, {} líneas, {} hallazgos: {:.1f} ms (el análisis solo {:.1f} ms); "
-             "lectura y corte {:.1f} ms; razón {:.3f} (meta ≤ 3)\n",
-             fs::file_size(corrida) >> 20, lineas, hallazgos, ms_salida, ms_solo, ms_crudo, ms_salida / ms_crudo);
+  fmt::print("leer_salida: {} MB, {} líneas, {} hallazgos: lectura y análisis {:.1f} ms (el análisis solo {:.1f} ms); "
+             "lectura y corte {:.1f} ms (el corte solo {:.1f} ms); razón {:.3f} (meta ≤ 3)\n",
+             fs::file_size(corrida) >> 20, lineas, hallazgos, ms_salida, ms_solo, ms_crudo, ms_corte,
+             ms_salida / ms_crudo);
+
+  }
 
   fs::remove_all(base);
   return 0;

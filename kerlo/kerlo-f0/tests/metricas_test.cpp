@@ -9,9 +9,10 @@ using extraer::corpus::IncidenteF0;
 
 namespace {
 
-FilaH hallazgo(std::string sha, Detector d) {
+// Rows borrow their texts: the shas here are literals.
+FilaH hallazgo(std::string_view sha, Detector d) {
   FilaH h;
-  h.sha = std::move(sha);
+  h.sha = sha;
   h.detector = d;
   return h;
 }

@@ -96,3 +96,20 @@ TEST(LeerDt2c, Filas) {
   };
   for (const auto& c : casos) EXPECT_EQ(leer_dt2c(c.texto), c.esperado) << c.que;
 }
+
+TEST(LeerSalida, LasCopiasCompartenElTexto) {
+  // Short enough to live inside the string object itself.
+  std::string corto = "T\ta\t1\t2\t1";
+  SalidaF0 copia, movida;
+  {
+    SalidaF0 s = leer_salida(std::move(corto));
+    copia = s;
+    SalidaF0 otra = leer_salida("H\tabc\tDT-1\tInfo\tu\tx\\ty\tn\\\\1;n2\t3\n");
+    movida = std::move(otra);
+  }
+  EXPECT_EQ(copia.tandas, (std::vector<FilaT>{{"a", 1, 2, true}}));
+  ASSERT_EQ(movida.hallazgos.size(), 1u);
+  EXPECT_EQ(movida.hallazgos[0].evidencia, "x\ty");
+  EXPECT_EQ(movida.hallazgos[0].implicados, (std::vector<std::string_view>{"n\\1", "n2"}));
+  EXPECT_EQ(movida.hallazgos[0].cuenta, 3u);
+}

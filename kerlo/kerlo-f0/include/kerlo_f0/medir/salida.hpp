@@ -14,7 +14,13 @@
 // lines of an unknown kind, with too few columns, an invalid number (see
 // lectura: "+" and digits only, within the width), an unknown detector or
 // tone are skipped without a word. Lines are not trimmed.
+//
+// A run table has millions of rows, so the rows of `leer_salida` do not own
+// their texts: they are views into the table's text, which the SalidaF0
+// keeps (escaped fields are unescaped in place there). Copies of a SalidaF0
+// share that text; a row taken out of it must not outlive it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +30,7 @@
 namespace kerlo_f0::medir {
 
 struct FilaT {
-  std::string sha;
+  std::string_view sha;
   uint64_t costo_ms = 0;  // extraction and immediate detection of the batch
   uint64_t segundo = 0;   // carried, not interpreted
   bool bandera = false;   // carried, not interpreted
@@ -32,17 +38,17 @@ struct FilaT {
 };
 
 struct FilaD {
-  std::string sha;
+  std::string_view sha;
   uint64_t ms = 0;
   Detector detector = Detector::DT1;
   bool operator==(const FilaD&) const = default;
 };
 
 struct FilaH {
-  std::string sha;
-  std::string unidad;                   // as written
-  std::string evidencia;                // unescaped
-  std::vector<std::string> implicados;  // unescaped, empty pieces dropped
+  std::string_view sha;
+  std::string_view unidad;                   // as written
+  std::string_view evidencia;                // unescaped
+  std::vector<std::string_view> implicados;  // unescaped, empty pieces dropped
   uint64_t cuenta = 0;
   Tono tono = Tono::Info;
   Detector detector = Detector::DT1;
@@ -56,7 +62,12 @@ struct SalidaF0 {
   uint64_t procesados = 0;       // sums of the C lines (saturating)
   uint64_t grandes = 0;
   uint64_t fallidos = 0;
-  bool operator==(const SalidaF0&) const = default;
+  std::shared_ptr<const std::string> texto;  // what the rows' texts point into
+  // The rows and the totals; where their texts live plays no part.
+  bool operator==(const SalidaF0& o) const {
+    return tandas == o.tandas && detectores == o.detectores && hallazgos == o.hallazgos &&
+           procesados == o.procesados && grandes == o.grandes && fallidos == o.fallidos;
+  }
 };
 
 struct FilaDt2c {
@@ -69,7 +80,8 @@ struct FilaDt2c {
   bool operator==(const FilaDt2c&) const = default;
 };
 
-SalidaF0 leer_salida(std::string_view texto);
+// Takes the table's text over (pass it with std::move to spare a copy).
+SalidaF0 leer_salida(std::string texto);
 std::vector<FilaDt2c> leer_dt2c(std::string_view texto);
 
 }  // namespace kerlo_f0::medir

@@ -1,0 +1,96 @@
+#pragma once
+// The generated workspace the benchmarks judge: a core crate "nucleo" of 40
+// files (a struct N{j} with fields a and b, public functions n{j}_0..n{j}_4)
+// and crates c01.. that depend on it by path, each file of theirs calling
+// n{j}_0, n{j}_1 and building N{j}. Also the hermetic git set-up they share.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <texto/utf8.hpp>
+
+#include "kerlo_f0/proceso.hpp"
+
+namespace banco {
+
+namespace fs = std::filesystem;
+
+inline void escribir(const fs::path& p, const std::string& s) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << s;
+}
+
+inline std::string leer(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+inline void git_o_morir(const fs::path& raiz, std::vector<std::string> args) {
+  args.insert(args.begin(), {"git", "-C", raiz.string()});
+  auto r = kerlo_f0::proceso::ejecutar(args);
+  if (!r || !r->estado.exito()) {
+    fmt::print(stderr, "falló {}: {}\n", fmt::join(args, " "), r ? texto::con_reemplazo(r->errores) : r.error());
+    std::exit(1);
+  }
+}
+
+inline void entorno_hermetico(const fs::path& base) {
+  ::setenv("HOME", base.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (base / ".config").c_str(), 1);
+  ::setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+  ::setenv("GIT_AUTHOR_NAME", "Banco", 1);
+  ::setenv("GIT_AUTHOR_EMAIL", "banco@example.com", 1);
+  ::setenv("GIT_COMMITTER_NAME", "Banco", 1);
+  ::setenv("GIT_COMMITTER_EMAIL", "banco@example.com", 1);
+}
+
+inline const char* CARGO_CRATE =
+    "[package]\nname = \"{}\"\nversion = \"0.1.0\"\n\n[dependencies]\nnucleo = {{ path = \"../nucleo\" }}\n";
+
+// The core and `crates` - 1 consuming crates of `archivos` files each.
+inline void generar(const fs::path& raiz, int crates = 50, int archivos = 40) {
+  std::string miembros;
+  std::string lib = "";
+  for (int j = 0; j < 40; ++j) {
+    std::string s = fmt::format("pub struct N{} {{\n    pub a: u32,\n    pub b: u32,\n}}\n\n", j);
+    for (int k = 0; k < 5; ++k)
+      s += fmt::format("pub fn n{}_{}(x: u32) -> u32 {{\n    let y = x.wrapping_mul({});\n    y ^ (y >> 3)\n}}\n\n", j, k, k + 3);
+    escribir(raiz / "crates/nucleo/src" / fmt::format("n{}.rs", j), s);
+    lib += fmt::format("pub mod n{};\npub use n{}::*;\n", j, j);
+  }
+  escribir(raiz / "crates/nucleo/src/lib.rs", lib);
+  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
+  miembros += "\"crates/nucleo\"";
+  for (int i = 1; i < crates; ++i) {
+    const std::string nombre = fmt::format("c{:02}", i);
+    miembros += fmt::format(", \"crates/{}\"", nombre);
+    escribir(raiz / "crates" / nombre / "Cargo.toml", fmt::format(fmt::runtime(CARGO_CRATE), nombre));
+    std::string l;
+    for (int j = 0; j < archivos; ++j) {
+      std::string s = "use nucleo::*;\n\n";
+      s += fmt::format("pub struct S{}_{} {{\n    pub v: u32,\n    pub w: Vec<u32>,\n}}\n\n", i, j);
+      s += fmt::format(
+          "pub fn f{0}_{1}(x: u32) -> u32 {{\n    let a = nucleo::n{1}_0(x);\n    let b = n{1}_1(a);\n"
+          "    let n = N{1} {{ a, b }};\n    ayuda{0}_{1}(n.a + n.b)\n}}\n\n",
+          i, j);
+      for (int k = 0; k < 8; ++k)
+        s += fmt::format(
+            "fn ayuda{0}_{1}{2}(y: u32) -> u32 {{\n    let mut t = y;\n    for i in 0..{3} {{\n        t = t.rotate_left(i) ^ 0x9e37;\n    }}\n"
+            "    match t % 3 {{\n        0 => t,\n        1 => t + 1,\n        _ => t.saturating_sub(2),\n    }}\n}}\n\n",
+            i, j, k == 0 ? std::string() : fmt::format("_{}", k), k + 2);
+      escribir(raiz / "crates" / nombre / "src" / fmt::format("m{}.rs", j), s);
+      l += fmt::format("pub mod m{};\n", j);
+    }
+    escribir(raiz / "crates" / nombre / "src/lib.rs", l);
+  }
+  escribir(raiz / "Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\n", miembros));
+}
+
+}  // namespace banco

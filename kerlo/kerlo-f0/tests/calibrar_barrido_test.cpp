@@ -69,6 +69,12 @@ TEST(ClopperPearson, Extremos) {
   EXPECT_NEAR(techo_clopper_pearson(0, 10, DELTA), 0.206, 5e-4);
 }
 
+TEST(ClopperPearson, TotalesAunConKMayorQueN) {
+  EXPECT_EQ(piso_clopper_pearson(5, 3, DELTA), 1.0);
+  EXPECT_EQ(piso_clopper_pearson(2000, 1500, DELTA), 1.0);
+  EXPECT_EQ(techo_clopper_pearson(2000, 1500, DELTA), 0.0);
+}
+
 TEST(ClopperPearson, TodosVerdaderosTiendenADeltaALaUnoSobreN) {
   const double p22 = piso_clopper_pearson(22, 22, DELTA);
   const double p21 = piso_clopper_pearson(21, 21, DELTA);

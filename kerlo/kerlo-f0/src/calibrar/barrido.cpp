@@ -116,6 +116,8 @@ double biseccion(const Cola& cola, double delta) {
 }
 
 double cota_baja(uint64_t desde, uint64_t n, double delta) {
+  // k above n: the tail is empty, never above δ, so the halvings end at 1.
+  if (desde > n) return 1.0;
   if (n <= N_DIRECTO)
     return biseccion(ColaDirecta(desde, n), delta);
   return biseccion(ColaLog(desde, n), delta);

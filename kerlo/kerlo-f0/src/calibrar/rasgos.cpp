@@ -5,24 +5,13 @@
 
 #include <texto/espacio.hpp>
 
+#include "medir/lectura.hpp"
+
 namespace kerlo_f0::calibrar {
 
 namespace {
 
-// Lines at LF, a CR before it dropped; a final LF opens no further line.
-template <class F>
-void cada_linea(std::string_view t, F&& f) {
-  size_t ini = 0;
-  while (ini < t.size()) {
-    size_t fin = t.find('\n', ini);
-    const bool con_lf = fin != std::string_view::npos;
-    if (!con_lf) fin = t.size();
-    std::string_view l = t.substr(ini, fin - ini);
-    if (con_lf && !l.empty() && l.back() == '\r') l.remove_suffix(1);
-    f(l);
-    ini = fin + 1;
-  }
-}
+using medir::lectura::cada_linea;
 
 bool es_nota(std::string_view recortada) {
   return recortada.starts_with('(') && recortada.ends_with(')');

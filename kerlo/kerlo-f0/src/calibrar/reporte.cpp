@@ -109,13 +109,13 @@ void repartos(Texto& t, std::span<const Rasgos> rasgos) {
           "puntaje, que es lo que sigue.");
 }
 
-struct Alcance {
+struct Ambito {
   std::string_view nombre;
   std::vector<Rasgos> filas;
 };
 
-std::vector<Alcance> alcances(std::span<const Rasgos> rasgos) {
-  std::vector<Alcance> a = {{"todos los detectores", {}},
+std::vector<Ambito> ambitos(std::span<const Rasgos> rasgos) {
+  std::vector<Ambito> a = {{"todos los detectores", {}},
                             {"sólo DT-2a/2b", {}},
                             {"sólo el cruce por alambre (A5)", {}}};
   for (const auto& r : rasgos) {
@@ -152,7 +152,7 @@ void puntaje_y_barridos(Texto& t, std::span<const Rasgos> rasgos) {
   const Punto* mejor = nullptr;
   uint64_t refutados = 0;
   std::vector<std::vector<Punto>> barridos;
-  for (const auto& a : alcances(rasgos)) {
+  for (const auto& a : ambitos(rasgos)) {
     barridos.push_back(barrido(a.filas, DELTA));
     t.linea();
     t.linea(fmt::format("### {} (n = {})", a.nombre, a.filas.size()));

@@ -21,15 +21,19 @@ std::string sanitizar(std::string_view texto) {
 }
 
 std::string desanitizar(std::string_view campo) {
+  // Run tables hold millions of fields: the text between escapes is copied
+  // in one piece.
   std::string out;
   out.reserve(campo.size());
-  for (size_t i = 0; i < campo.size(); ++i) {
-    const char c = campo[i];
-    if (c != '\\' || i + 1 == campo.size()) {
-      out += c;
-      continue;
+  size_t i = 0;
+  for (;;) {
+    const size_t barra = campo.find('\\', i);
+    if (barra == std::string_view::npos || barra + 1 == campo.size()) {
+      out.append(campo.substr(i));
+      return out;
     }
-    const char sig = campo[++i];
+    out.append(campo.substr(i, barra - i));
+    const char sig = campo[barra + 1];
     switch (sig) {
       case '\\': out += '\\'; break;
       case 't': out += '\t'; break;
@@ -39,8 +43,8 @@ std::string desanitizar(std::string_view campo) {
         out += '\\';
         out += sig;
     }
+    i = barra + 2;
   }
-  return out;
 }
 
 }  // namespace kerlo_f0::medir

@@ -25,6 +25,7 @@
 #include "kerlo_f0/extraer/cargo.hpp"
 #include "kerlo_f0/extraer/toolchain.hpp"
 #include "kerlo_f0/proceso.hpp"
+#include "generador.hpp"
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
@@ -34,11 +35,6 @@ using Reloj = std::chrono::steady_clock;
 namespace {
 
 double ms_desde(Reloj::time_point t) { return std::chrono::duration<double, std::milli>(Reloj::now() - t).count(); }
-
-void escribir(const fs::path& p, const std::string& s) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << s;
-}
 
 [[noreturn]] void morir(const std::string& que) {
   fmt::print(stderr, "{}\n", que);
@@ -53,57 +49,8 @@ proceso::Terminado correr_o_morir(const std::vector<std::string>& argv, const pr
   return std::move(*r);
 }
 
-void git_o_morir(const fs::path& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), {"git", "-C", dir.string()});
-  correr_o_morir(args);
-}
-
-// Unlike the verdict benchmark, which only reads the sources, this one builds
-// them: an edition is named so that "use nucleo::*" compiles, and a build
-// that succeeds is cached the way a real workspace's is.
-const char* CARGO_CRATE =
-    "[package]\nname = \"{}\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\nnucleo = {{ path = \"../nucleo\" }}\n";
-
-// The verdict benchmark's generated workspace: 50 crates x 40 files over a core crate.
-void generar(const fs::path& raiz) {
-  std::string miembros;
-  std::string lib = "";
-  for (int j = 0; j < 40; ++j) {
-    std::string s = fmt::format("pub struct N{} {{\n    pub a: u32,\n    pub b: u32,\n}}\n\n", j);
-    for (int k = 0; k < 5; ++k)
-      s += fmt::format("pub fn n{}_{}(x: u32) -> u32 {{\n    let y = x.wrapping_mul({});\n    y ^ (y >> 3)\n}}\n\n",
-                       j, k, k + 3);
-    escribir(raiz / "crates/nucleo/src" / fmt::format("n{}.rs", j), s);
-    lib += fmt::format("pub mod n{};\npub use n{}::*;\n", j, j);
-  }
-  escribir(raiz / "crates/nucleo/src/lib.rs", lib);
-  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\nedition = \"2021\"\n");
-  miembros += "\"crates/nucleo\"";
-  for (int i = 1; i < 50; ++i) {
-    const std::string nombre = fmt::format("c{:02}", i);
-    miembros += fmt::format(", \"crates/{}\"", nombre);
-    escribir(raiz / "crates" / nombre / "Cargo.toml", fmt::format(fmt::runtime(CARGO_CRATE), nombre));
-    std::string l;
-    for (int j = 0; j < 40; ++j) {
-      std::string s = "use nucleo::*;\n\n";
-      s += fmt::format("pub struct S{}_{} {{\n    pub v: u32,\n    pub w: Vec<u32>,\n}}\n\n", i, j);
-      s += fmt::format(
-          "pub fn f{0}_{1}(x: u32) -> u32 {{\n    let a = nucleo::n{1}_0(x);\n    let b = n{1}_1(a);\n"
-          "    let n = N{1} {{ a, b }};\n    ayuda{0}_{1}(n.a + n.b)\n}}\n\n",
-          i, j);
-      for (int k = 0; k < 8; ++k)
-        s += fmt::format(
-            "fn ayuda{0}_{1}{2}(y: u32) -> u32 {{\n    let mut t = y;\n    for i in 0..{3} {{\n        t = "
-            "t.rotate_left(i) ^ 0x9e37;\n    }}\n"
-            "    match t % 3 {{\n        0 => t,\n        1 => t + 1,\n        _ => t.saturating_sub(2),\n    }}\n}}\n\n",
-            i, j, k == 0 ? std::string() : fmt::format("_{}", k), k + 2);
-      escribir(raiz / "crates" / nombre / "src" / fmt::format("m{}.rs", j), s);
-      l += fmt::format("pub mod m{};\n", j);
-    }
-    escribir(raiz / "crates" / nombre / "src/lib.rs", l);
-  }
-  escribir(raiz / "Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\nresolver = \"2\"\n", miembros));
-}
+using banco::escribir;
+using banco::git_o_morir;
 
 struct Suelo {
   fs::path dir, destino;
@@ -157,7 +104,7 @@ int main(int argc, char** argv) {
 
   fs::create_directories(raiz);
   git_o_morir(raiz, {"init", "-q", "-b", "main"});
-  generar(raiz);
+  banco::generar(raiz, 50, 40, /*compilable=*/true);
   escribir(raiz / ".gitignore", "/target\n/target-suelo\n");
   proceso::Opciones en_raiz;
   en_raiz.directorio = raiz;

@@ -54,8 +54,11 @@ inline void entorno_hermetico(const fs::path& base) {
 inline const char* CARGO_CRATE =
     "[package]\nname = \"{}\"\nversion = \"0.1.0\"\n\n[dependencies]\nnucleo = {{ path = \"../nucleo\" }}\n";
 
-// The core and `crates` - 1 consuming crates of `archivos` files each.
-inline void generar(const fs::path& raiz, int crates = 50, int archivos = 40) {
+// The core and `crates` - 1 consuming crates of `archivos` files each. A
+// `compilable` workspace names an edition (so "use nucleo::*" builds) and the
+// resolver, for benchmarks that run cargo over it rather than only read it.
+inline void generar(const fs::path& raiz, int crates = 50, int archivos = 40, bool compilable = false) {
+  const std::string edicion = compilable ? "edition = \"2021\"\n" : "";
   std::string miembros;
   std::string lib = "";
   for (int j = 0; j < 40; ++j) {
@@ -66,12 +69,14 @@ inline void generar(const fs::path& raiz, int crates = 50, int archivos = 40) {
     lib += fmt::format("pub mod n{};\npub use n{}::*;\n", j, j);
   }
   escribir(raiz / "crates/nucleo/src/lib.rs", lib);
-  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
+  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n" + edicion);
   miembros += "\"crates/nucleo\"";
   for (int i = 1; i < crates; ++i) {
     const std::string nombre = fmt::format("c{:02}", i);
     miembros += fmt::format(", \"crates/{}\"", nombre);
-    escribir(raiz / "crates" / nombre / "Cargo.toml", fmt::format(fmt::runtime(CARGO_CRATE), nombre));
+    std::string manifiesto = fmt::format(fmt::runtime(CARGO_CRATE), nombre);
+    manifiesto.insert(manifiesto.find("\n[dependencies]"), edicion);
+    escribir(raiz / "crates" / nombre / "Cargo.toml", manifiesto);
     std::string l;
     for (int j = 0; j < archivos; ++j) {
       std::string s = "use nucleo::*;\n\n";
@@ -90,7 +95,8 @@ inline void generar(const fs::path& raiz, int crates = 50, int archivos = 40) {
     }
     escribir(raiz / "crates" / nombre / "src/lib.rs", l);
   }
-  escribir(raiz / "Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\n", miembros));
+  escribir(raiz / "Cargo.toml",
+           fmt::format("[workspace]\nmembers = [{}]\n{}", miembros, compilable ? "resolver = \"2\"\n" : ""));
 }
 
 }  // namespace banco

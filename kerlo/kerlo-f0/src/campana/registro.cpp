@@ -9,30 +9,13 @@
 #include <texto/utf8.hpp>
 
 #include "campana/archivo_atomico.hpp"
+#include "campana/campos.hpp"
 #include "kerlo_f0/medir/campo_tsv.hpp"
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::campana {
 
 namespace tu = ::kerlo_f0::texto_unicode;
-
-namespace {
-
-std::vector<std::string_view> campos_de(std::string_view linea) {
-  std::vector<std::string_view> out;
-  size_t ini = 0;
-  for (;;) {
-    const size_t t = linea.find('\t', ini);
-    if (t == std::string_view::npos) {
-      out.push_back(linea.substr(ini));
-      return out;
-    }
-    out.push_back(linea.substr(ini, t - ini));
-    ini = t + 1;
-  }
-}
-
-}  // namespace
 
 std::filesystem::path ruta(Registro registro, const std::filesystem::path& raiz) {
   return registro == Registro::Campana ? kerlo_store::rutas::campana(raiz) : kerlo_store::rutas::juicios_retro(raiz);

@@ -13,6 +13,7 @@
 #include <kerlo_store/rutas.hpp>
 #include <texto/utf8.hpp>
 
+#include "campana/campos.hpp"
 #include "kerlo_f0/medir/campo_tsv.hpp"
 #include "kerlo_f0/proceso.hpp"
 #include "texto_unicode.hpp"
@@ -33,20 +34,6 @@ std::expected<std::string, la::FalloLectura> leer_registro(const std::filesystem
   auto dir = ruta.parent_path();
   if (dir.empty()) dir = ".";
   return la::leer_bajo(dir, ruta);
-}
-
-std::vector<std::string_view> campos_de(std::string_view linea) {
-  std::vector<std::string_view> out;
-  size_t ini = 0;
-  for (;;) {
-    const size_t t = linea.find('\t', ini);
-    if (t == std::string_view::npos) {
-      out.push_back(linea.substr(ini));
-      return out;
-    }
-    out.push_back(linea.substr(ini, t - ini));
-    ini = t + 1;
-  }
 }
 
 std::expected<void, int> escribir_y_sincronizar(const std::filesystem::path& ruta,

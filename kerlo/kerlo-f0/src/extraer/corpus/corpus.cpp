@@ -2,15 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-#include <system_error>
 
 #include <kerlo_store/rutas.hpp>
 #include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
+#include "campana/archivo_atomico.hpp"
 #include "medir/lectura.hpp"
 
 namespace kerlo_f0::extraer::corpus {
@@ -19,27 +16,13 @@ namespace {
 
 namespace lec = ::kerlo_f0::medir::lectura;
 
-std::string mensaje(int e) { return std::generic_category().message(e); }
-
+// Only a regular file is read: a FIFO or a device at the path cannot hang
+// or flood the reader.
 std::expected<std::string, std::string> leer_texto(const std::filesystem::path& ruta) {
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(mensaje(errno));
-  std::string texto;
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return std::unexpected(mensaje(e));
-    }
-    if (n == 0) break;
-    texto.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!texto::utf8_valido(texto)) return std::unexpected(std::string("no es UTF-8 válido"));
-  return texto;
+  auto texto = campana::leer_entero(ruta);
+  if (!texto) return std::unexpected(campana::texto_errno(texto.error()));
+  if (!texto::utf8_valido(*texto)) return std::unexpected(std::string("no es UTF-8 válido"));
+  return std::move(*texto);
 }
 
 // The first word of a trimmed line: up to its first white space character.

@@ -2,6 +2,7 @@
 
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_hal/formato.hpp"
+#include "marco.hpp"
 
 namespace tessuri_hal {
 
@@ -100,20 +101,11 @@ std::expected<Frame, SurfaceError> RawSurface::acquire() {
       break;
     }
   }
-  Frame f;
-  f.view = t.texture.create_view();
-  f.surface_texture = std::move(t);
-  f.intermediate_view = inter_[0].view;
-  f.intermediate2_view = inter_[1].view;
-  f.width = config_.width;
-  f.height = config_.height;
-  return f;
+  return armar_frame(std::move(t), inter_, config_);
 }
 
 void RawSurface::present(Frame frame, const Hal& hal) {
-  auto enc = hal.device.create_command_encoder({"tessuri-blit-raw"});
-  blitter_.copy(hal.device, enc, frame.intermediate_view, frame.view);
-  hal.queue.submit(enc.finish());
+  copiar_intermedia(hal, blitter_, frame, "tessuri-blit-raw");
   std::move(frame.surface_texture).present();
 }
 

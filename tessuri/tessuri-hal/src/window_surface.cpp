@@ -5,6 +5,7 @@
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_hal/entorno.hpp"
 #include "tessuri_hal/formato.hpp"
+#include "marco.hpp"
 #include "tessuri_hal/surface.hpp"
 
 namespace tessuri_hal {
@@ -228,20 +229,11 @@ std::expected<Frame, SurfaceError> WindowSurface::acquire() {
       break;
     }
   }
-  Frame f;
-  f.view = t.texture.create_view();
-  f.surface_texture = std::move(t);
-  f.intermediate_view = inter_[0].view;
-  f.intermediate2_view = inter_[1].view;
-  f.width = config_.width;
-  f.height = config_.height;
-  return f;
+  return armar_frame(std::move(t), inter_, config_);
 }
 
 void WindowSurface::present(Frame frame, const Hal& hal) {
-  auto enc = hal.device.create_command_encoder({"tessuri-blit"});
-  blitter_.copy(hal.device, enc, frame.intermediate_view, frame.view);
-  hal.queue.submit(enc.finish());
+  copiar_intermedia(hal, blitter_, frame, "tessuri-blit");
   if (DEVICE_PERDIDO_GLOBAL.load(std::memory_order_acquire)) {
     perdida_ = true;
     aviso::escribir("tessuri-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire");

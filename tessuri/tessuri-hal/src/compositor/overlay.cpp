@@ -31,32 +31,7 @@ ProgramaCpu programa() {
       {"fs", 2, SalidaTipo::Rgba8, {{0, 0, BindingType::SampledTexture}, {0, 1, BindingType::Sampler}},
        [](const Fragmentos& f, const Recursos& rec, std::span<const SalidaColor> out) {
          // Nearest sampling; the sample goes out unchanged.
-         const Texeles& t = rec.textura(0, 0);
-         const uint32_t ancho = t.ancho, alto = t.alto, n = f.n;
-         uint32_t* o = out[0].rgba8;
-         const float v = f.valores[1] * static_cast<float>(alto);
-         const uint32_t ty = v <= 0 ? 0 : std::min(alto - 1, static_cast<uint32_t>(v));
-         const float u0 = f.valores[0] * static_cast<float>(ancho), du = f.paso[0] * static_cast<float>(ancho);
-         const uint32_t tx0 = u0 <= 0 ? 0 : static_cast<uint32_t>(u0);
-         const bool ocho = t.formato == TextureFormat::Rgba8Unorm || t.formato == TextureFormat::Bgra8Unorm;
-         if (t.formato == TextureFormat::Rgba8Unorm && std::fabs(du - 1.0f) < 1e-4f && u0 >= 0 && tx0 + n <= ancho) {
-           std::memcpy(o, t.fila(ty) + size_t{tx0} * 4, size_t{n} * 4);
-           return;
-         }
-         for (uint32_t i = 0; i < n; ++i) {
-           const float u = u0 + static_cast<float>(i) * du;
-           const uint32_t tx = u <= 0 ? 0 : std::min(ancho - 1, static_cast<uint32_t>(u));
-           if (ocho) {
-             o[i] = t.cargar_rgba8(tx, ty);
-           } else {
-             const Rgba c = t.cargar(tx, ty);
-             auto q = [](float x) {
-               x = x < 0 ? 0 : (x > 1 ? 1 : x);
-               return static_cast<uint32_t>(x * 255.0f + 0.5f);
-             };
-             o[i] = q(c[0]) | (q(c[1]) << 8) | (q(c[2]) << 16) | (q(c[3]) << 24);
-           }
-         }
+         muestras_cercanas(rec.textura(0, 0), f, out[0].rgba8, false);
        }});
   return p;
 }

@@ -24,39 +24,7 @@ ProgramaCpu programa(bool salida_bgra) {
       {"fs", 2, salida_bgra ? SalidaTipo::Bgra8 : SalidaTipo::Rgba8,
        {{0, 0, BindingType::SampledTexture}, {0, 1, BindingType::Sampler}},
        [salida_bgra](const Fragmentos& f, const Recursos& r, std::span<const SalidaColor> out) {
-         // Nearest sampling; locals because the output may alias anything.
-         const Texeles& t = r.textura(0, 0);
-         const uint32_t ancho = t.ancho, alto = t.alto;
-         const float v = f.valores[1] * static_cast<float>(alto);
-         const uint32_t ty = v <= 0 ? 0 : std::min(alto - 1, static_cast<uint32_t>(v));
-         const std::byte* fila = t.fila(ty);
-         const float u0 = f.valores[0] * static_cast<float>(ancho), du = f.paso[0] * static_cast<float>(ancho);
-         uint32_t* o = out[0].rgba8;
-         const uint32_t n = f.n;
-         const bool ocho = t.formato == TextureFormat::Rgba8Unorm || t.formato == TextureFormat::Bgra8Unorm;
-         const bool bgra = t.formato == TextureFormat::Bgra8Unorm;
-         const uint32_t tx0 = u0 <= 0 ? 0 : static_cast<uint32_t>(u0);
-         if (ocho && std::fabs(du - 1.0f) < 1e-4f && tx0 + n <= ancho) {
-           // One texel per pixel: the run is a copy of the row.
-           if (bgra == salida_bgra) std::memcpy(o, fila + size_t{tx0} * 4, size_t{n} * 4);
-           else intercambiar_rojo_azul(fila + size_t{tx0} * 4, o, n);
-           return;
-         }
-         for (uint32_t i = 0; i < n; ++i) {
-           const float u = u0 + static_cast<float>(i) * du;
-           const uint32_t tx = u <= 0 ? 0 : std::min(ancho - 1, static_cast<uint32_t>(u));
-           if (ocho) {
-             o[i] = t.cargar_rgba8(tx, ty);
-           } else {
-             const Rgba c = t.cargar(tx, ty);
-             auto q = [](float x) {
-               x = x < 0 ? 0 : (x > 1 ? 1 : x);
-               return static_cast<uint32_t>(x * 255.0f + 0.5f);
-             };
-             o[i] = q(c[0]) | (q(c[1]) << 8) | (q(c[2]) << 16) | (q(c[3]) << 24);
-           }
-           if (salida_bgra) o[i] = (o[i] & 0xff00ff00u) | ((o[i] >> 16) & 0xffu) | ((o[i] & 0xffu) << 16);
-         }
+         muestras_cercanas(r.textura(0, 0), f, out[0].rgba8, salida_bgra);
        }});
   return p;
 }

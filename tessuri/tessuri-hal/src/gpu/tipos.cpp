@@ -1,6 +1,8 @@
 #include "tessuri_hal/gpu/tipos.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <panico/panico.hpp>
 
@@ -180,6 +182,38 @@ Rgba muestrear(const Texeles& t, const SamplerDescriptor& s, float u, float v) {
     r[k] = arriba + (abajo - arriba) * fy;
   }
   return r;
+}
+
+void muestras_cercanas(const Texeles& t, const Fragmentos& f, uint32_t* o, bool salida_bgra) {
+  const uint32_t ancho = t.ancho, alto = t.alto, n = f.n;
+  const float v = f.valores[1] * static_cast<float>(alto);
+  const uint32_t ty = v <= 0 ? 0 : std::min(alto - 1, static_cast<uint32_t>(v));
+  const float u0 = f.valores[0] * static_cast<float>(ancho), du = f.paso[0] * static_cast<float>(ancho);
+  const uint32_t tx0 = u0 <= 0 ? 0 : static_cast<uint32_t>(u0);
+  const bool ocho = t.formato == TextureFormat::Rgba8Unorm || t.formato == TextureFormat::Bgra8Unorm;
+  const bool bgra = t.formato == TextureFormat::Bgra8Unorm;
+  if (ocho && std::fabs(du - 1.0f) < 1e-4f && u0 >= 0 && tx0 + n <= ancho) {
+    const std::byte* desde = t.fila(ty) + size_t{tx0} * 4;
+    if (bgra == salida_bgra) std::memcpy(o, desde, size_t{n} * 4);
+    else intercambiar_rojo_azul(desde, o, n);
+    return;
+  }
+  auto q = [](float x) {
+    x = x < 0 ? 0 : (x > 1 ? 1 : x);
+    return static_cast<uint32_t>(x * 255.0f + 0.5f);
+  };
+  for (uint32_t i = 0; i < n; ++i) {
+    const float u = u0 + static_cast<float>(i) * du;
+    const uint32_t tx = u <= 0 ? 0 : std::min(ancho - 1, static_cast<uint32_t>(u));
+    uint32_t c;
+    if (ocho) {
+      c = t.cargar_rgba8(tx, ty);
+    } else {
+      const Rgba x = t.cargar(tx, ty);
+      c = q(x[0]) | (q(x[1]) << 8) | (q(x[2]) << 16) | (q(x[3]) << 24);
+    }
+    o[i] = salida_bgra ? (c & 0xff00ff00u) | ((c >> 16) & 0xffu) | ((c & 0xffu) << 16) : c;
+  }
 }
 
 const Recursos::Entrada& Recursos::entrada(uint32_t grupo, uint32_t binding) const {

@@ -9,6 +9,7 @@
 //   float w = text_width("etiqueta", 12);   // the thread's MEASURE_TS
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "tessuri_text/fuentes.hpp"
 #include "tessuri_text/layout.hpp"
 #include "tessuri_text/motor.hpp"
+#include "tessuri_text/rico.hpp"
 
 namespace tessuri_text {
 
@@ -98,6 +100,23 @@ class Typesetter {
                         bool wrap_anywhere, std::string_view features, std::string_view variations,
                         float width_pct);
 
+  // Rich layouts, built afresh on every call (never cached). A span or run
+  // is skipped whole when it is empty or reversed, ends past the text, or
+  // has an offset inside a character; later ones win where they overlap.
+  // Emoji ranges are set in the emoji family after the spans, so they win
+  // over a span's family. No spacing, wrap anywhere, features, variations
+  // or font width.
+  BrushedLayout layout_spans(std::string_view text, float size, RunBrush default_brush, float weight,
+                             float line_height, bool italic, std::optional<std::string_view> family,
+                             bool underline, bool strikethrough, std::span<const TextSpan> spans,
+                             std::optional<float> max_width, uint8_t alignment);
+  // One style over the whole text, recoloured by the runs; lines break only
+  // at hard breaks and align within the layout's own width.
+  BrushedLayout layout_runs(std::string_view text, float size, RunBrush default_brush,
+                            std::span<const BrushedRun> runs, uint8_t alignment, float line_height,
+                            float weight, bool underline, bool strikethrough,
+                            std::optional<std::string_view> family);
+
   // Empties both cache generations (counters kept) before the font set may
   // change.
   FontContext& font_context_mut();
@@ -124,6 +143,24 @@ class Typesetter {
 // The style a plain layout of these inputs is built with (the miss path of
 // `layout_inner`), emoji family ranges included.
 StyleBuilder estilo_plano(const ShapeKey& k, const std::string& monospace_stack);
+
+// The style of a rich layout and its brush table: entry 0 is the default
+// brush, then one entry per span or run that brings a brush, so the style's
+// brush indices name them.
+struct EstiloRico {
+  StyleBuilder builder;
+  std::vector<RunBrush> brushes;
+};
+// A span's family is used as given: only the whole-text family may become
+// the monospace stack.
+EstiloRico estilo_spans(std::string_view text, float size, RunBrush default_brush, float weight,
+                        float line_height, bool italic, std::optional<std::string_view> family,
+                        bool underline, bool strikethrough, std::span<const TextSpan> spans,
+                        const std::string& monospace_stack);
+EstiloRico estilo_runs(std::string_view text, float size, RunBrush default_brush,
+                       std::span<const BrushedRun> runs, float line_height, float weight, bool underline,
+                       bool strikethrough, std::optional<std::string_view> family,
+                       const std::string& monospace_stack);
 
 struct Color4 {
   float r = 0, g = 0, b = 0, a = 1;

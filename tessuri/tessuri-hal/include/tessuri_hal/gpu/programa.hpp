@@ -68,6 +68,13 @@ Rgba muestrear(const Texeles& t, const SamplerDescriptor& s, float u, float v);
 // at a time.
 void intercambiar_rojo_azul(const void* origen, void* destino, uint32_t n);
 
+struct Fragmentos;
+
+// A run of fragments sampled from t with the nearest texel (edges clamped)
+// and written packed, BGRA when `salida_bgra`, else RGBA. A run that takes one
+// texel per pixel from within a row is a copy of that row.
+void muestras_cercanas(const Texeles& t, const Fragmentos& f, uint32_t* o, bool salida_bgra);
+
 // The resources bound for a draw or dispatch, by group and binding. Asking
 // for a binding the entry point did not declare is a program error.
 class Recursos {

@@ -1,0 +1,43 @@
+#pragma once
+// The pieces of one node's painting, called by the range walk in order.
+#include <array>
+#include <cstddef>
+#include <optional>
+
+#include "tessuri_compositor/render/montaje.hpp"
+#include "tessuri_raster/escena.hpp"
+#include "tessuri_text/typesetter.hpp"
+
+namespace tessuri_compositor::render::rango {
+
+using montaje::MountedNode;
+using tessuri_raster::Scene;
+
+// What the walk knows of the node being painted.
+struct Contexto {
+  Scene& scene;
+  const MountedNode& n;
+  float x, y, w, h;
+  const Affine& xf;  // the current transform
+};
+
+// Counters of the layer probe.
+struct Sondeo {
+  bool activa = false;
+  size_t profundidad = 0;
+  size_t imagenes = 0;
+  size_t nodos_con_imagen = 0;
+};
+
+// The box shadow, then the drop-shadow filters from last to first.
+void pintar_sombras(const Contexto& c);
+// `color` is the hover or drop state colour in effect, if any.
+void pintar_relleno(const Contexto& c, const std::optional<Color>& color);
+void pintar_borde(const Contexto& c);
+void pintar_imagen(const Contexto& c, size_t capas_abiertas, size_t recortes_abiertos, Sondeo& sondeo);
+void pintar_texto(const Contexto& c, tessuri_text::Typesetter& ts);
+// Pushes the node's children clip; false (nothing pushed) when its clip path
+// does not parse.
+bool empujar_recorte(const Contexto& c);
+
+}  // namespace tessuri_compositor::render::rango

@@ -1,0 +1,211 @@
+// The range walk: one pass, with a layer stack, a transform stack and a
+// stack of clipping containers for sticky nodes, all closed by subtree end.
+#include "tessuri_compositor/render/rango.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "render/rango/partes.hpp"
+#include "tessuri_compositor/render/medicion.hpp"
+#include "tessuri_compositor/render/pintado.hpp"
+
+namespace tessuri_compositor::render::rango {
+
+namespace {
+
+using tessuri_raster::BlendMode;
+using tessuri_raster::Rect;
+
+struct Capa {
+  size_t fin;
+  // The masked node whose masks apply when the layer closes, with the
+  // transform they were pushed under.
+  const MountedNode* mascara = nullptr;
+  Rect rect_mascara;
+  Affine xf_mascara;
+  bool recorte = false;
+};
+
+struct Guardado {
+  size_t fin;
+  Affine xf;
+};
+
+struct Contenedor {
+  size_t fin;
+  float x, y, w, h;
+};
+
+// Scratch fragments for painters drawn under a starting transform; one per
+// nesting level, in case a painter paints a range itself.
+struct Borradores {
+  std::vector<std::unique_ptr<Scene>> escenas;
+  size_t en_uso = 0;
+};
+thread_local Borradores BORRADORES;
+
+struct Walk {
+  Scene& scene;
+  std::vector<Capa> capas;
+  size_t recortes = 0;
+  std::vector<Guardado> transformes;
+  std::vector<Contenedor> contenedores;
+
+  void cerrar_capa() {
+    Capa c = capas.back();
+    capas.pop_back();
+    if (c.mascara)
+      pintado::paint_mask_close(scene, *c.mascara->mask_image, c.mascara->masks, c.rect_mascara, c.xf_mascara,
+                                c.mascara->mask_placement);
+    scene.pop_layer();
+    if (c.recorte && recortes > 0) --recortes;
+  }
+};
+
+// The shift that keeps a sticky node inside its nearest clipping container.
+std::pair<float, float> desplazamiento_sticky(const Sticky& s, const Contenedor* c, float x, float y, float w,
+                                              float h) {
+  constexpr float MAX = std::numeric_limits<float>::max();
+  float cx = c ? c->x : 0, cy = c ? c->y : 0;
+  float lejos_x = c ? c->x + c->w : MAX, lejos_y = c ? c->y + c->h : MAX;
+  float dy = 0, dx = 0;
+  if (s.top && cy + *s.top > y) dy = cy + *s.top - y;
+  if (dy == 0 && s.bottom) {
+    float limite = lejos_y - *s.bottom;
+    if (y + h > limite) dy = limite - (y + h);
+  }
+  if (s.left && cx + *s.left > x) dx = cx + *s.left - x;
+  if (dx == 0 && s.right) {
+    float limite = lejos_x - *s.right;
+    if (x + w > limite) dx = limite - (x + w);
+  }
+  return {dx, dy};
+}
+
+std::optional<Color> color_de_estado(const MountedNode& n, size_t j, bool hover_set, size_t hover, bool drop_set,
+                                     size_t drop) {
+  if (drop_set && drop == j) {
+    if (n.drop_hover_fill) return n.drop_hover_fill;
+    return n.hover_fill ? n.hover_fill : n.fill;
+  }
+  if (hover_set && hover == j) return n.hover_fill ? n.hover_fill : n.fill;
+  return std::nullopt;
+}
+
+void pintar_painter(Scene& scene, const MountedNode& n, tessuri_text::Typesetter& ts, PaintRect r,
+                    const Affine& inicial) {
+  if (inicial == Affine{}) {
+    (*n.painter)(scene, ts, r);
+    return;
+  }
+  // Painters draw in layout coordinates; under a starting transform (an
+  // over-layer crop, a ghost) their output must move with the range.
+  auto& b = BORRADORES;
+  if (b.en_uso == b.escenas.size()) b.escenas.push_back(std::make_unique<Scene>());
+  Scene& borrador = *b.escenas[b.en_uso++];
+  borrador.reset();
+  (*n.painter)(borrador, ts, r);
+  scene.append(borrador, inicial);
+  --b.en_uso;
+}
+
+// A mounted node is a couple of kilobytes with the fields the walk reads
+// spread over it: fetch them a few nodes ahead so that the walk does not
+// wait on memory at every field test.
+inline void precargar(const MountedNode& n) {
+  for (const void* p : {(const void*)&n.over_layer, (const void*)&n.layout_node, (const void*)&n.sticky,
+                        (const void*)&n.clip_children, (const void*)&n.transform, (const void*)&n.translate_fraction,
+                        (const void*)&n.blend, (const void*)&n.opacity, (const void*)&n.mask_image,
+                        (const void*)&n.shadow, (const void*)&n.filters, (const void*)&n.corner_radii,
+                        (const void*)&n.fill, (const void*)&n.hover_fill, (const void*)&n.gradient,
+                        (const void*)&n.border, (const void*)&n.image, (const void*)&n.painter, (const void*)&n.text,
+                        (const void*)&n.underlay, (const void*)&n.drop_hover_fill, (const void*)&n.subtree_end})
+    __builtin_prefetch(p);
+}
+constexpr size_t ADELANTO = 2;
+
+}  // namespace
+
+void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                 tessuri_text::Typesetter& ts, bool hover_set, size_t hover, bool drop_set, size_t drop,
+                 size_t start, size_t end, Affine& transform) {
+  const size_t cap = medicion::max_capas();
+  Sondeo sondeo{.activa = medicion::sonda_capas_activa()};
+  const Affine inicial = transform;
+  Walk walk{scene, {}, 0, {}, {}};
+  size_t saltar = 0;
+  const auto& nodos = mounted.nodes;
+
+  for (size_t j = start; j < end; ++j) {
+    if (j + ADELANTO < end) precargar(nodos[j + ADELANTO]);
+    if (j < saltar) continue;
+    while (!walk.capas.empty() && j >= walk.capas.back().fin) walk.cerrar_capa();
+    while (!walk.transformes.empty() && j >= walk.transformes.back().fin) {
+      transform = walk.transformes.back().xf;
+      walk.transformes.pop_back();
+    }
+    while (!walk.contenedores.empty() && j >= walk.contenedores.back().fin) walk.contenedores.pop_back();
+
+    const MountedNode& n = nodos[j];
+    if (j != start && n.over_layer) {
+      saltar = n.subtree_end;
+      continue;
+    }
+    auto r = layout.get(n.layout_node);
+    if (!r) continue;
+    const float x = r->x, y = r->y, w = r->width, h = r->height;
+    if (n.underlay) scene.append(*n.underlay, transform);
+
+    if (n.sticky) {
+      const Contenedor* c = walk.contenedores.empty() ? nullptr : &walk.contenedores.back();
+      auto [dx, dy] = desplazamiento_sticky(*n.sticky, c, x, y, w, h);
+      if (dx != 0 || dy != 0) {
+        walk.transformes.push_back({n.subtree_end, transform});
+        transform = transform * Affine::translate(dx, dy);
+      }
+    }
+    if (n.clip_children) walk.contenedores.push_back({n.subtree_end, x, y, w, h});
+    if (auto t = pintado::resolve_node_transform(n.transform, n.translate_fraction, n.transform_origin,
+                                                 {x, y, w, h})) {
+      walk.transformes.push_back({n.subtree_end, transform});
+      transform = transform * *t;
+    }
+
+    const Rect caja{x, y, double(x) + w, double(y) + h};
+    if (n.blend && walk.capas.size() < cap) {
+      scene.push_layer(*n.blend, 1.0f, transform, caja);
+      walk.capas.push_back({n.subtree_end});
+    }
+    if (n.opacity && walk.capas.size() < cap) {
+      scene.push_layer(BlendMode{}, std::clamp(*n.opacity, 0.0f, 1.0f), transform, caja);
+      walk.capas.push_back({n.subtree_end});
+    }
+    if (n.mask_image) {
+      scene.push_layer(BlendMode{}, 1.0f, transform, caja);
+      walk.capas.push_back({n.subtree_end, &n, caja, transform});
+    }
+
+    Contexto c{scene, n, x, y, w, h, transform};
+    pintar_sombras(c);
+    pintar_relleno(c, color_de_estado(n, j, hover_set, hover, drop_set, drop));
+    pintar_borde(c);
+    pintar_imagen(c, walk.capas.size(), walk.recortes, sondeo);
+    if (n.painter) pintar_painter(scene, n, ts, PaintRect{x, y, w, h}, inicial);
+    if (n.text) pintar_texto(c, ts);
+
+    if (n.clip_children && walk.recortes < MAX_RECORTES && empujar_recorte(c)) {
+      walk.capas.push_back({n.subtree_end, nullptr, {}, {}, true});
+      ++walk.recortes;
+    }
+    if (sondeo.activa) sondeo.profundidad = std::max(sondeo.profundidad, walk.capas.size());
+  }
+
+  if (sondeo.activa)
+    medicion::reportar_capas(sondeo.profundidad, sondeo.imagenes, sondeo.nodos_con_imagen,
+                             end >= start ? end - start : 0);
+  while (!walk.capas.empty()) walk.cerrar_capa();
+}
+
+}  // namespace tessuri_compositor::render::rango

@@ -1,0 +1,27 @@
+#include "tessuri_raster/imagen.hpp"
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+#include "cairo/lienzo.hpp"
+#include "cairo/reproductor.hpp"
+
+namespace tessuri_raster {
+
+std::expected<ImagenCpu, std::string> rasterizar(const Scene& scene, uint32_t width, uint32_t height,
+                                                 Color base) {
+  cairo::Lienzo lienzo;
+  if (!lienzo.preparar(width, height, base))
+    return std::unexpected(fmt::format("rasterizar: tamaño {}×{} inválido", width, height));
+  cairo::Reproductor rep;
+  if (auto r = rep.reproducir(scene.encoding(), lienzo.superficie()); !r) return std::unexpected(r.error());
+  ImagenCpu im{width, height, std::vector<uint32_t>(size_t(width) * height)};
+  auto px = lienzo.pixeles();
+  for (uint32_t y = 0; y < height; ++y)
+    std::memcpy(im.words.data() + size_t(y) * width, px.data() + size_t(y) * size_t(lienzo.stride()),
+                size_t(width) * 4);
+  return im;
+}
+
+}  // namespace tessuri_raster

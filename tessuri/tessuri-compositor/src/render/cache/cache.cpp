@@ -1,5 +1,6 @@
-#include "tessuri_compositor/render/cache.hpp"
+#include "render/cache/partes.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "tessuri_compositor/render/rango.hpp"
@@ -14,7 +15,6 @@ struct Frontera {
 };
 // Recycled between frames: the walk runs every frame.
 thread_local std::vector<Frontera> FRONTERAS;
-thread_local std::vector<size_t> FINES;
 
 struct Pintor {
   tessuri_raster::Scene& scene;
@@ -58,16 +58,6 @@ bool abre_capa(const MountedNode& n) {
          n.clip_box;
 }
 
-bool cacheable(const Mounted& mounted, size_t start, size_t end) {
-  for (size_t i = start; i < end; ++i) {
-    const MountedNode& n = mounted.nodes[i];
-    if (n.painter || n.gpu_painter || n.over_painter || n.mask_image || n.anim ||
-        (n.ripple && n.ripple->duration) || (n.hero && n.hero->duration))
-      return false;
-  }
-  return true;
-}
-
 void paint_cached(tessuri_raster::Scene& scene, const Mounted& mounted,
                   const tessuri_layout::ComputedLayout& layout, tessuri_text::Typesetter& ts, bool hover_set,
                   size_t hover, bool drop_set, size_t drop, RepaintCache& cache) {
@@ -77,15 +67,15 @@ void paint_cached(tessuri_raster::Scene& scene, const Mounted& mounted,
   const Pintor p{scene, mounted, layout, ts, hover_set, hover, drop_set, drop};
 
   auto& fronteras = FRONTERAS;
-  auto& fines = FINES;
   fronteras.clear();
-  fines.clear();
-  for (size_t i = 0; i < total; ++i) {
+  for (size_t i = 0; i < total;) {
     const MountedNode& n = nodos[i];
-    while (!fines.empty() && fines.back() <= i) fines.pop_back();
     // An over-layer root is painted by the over-layer pass, never here.
-    if (fines.empty() && n.boundary_key && !n.over_layer) fronteras.push_back({i, n.subtree_end, *n.boundary_key});
-    if (abre_capa(n)) fines.push_back(n.subtree_end);
+    const bool frontera = n.boundary_key && !n.over_layer;
+    if (frontera) fronteras.push_back({i, n.subtree_end, *n.boundary_key});
+    // Nothing inside a boundary (it is painted whole) or inside a node
+    // that opens a layer, a transform or a clip is taken: step over both.
+    i = frontera || abre_capa(n) ? std::max(n.subtree_end, i + 1) : i + 1;
   }
 
   if (fronteras.empty()) {
@@ -100,10 +90,12 @@ void paint_cached(tessuri_raster::Scene& scene, const Mounted& mounted,
     if (cursor < f.start) p.hueco(cursor, f.start);
     float ox = 0, oy = 0;
     if (auto r = layout.get(nodos[f.start].layout_node)) ox = r->x, oy = r->y;
-    if (p.dentro(f.start, f.end) || !cacheable(mounted, f.start, f.end)) {
+    std::optional<uint64_t> hash;
+    if (!p.dentro(f.start, f.end)) hash = hash_si_cacheable(mounted, layout, f.start, f.end, ox, oy);
+    if (!hash) {
       p.rango(scene, f.start, f.end, Affine{});
     } else {
-      const uint64_t h = boundary_hash(mounted, layout, f.start, f.end, ox, oy);
+      const uint64_t h = *hash;
       auto it = cache.entries.find(f.key);
       if (it != cache.entries.end() && it->second.hash == h) {
         ++cache.hits;

@@ -1,11 +1,13 @@
 // What a boundary paints, as one fixed-seed hash: every property the range
 // walk draws from, hover and drop colours aside (a boundary holding either
 // target is never cached).
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "tessuri_compositor/render/cache.hpp"
+#include "render/cache/partes.hpp"
 
 namespace tessuri_compositor::render::cache {
 
@@ -145,103 +147,181 @@ void filtros(FixedHasher& h, const std::vector<FilterOp>& fs) {
   }
 }
 
+// Two 32-bit patterns in one unit.
+uint64_t par(float a, float b) {
+  return uint64_t(std::bit_cast<uint32_t>(a)) | uint64_t(std::bit_cast<uint32_t>(b)) << 32;
+}
+
+// One unit says which properties the node has (most have few); then the
+// values of those present, in the same order.
 void nodo(FixedHasher& h, const MountedNode& n) {
-  opcional(h, n.fill, [&](const Color& c) { hash_color(c, h); });
+  uint64_t m = 0;
+  int b = 0;
+  auto bit = [&](bool v) { m |= uint64_t(v) << b++; };
+  bit(n.fill.has_value());
+  bit(n.corner_radii.has_value());
+  bit(n.border.has_value());
+  bit(n.shadow.has_value());
+  bit(n.opacity.has_value());
+  bit(n.clip_children);
+  bit(n.transform.has_value());
+  bit(n.translate_fraction.has_value());
+  bit(n.transform_origin.has_value());
+  bit(n.gradient.has_value());
+  bit(n.gradient_absolute);
+  bit(n.image.has_value());
+  bit(n.image_fit.has_value());
+  bit(n.text.has_value());
+  bit(!n.filters.empty());
+  bit(n.blend.has_value());
+  bit(n.sticky.has_value());
+  bit(n.clip_inset.has_value());
+  bit(n.clip_ellipse.has_value());
+  bit(n.clip_polygon.has_value());
+  bit(n.clip_path.has_value());
+  bit(n.clip_box.has_value());
+  bit(n.over_layer);
+  bit(n.underlay != nullptr);
+  m |= uint64_t(n.clip_polygon_fill_rule) << 40 | uint64_t(n.clip_path_fill_rule) << 48;
+  h.write_u64(m);
   h.write_f64(n.corner_radius);
-  opcional(h, n.corner_radii, [&](const std::array<double, 4>& r) {
-    for (double v : r) h.write_f64(v);
-  });
-  opcional(h, n.border, [&](const Border& b) {
-    hash_color(b.color, h);
-    h.write_f64(b.width);
-  });
-  opcional(h, n.shadow, [&](const Shadow& s) {
-    hash_color(s.color, h);
-    h.write_f64(s.blur);
-    h.write_f64(s.offset_x);
-    h.write_f64(s.offset_y);
-    h.write_f64(s.spread);
-  });
-  opcional(h, n.opacity, [&](float o) { h.write_f32(o); });
-  h.write_u64(n.clip_children);
-  opcional(h, n.transform, [&](const Affine& t) {
-    for (double v : t.m) h.write_f64(v);
-  });
-  opcional(h, n.translate_fraction, [&](const std::array<double, 2>& f) {
-    h.write_f64(f[0]);
-    h.write_f64(f[1]);
-  });
-  opcional(h, n.transform_origin, [&](const TransformOrigin& o) {
-    h.write_f64(o.offset_x);
-    h.write_f64(o.offset_y);
-    h.write_f64(o.fraction_x);
-    h.write_f64(o.fraction_y);
-  });
-  opcional(h, n.gradient, [&](const tessuri_raster::Gradient& g) { gradiente(h, g); });
-  h.write_u64(n.gradient_absolute);
-  opcional(h, n.image, [&](const tessuri_raster::Image& im) { imagen(h, im); });
-  opcional(h, n.image_fit, [&](uint8_t f) { h.write_u64(f); });
-  opcional(h, n.text, [&](const TextSpec& t) { texto_spec(h, t); });
-  filtros(h, n.filters);
-  opcional(h, n.blend, [&](const tessuri_raster::BlendMode& b) {
-    h.write_u64(uint64_t(b.mix));
-    h.write_u64(uint64_t(b.compose));
-  });
-  opcional(h, n.sticky, [&](const Sticky& s) {
-    for (const auto* v : {&s.top, &s.right, &s.bottom, &s.left}) opcional(h, *v, [&](float f) { h.write_f32(f); });
-  });
-  opcional(h, n.clip_inset, [&](const Insets& i) { insets(h, i); });
-  opcional(h, n.clip_ellipse, [&](const ClipEllipse& e) {
-    for (float v : e.cx) h.write_f32(v);
-    for (float v : e.cy) h.write_f32(v);
-    for (float v : e.rx) h.write_f32(v);
-    for (float v : e.ry) h.write_f32(v);
-  });
-  opcional(h, n.clip_polygon, [&](const std::vector<ClipPoint>& ps) {
-    h.write_u64(ps.size());
-    for (const ClipPoint& p : ps) {
-      h.write_f32(p.x_px);
-      h.write_f32(p.x_pct);
-      h.write_f32(p.y_px);
-      h.write_f32(p.y_pct);
+  if (m == 0) return;
+
+  if (n.fill) hash_color(*n.fill, h);
+  if (n.corner_radii)
+    for (double v : *n.corner_radii) h.write_f64(v);
+  if (n.border) {
+    hash_color(n.border->color, h);
+    h.write_f64(n.border->width);
+  }
+  if (const auto& s = n.shadow) {
+    hash_color(s->color, h);
+    h.write_f64(s->blur);
+    h.write_f64(s->offset_x);
+    h.write_f64(s->offset_y);
+    h.write_f64(s->spread);
+  }
+  if (n.opacity) h.write_f32(*n.opacity);
+  if (n.transform)
+    for (double v : n.transform->m) h.write_f64(v);
+  if (n.translate_fraction) {
+    h.write_f64((*n.translate_fraction)[0]);
+    h.write_f64((*n.translate_fraction)[1]);
+  }
+  if (const auto& o = n.transform_origin) {
+    h.write_f64(o->offset_x);
+    h.write_f64(o->offset_y);
+    h.write_f64(o->fraction_x);
+    h.write_f64(o->fraction_y);
+  }
+  if (n.gradient) gradiente(h, *n.gradient);
+  if (n.image) imagen(h, *n.image);
+  if (n.image_fit) h.write_u64(*n.image_fit);
+  if (n.text) texto_spec(h, *n.text);
+  if (!n.filters.empty()) filtros(h, n.filters);
+  if (n.blend) h.write_u64(uint64_t(n.blend->mix) | uint64_t(n.blend->compose) << 8);
+  if (const auto& s = n.sticky)
+    for (const auto* v : {&s->top, &s->right, &s->bottom, &s->left}) opcional(h, *v, [&](float f) { h.write_f32(f); });
+  if (n.clip_inset) insets(h, *n.clip_inset);
+  if (const auto& e = n.clip_ellipse) {
+    for (float v : e->cx) h.write_f32(v);
+    for (float v : e->cy) h.write_f32(v);
+    for (float v : e->rx) h.write_f32(v);
+    for (float v : e->ry) h.write_f32(v);
+  }
+  if (const auto& ps = n.clip_polygon) {
+    h.write_u64(ps->size());
+    for (const ClipPoint& p : *ps) {
+      h.write_u64(par(p.x_px, p.x_pct));
+      h.write_u64(par(p.y_px, p.y_pct));
     }
-  });
-  h.write_u64(n.clip_polygon_fill_rule);
-  opcional(h, n.clip_path, [&](const std::string& s) { texto(h, s); });
-  h.write_u64(n.clip_path_fill_rule);
-  opcional(h, n.clip_box, [&](const Insets& i) { insets(h, i); });
-  h.write_u64(n.over_layer);
+  }
+  if (n.clip_path) texto(h, *n.clip_path);
+  if (n.clip_box) insets(h, *n.clip_box);
   // An exit ghost is drawn before the node; its scene is shared, so its
   // address names it.
-  h.write_u64(reinterpret_cast<uintptr_t>(n.underlay.get()));
+  if (n.underlay) h.write_u64(reinterpret_cast<uintptr_t>(n.underlay.get()));
 }
 
 }  // namespace
 
 void hash_color(const Color& c, FixedHasher& h) {
-  h.write_f32(c.r);
-  h.write_f32(c.g);
-  h.write_f32(c.b);
-  h.write_f32(c.a);
+  h.write_u64(par(c.r, c.g));
+  h.write_u64(par(c.b, c.a));
 }
 
-uint64_t boundary_hash(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout, size_t start,
-                       size_t end, float ox, float oy) {
+namespace {
+
+bool cacheable_nodo(const MountedNode& n) {
+  return !(n.painter || n.gpu_painter || n.over_painter || n.mask_image || n.anim ||
+           (n.ripple && n.ripple->duration) || (n.hero && n.hero->duration));
+}
+
+// Nodes are a couple of kilobytes with the fields read here spread over
+// them: fetch a node's fields a few nodes ahead so the hash does not wait
+// on memory at every test.
+inline void precargar(const MountedNode& n) {
+  for (const void* p : {(const void*)&n.layout_node, (const void*)&n.fill, (const void*)&n.corner_radii,
+                        (const void*)&n.border, (const void*)&n.shadow, (const void*)&n.transform,
+                        (const void*)&n.gradient, (const void*)&n.image, (const void*)&n.text,
+                        (const void*)&n.filters, (const void*)&n.clip_inset, (const void*)&n.sticky,
+                        (const void*)&n.painter, (const void*)&n.gpu_painter, (const void*)&n.anim,
+                        (const void*)&n.ripple, (const void*)&n.hero, (const void*)&n.underlay})
+    __builtin_prefetch(p);
+}
+constexpr size_t ADELANTO = 4;
+
+// The rectangles of a subtree, looked up in one tight loop: the lookups do
+// not depend on each other, so their memory waits overlap.
+thread_local std::vector<const tessuri_layout::Rect*> RECTS;
+
+// The hash, or nothing as soon as a node turns out uncacheable.
+template <bool Comprobar>
+std::optional<uint64_t> hashear(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                                size_t start, size_t end, float ox, float oy) {
+  const auto& nodos = mounted.nodes;
+  const auto& mapa = layout.mapa();
+  auto& rects = RECTS;
+  rects.clear();
+  for (size_t i = start; i < end; ++i) {
+    auto it = mapa.find(nodos[i].layout_node);
+    rects.push_back(it == mapa.end() ? nullptr : &it->second);
+  }
   FixedHasher h;
   h.write_u64(end - start);
   for (size_t i = start; i < end; ++i) {
-    const MountedNode& n = mounted.nodes[i];
-    if (auto r = layout.get(n.layout_node)) {
-      h.write_f32(r->x - ox);
-      h.write_f32(r->y - oy);
-      h.write_f32(r->width);
-      h.write_f32(r->height);
+    if (i + ADELANTO < end) precargar(nodos[i + ADELANTO]);
+    const MountedNode& n = nodos[i];
+    if constexpr (Comprobar) {
+      if (!cacheable_nodo(n)) return std::nullopt;
+    }
+    if (const tessuri_layout::Rect* r = rects[i - start]) {
+      h.write_u64(par(r->x - ox, r->y - oy));
+      h.write_u64(par(r->width, r->height));
     } else {
       h.write_u64(std::numeric_limits<uint32_t>::max());
     }
     nodo(h, n);
   }
   return h.finish();
+}
+
+}  // namespace
+
+bool cacheable(const Mounted& mounted, size_t start, size_t end) {
+  for (size_t i = start; i < end; ++i)
+    if (!cacheable_nodo(mounted.nodes[i])) return false;
+  return true;
+}
+
+uint64_t boundary_hash(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout, size_t start,
+                       size_t end, float ox, float oy) {
+  return *hashear<false>(mounted, layout, start, end, ox, oy);
+}
+
+std::optional<uint64_t> hash_si_cacheable(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                                          size_t start, size_t end, float ox, float oy) {
+  return hashear<true>(mounted, layout, start, end, ox, oy);
 }
 
 }  // namespace tessuri_compositor::render::cache

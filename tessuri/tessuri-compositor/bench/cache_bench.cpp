@@ -1,0 +1,119 @@
+// paint_cached over 50 boundaries of 40 nodes (rounded fills, borders,
+// short texts) in one run:
+//   - cold: the cache emptied before every frame (every boundary a miss);
+//   - warm: every boundary a hit;
+//   - floor: appending the 50 stored fragments alone.
+// Goals: warm ≤ 0.2 × cold and ≤ 3 × the floor. Compare the "min" rows of
+//   tessuri_compositor_bench_cache_bench --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "tessuri_compositor/render/cache.hpp"
+
+namespace {
+
+using namespace tessuri_compositor;
+using render::cache::RepaintCache;
+using render::montaje::Mounted;
+using render::montaje::MountedNode;
+
+constexpr size_t FRONTERAS = 50;
+constexpr size_t POR_FRONTERA = 40;
+
+tessuri_text::Typesetter& ts() {
+  static tessuri_text::Typesetter t(tessuri_text::OpcionesFuentes{.sistema = false});
+  return t;
+}
+
+struct Arbol {
+  Mounted m;
+  tessuri_layout::ComputedLayout layout;
+
+  Arbol() {
+    auto nodo = [&](float x, float y, float w, float h) -> MountedNode& {
+      MountedNode n;
+      n.layout_node = m.nodes.size() + 1;
+      n.subtree_end = m.nodes.size() + 1;
+      layout.insertar(n.layout_node, {x, y, w, h});
+      m.nodes.push_back(std::move(n));
+      return m.nodes.back();
+    };
+    nodo(0, 0, 1200, 800).subtree_end = 1 + FRONTERAS * POR_FRONTERA;
+    for (size_t b = 0; b < FRONTERAS; ++b) {
+      float bx = float(b % 10) * 120, by = float(b / 10) * 160;
+      MountedNode& raiz = nodo(bx, by, 115, 155);
+      raiz.boundary_key = 100 + b;
+      raiz.fill = Color{0.9f, 0.9f, 0.95f, 1};
+      raiz.subtree_end = m.nodes.size() + POR_FRONTERA - 1;
+      for (size_t i = 1; i < POR_FRONTERA; ++i) {
+        MountedNode& n = nodo(bx + 2, by + 2 + float(i) * 3.8f, 110, 3.5f);
+        n.fill = Color{0.8f, 0.85f, 0.9f, 1};
+        n.corner_radius = 1;
+        n.border = Border{Color{0.2f, 0.2f, 0.3f, 1}, 1};
+        if (i % 4 == 0) {
+          TextSpec t;
+          t.text = fmt::format("fila {}", i);
+          t.size = 3;
+          t.alignment = 0;
+          n.text = std::move(t);
+        }
+      }
+    }
+  }
+};
+
+Arbol& arbol() {
+  static Arbol a;
+  return a;
+}
+
+void BM_frio(benchmark::State& st) {
+  Arbol& a = arbol();
+  RepaintCache c;
+  tessuri_raster::Scene s;
+  for (auto _ : st) {
+    s.reset();
+    c.clear();
+    render::cache::paint_cached(s, a.m, a.layout, ts(), false, 0, false, 0, c);
+    benchmark::DoNotOptimize(s.encoding().draw_tags.data());
+  }
+}
+BENCHMARK(BM_frio)->Unit(benchmark::kMicrosecond);
+
+void BM_caliente(benchmark::State& st) {
+  Arbol& a = arbol();
+  RepaintCache c;
+  tessuri_raster::Scene s;
+  render::cache::paint_cached(s, a.m, a.layout, ts(), false, 0, false, 0, c);
+  for (auto _ : st) {
+    s.reset();
+    render::cache::paint_cached(s, a.m, a.layout, ts(), false, 0, false, 0, c);
+    benchmark::DoNotOptimize(s.encoding().draw_tags.data());
+  }
+  st.counters["aciertos_por_cuadro"] = double(c.hits) / double(st.iterations() + 1);
+}
+BENCHMARK(BM_caliente)->Unit(benchmark::kMicrosecond);
+
+void BM_solo_anexar(benchmark::State& st) {
+  Arbol& a = arbol();
+  RepaintCache c;
+  tessuri_raster::Scene s;
+  render::cache::paint_cached(s, a.m, a.layout, ts(), false, 0, false, 0, c);
+  std::vector<std::pair<const tessuri_raster::Scene*, Affine>> trozos;
+  for (size_t b = 0; b < FRONTERAS; ++b) {
+    const MountedNode& raiz = a.m.nodes[1 + b * POR_FRONTERA];
+    auto r = *a.layout.get(raiz.layout_node);
+    trozos.push_back({&c.entries.at(*raiz.boundary_key).fragment, Affine::translate(r.x, r.y)});
+  }
+  for (auto _ : st) {
+    s.reset();
+    for (auto& [f, xf] : trozos) s.append(*f, xf);
+    benchmark::DoNotOptimize(s.encoding().draw_tags.data());
+  }
+}
+BENCHMARK(BM_solo_anexar)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,119 @@
+// A same-shape retained mount of 10,000 views (a root, 99 rows of 100
+// cells, text on every third view) against its floor: moving the same
+// fields into a reserved MountedNode vector. Goal: within 2× the floor,
+// creating no layout node and growing no buffer after the first frame (the
+// counters "nodos_creados" and "crecimientos" must read 0). Views are built
+// with the timer paused.
+//   tessuri_compositor_bench_retenido_bench --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "render/mover.hpp"
+#include "tessuri_compositor/render/retenido.hpp"
+
+namespace {
+
+using namespace tessuri_compositor;
+using namespace tessuri_compositor::render;
+using tessuri_layout::LayoutTree;
+using tessuri_layout::motor::Estilo;
+using tessuri_layout::motor::length;
+
+struct Msg {};
+
+constexpr int FILAS = 99;
+constexpr int CELDAS = 100;
+constexpr size_t TOTAL = 1 + FILAS + FILAS * CELDAS;
+
+AnyView vista(size_t i) {
+  Estilo s;
+  s.size.width = length(12);
+  View<Msg> v = View<Msg>().style(s).fill(Color{0.2f, 0.3f, 0.4f, 1});
+  if (i % 3 == 0) v = std::move(v).text("celda " + std::to_string(i), 12, Color{1, 1, 1, 1});
+  return std::move(v).into_any();
+}
+
+AnyView arbol() {
+  size_t i = 0;
+  AnyView raiz = vista(i++);
+  raiz.children.reserve(FILAS);
+  for (int f = 0; f < FILAS; ++f) {
+    AnyView fila = vista(i++);
+    fila.children.reserve(CELDAS);
+    for (int c = 0; c < CELDAS; ++c) fila.children.push_back(vista(i++));
+    raiz.children.push_back(std::move(fila));
+  }
+  return raiz;
+}
+
+std::vector<AnyView> plano() {
+  std::vector<AnyView> v;
+  v.reserve(TOTAL);
+  for (size_t i = 0; i < TOTAL; ++i) v.push_back(vista(i));
+  return v;
+}
+
+void BM_mover_campos(benchmark::State& st) {
+  std::vector<montaje::MountedNode> nodos;
+  nodos.reserve(TOTAL);
+  for (auto _ : st) {
+    st.PauseTiming();
+    nodos.clear();
+    std::vector<AnyView> vistas = plano();
+    st.ResumeTiming();
+    for (AnyView& v : vistas) {
+      montaje::MountedNode& n = nodos.emplace_back();
+      mover_campos(n, v);
+      n.layout_node = nodos.size() - 1;
+      n.subtree_end = nodos.size();
+    }
+    benchmark::DoNotOptimize(nodos.data());
+    st.PauseTiming();
+    vistas.clear();
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(int64_t(st.iterations() * TOTAL));
+}
+BENCHMARK(BM_mover_campos)->Unit(benchmark::kMicrosecond);
+
+void BM_retenido_misma_forma(benchmark::State& st) {
+  LayoutTree t;
+  auto r = retenido::mount_incremental_reciclando(t, arbol(), std::nullopt, std::nullopt);
+  std::optional<retenido::RetainedLayout> ret = std::move(r.retained);
+  std::optional<montaje::Mounted> prev = std::move(r.mounted);
+  // One same-shape frame first: from then on nothing should grow.
+  r = retenido::mount_incremental_reciclando(t, arbol(), std::move(ret), std::move(prev));
+  ret = std::move(r.retained);
+  prev = std::move(r.mounted);
+  const size_t en_arbol = t.arbol().len();
+  size_t crecimientos = 0, creados = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    AnyView v = arbol();
+    const auto* datos = prev->nodes.data();
+    const size_t cubetas = prev->text_measures.bucket_count();
+    const size_t c1 = ret->spare_child_counts.capacity(), c2 = ret->spare_measure_sigs.capacity();
+    st.ResumeTiming();
+    auto x = retenido::mount_incremental_reciclando(t, std::move(v), std::move(ret), std::move(prev));
+    benchmark::DoNotOptimize(x.mounted.nodes.data());
+    st.PauseTiming();
+    crecimientos += x.mounted.nodes.data() != datos || x.mounted.text_measures.bucket_count() != cubetas ||
+                    x.retained.child_counts.capacity() != c1 || x.retained.measure_sigs.capacity() != c2 ||
+                    !x.reused;
+    creados += t.arbol().len() - en_arbol;
+    ret = std::move(x.retained);
+    prev = std::move(x.mounted);
+    st.ResumeTiming();
+  }
+  st.counters["nodos_creados"] = double(creados);
+  st.counters["crecimientos"] = double(crecimientos);
+  st.SetItemsProcessed(int64_t(st.iterations() * TOTAL));
+}
+BENCHMARK(BM_retenido_misma_forma)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

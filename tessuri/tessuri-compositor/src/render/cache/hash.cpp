@@ -1,0 +1,327 @@
+// What a boundary paints, as one fixed-seed hash: every property the range
+// walk draws from, hover and drop colours aside (a boundary holding either
+// target is never cached).
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "render/cache/partes.hpp"
+
+namespace tessuri_compositor::render::cache {
+
+namespace {
+
+using tessuri_raster::hash::FixedHasher;
+
+void texto(FixedHasher& h, const std::string& s) {
+  h.write_u64(s.size());
+  h.write_bytes(s.data(), s.size());
+}
+
+template <class T, class F>
+void opcional(FixedHasher& h, const std::optional<T>& o, F&& cuerpo) {
+  h.write_u64(o.has_value());
+  if (o) cuerpo(*o);
+}
+
+void insets(FixedHasher& h, const Insets& i) {
+  h.write_f32(i.top);
+  h.write_f32(i.right);
+  h.write_f32(i.bottom);
+  h.write_f32(i.left);
+}
+
+void pincel(FixedHasher& h, const tessuri_text::RunBrush& b) {
+  h.write_f32(b.r);
+  h.write_f32(b.g);
+  h.write_f32(b.b);
+  h.write_f32(b.a);
+}
+
+void punto(FixedHasher& h, const tessuri_raster::Point& p) {
+  h.write_f64(p.x);
+  h.write_f64(p.y);
+}
+
+void gradiente(FixedHasher& h, const tessuri_raster::Gradient& g) {
+  h.write_u64(g.kind.index());
+  std::visit(
+      [&](const auto& k) {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, tessuri_raster::LinearGradient>) {
+          punto(h, k.start);
+          punto(h, k.end);
+        } else if constexpr (std::is_same_v<K, tessuri_raster::RadialGradient>) {
+          punto(h, k.start_center);
+          h.write_f32(k.start_radius);
+          punto(h, k.end_center);
+          h.write_f32(k.end_radius);
+        } else {
+          punto(h, k.center);
+          h.write_f32(k.start_angle);
+          h.write_f32(k.end_angle);
+        }
+      },
+      g.kind);
+  h.write_u64(uint64_t(g.extend));
+  h.write_u64(g.stops.size());
+  for (const auto& s : g.stops) {
+    h.write_f32(s.offset);
+    hash_color(s.color, h);
+  }
+}
+
+void imagen(FixedHasher& h, const tessuri_raster::Image& im) {
+  h.write_u64(im.data.id());
+  h.write_u64(im.width);
+  h.write_u64(im.height);
+  h.write_u64(uint64_t(im.format));
+  h.write_u64(uint64_t(im.alpha_type));
+  h.write_u64(uint64_t(im.sampler.x_extend));
+  h.write_u64(uint64_t(im.sampler.y_extend));
+  h.write_u64(uint64_t(im.sampler.quality));
+  h.write_f32(im.sampler.alpha);
+}
+
+void texto_spec(FixedHasher& h, const TextSpec& t) {
+  texto(h, t.text);
+  h.write_f32(t.size);
+  hash_color(t.colour, h);
+  h.write_f32(t.weight);
+  h.write_f32(t.line_height);
+  h.write_u64(t.italic);
+  h.write_u64(t.alignment);
+  opcional(h, t.family, [&](const std::string& f) { texto(h, f); });
+  opcional(h, t.max_lines, [&](uint32_t n) { h.write_u64(n); });
+  h.write_u64(t.ellipsis);
+  h.write_u64(t.underline);
+  h.write_u64(t.strikethrough);
+  h.write_f32(t.letter_spacing);
+  h.write_f32(t.word_spacing);
+  h.write_u64(t.no_wrap);
+  h.write_u64(t.break_anywhere);
+  opcional(h, t.runs, [&](const std::vector<tessuri_text::BrushedRun>& rs) {
+    h.write_u64(rs.size());
+    for (const auto& r : rs) {
+      h.write_u64(r.start);
+      h.write_u64(r.end);
+      pincel(h, r.brush);
+    }
+  });
+  opcional(h, t.spans, [&](const std::vector<tessuri_text::TextSpan>& ss) {
+    h.write_u64(ss.size());
+    for (const auto& s : ss) {
+      h.write_u64(s.start);
+      h.write_u64(s.end);
+      opcional(h, s.size, [&](float v) { h.write_f32(v); });
+      opcional(h, s.weight, [&](float v) { h.write_f32(v); });
+      opcional(h, s.italic, [&](bool v) { h.write_u64(v); });
+      opcional(h, s.family, [&](const std::string& f) { texto(h, f); });
+      opcional(h, s.brush, [&](const tessuri_text::RunBrush& b) { pincel(h, b); });
+      opcional(h, s.underline, [&](bool v) { h.write_u64(v); });
+      opcional(h, s.strikethrough, [&](bool v) { h.write_u64(v); });
+    }
+  });
+  texto(h, t.font_features);
+  texto(h, t.font_variations);
+  h.write_f32(t.font_width);
+}
+
+void filtros(FixedHasher& h, const std::vector<FilterOp>& fs) {
+  h.write_u64(fs.size());
+  for (const FilterOp& f : fs) {
+    h.write_u64(f.tag());
+    if (auto* b = std::get_if<FilterOp::Blur>(&f.op)) {
+      h.write_f32(b->sigma);
+    } else if (auto* m = std::get_if<FilterOp::ColorMatrix>(&f.op)) {
+      for (float v : m->m) h.write_f32(v);
+    } else if (auto* d = std::get_if<FilterOp::DropShadow>(&f.op)) {
+      hash_color(d->color, h);
+      h.write_f64(d->blur);
+      h.write_f64(d->offset_x);
+      h.write_f64(d->offset_y);
+      h.write_f64(d->spread);
+    }
+  }
+}
+
+// Two 32-bit patterns in one unit.
+uint64_t par(float a, float b) {
+  return uint64_t(std::bit_cast<uint32_t>(a)) | uint64_t(std::bit_cast<uint32_t>(b)) << 32;
+}
+
+// One unit says which properties the node has (most have few); then the
+// values of those present, in the same order.
+void nodo(FixedHasher& h, const MountedNode& n) {
+  uint64_t m = 0;
+  int b = 0;
+  auto bit = [&](bool v) { m |= uint64_t(v) << b++; };
+  bit(n.fill.has_value());
+  bit(n.corner_radii.has_value());
+  bit(n.border.has_value());
+  bit(n.shadow.has_value());
+  bit(n.opacity.has_value());
+  bit(n.clip_children);
+  bit(n.transform.has_value());
+  bit(n.translate_fraction.has_value());
+  bit(n.transform_origin.has_value());
+  bit(n.gradient.has_value());
+  bit(n.gradient_absolute);
+  bit(n.image.has_value());
+  bit(n.image_fit.has_value());
+  bit(n.text.has_value());
+  bit(!n.filters.empty());
+  bit(n.blend.has_value());
+  bit(n.sticky.has_value());
+  bit(n.clip_inset.has_value());
+  bit(n.clip_ellipse.has_value());
+  bit(n.clip_polygon.has_value());
+  bit(n.clip_path.has_value());
+  bit(n.clip_box.has_value());
+  bit(n.over_layer);
+  bit(n.underlay != nullptr);
+  m |= uint64_t(n.clip_polygon_fill_rule) << 40 | uint64_t(n.clip_path_fill_rule) << 48;
+  h.write_u64(m);
+  h.write_f64(n.corner_radius);
+  if (m == 0) return;
+
+  if (n.fill) hash_color(*n.fill, h);
+  if (n.corner_radii)
+    for (double v : *n.corner_radii) h.write_f64(v);
+  if (n.border) {
+    hash_color(n.border->color, h);
+    h.write_f64(n.border->width);
+  }
+  if (const auto& s = n.shadow) {
+    hash_color(s->color, h);
+    h.write_f64(s->blur);
+    h.write_f64(s->offset_x);
+    h.write_f64(s->offset_y);
+    h.write_f64(s->spread);
+  }
+  if (n.opacity) h.write_f32(*n.opacity);
+  if (n.transform)
+    for (double v : n.transform->m) h.write_f64(v);
+  if (n.translate_fraction) {
+    h.write_f64((*n.translate_fraction)[0]);
+    h.write_f64((*n.translate_fraction)[1]);
+  }
+  if (const auto& o = n.transform_origin) {
+    h.write_f64(o->offset_x);
+    h.write_f64(o->offset_y);
+    h.write_f64(o->fraction_x);
+    h.write_f64(o->fraction_y);
+  }
+  if (n.gradient) gradiente(h, *n.gradient);
+  if (n.image) imagen(h, *n.image);
+  if (n.image_fit) h.write_u64(*n.image_fit);
+  if (n.text) texto_spec(h, *n.text);
+  if (!n.filters.empty()) filtros(h, n.filters);
+  if (n.blend) h.write_u64(uint64_t(n.blend->mix) | uint64_t(n.blend->compose) << 8);
+  if (const auto& s = n.sticky)
+    for (const auto* v : {&s->top, &s->right, &s->bottom, &s->left}) opcional(h, *v, [&](float f) { h.write_f32(f); });
+  if (n.clip_inset) insets(h, *n.clip_inset);
+  if (const auto& e = n.clip_ellipse) {
+    for (float v : e->cx) h.write_f32(v);
+    for (float v : e->cy) h.write_f32(v);
+    for (float v : e->rx) h.write_f32(v);
+    for (float v : e->ry) h.write_f32(v);
+  }
+  if (const auto& ps = n.clip_polygon) {
+    h.write_u64(ps->size());
+    for (const ClipPoint& p : *ps) {
+      h.write_u64(par(p.x_px, p.x_pct));
+      h.write_u64(par(p.y_px, p.y_pct));
+    }
+  }
+  if (n.clip_path) texto(h, *n.clip_path);
+  if (n.clip_box) insets(h, *n.clip_box);
+  // An exit ghost is drawn before the node; its scene is shared, so its
+  // address names it.
+  if (n.underlay) h.write_u64(reinterpret_cast<uintptr_t>(n.underlay.get()));
+}
+
+}  // namespace
+
+void hash_color(const Color& c, FixedHasher& h) {
+  h.write_u64(par(c.r, c.g));
+  h.write_u64(par(c.b, c.a));
+}
+
+namespace {
+
+bool cacheable_nodo(const MountedNode& n) {
+  return !(n.painter || n.gpu_painter || n.over_painter || n.mask_image || n.anim ||
+           (n.ripple && n.ripple->duration) || (n.hero && n.hero->duration));
+}
+
+// Nodes are a couple of kilobytes with the fields read here spread over
+// them: fetch a node's fields a few nodes ahead so the hash does not wait
+// on memory at every test.
+inline void precargar(const MountedNode& n) {
+  for (const void* p : {(const void*)&n.layout_node, (const void*)&n.fill, (const void*)&n.corner_radii,
+                        (const void*)&n.border, (const void*)&n.shadow, (const void*)&n.transform,
+                        (const void*)&n.gradient, (const void*)&n.image, (const void*)&n.text,
+                        (const void*)&n.filters, (const void*)&n.clip_inset, (const void*)&n.sticky,
+                        (const void*)&n.painter, (const void*)&n.gpu_painter, (const void*)&n.anim,
+                        (const void*)&n.ripple, (const void*)&n.hero, (const void*)&n.underlay})
+    __builtin_prefetch(p);
+}
+constexpr size_t ADELANTO = 4;
+
+// The rectangles of a subtree, looked up in one tight loop: the lookups do
+// not depend on each other, so their memory waits overlap.
+thread_local std::vector<const tessuri_layout::Rect*> RECTS;
+
+// The hash, or nothing as soon as a node turns out uncacheable.
+template <bool Comprobar>
+std::optional<uint64_t> hashear(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                                size_t start, size_t end, float ox, float oy) {
+  const auto& nodos = mounted.nodes;
+  const auto& mapa = layout.mapa();
+  auto& rects = RECTS;
+  rects.clear();
+  for (size_t i = start; i < end; ++i) {
+    auto it = mapa.find(nodos[i].layout_node);
+    rects.push_back(it == mapa.end() ? nullptr : &it->second);
+  }
+  FixedHasher h;
+  h.write_u64(end - start);
+  for (size_t i = start; i < end; ++i) {
+    if (i + ADELANTO < end) precargar(nodos[i + ADELANTO]);
+    const MountedNode& n = nodos[i];
+    if constexpr (Comprobar) {
+      if (!cacheable_nodo(n)) return std::nullopt;
+    }
+    if (const tessuri_layout::Rect* r = rects[i - start]) {
+      h.write_u64(par(r->x - ox, r->y - oy));
+      h.write_u64(par(r->width, r->height));
+    } else {
+      h.write_u64(std::numeric_limits<uint32_t>::max());
+    }
+    nodo(h, n);
+  }
+  return h.finish();
+}
+
+}  // namespace
+
+bool cacheable(const Mounted& mounted, size_t start, size_t end) {
+  for (size_t i = start; i < end; ++i)
+    if (!cacheable_nodo(mounted.nodes[i])) return false;
+  return true;
+}
+
+uint64_t boundary_hash(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout, size_t start,
+                       size_t end, float ox, float oy) {
+  return *hashear<false>(mounted, layout, start, end, ox, oy);
+}
+
+std::optional<uint64_t> hash_si_cacheable(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                                          size_t start, size_t end, float ox, float oy) {
+  return hashear<true>(mounted, layout, start, end, ox, oy);
+}
+
+}  // namespace tessuri_compositor::render::cache

@@ -44,7 +44,15 @@ function(kerlo_biblioteca)
       target_compile_definitions(${exe} PRIVATE
         KERLO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         KERLO_TEST_BIN="${CMAKE_CURRENT_BINARY_DIR}")
-      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+      # Tests that open real windows share one X display, where one test's
+      # 1280x800 window would cover the pixels another reads back: they take
+      # turns. They are the ones that look for a display.
+      file(READ "${prueba}" contenido)
+      if(contenido MATCHES "\"DISPLAY\"")
+        gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK pantalla)
+      else()
+        gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)
+      endif()
     endforeach()
   endif()
 endfunction()

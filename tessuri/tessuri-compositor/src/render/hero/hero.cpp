@@ -1,0 +1,69 @@
+#include "tessuri_compositor/render/hero.hpp"
+
+#include <algorithm>
+
+namespace tessuri_compositor::render::hero {
+
+Affine back_transform(const Rect& current, const Rect& target) {
+  double sx = double(target.width) / std::max(double(current.width), 1e-6);
+  double sy = double(target.height) / std::max(double(current.height), 1e-6);
+  float ccx = current.x + current.width * 0.5f;
+  float ccy = current.y + current.height * 0.5f;
+  float tcx = target.x + target.width * 0.5f;
+  float tcy = target.y + target.height * 0.5f;
+  return {{sx, 0, 0, sy, double(tcx) - double(ccx), double(tcy) - double(ccy)}};
+}
+
+namespace {
+
+// t of a flight: a zero duration still shows the old rectangle at elapsed 0.
+float progreso(const Tween& tw, Instante now) {
+  float el = tween::segundos(tween::transcurrido(tw.start, now));
+  float dur = tween::segundos(tw.duration);
+  return std::min(el / std::max(dur, 1e-6f), 1.0f);
+}
+
+Affine mezcla(const Affine& b, float e) {
+  Affine id;
+  Affine out;
+  for (size_t i = 0; i < 6; ++i) out.m[i] = b.m[i] + (id.m[i] - b.m[i]) * double(e);
+  return out;
+}
+
+}  // namespace
+
+bool HeroRegistry::reconcile(montaje::Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                             Instante now) {
+  vistos_.clear();
+  bool flying = false;
+  for (auto& n : mounted.nodes) {
+    if (!n.hero || !n.hero->duration) continue;
+    auto r = layout.get(n.layout_node);
+    if (!r) continue;
+    uint64_t key = n.hero->key;
+    vistos_.push_back(key);
+    if (auto it = last_rects.find(key); it != last_rects.end() && it->second != *r)
+      tweens.insert_or_assign(key, Tween{it->second, n.hero->easing, now, *n.hero->duration});
+    if (auto it = tweens.find(key); it != tweens.end()) {
+      float t = progreso(it->second, now);
+      if (t >= 1.0f) {
+        n.transform.reset();
+        tweens.erase(it);
+      } else {
+        float e = it->second.easing(t);
+        n.transform = mezcla(back_transform(*r, it->second.from), e);
+        flying = true;
+      }
+    }
+    last_rects.insert_or_assign(key, *r);
+  }
+  if (vistos_.size() != last_rects.size()) {
+    std::sort(vistos_.begin(), vistos_.end());
+    auto no_visto = [&](const auto& kv) { return !std::binary_search(vistos_.begin(), vistos_.end(), kv.first); };
+    std::erase_if(last_rects, no_visto);
+    std::erase_if(tweens, no_visto);
+  }
+  return flying;
+}
+
+}  // namespace tessuri_compositor::render::hero

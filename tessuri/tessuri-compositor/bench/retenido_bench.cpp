@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/mover.hpp"
+#include "vistas_banco.hpp"
 #include "tessuri_compositor/render/retenido.hpp"
 
 namespace {
@@ -19,42 +20,8 @@ namespace {
 using namespace tessuri_compositor;
 using namespace tessuri_compositor::render;
 using tessuri_layout::LayoutTree;
-using tessuri_layout::motor::Estilo;
-using tessuri_layout::motor::length;
 
-struct Msg {};
-
-constexpr int FILAS = 99;
-constexpr int CELDAS = 100;
-constexpr size_t TOTAL = 1 + FILAS + FILAS * CELDAS;
-
-AnyView vista(size_t i) {
-  Estilo s;
-  s.size.width = length(12);
-  View<Msg> v = View<Msg>().style(s).fill(Color{0.2f, 0.3f, 0.4f, 1});
-  if (i % 3 == 0) v = std::move(v).text("celda " + std::to_string(i), 12, Color{1, 1, 1, 1});
-  return std::move(v).into_any();
-}
-
-AnyView arbol() {
-  size_t i = 0;
-  AnyView raiz = vista(i++);
-  raiz.children.reserve(FILAS);
-  for (int f = 0; f < FILAS; ++f) {
-    AnyView fila = vista(i++);
-    fila.children.reserve(CELDAS);
-    for (int c = 0; c < CELDAS; ++c) fila.children.push_back(vista(i++));
-    raiz.children.push_back(std::move(fila));
-  }
-  return raiz;
-}
-
-std::vector<AnyView> plano() {
-  std::vector<AnyView> v;
-  v.reserve(TOTAL);
-  for (size_t i = 0; i < TOTAL; ++i) v.push_back(vista(i));
-  return v;
-}
+using namespace banco;
 
 void BM_mover_campos(benchmark::State& st) {
   std::vector<montaje::MountedNode> nodos;

@@ -3,7 +3,7 @@
 namespace tessuri_compositor {
 
 void poner_texto(AnyView& v, std::string text, float size, Color colour, uint8_t alignment) {
-  // A new spec every time: a second call also resets alignment and cuts.
+  // A new TextSpec every time: a second call also resets alignment and cuts.
   TextSpec t;
   t.text = std::move(text);
   t.alignment = alignment;

@@ -25,9 +25,9 @@ void expect_affine(const std::optional<Affine>& a, const Affine& b) {
 // A root with one animated leaf at (10, 10, 40, 40), index 1.
 struct Escenario {
   Lista l;
-  explicit Escenario(AnimSpec spec) {
+  explicit Escenario(AnimSpec ajustes) {
     l.abrir({0, 0, 100, 100});
-    l.hoja({10, 10, 40, 40}).anim = spec;
+    l.hoja({10, 10, 40, 40}).anim = ajustes;
     l.cerrar();
   }
   MountedNode& nodo() { return l.m.nodes[1]; }
@@ -39,7 +39,7 @@ struct Escenario {
   }
 };
 
-AnimSpec spec(Duracion d, bool enter = false) {
+AnimSpec ajustes(Duracion d, bool enter = false) {
   AnimSpec s;
   s.key = 9;
   s.duration = d;
@@ -48,7 +48,7 @@ AnimSpec spec(Duracion d, bool enter = false) {
 }
 
 TEST(Anim, EnterFadesInAndMovesFromTheEnterTransform) {
-  AnimSpec s = spec(300ms, true);
+  AnimSpec s = ajustes(300ms, true);
   s.enter_transform = Affine::translate(0, 20);
   AnimRegistry r;
   struct Caso { Duracion t; float opacidad; double dy; bool running; };
@@ -66,7 +66,7 @@ TEST(Anim, EnterFadesInAndMovesFromTheEnterTransform) {
 }
 
 TEST(Anim, WithoutEnterShowsItsValuesAtOnce) {
-  AnimSpec s = spec(300ms);
+  AnimSpec s = ajustes(300ms);
   s.enter_transform = Affine::translate(0, 20);
   Escenario e(s);
   e.objetivo(std::nullopt, 0.5f, ROJO);
@@ -84,7 +84,7 @@ float contada(float t) {
 }
 
 TEST(Anim, ZeroDurationCallsNoEasingAndDropsItsGhostAtOnce) {
-  AnimSpec s = spec(Duracion(0), true);
+  AnimSpec s = ajustes(Duracion(0), true);
   s.easing = contada;
   s.exit = true;
   s.exit_transform = Affine::scale(2);
@@ -108,7 +108,7 @@ TEST(Anim, ZeroDurationCallsNoEasingAndDropsItsGhostAtOnce) {
 
 TEST(Anim, RetargetedFillStartsFromTheColourShown) {
   AnimRegistry r;
-  Escenario e(spec(1s));
+  Escenario e(ajustes(1s));
   e.objetivo(std::nullopt, std::nullopt, BLANCO);
   r.reconcile(e.l.m, T0);
   e.objetivo(std::nullopt, std::nullopt, ROJO);
@@ -129,7 +129,7 @@ TEST(Anim, RetargetedFillStartsFromTheColourShown) {
 
 TEST(Anim, FillSetOrRemovedJumpsAndANewOpacityTweensFromOne) {
   AnimRegistry r;
-  Escenario e(spec(1s));
+  Escenario e(ajustes(1s));
   r.reconcile(e.l.m, T0);
   e.objetivo(std::nullopt, 0.5f, ROJO);
   EXPECT_TRUE(r.reconcile(e.l.m, T0 + 500ms));  // restarts at 500 ms
@@ -146,7 +146,7 @@ TEST(Anim, FillSetOrRemovedJumpsAndANewOpacityTweensFromOne) {
 // A removed exit node: its ghost fades and moves about its pivot.
 TEST(Anim, ExitGhostFadesAndMovesAboutItsPivot) {
   for (bool no_fade : {false, true}) {
-    AnimSpec s = spec(300ms);
+    AnimSpec s = ajustes(300ms);
     s.exit = true;
     s.exit_transform = Affine::scale(2);
     s.no_fade = no_fade;
@@ -178,7 +178,7 @@ TEST(Anim, ExitGhostFadesAndMovesAboutItsPivot) {
 }
 
 TEST(Anim, AReturningExitNodeCutsItsGhostShort) {
-  AnimSpec s = spec(300ms);
+  AnimSpec s = ajustes(300ms);
   s.exit = true;
   AnimRegistry r;
   Escenario e(s);
@@ -213,7 +213,7 @@ struct Contenido {
 
 TEST(Anim, ContentChangeMakesAGhostAndRestarts) {
   for (bool underlay : {false, true}) {
-    AnimSpec s = spec(1s);
+    AnimSpec s = ajustes(1s);
     s.fade_in = true;
     s.underlay = underlay;
     s.enter_transform = Affine::translate(5, 0);
@@ -260,7 +260,7 @@ TEST(Anim, ContentChangeMakesAGhostAndRestarts) {
 }
 
 TEST(Anim, ExitWinsOverContentKey) {
-  AnimSpec s = spec(1s);
+  AnimSpec s = ajustes(1s);
   s.exit = true;
   AnimRegistry r;
   Contenido a(s, 1, true);
@@ -273,7 +273,7 @@ TEST(Anim, ExitWinsOverContentKey) {
 }
 
 TEST(Anim, SnapshotsRefreshFrom120Ms) {
-  AnimSpec s = spec(1s);
+  AnimSpec s = ajustes(1s);
   s.exit = true;
   AnimRegistry r;
   Escenario e(s);

@@ -106,12 +106,12 @@ TEST(Hero, AKeyAbsentForAFrameReturnsWithoutAFlight) {
   h.reconcile(e.l.m, e.l.layout, T0);
   e.mover({300, 200, 200, 100});
   h.reconcile(e.l.m, e.l.layout, T0);
-  auto spec = e.l.m.nodes[1].hero;
+  auto ajustes = e.l.m.nodes[1].hero;
   e.l.m.nodes[1].hero.reset();
   EXPECT_FALSE(h.reconcile(e.l.m, e.l.layout, T0 + 16ms));
   EXPECT_TRUE(h.last_rects.empty());
   EXPECT_TRUE(h.tweens.empty());
-  e.l.m.nodes[1].hero = spec;
+  e.l.m.nodes[1].hero = ajustes;
   e.l.m.nodes[1].transform.reset();
   e.mover({0, 0, 100, 50});
   EXPECT_FALSE(h.reconcile(e.l.m, e.l.layout, T0 + 32ms));

@@ -150,7 +150,7 @@ TEST(Mount, LaMedidaCopiaLasEntradasDelTexto) {
                        .font_variations = "\"wght\" 500",
                        .font_width = 75};
   EXPECT_EQ(m.text_measures.at(m.root), esperada);
-  EXPECT_EQ(m.nodes[0].text, s) << "the node keeps the whole spec";
+  EXPECT_EQ(m.nodes[0].text, s) << "the node keeps the whole TextSpec";
 }
 
 TEST(Mount, TamanoIntrinsecoSoloEnHojas) {

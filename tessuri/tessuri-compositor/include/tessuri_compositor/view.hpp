@@ -386,8 +386,8 @@ class View {
     poner_texto(datos, std::move(t), size, colour, alignment);
     return std::move(*this);
   }
-  View text_spec(TextSpec spec) && {
-    datos.text = std::move(spec);
+  View text_spec(TextSpec ajustes) && {
+    datos.text = std::move(ajustes);
     return std::move(*this);
   }
   View ellipsis(uint32_t lines) && {

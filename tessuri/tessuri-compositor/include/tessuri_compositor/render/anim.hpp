@@ -106,10 +106,10 @@ class AnimRegistry {
   std::vector<NodoFoto> live_exit_nodes(const montaje::Mounted& mounted, Instante now) const;
   // No snapshot yet, or one taken 120 ms ago or more.
   bool toca_refrescar(uint64_t key, Instante now) const;
-  void store_live_exit_en(uint64_t key, EscenaCompartida scene, float pivot_x, float pivot_y, const AnimSpec& spec,
+  void store_live_exit_en(uint64_t key, EscenaCompartida scene, float pivot_x, float pivot_y, const AnimSpec& ajustes,
                           Instante now);
-  void store_live_exit(uint64_t key, EscenaCompartida scene, float pivot_x, float pivot_y, const AnimSpec& spec) {
-    store_live_exit_en(key, std::move(scene), pivot_x, pivot_y, spec, std::chrono::steady_clock::now());
+  void store_live_exit(uint64_t key, EscenaCompartida scene, float pivot_x, float pivot_y, const AnimSpec& ajustes) {
+    store_live_exit_en(key, std::move(scene), pivot_x, pivot_y, ajustes, std::chrono::steady_clock::now());
   }
   // Draws every ghost not drawn through an underlay, clipped to the frame.
   void replay_ghosts(tessuri_raster::Scene& scene, Instante now, float width, float height) const;

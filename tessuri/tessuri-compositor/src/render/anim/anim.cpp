@@ -81,55 +81,55 @@ bool AnimRegistry::reconcile(montaje::Mounted& mounted, Instante now) {
   bool running = false;
   for (auto& n : mounted.nodes) {
     if (!n.anim) continue;
-    const AnimSpec& spec = *n.anim;
-    present_.push_back(spec.key);
+    const AnimSpec& ajustes = *n.anim;
+    present_.push_back(ajustes.key);
     AnimValues target = objetivo(n);
     bool restart = false;
-    if (spec.exit) {
-      tracked_.push_back(spec.key);
-      returning_.push_back(spec.key);
-    } else if (spec.content_key) {
-      tracked_.push_back(spec.key);
-      auto [it, nueva] = content_keys.try_emplace(spec.key, *spec.content_key);
-      if (!nueva && it->second != *spec.content_key) {
-        it->second = *spec.content_key;
+    if (ajustes.exit) {
+      tracked_.push_back(ajustes.key);
+      returning_.push_back(ajustes.key);
+    } else if (ajustes.content_key) {
+      tracked_.push_back(ajustes.key);
+      auto [it, nueva] = content_keys.try_emplace(ajustes.key, *ajustes.content_key);
+      if (!nueva && it->second != *ajustes.content_key) {
+        it->second = *ajustes.content_key;
         restart = true;
-        if (auto le = live_exits.find(spec.key); le != live_exits.end()) {
+        if (auto le = live_exits.find(ajustes.key); le != live_exits.end()) {
           Ghost g = fantasma_de(le->second, now);
-          g.exit_transform = spec.exit_transform;
-          g.underlay = spec.underlay;
-          g.no_fade = spec.no_fade;
-          ghosts.insert_or_assign(spec.key, std::move(g));
+          g.exit_transform = ajustes.exit_transform;
+          g.underlay = ajustes.underlay;
+          g.no_fade = ajustes.no_fade;
+          ghosts.insert_or_assign(ajustes.key, std::move(g));
           live_exits.erase(le);
         }
       }
     }
-    auto it = entries.find(spec.key);
+    auto it = entries.find(ajustes.key);
     if (it == entries.end()) {
       AnimEntry e{target, target, now, Duracion{0}, identidad};
-      if (spec.enter) {
-        e.from.transform = spec.enter_transform ? spec.enter_transform : target.transform;
+      if (ajustes.enter) {
+        e.from.transform = ajustes.enter_transform ? ajustes.enter_transform : target.transform;
         e.from.opacity = 0.0f;
-        e.duration = spec.duration;
-        e.easing = spec.easing;
+        e.duration = ajustes.duration;
+        e.easing = ajustes.easing;
       }
-      it = entries.emplace(spec.key, e).first;
+      it = entries.emplace(ajustes.key, e).first;
     }
     AnimEntry& e = it->second;
     if (restart) {
       e.from = target;
-      e.from.transform = spec.enter_transform ? spec.enter_transform : target.transform;
-      if (spec.fade_in) e.from.opacity = 0.0f;
+      e.from.transform = ajustes.enter_transform ? ajustes.enter_transform : target.transform;
+      if (ajustes.fade_in) e.from.opacity = 0.0f;
       e.to = target;
       e.start = now;
-      e.duration = spec.duration;
-      e.easing = spec.easing;
+      e.duration = ajustes.duration;
+      e.easing = ajustes.easing;
     } else if (target != e.to) {
       e.from = e.value(now);
       e.to = target;
       e.start = now;
-      e.duration = spec.duration;
-      e.easing = spec.easing;
+      e.duration = ajustes.duration;
+      e.easing = ajustes.easing;
     }
     bool done = e.done(now);
     escribir(n, done ? e.to : e.value(now));
@@ -189,9 +189,9 @@ std::vector<NodoFoto> AnimRegistry::live_exit_nodes(const montaje::Mounted& moun
 }
 
 void AnimRegistry::store_live_exit_en(uint64_t key, EscenaCompartida scene, float pivot_x, float pivot_y,
-                                      const AnimSpec& spec, Instante now) {
-  live_exits.insert_or_assign(key, LiveExit{spec.exit_transform, std::move(scene), now, spec.duration, spec.easing,
-                                            {pivot_x, pivot_y}, spec.underlay, spec.no_fade});
+                                      const AnimSpec& ajustes, Instante now) {
+  live_exits.insert_or_assign(key, LiveExit{ajustes.exit_transform, std::move(scene), now, ajustes.duration, ajustes.easing,
+                                            {pivot_x, pivot_y}, ajustes.underlay, ajustes.no_fade});
 }
 
 void AnimRegistry::replay_ghosts(tessuri_raster::Scene& scene, Instante now, float width, float height) const {

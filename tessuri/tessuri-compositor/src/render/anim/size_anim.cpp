@@ -22,17 +22,17 @@ bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instan
   auto& size = view.style.size;
   if (view.rare && view.rare->size_anim && view.rare->size_anim->duration &&
       size.width.tipo == Dimension::Tipo::Length && size.height.tipo == Dimension::Tipo::Length) {
-    const SizeAnimSpec& spec = *view.rare->size_anim;
+    const SizeAnimSpec& ajustes = *view.rare->size_anim;
     std::pair<float, float> target{size.width.valor, size.height.valor};
-    seen.push_back(spec.key);
-    auto it = registry.entries.try_emplace(spec.key, SizeAnimEntry{target, target, spec.easing, now, Duracion{0}}).first;
+    seen.push_back(ajustes.key);
+    auto it = registry.entries.try_emplace(ajustes.key, SizeAnimEntry{target, target, ajustes.easing, now, Duracion{0}}).first;
     SizeAnimEntry& e = it->second;
     if (target != e.to) {
       e.from = e.value(now);
       e.to = target;
       e.start = now;
-      e.duration = *spec.duration;
-      e.easing = spec.easing;
+      e.duration = *ajustes.duration;
+      e.easing = ajustes.easing;
     }
     bool done = e.done(now);
     auto [w, h] = done ? e.to : e.value(now);

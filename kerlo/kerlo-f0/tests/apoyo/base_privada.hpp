@@ -7,8 +7,13 @@
 //
 // The base lives in the build tree, not in the system temporary directory:
 // a scratch base must have nothing writable by others above it, and /tmp is.
-// Each one is a fresh mkdtemp directory, so tests may run in parallel.
+// When the build tree itself lies under such a directory (a checkout in
+// /tmp), the base goes under the user's home instead. Each one is a fresh
+// mkdtemp directory, so tests may run in parallel.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +23,29 @@
 
 namespace pruebas {
 
+// Whether no directory from `p` up can be written by others.
+inline bool sin_escritura_ajena(const std::filesystem::path& p) {
+  for (std::filesystem::path d = std::filesystem::weakly_canonical(p);; d = d.parent_path()) {
+    struct stat st {};
+    if (::stat(d.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    if (d == d.parent_path()) return true;
+  }
+}
+
+inline std::string lugar_privado() {
+  if (sin_escritura_ajena(KERLO_TEST_BIN)) return KERLO_TEST_BIN;
+  const passwd* pw = ::getpwuid(::geteuid());
+  const std::filesystem::path casa = pw != nullptr ? pw->pw_dir : "/root";
+  const std::filesystem::path dir = casa / ".kerlo-pruebas";
+  ::mkdir(dir.c_str(), 0700);
+  return dir.string();
+}
+
 struct BasePrivada {
   std::filesystem::path dir;
   BasePrivada() {
-    std::string plantilla = std::string(KERLO_TEST_BIN) + "/scratch-XXXXXX";
+    std::string plantilla = lugar_privado() + "/scratch-XXXXXX";
     if (::mkdtemp(plantilla.data()) == nullptr) {
       ADD_FAILURE() << "mkdtemp " << plantilla;
       return;

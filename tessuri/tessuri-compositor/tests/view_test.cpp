@@ -24,6 +24,15 @@ int valor(const std::optional<AnyMsg>& m) {
   return p ? p->n : -1;
 }
 
+TEST(Easing, EaseOutCubicTomaLaEntradaDentroDeCeroYUno) {
+  struct Caso {
+    float t, esperado;
+  };
+  const Caso casos[] = {{0, 0},      {0.5f, 0.875f}, {1, 1},     {0.25f, 1 - 0.75f * 0.75f * 0.75f},
+                        {-0.5f, 0}, {1.5f, 1},      {-1e30f, 0}, {1e30f, 1}};
+  for (const auto& c : casos) EXPECT_FLOAT_EQ(ease_out_cubic(c.t), c.esperado) << "t = " << c.t;
+}
+
 TEST(TextSpec, LosValoresPorDefectoSonLosDeUnTextoNuevo) {
   AnyView v = V().text("hola", 14, BLANCO).into_any();
   ASSERT_TRUE(v.text);

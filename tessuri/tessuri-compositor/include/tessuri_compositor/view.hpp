@@ -13,6 +13,7 @@
 // untyped record, `AnyView`, that the mount and every later walk read.
 // Frequent properties are inline; the rest live in `ViewRare`, made on
 // first use by `raro()`.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -53,8 +54,10 @@ using Affine = tessuri_raster::Affine;
 using Duracion = std::chrono::nanoseconds;
 // Maps linear progress in [0, 1] to eased progress.
 using Easing = float (*)(float);
+// Input outside [0, 1] (an overshooting caller) is taken at the nearest end,
+// so the eased value never leaves [0, 1] either.
 inline float ease_out_cubic(float t) {
-  float u = 1.0f - t;
+  float u = 1.0f - std::clamp(t, 0.0f, 1.0f);
   return 1.0f - u * u * u;
 }
 

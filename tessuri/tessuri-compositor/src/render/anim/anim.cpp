@@ -132,15 +132,18 @@ bool AnimRegistry::reconcile(montaje::Mounted& mounted, Instante now) {
       e.easing = ajustes.easing;
     }
     bool done = e.done(now);
-    escribir(n, done ? e.to : e.value(now));
+    // `to` is the node's own values by now: a settled node keeps them.
+    if (!done) escribir(n, e.value(now));
     running |= !done;
   }
-  std::sort(present_.begin(), present_.end());
-  if (entries.size() != present_.size())
-    std::erase_if(entries, [&](const auto& kv) { return !contiene(present_, kv.first); });
-  if (content_keys.size() != present_.size())
+  // The key lists are sorted only when a purge or an exit needs them.
+  const bool purgar_entradas = entries.size() != present_.size();
+  const bool purgar_contenidos = !content_keys.empty() && content_keys.size() != present_.size();
+  if (purgar_entradas || purgar_contenidos) std::sort(present_.begin(), present_.end());
+  if (purgar_entradas) std::erase_if(entries, [&](const auto& kv) { return !contiene(present_, kv.first); });
+  if (purgar_contenidos)
     std::erase_if(content_keys, [&](const auto& kv) { return !contiene(present_, kv.first); });
-  std::sort(tracked_.begin(), tracked_.end());
+  if (!live_exits.empty()) std::sort(tracked_.begin(), tracked_.end());
   for (auto le = live_exits.begin(); le != live_exits.end();) {
     if (contiene(tracked_, le->first)) {
       ++le;

@@ -42,8 +42,14 @@ bool HeroRegistry::reconcile(montaje::Mounted& mounted, const tessuri_layout::Co
     if (!r) continue;
     uint64_t key = n.hero->key;
     vistos_.push_back(key);
-    if (auto it = last_rects.find(key); it != last_rects.end() && it->second != *r)
-      tweens.insert_or_assign(key, Tween{it->second, n.hero->easing, now, *n.hero->duration});
+    // One lookup for the last rectangle, read and replaced in place: most
+    // heroes stand still.
+    auto [ultimo, nuevo] = last_rects.try_emplace(key, *r);
+    if (!nuevo && ultimo->second != *r) {
+      tweens.insert_or_assign(key, Tween{ultimo->second, n.hero->easing, now, *n.hero->duration});
+      ultimo->second = *r;
+    }
+    if (tweens.empty()) continue;
     if (auto it = tweens.find(key); it != tweens.end()) {
       float t = progreso(it->second, now);
       if (t >= 1.0f) {
@@ -55,7 +61,6 @@ bool HeroRegistry::reconcile(montaje::Mounted& mounted, const tessuri_layout::Co
         flying = true;
       }
     }
-    last_rects.insert_or_assign(key, *r);
   }
   if (vistos_.size() != last_rects.size()) {
     std::sort(vistos_.begin(), vistos_.end());

@@ -51,10 +51,10 @@ static const Arbol::Nodo& buscar(const std::vector<Arbol::Nodo>& v, NodeId id) {
 
 const Estilo& Arbol::estilo(NodeId id) const { return buscar(nodos_, id).estilo; }
 
-void Arbol::fijar_estilo(NodeId id, Estilo estilo) {
+void Arbol::fijar_estilo(NodeId id, const Estilo& estilo) {
   buscar(nodos_, id);
   if (nodos_[id].estilo == estilo) return;
-  nodos_[id].estilo = std::move(estilo);
+  nodos_[id].estilo = estilo;
   marcar_sucio(id);
 }
 

@@ -51,7 +51,7 @@ Mounted mount(tessuri_layout::LayoutTree& tree, AnyView view) {
   return m;
 }
 
-NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView view, std::vector<MountedNode>& nodes,
+NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView&& view, std::vector<MountedNode>& nodes,
                        TextMeasures& text_measures, IntrinsicSizes& intrinsic_sizes,
                        std::optional<std::span<const NodeId>> recycled, std::vector<NodeId>& child_stack) {
   // A memo host's own children are not mounted: its memoised subtree is
@@ -81,7 +81,7 @@ NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView view, std::vect
     id = (*recycled)[n];
     if (!tree.arbol().contiene(id)) panico::panic("layout recycled: nodo desconocido");
     // Restyles and marks dirty (with the ancestors) only on a difference.
-    tree.arbol().fijar_estilo(id, std::move(view.style));
+    tree.arbol().fijar_estilo(id, view.style);
   } else if (hoja) {
     auto r = tree.leaf(std::move(view.style));
     if (!r) panico::panic("layout leaf");

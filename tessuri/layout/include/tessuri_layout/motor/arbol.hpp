@@ -94,8 +94,10 @@ class Arbol {
 
   // Style of a node (unknown id: panic "layout: nodo desconocido").
   const Estilo& estilo(NodeId id) const;
-  // Replaces the style; marks the node dirty only when it differs.
-  void fijar_estilo(NodeId id, Estilo estilo);
+  // Replaces the style; marks the node dirty only when it differs. Taken
+  // by reference: a retained mount restyles every node every frame and
+  // almost none differ.
+  void fijar_estilo(NodeId id, const Estilo& estilo);
   // The node and every ancestor up to the root are laid out again next time.
   void marcar_sucio(NodeId id);
   bool sucio(NodeId id) const;

@@ -301,16 +301,17 @@ TEST(Rebuild, TresRebuildsFallidosEsperanSuPausaConElBucleDormido) {
 
 // Each simulated loss (every second acquire) leads to one rebuild.
 TEST(Rebuild, CadaPerdidaSimuladaDaUnRebuild) {
-  // The period is read at the first acquire of the process.
-  if (tessuri_hal::simulacion::COUNT.load() > 0) GTEST_SKIP() << "el proceso ya adquirió: correr esta prueba sola";
   auto hijo = en_hijo([] {
     VariableTemporal v("TESSURI_SIMULATE_DEVICE_LOSS", "2");
+    // The period is read once per process: an earlier test may have read it.
+    if (tessuri_hal::simulacion::PERIOD() != std::optional<uint64_t>(2)) return 77;
     ArnesPantalla a;
     Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
     for (int i = 1; i <= 3; ++i) a.en(i * 10ms, [](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
     return a.correr() ? 0 : 1;
   });
   ASSERT_TRUE(WIFEXITED(hijo.estado));
+  if (WEXITSTATUS(hijo.estado) == 77) GTEST_SKIP() << "el período ya estaba leído: correr esta prueba sola";
   EXPECT_EQ(WEXITSTATUS(hijo.estado), 0);
   auto l = avisos_ui(lineas_de(hijo.stderr_));
   EXPECT_EQ(l, std::vector<std::string>(

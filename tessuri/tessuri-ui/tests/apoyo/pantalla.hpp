@@ -17,6 +17,7 @@
 
 #include "apoyo/arnes.hpp"
 #include "tessuri_compositor/view.hpp"
+#include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_layout/motor/estilo.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"

@@ -1,0 +1,179 @@
+// The frame pipeline and the window events on a real SDL window of the X
+// server of DISPLAY (the test script starts an Xvfb when none is set): a
+// screen of coloured boxes and text read back from the server, hover by
+// real pointer motion, a resize, and a close request sent as a window
+// manager sends it. Each case is a child process: run is once per process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <pruebas/dir_temporal.hpp>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "apoyo/apoyo.hpp"
+#include "apoyo/pantalla.hpp"
+#include "tessuri_hal/aviso.hpp"
+#include "tessuri_ui/run.hpp"
+
+// Last: Xlib defines macros (None, Bool, ...) that other headers use as names.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace tessuri_ui::pruebas {
+namespace {
+
+using namespace std::chrono_literals;
+using tessuri_hal::pruebas::en_hijo;
+
+const tessuri_raster::Color ROJO{1, 0, 0, 1};
+const tessuri_raster::Color VERDE{0, 1, 0, 1};
+const tessuri_raster::Color AZUL{0, 0, 1, 1};
+const tessuri_raster::Color BLANCO{1, 1, 1, 1};
+
+std::atomic<unsigned long> VENTANA_X{0};
+
+unsigned long pixel(Display* d, unsigned long w, int x, int y) {
+  XImage* im = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (im == nullptr) return 0xdeadbeef;
+  unsigned long p = XGetPixel(im, 0, 0) & 0xffffff;
+  XDestroyImage(im);
+  return p;
+}
+
+// Waits until the pixel shows the colour (frames arrive asynchronously).
+bool esperar_pixel(Display* d, unsigned long w, int x, int y, unsigned long color) {
+  for (int i = 0; i < 100; ++i) {
+    if (pixel(d, w, x, y) == color) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+void mover(Display* d, unsigned long w, int x, int y) {
+  XWarpPointer(d, None, w, 0, 0, 0, 0, x, y);
+  XFlush(d);
+  std::this_thread::sleep_for(300ms);
+}
+
+// What a window manager sends when its close button is pressed.
+void pedir_cierre(Display* d, unsigned long w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+void escribir(const std::string& l) { tessuri_hal::aviso::escribir("{}", l); }
+
+// The test's hand on the server, from a thread of its own.
+void guion() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) {
+    escribir("sin display");
+    return;
+  }
+  const unsigned long w = VENTANA_X.load();
+  escribir(fmt::format("rojo {}", esperar_pixel(d, w, 100, 100, 0xff0000)));
+  escribir(fmt::format("pixel 400,100 {:06x}", pixel(d, w, 400, 100)));
+  escribir(fmt::format("pixel 700,100 {:06x}", pixel(d, w, 700, 100)));
+  escribir(fmt::format("pixel 1000,700 {:06x}", pixel(d, w, 1000, 700)));
+  // The text: some light pixels inside its box.
+  int claros = 0;
+  if (XImage* im = XGetImage(d, w, 0, 300, 400, 100, AllPlanes, ZPixmap)) {
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 400; ++x)
+        if ((XGetPixel(im, x, y) & 0xff) > 0x80) ++claros;
+    XDestroyImage(im);
+  }
+  escribir(fmt::format("texto {}", claros > 20));
+
+  escribir("mover A");
+  mover(d, w, 100, 100);
+  escribir("mover B");
+  mover(d, w, 400, 100);
+  escribir("mover dentro de B");
+  mover(d, w, 420, 120);
+  escribir("fin de los movimientos");
+
+  XResizeWindow(d, w, 900, 600);
+  XFlush(d);
+  std::this_thread::sleep_for(500ms);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, w, &a);
+  escribir(fmt::format("tamaño {}x{}", a.width, a.height));
+  escribir(fmt::format("tras el resize rojo {}", esperar_pixel(d, w, 100, 100, 0xff0000)));
+
+  pedir_cierre(d, w);
+  XCloseDisplay(d);
+}
+
+Pantalla::V zona(float x, const std::string& nombre, tessuri_raster::Color c) {
+  return caja(x, 0, 200, 200)
+      .fill(c)
+      .hover_fill(c)
+      .on_hover_enter(Nota{"enter " + nombre})
+      .on_hover_leave(Nota{"leave " + nombre});
+}
+
+class VentanaReal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
+  }
+  ::pruebas::DirTemporal home_{"tessuri-ventana"};
+};
+
+// A model message starts the script once the window exists.
+struct PantallaReal : Pantalla {
+  static Model init(Handle<Msg>& h) {
+    h.enviar(Nota{"inicio"});
+    return {};
+  }
+  static Model update(Model m, Msg msg, Handle<Msg>& h) {
+    if (msg.texto == "inicio") {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
+      std::thread(guion).detach();
+    } else {
+      escribir("nota " + msg.texto);
+    }
+    return Pantalla::update(std::move(m), std::move(msg), h);
+  }
+};
+
+TEST_F(VentanaReal, CajasTextoHoverResizeYCierreEnDISPLAY) {
+  auto h = en_hijo([&] {
+    setenv("HOME", home_.dir.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    Pantalla::vista = [](const ModeloPantalla&) {
+      return raiz(zona(0, "A", ROJO), zona(300, "B", VERDE), caja(600, 0, 200, 200).fill(AZUL),
+                  caja(0, 300, 400, 100).text("Hola tessuri", 40, BLANCO));
+    };
+    run<PantallaReal>();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  std::vector<std::string> l;
+  std::istringstream in(h.stderr_);
+  for (std::string s; std::getline(in, s);)
+    if (!s.starts_with("tessuri-raster: ") && !s.starts_with("tessuri-hal: ")) l.push_back(s);
+  EXPECT_EQ(l, (std::vector<std::string>{
+                   "rojo true", "pixel 400,100 00ff00", "pixel 700,100 0000ff", "pixel 1000,700 000000", "texto true",
+                   "mover A", "nota enter A", "mover B", "nota leave A", "nota enter B", "mover dentro de B",
+                   "fin de los movimientos", "tamaño 900x600", "tras el resize rojo true"}))
+      << h.stderr_;
+}
+
+}  // namespace
+}  // namespace tessuri_ui::pruebas

@@ -1,0 +1,111 @@
+// Over layers in the frame: the crop on the 32-pixel grid, the composite
+// above the scene, the unchanged over scene not rasterised again, and the
+// scratch made anew after a rebuild.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apoyo/apoyo.hpp"
+#include "apoyo/pantalla.hpp"
+#include "tessuri_ui/eventloop/interruptores.hpp"
+#include "tessuri_ui/eventloop/over.hpp"
+
+namespace tessuri_ui::pruebas {
+namespace {
+
+using namespace eventloop;
+using over::Caja;
+using over::Recorte;
+using tessuri_hal::pruebas::en_hijo;
+using tessuri_hal::pruebas::VariableTemporal;
+
+const tessuri_raster::Color ROJO{1, 0, 0, 1};
+
+TEST(Over, ElRecorteVaALaRejillaDe32YSeCineAlCuadro) {
+  struct Caso {
+    std::optional<Caja> caja;
+    std::optional<Recorte> recorte;
+  };
+  const std::vector<Caso> casos = {
+      {Caja{40, 40, 50, 50}, Recorte{32, 32, 32, 32}},          // width 10 at x = 40: 32 to 64
+      {Caja{32, 0, 64, 32}, Recorte{32, 0, 32, 32}},            // already on the grid
+      {Caja{-10, -20, 5, 5}, Recorte{0, 0, 32, 32}},            // clamped at the origin
+      {Caja{1270, 790, 1300, 900}, Recorte{1248, 768, 32, 32}},  // clamped at the frame's sides
+      {Caja{2000, 2000, 2100, 2100}, std::nullopt},              // outside: the whole frame
+      {Caja{50, 50, 10, 10}, std::nullopt},                      // empty
+      {std::nullopt, std::nullopt},
+  };
+  for (const Caso& k : casos) EXPECT_EQ(over::recortar(k.caja, 1280, 800), k.recorte);
+}
+
+TEST(Over, LaCajaEsLaUnionDeLasDos) {
+  EXPECT_EQ(over::unir(Caja{0, 10, 20, 30}, Caja{5, 0, 40, 25}), (Caja{0, 0, 40, 30}));
+  EXPECT_EQ(over::unir(std::nullopt, Caja{1, 2, 3, 4}), (Caja{1, 2, 3, 4}));
+  EXPECT_EQ(over::unir(Caja{1, 2, 3, 4}, std::nullopt), (Caja{1, 2, 3, 4}));
+  EXPECT_EQ(over::unir(std::nullopt, std::nullopt), std::nullopt);
+}
+
+Pantalla::V con_over() { return raiz(caja(40, 40, 10, 10).over_layer().fill(ROJO)); }
+
+TEST(Over, LaCapaSeComponeEncimaYMantieneLosCuadrosCompletos) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) { return con_over(); };
+  std::vector<uint8_t> px;
+  uint32_t ancho = 0;
+  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell&) {
+    px = a.superficie()->ultimo_presente();
+    ancho = rt.state->surface->width();
+    EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(true));
+    ASSERT_TRUE(rt.state->over_scratch);
+    EXPECT_EQ(rt.state->over_scratch->width, 32u);
+    EXPECT_EQ(rt.state->over_scratch->height, 32u);
+    EXPECT_TRUE(rt.state->last_over_fingerprint);
+  });
+  ASSERT_TRUE(a.correr());
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    size_t i = (size_t(y) * ancho + x) * 4;
+    return std::vector<uint8_t>(px.begin() + i, px.begin() + i + 4);
+  };
+  auto dentro = pixel(45, 45);
+  EXPECT_TRUE(dentro == (std::vector<uint8_t>{0, 0, 255, 255}) || dentro == (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(35, 35), (std::vector<uint8_t>{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(100, 100), (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+TEST(Over, ElSegundoCuadroIgualAciertaYTrasUnRebuildLaScratchEsNueva) {
+  auto hijo = en_hijo([] {
+    VariableTemporal v("TESSURI_DEBUG_OVER", "");
+    if (!redraw::over_debug()) return 77;  // read already in this process
+    ArnesPantalla a;
+    Pantalla::vista = [](const ModeloPantalla&) { return con_over(); };
+    a.en(10ms, [](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
+    a.en(20ms, [](Runtime<Pantalla>& rt, Shell& s) {
+      rt.rebuild_gpu_after_device_loss(s);
+      if (rt.state->over_scratch || rt.state->last_over_fingerprint) std::exit(3);
+    });
+    return a.correr() ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(hijo.estado));
+  if (WEXITSTATUS(hijo.estado) == 77) GTEST_SKIP() << "TESSURI_DEBUG_OVER ya estaba leído: correr esta prueba sola";
+  ASSERT_EQ(WEXITSTATUS(hijo.estado), 0) << hijo.stderr_;
+  std::vector<std::string> trazas, recortes;
+  size_t i = 0;
+  const std::string& t = hijo.stderr_;
+  while (i < t.size()) {
+    size_t j = t.find('\n', i);
+    if (j == std::string::npos) j = t.size();
+    std::string l = t.substr(i, j - i);
+    if (l.starts_with("[over] falla") || l.starts_with("[over] ACIERTO")) trazas.push_back(l.substr(0, l.find(" cambió")));
+    if (l.starts_with("[over] recorte")) recortes.push_back(l.substr(0, l.find(" —")));
+    i = j + 1;
+  }
+  EXPECT_EQ(trazas, (std::vector<std::string>{"[over] falla   scratch 32x32 reusa=false",
+                                              "[over] ACIERTO scratch 32x32 reusa=true",
+                                              "[over] falla   scratch 32x32 reusa=false"}))
+      << t;
+  EXPECT_EQ(recortes, std::vector<std::string>(3, "[over] recorte 32x32 en (32,32)")) << t;
+}
+
+}  // namespace
+}  // namespace tessuri_ui::pruebas

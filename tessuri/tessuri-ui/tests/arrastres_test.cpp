@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "apoyo/tablero.hpp"
+#include "tessuri_hal/gpu/superficie_guionada.hpp"
+#include "tessuri_ui/fantasma.hpp"
+#include <fmt/ranges.h>
 
 namespace {
 
@@ -211,6 +214,49 @@ TEST(Arrastres, ElArrastreFueraEscribeSusLineasUnaSolaVez) {
             "tessuri: arrastre entregado al compositor — 2 archivo(s)\n"
             "tessuri: …pero no hay puente (¿X11?), se queda adentro\n");
   EXPECT_EQ(con_datos, std::vector<bool>{false});
+}
+
+TEST(Arrastres, ElFantasmaPintaLaPlacaYLaInsigniaJuntoAlPuntero) {
+  Tablero t;
+  const tessuri_compositor::CargaArrastre carga{"x", {}, 3};
+  Pizarra::vista = [carga](const ModeloPizarra&) {
+    std::vector<View<Nota>> v;
+    v.push_back(caja(100, 100, 100, 100)
+                    .draggable([](DragPhase, float, float) { return std::nullopt; })
+                    .drag_data(std::make_shared<const tessuri_compositor::CargaArrastre>(carga)));
+    return raiz(std::move(v)).fill(tessuri_compositor::Color::from_rgba8(0, 0, 0));
+  };
+  std::vector<uint8_t> px;
+  t.mover(10ms, 150, 150);
+  t.boton(10ms, B::Left, true);
+  t.mover(20ms, 300, 300);
+  t.en(30ms, [&](Runtime<Pizarra>&, Shell&) { px = t.f.ventanas().at(0)->superficies().back()->ultimo_presente(); });
+  t.boton(40ms, B::Left, false);
+  ASSERT_TRUE(t.correr());
+  ASSERT_EQ(px.size(), size_t(1280) * 800 * 4);
+  const fantasma::Caja c = fantasma::caja(300, 300, fantasma::ancho_contenido(carga), 1280, 800);
+  ASSERT_EQ(c.x, 314);
+  ASSERT_EQ(c.y, 314);
+  // (B, G, R) of a pixel, or (R, G, B) flipped back.
+  auto rgb = [&](int x, int y) {
+    const size_t i = (size_t(y) * 1280 + size_t(x)) * 4;
+    return std::array<int, 3>{px[i + 2], px[i + 1], px[i]};
+  };
+  auto cerca = [](std::array<int, 3> a, std::array<int, 3> b) {
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(a[k] - b[k]) > 2) return false;
+    return true;
+  };
+  // The plate: (24, 24, 28) at 236/255 over black, left of the label.
+  const auto k = 236.0 / 255.0;
+  const std::array<int, 3> placa{int(std::lround(24 * k)), int(std::lround(24 * k)), int(std::lround(28 * k))};
+  EXPECT_TRUE(cerca(rgb(317, 327), placa)) << fmt::format("{}", rgb(317, 327));
+  // The badge: 18 px at the plate's right padding, centred; 3 px into it.
+  const int izquierda = int(c.x + c.width - 10 - 18);
+  EXPECT_TRUE(cerca(rgb(izquierda + 3, 327), {86, 148, 246})) << fmt::format("{}", rgb(izquierda + 3, 327));
+  // Outside the plate: the background.
+  EXPECT_TRUE(cerca(rgb(int(c.x + c.width) + 3, 327), {0, 0, 0}));
+  EXPECT_TRUE(cerca(rgb(317, 314 + 26 + 3), {0, 0, 0}));
 }
 
 TEST(Arrastres, PerderElFocoTerminaElArrastreSinSoltar) {

@@ -143,7 +143,6 @@ TEST_F(Xdotool, LaCajaSigueAlRatonYLaRuedaDesplaza) {
     setenv("HOME", home_.dir.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
     Pizarra::vista = pantalla;
-    std::atomic<bool> listo{false};
     Pizarra::reloj = nullptr;
     std::thread conductor;
     // The driver starts once the loop runs: the first message comes from it.
@@ -191,7 +190,6 @@ TEST_F(Xdotool, LaCajaSigueAlRatonYLaRuedaDesplaza) {
     Pizarra::al_iniciar = [](Handle<Nota>& h) { arrancar(h); };
     run<Pizarra>();
     if (conductor.joinable()) conductor.join();
-    (void)listo;
     return 0;
   });
   ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;

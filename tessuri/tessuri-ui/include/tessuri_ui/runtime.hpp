@@ -328,6 +328,10 @@ void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::Eve
   if (std::holds_alternative<eventloop::ev::CloseRequested>(e)) s.salir();
   if (!state) return;
   if (const auto* k = std::get_if<eventloop::ev::KeyboardInput>(&e)) handle_keyboard_input(s, *k);
+  if (const auto* m = std::get_if<eventloop::ev::ModifiersChanged>(&e)) {
+    if (!state->model) panico::panic("model");
+    state->modifiers = m->modifiers;
+  }
 }
 
 template <App A>

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessuri_ui {
 
@@ -18,6 +19,9 @@ inline SeleccionTexto SELECCION_TEXTO;
 
 // Replaces the stored text (the previous one is released).
 void publicar_seleccion(std::optional<std::string> texto);
+// The same for borrowed text, copied into the stored text's own storage
+// (a drag publishes on every pointer move).
+void publicar_seleccion_de(std::optional<std::string_view> texto);
 // A copy of the stored text; none when nothing or an empty text is stored.
 std::optional<std::string> texto_seleccionado();
 

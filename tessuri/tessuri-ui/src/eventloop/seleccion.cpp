@@ -10,23 +10,42 @@ namespace tessuri_ui::eventloop::helpers {
 
 namespace {
 
-bool es_limite(const std::string& t, size_t i) {
+bool es_limite(std::string_view t, size_t i) {
   if (i == t.size()) return true;
   if (i > t.size()) return false;
   // Not a UTF-8 continuation byte.
   return (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80;
 }
 
-// The node with the key in one list: the first one decides.
-std::optional<SeleccionableDeClave> primero_con_clave(const std::vector<MountedNode>& nodes,
-                                                      const ComputedLayout& layout, uint64_t key) {
+// The node with the key in one list (the first one decides), without
+// copying its text: a pointer movement looks it up on every move.
+struct Hallado {
+  const MountedNode* nodo = nullptr;
+  Rect rect;
+};
+
+std::optional<Hallado> hallar_en(const std::vector<MountedNode>& nodes, const ComputedLayout& layout, uint64_t key) {
   for (const MountedNode& n : nodes) {
     if (n.selectable_key != key) continue;
     auto r = rect_seleccionable(n, layout);
     if (!r) return std::nullopt;
-    return SeleccionableDeClave{*n.text, *r};
+    return Hallado{&n, *r};
   }
   return std::nullopt;
+}
+
+std::optional<Hallado> hallar(const RenderCache& cache, uint64_t key) {
+  if (cache.overlay) {
+    // The overlay's node answers only when it is selectable; the main part
+    // is asked otherwise.
+    if (auto r = hallar_en(cache.overlay->mounted.nodes, cache.overlay->layout, key)) return r;
+  }
+  return hallar_en(cache.mounted.nodes, cache.layout, key);
+}
+
+std::optional<SeleccionableDeClave> copia(const std::optional<Hallado>& h) {
+  if (!h) return std::nullopt;
+  return SeleccionableDeClave{*h->nodo->text, h->rect};
 }
 
 }  // namespace
@@ -48,29 +67,29 @@ std::optional<Seleccionable> selectable_hit_from_cache(const RenderCache& cache,
 }
 
 std::optional<SeleccionableDeClave> selectable_by_key(const RenderCache& cache, uint64_t key) {
-  if (cache.overlay) {
-    // The overlay's node answers only when it is selectable; the main part
-    // is asked otherwise.
-    if (auto r = primero_con_clave(cache.overlay->mounted.nodes, cache.overlay->layout, key)) return r;
-  }
-  return primero_con_clave(cache.mounted.nodes, cache.layout, key);
+  return copia(hallar(cache, key));
 }
 
 std::optional<SeleccionableDeClave> selectable_node_in(const std::vector<MountedNode>& nodes,
                                                        const ComputedLayout& layout, uint64_t key) {
-  return primero_con_clave(nodes, layout, key);
+  return copia(hallar_en(nodes, layout, key));
 }
 
-std::optional<std::string> recorte_en_caracteres(const std::string& texto, size_t inicio, size_t fin) {
+std::optional<std::string_view> vista_en_caracteres(std::string_view texto, size_t inicio, size_t fin) {
   if (fin < inicio || !es_limite(texto, inicio) || !es_limite(texto, fin)) return std::nullopt;
   return texto.substr(inicio, fin - inicio);
 }
 
+std::optional<std::string> recorte_en_caracteres(const std::string& texto, size_t inicio, size_t fin) {
+  if (auto v = vista_en_caracteres(texto, inicio, fin)) return std::string(*v);
+  return std::nullopt;
+}
+
 std::optional<std::string> texto_de_seleccion(const RenderCache& cache, const TextSelection& sel) {
-  auto nodo = selectable_by_key(cache, sel.key);
-  if (!nodo) return std::nullopt;
+  auto h = hallar(cache, sel.key);
+  if (!h) return std::nullopt;
   auto [a, b] = sel.selection.text_range();
-  return recorte_en_caracteres(nodo->spec.text, a, b);
+  return recorte_en_caracteres(h->nodo->text->text, a, b);
 }
 
 tessuri_text::Layout build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& spec, float width) {
@@ -99,12 +118,13 @@ bool iniciar_seleccion(std::optional<TextSelection>& selection, const RenderCach
 bool extender_seleccion(std::optional<TextSelection>& selection, const std::optional<RenderCache>& cache,
                         tessuri_text::Typesetter& ts, float x, float y) {
   if (!selection || !selection->selecting || !cache) return false;
-  auto nodo = selectable_by_key(*cache, selection->key);
-  if (!nodo) return false;
-  auto layout = build_selectable_layout(ts, nodo->spec, nodo->rect.width);
-  selection->selection = selection->selection.extend_to_point(layout, x - nodo->rect.x, y - nodo->rect.y);
+  auto h = hallar(*cache, selection->key);
+  if (!h) return false;
+  const TextSpec& spec = *h->nodo->text;
+  auto layout = build_selectable_layout(ts, spec, h->rect.width);
+  selection->selection = selection->selection.extend_to_point(layout, x - h->rect.x, y - h->rect.y);
   auto [a, b] = selection->selection.text_range();
-  publicar_seleccion(recorte_en_caracteres(nodo->spec.text, a, b));
+  publicar_seleccion_de(vista_en_caracteres(spec.text, a, b));
   return true;
 }
 
@@ -118,11 +138,11 @@ std::vector<Rect> rects_de_seleccion(tessuri_text::Typesetter& ts, const TextSel
                                      const std::vector<MountedNode>& nodes, const ComputedLayout& layout,
                                      const std::vector<MountedNode>* overlay_nodes,
                                      const ComputedLayout* overlay_layout) {
-  std::optional<SeleccionableDeClave> nodo;
-  if (overlay_nodes && overlay_layout) nodo = primero_con_clave(*overlay_nodes, *overlay_layout, sel.key);
-  if (!nodo) nodo = primero_con_clave(nodes, layout, sel.key);
+  std::optional<Hallado> nodo;
+  if (overlay_nodes && overlay_layout) nodo = hallar_en(*overlay_nodes, *overlay_layout, sel.key);
+  if (!nodo) nodo = hallar_en(nodes, layout, sel.key);
   if (!nodo) return {};
-  auto l = build_selectable_layout(ts, nodo->spec, nodo->rect.width);
+  auto l = build_selectable_layout(ts, *nodo->nodo->text, nodo->rect.width);
   std::vector<Rect> r;
   for (const auto& g : sel.selection.geometry(l))
     r.push_back(Rect{nodo->rect.x + g.x0, nodo->rect.y + g.y0, g.x1 - g.x0, g.y1 - g.y0});

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessuri_compositor/render/montaje.hpp"
@@ -56,6 +57,7 @@ std::optional<SeleccionableDeClave> selectable_node_in(const std::vector<Mounted
 std::optional<std::string> texto_de_seleccion(const RenderCache& cache, const TextSelection& sel);
 // The range's bytes of `texto` under the same rules.
 std::optional<std::string> recorte_en_caracteres(const std::string& texto, size_t inicio, size_t fin);
+std::optional<std::string_view> vista_en_caracteres(std::string_view texto, size_t inicio, size_t fin);
 
 // The typesetter's plain layout of the text with its font settings,
 // wrapped at `width`.

@@ -135,7 +135,7 @@ TEST_F(Seleccion, LaClaveEnAmbosArbolesVaAlOverlaySiEsSeleccionable) {
   // The hit test looks at the overlay only.
   auto h = selectable_hit_from_cache(c, 60, 70);
   ASSERT_TRUE(h);
-  EXPECT_EQ(h->spec.text, "overlay");
+  EXPECT_EQ(h->text.text, "overlay");
   EXPECT_FALSE(selectable_hit_from_cache(c, x_de(1), Y0 + 10));
   // An overlay node with runs gives way to the main tree's.
   c.overlay->mounted.nodes[0].text->runs = std::vector<tessuri_text::BrushedRun>{};

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_text/seleccion.hpp"
 #include "tessuri_ui/seleccion.hpp"
 
@@ -55,17 +54,6 @@ std::optional<Rect> rect_seleccionable(const MountedNode& n, const ComputedLayou
   return layout.get(n.layout_node);
 }
 
-std::optional<Seleccionable> selectable_hit_from_cache(const RenderCache& cache, float x, float y) {
-  const auto& nodes = cache.overlay ? cache.overlay->mounted.nodes : cache.mounted.nodes;
-  const auto& layout = cache.overlay ? cache.overlay->layout : cache.layout;
-  auto i = tessuri_compositor::render::hit::hit_test_selectable(nodes, layout, x, y);
-  if (!i) return std::nullopt;
-  const MountedNode& n = nodes[*i];
-  auto r = rect_seleccionable(n, layout);
-  if (!r) return std::nullopt;
-  return Seleccionable{*n.text, *n.selectable_key, *r};
-}
-
 std::optional<SeleccionableDeClave> selectable_by_key(const RenderCache& cache, uint64_t key) {
   return copia(hallar(cache, key));
 }
@@ -108,8 +96,8 @@ bool iniciar_seleccion(std::optional<TextSelection>& selection, const RenderCach
     publicar_seleccion(std::nullopt);
     return true;
   }
-  auto layout = build_selectable_layout(ts, hit->spec, hit->rect.width);
-  auto caret = tessuri_text::Selection::from_point(layout, x - hit->rect.x, y - hit->rect.y);
+  auto layout = build_selectable_layout(ts, hit->text, hit->rect.width);
+  auto caret = tessuri_text::Selection::from_point(layout, x - hit->rect.left, y - hit->rect.top);
   selection = TextSelection{caret, hit->key, true};
   publicar_seleccion(std::nullopt);
   return true;

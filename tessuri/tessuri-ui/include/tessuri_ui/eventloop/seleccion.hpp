@@ -20,6 +20,7 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_text/layout.hpp"
 #include "tessuri_text/typesetter.hpp"
+#include "tessuri_ui/eventloop/hit_cache.hpp"
 #include "tessuri_ui/estado.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
@@ -29,11 +30,6 @@ using tessuri_compositor::render::montaje::MountedNode;
 using tessuri_layout::ComputedLayout;
 using tessuri_layout::Rect;
 
-struct Seleccionable {
-  TextSpec spec;
-  uint64_t key = 0;
-  Rect rect;
-};
 struct SeleccionableDeClave {
   TextSpec spec;
   Rect rect;
@@ -42,9 +38,8 @@ struct SeleccionableDeClave {
 // Whether the node can hold a selection, and its rectangle when it can.
 std::optional<Rect> rect_seleccionable(const MountedNode& n, const ComputedLayout& layout);
 
-// The topmost selectable-marked node under the point, on the overlay part
-// when there is one, else the main part; none unless it is selectable.
-std::optional<Seleccionable> selectable_hit_from_cache(const RenderCache& cache, float x, float y);
+// (The node under a press is found by selectable_hit_from_cache, with the
+// other hit-cache lookups.)
 // The overlay's first node with the key when that one is selectable, else
 // the main part's first node with the key (none unless selectable).
 std::optional<SeleccionableDeClave> selectable_by_key(const RenderCache& cache, uint64_t key);

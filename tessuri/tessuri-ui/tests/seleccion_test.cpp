@@ -226,3 +226,48 @@ TEST_F(Portapapeles, ArrastrarYCtrlC) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole screen is one selectable text at the window's top-left corner.
+struct AppTexto {
+  using Model = int;
+  using Msg = int;
+  static Model init(Handle<Msg>&) { return 0; }
+  static Model update(Model m, Msg, Handle<Msg>&) { return m; }
+  static tessuri_compositor::View<Msg> view(const Model&) {
+    return tessuri_compositor::View<Msg>{}.text_spec(spec_de("abcdef")).selectable_key(5);
+  }
+};
+
+TEST_F(Seleccion, PulsarArrastrarYSoltarEnLaVentana) {
+  ArnesDe<AppTexto> a;
+  std::optional<Rect> caja;
+  a.en(10ms, [&](Runtime<AppTexto>& rt, eventloop::Shell&) {
+    ASSERT_TRUE(rt.state->render_cache) << "the first frame has run";
+    caja = rt.state->render_cache->layout.get(rt.state->render_cache->mounted.nodes.at(0).layout_node);
+  });
+  ASSERT_TRUE(a.correr());
+  ASSERT_TRUE(caja);
+  const float y = caja->y + 10;
+  auto x = [&](float k) { return double(caja->x + k * A + 0.1f * A); };
+  ArnesDe<AppTexto> b;
+  using namespace eventloop;
+  b.ventana(10ms, ev::CursorMoved{0, x(1), y});
+  b.ventana(10ms, ev::MouseInput{0, true, ev::Boton::Left});
+  std::optional<std::string> durante;
+  b.en(20ms, [&](Runtime<AppTexto>&, Shell&) { durante = texto_seleccionado(); });
+  b.ventana(30ms, ev::CursorMoved{0, x(3), y});
+  b.ventana(40ms, ev::CursorMoved{0, x(4), y});
+  b.ventana(50ms, ev::MouseInput{0, false, ev::Boton::Left});
+  std::optional<TextSelection> sel_final;
+  b.en(60ms, [&](Runtime<AppTexto>& rt, Shell&) { sel_final = rt.state->selection; });
+  ASSERT_TRUE(b.correr());
+  EXPECT_EQ(durante, std::nullopt);
+  EXPECT_EQ(texto_seleccionado(), "bcd");
+  ASSERT_TRUE(sel_final);
+  EXPECT_FALSE(sel_final->selecting);
+  EXPECT_EQ(sel_final->selection, tessuri_text::Selection(1, 4));
+}
+
+}  // namespace

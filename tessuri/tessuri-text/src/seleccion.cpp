@@ -17,18 +17,34 @@ const Line* linea_en(const Layout& l, float y) {
 size_t posicion(const Layout& layout, float x, float y) {
   const Line* ln = linea_en(layout, y);
   if (!ln) return 0;
-  // The hard break closing a line is never a caret target.
-  std::vector<Cluster> cs;
-  for (const Cluster& c : layout.clusters(*ln))
-    if (!c.hard_break) cs.push_back(c);
-  if (cs.empty()) return ln->text_start;
+  // The hard break closing a line is never a caret target. Looked up in
+  // place: a pointer move asks on every event.
+  auto cs = layout.clusters(*ln);
+  const Cluster* primero = nullptr;
+  const Cluster* ultimo = nullptr;
+  for (const Cluster& c : cs)
+    if (!c.hard_break) {
+      primero = &c;
+      break;
+    }
+  if (!primero) return ln->text_start;
+  for (auto it = cs.rbegin(); it != cs.rend(); ++it)
+    if (!it->hard_break) {
+      ultimo = &*it;
+      break;
+    }
   auto inicio = [](const Cluster& c) { return c.rtl ? c.end : c.start; };  // at its left edge
   auto fin = [](const Cluster& c) { return c.rtl ? c.start : c.end; };     // at its right edge
-  if (x < cs.front().x) return inicio(cs.front());
-  for (const Cluster& c : cs) {
-    if (x < c.x + c.advance) return x < c.x + c.advance / 2 ? inicio(c) : fin(c);
-  }
-  return fin(cs.back());
+  if (x < primero->x) return inicio(*primero);
+  // Clusters sit in visual order, each starting where the previous one
+  // ends, so their right edges do not decrease: the first cluster whose
+  // right edge lies past x is found by halving. A hard break inside the
+  // line (closing a right-to-left run) is stepped over.
+  const Cluster* fin_cs = ultimo + 1;
+  const Cluster* c = std::partition_point(primero, fin_cs, [x](const Cluster& k) { return !(x < k.x + k.advance); });
+  while (c != fin_cs && c->hard_break) ++c;
+  if (c == fin_cs) return fin(*ultimo);
+  return x < c->x + c->advance / 2 ? inicio(*c) : fin(*c);
 }
 
 }  // namespace

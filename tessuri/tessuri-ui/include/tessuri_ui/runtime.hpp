@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "panico/panico.hpp"
+#include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_compositor/render/anim.hpp"
 #include "tessuri_compositor/render/cache.hpp"
 #include "tessuri_compositor/render/hero.hpp"
@@ -36,12 +37,15 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
+#include "tessuri_ui/a11y.hpp"
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/estado.hpp"
 #include "tessuri_ui/file_drop.hpp"
 #include "tessuri_ui/eventloop/over.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
+#include "tessuri_ui/eventloop/seleccion.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
+#include "tessuri_ui/eventloop/teclas.hpp"
 #include "tessuri_ui/eventloop/timing.hpp"
 #include "tessuri_ui/eventloop/toque.hpp"
 #include "tessuri_ui/eventloop/vigia.hpp"
@@ -196,6 +200,28 @@ struct RuntimeState {
   }
 };
 
+namespace eventloop {
+
+// Hands the accessibility tree of the last full frame to the adapter; it is
+// only built while the adapter is active. Nothing without a render cache.
+template <App A>
+void push_a11y_tree(RuntimeState<A>& st) {
+  if (!st.render_cache || !st.a11y_adapter) return;
+  const auto& nodos = st.render_cache->mounted.nodes;
+  std::optional<std::size_t> foco;
+  if (st.focus)
+    for (std::size_t i = 0; i < nodos.size(); ++i)
+      if (nodos[i].focus_key == st.focus) {
+        foco = i;
+        break;
+      }
+  const std::string titulo = hooks::titulo<A>();
+  st.a11y_adapter->update_if_active(
+      [&] { return a11y::build_tree(nodos, st.render_cache->layout, foco, titulo, a11y::ID_ARBOL); });
+}
+
+}  // namespace eventloop
+
 namespace eventloop::redraw {
 // Makes the repaint-boundary detector when its report is on
 // (eventloop/ganchos/perf.hpp).
@@ -298,6 +324,8 @@ class Runtime final : public eventloop::Manejador {
 
  private:
   void user_event(eventloop::Shell& s, Evento e);
+  // A request of the accessibility adapter, against the last full frame.
+  void accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e);
   // The storage of the last batch, handed back to the queue at the next.
   std::vector<Evento> lote_;
 };
@@ -411,11 +439,7 @@ void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
         } else if constexpr (std::is_same_v<T, typename Evento::PantallaCompleta>) {
           if (state) state->window->set_fullscreen(x.activar);
         } else if constexpr (std::is_same_v<T, typename Evento::Accesibilidad>) {
-          if (!state) return;
-          // Without the frame of a render cache there is nothing to publish
-          // or act on: the next frame publishes the tree.
-          if (std::holds_alternative<eventloop::ArbolInicialPedido>(x.evento.pedido) && !state->render_cache)
-            s.pedir_redibujo(state->window_id);
+          if (state) accesibilidad(s, x.evento);
         } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
           x.respuesta.set_value(std::nullopt);
         } else if constexpr (std::is_same_v<T, typename Evento::ArchivoSoltado>) {
@@ -442,7 +466,11 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
     } else {
       st.held_key->first = ahora + eventloop::REPETICION;
       st.repeat_primed = false;
-      // The repeated press goes to the key hook once keys are translated.
+      const eventloop::ev::KeyboardInput& k = st.held_key->second;
+      tessuri_entrada::KeyEvent repetida{eventloop::helpers::tecla_de_ventana(k), k.text, st.modifiers,
+                                         tessuri_entrada::KeyState::Pressed, true};
+      if (!st.model) panico::panic("model");
+      hooks::on_key<A>(*st.model, repetida);
     }
   }
 
@@ -483,6 +511,42 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
     considerar(*st.pending_click->deadline);
   s.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
+}
+
+template <App A>
+void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e) {
+  RuntimeState<A>& st = *state;
+  if (std::holds_alternative<eventloop::ArbolInicialPedido>(e.pedido)) {
+    // Without the frame of a render cache there is nothing to publish: the
+    // next frame publishes the tree.
+    if (st.render_cache) eventloop::push_a11y_tree(st);
+    else s.pedir_redibujo(st.window_id);
+    return;
+  }
+  const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
+  if (p == nullptr || !st.render_cache) return;
+  const auto& nodos = st.render_cache->mounted.nodes;
+  std::optional<tessuri_compositor::AnyMsg> msg;
+  if (p->objetivo < a11y::BASE_INJERTO) {
+    auto i = a11y::mounted_idx_for(p->objetivo);
+    if (!i || *i >= nodos.size()) return;
+    switch (p->accion) {
+      case eventloop::AccionAccesible::Focus:
+        st.focus = nodos[*i].focus_key;
+        st.invalidar_render();
+        s.pedir_redibujo(st.window_id);
+        return;
+      case eventloop::AccionAccesible::Click:
+      case eventloop::AccionAccesible::Expand:
+      case eventloop::AccionAccesible::Collapse:
+        msg = a11y::accion_propia(nodos, st.render_cache->layout, *i, p->accion);
+        break;
+      default: return;
+    }
+  } else {
+    msg = a11y::accion_externa(nodos, st.render_cache->layout, p->objetivo, p->accion);
+  }
+  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
 }
 
 }  // namespace tessuri_ui

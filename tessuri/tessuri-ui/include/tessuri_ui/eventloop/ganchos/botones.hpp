@@ -20,7 +20,9 @@
 #include "tessuri_ui/eventloop/ganchos/arrastre.hpp"
 #include "tessuri_ui/eventloop/hit_cache.hpp"
 #include "tessuri_ui/eventloop/hit_cache_app.hpp"
+#include "tessuri_ui/eventloop/seleccion.hpp"
 #include "tessuri_ui/runtime.hpp"
+#include "tessuri_ui/seleccion.hpp"
 
 namespace tessuri_ui {
 
@@ -34,11 +36,29 @@ void diagnosticar_click(const std::optional<RenderCache>& cache, float x, float 
 
 // The text selection's steps of the left press (start or clear a selection
 // under the pointer) and of the left release (stop extending it and publish
-// its text); the selection fills them in.
+// its text). Without a render cache no node can be found under the press,
+// so a selection there is cleared.
 template <App A>
-void seleccion_al_pulsar(Runtime<A>&, Shell&) {}
+void seleccion_al_pulsar(Runtime<A>& rt, Shell& s) {
+  RuntimeState<A>& st = *rt.state;
+  bool cambio = false;
+  if (st.render_cache) {
+    cambio = helpers::iniciar_seleccion(st.selection, *st.render_cache, *st.typesetter,
+                                        float(st.cursor_position[0]), float(st.cursor_position[1]));
+  } else if (st.selection) {
+    st.selection.reset();
+    publicar_seleccion(std::nullopt);
+    cambio = true;
+  }
+  if (!cambio) return;
+  st.invalidar_render();
+  s.pedir_redibujo(st.window_id);
+}
 template <App A>
-void seleccion_al_soltar(Runtime<A>&, Shell&) {}
+void seleccion_al_soltar(Runtime<A>& rt, Shell&) {
+  RuntimeState<A>& st = *rt.state;
+  helpers::terminar_seleccion(st.selection, st.render_cache);
+}
 
 // The click record of a press when its earlier steps dropped the render
 // cache: a tree of the current model for this lookup only, its overlay part

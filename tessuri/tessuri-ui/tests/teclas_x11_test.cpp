@@ -1,0 +1,101 @@
+// Keys typed on the X server of DISPLAY (xdotool, through XTEST) reach the
+// application's key hook through the SDL event source, named by their W3C
+// values and carrying the text they type. Each case is a child process:
+// run is once per process.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "apoyo/apoyo.hpp"
+#include "tessuri_hal/aviso.hpp"
+#include "tessuri_ui/run.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace tessuri_ui;
+using tessuri_hal::pruebas::en_hijo;
+
+constexpr const char* TITULO = "tessuri teclas xdotool";
+
+// Runs the program with its arguments, killed after 15 s.
+void correr(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+  for (int i = 0; i < 1500; ++i) {
+    int estado = 0;
+    if (waitpid(pid, &estado, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+struct AppX {
+  using Model = int;
+  using Msg = int;
+  static inline std::optional<Handle<Msg>> handle;
+  static Model init(Handle<Msg>& h) {
+    handle = h;
+    std::thread([] {
+      correr({"xdotool", "search", "--sync", "--name", fmt::format("^{}$", TITULO), "windowfocus", "--sync",
+              "key", "--delay", "30", "shift+a", "Right"});
+    }).detach();
+    // Never hang the test on a key that does not come.
+    std::thread([h] {
+      std::this_thread::sleep_for(std::chrono::seconds(20));
+      h.salir();
+    }).detach();
+    return 0;
+  }
+  static Model update(Model m, Msg, Handle<Msg>&) { return m; }
+  static tessuri_compositor::View<Msg> view(const Model&) { return {}; }
+  static std::string titulo() { return TITULO; }
+  static void on_key(const Model&, const tessuri_entrada::KeyEvent& e) {
+    std::string k;
+    if (const auto* c = std::get_if<tessuri_entrada::Key::Character>(&e.key.v)) k = "Character(" + c->texto + ")";
+    else k = std::string(tessuri_entrada::texto(std::get<tessuri_entrada::Key::Named>(e.key.v).key));
+    tessuri_hal::aviso::escribir("tecla {} {} {} shift={}", k, e.text ? *e.text : "-",
+                                 tessuri_entrada::texto(e.state), e.modifiers.shift);
+    if (e.key == tessuri_entrada::Key::named(tessuri_entrada::NamedKey::ArrowRight) &&
+        e.state == tessuri_entrada::KeyState::Released)
+      handle->salir();
+  }
+};
+
+TEST(TeclasX11, UnaTeclaTecleadaLlegaConSuTexto) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
+  auto h = en_hijo([] {
+    run<AppX>();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  std::vector<std::string> teclas;
+  size_t i = 0;
+  while ((i = h.stderr_.find("tecla ", i)) != std::string::npos) {
+    const size_t fin = h.stderr_.find('\n', i);
+    teclas.push_back(h.stderr_.substr(i, fin - i));
+    i = fin;
+  }
+  // The key keeps its unmodified character; its text is what it typed
+  // (xdotool lets the modifier go first).
+  EXPECT_EQ(teclas, (std::vector<std::string>{
+                        "tecla Shift - Pressed shift=true",
+                        "tecla Character(a) A Pressed shift=true",
+                        "tecla Shift - Released shift=false",
+                        "tecla Character(a) - Released shift=false",
+                        "tecla ArrowRight - Pressed shift=false",
+                        "tecla ArrowRight - Released shift=false",
+                    }))
+      << h.stderr_;
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "panico/panico.hpp"
+#include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/compositor.hpp"
 #include "tessuri_hal/hal.hpp"
@@ -28,10 +29,13 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
+#include "tessuri_ui/a11y.hpp"
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/estado.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
+#include "tessuri_ui/eventloop/seleccion.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
+#include "tessuri_ui/eventloop/teclas.hpp"
 #include "tessuri_ui/eventloop/timing.hpp"
 #include "tessuri_ui/eventloop/toque.hpp"
 #include "tessuri_ui/eventloop/vigia.hpp"
@@ -149,6 +153,28 @@ struct RuntimeState {
   void invalidar_render() { render_cache.reset(); }
 };
 
+namespace eventloop {
+
+// Hands the accessibility tree of the last full frame to the adapter; it is
+// only built while the adapter is active. Nothing without a render cache.
+template <App A>
+void push_a11y_tree(RuntimeState<A>& st) {
+  if (!st.render_cache || !st.a11y_adapter) return;
+  const auto& nodos = st.render_cache->mounted.nodes;
+  std::optional<std::size_t> foco;
+  if (st.focus)
+    for (std::size_t i = 0; i < nodos.size(); ++i)
+      if (nodos[i].focus_key == st.focus) {
+        foco = i;
+        break;
+      }
+  const std::string titulo = hooks::titulo<A>();
+  st.a11y_adapter->update_if_active(
+      [&] { return a11y::build_tree(nodos, st.render_cache->layout, foco, titulo, a11y::ID_ARBOL); });
+}
+
+}  // namespace eventloop
+
 template <App A>
 class Runtime final : public eventloop::Manejador {
  public:
@@ -191,6 +217,9 @@ class Runtime final : public eventloop::Manejador {
 
   // The primary window's events (touch already emulated).
   void handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e);
+  // A key of the primary window: probe line, software-repeat bookkeeping,
+  // Tab focus cycling, Ctrl/Meta+C copy, then the application's key hook.
+  void handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e);
 
  private:
   // Take the model, update it, put it back, drop the render cache, redraw.
@@ -207,6 +236,8 @@ class Runtime final : public eventloop::Manejador {
     aplicar(s, std::move(m).template unbox<Msg>(), sitio);
   }
   void user_event(eventloop::Shell& s, Evento e);
+  // A request of the accessibility adapter, against the last full frame.
+  void accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e);
   // The storage of the last batch, handed back to the queue at the next.
   std::vector<Evento> lote_;
 };
@@ -295,6 +326,8 @@ void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::Eve
   // Closing the primary window ends the loop; the frame pipeline and the
   // input handlers take the rest.
   if (std::holds_alternative<eventloop::ev::CloseRequested>(e)) s.salir();
+  if (!state) return;
+  if (const auto* k = std::get_if<eventloop::ev::KeyboardInput>(&e)) handle_keyboard_input(s, *k);
 }
 
 template <App A>
@@ -320,11 +353,7 @@ void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
         } else if constexpr (std::is_same_v<T, typename Evento::PantallaCompleta>) {
           if (state) state->window->set_fullscreen(x.activar);
         } else if constexpr (std::is_same_v<T, typename Evento::Accesibilidad>) {
-          if (!state) return;
-          // Without the frame of a render cache there is nothing to publish
-          // or act on: the next frame publishes the tree.
-          if (std::holds_alternative<eventloop::ArbolInicialPedido>(x.evento.pedido) && !state->render_cache)
-            s.pedir_redibujo(state->window_id);
+          if (state) accesibilidad(s, x.evento);
         } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
           x.respuesta.set_value(std::nullopt);
         }
@@ -349,7 +378,11 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
     } else {
       st.held_key->first = ahora + eventloop::REPETICION;
       st.repeat_primed = false;
-      // The repeated press goes to the key hook once keys are translated.
+      const eventloop::ev::KeyboardInput& k = st.held_key->second;
+      tessuri_entrada::KeyEvent repetida{eventloop::helpers::tecla_de_ventana(k), k.text, st.modifiers,
+                                         tessuri_entrada::KeyState::Pressed, true};
+      if (!st.model) panico::panic("model");
+      hooks::on_key<A>(*st.model, repetida);
     }
   }
 
@@ -383,6 +416,94 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
     considerar(*st.pending_click->deadline);
   s.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
+}
+
+template <App A>
+void Runtime<A>::handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e) {
+  namespace h = eventloop::helpers;
+  RuntimeState<A>& st = *state;
+  if (h::sonda_teclas_activa()) h::depurar_tecla(e, st.modifiers);
+
+  // Software repeat: only while the platform has not shown it repeats keys
+  // itself; releasing another key than the held one leaves it running.
+  if (e.repeat) {
+    st.os_repeats = true;
+    st.held_key.reset();
+  } else if (e.pressed) {
+    if (!st.os_repeats) {
+      if (h::repite_en_software(e, st.modifiers)) {
+        st.held_key = std::pair{s.ahora() + eventloop::PRIMERA_REPETICION, e};
+        st.repeat_primed = false;
+      } else {
+        st.held_key.reset();
+      }
+    }
+  } else if (st.held_key && st.held_key->second.logical == e.logical) {
+    st.held_key.reset();
+  }
+
+  const tessuri_entrada::Key tecla = h::tecla_de_ventana(e);
+  if (e.pressed) {
+    if (tecla == tessuri_entrada::Key::named(tessuri_entrada::NamedKey::Tab) && st.render_cache) {
+      auto orden = tessuri_compositor::render::hit::focus_order(st.render_cache->mounted.nodes, st.render_cache->layout);
+      if (!orden.empty()) {
+        st.focus = tessuri_compositor::render::hit::next_focus(orden, st.focus, st.modifiers.shift);
+        if (!st.model) panico::panic("model");
+        st.invalidar_render();
+        s.pedir_redibujo(st.window_id);
+        return;
+      }
+    }
+    if ((st.modifiers.ctrl || st.modifiers.meta) && h::key_is_char(tecla, 'c') && st.selection && st.render_cache) {
+      auto texto = h::texto_de_seleccion(*st.render_cache, *st.selection);
+      if (texto && !texto->empty()) {
+        h::copy_to_clipboard(*texto);
+        return;
+      }
+    }
+  }
+
+  tessuri_entrada::KeyEvent evento{tecla, e.text, st.modifiers,
+                                   e.pressed ? tessuri_entrada::KeyState::Pressed : tessuri_entrada::KeyState::Released,
+                                   e.repeat};
+  if (!st.model) panico::panic("model");
+  hooks::on_key<A>(*st.model, evento);
+}
+
+template <App A>
+void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e) {
+  RuntimeState<A>& st = *state;
+  if (std::holds_alternative<eventloop::ArbolInicialPedido>(e.pedido)) {
+    // Without the frame of a render cache there is nothing to publish: the
+    // next frame publishes the tree.
+    if (st.render_cache) eventloop::push_a11y_tree(st);
+    else s.pedir_redibujo(st.window_id);
+    return;
+  }
+  const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
+  if (p == nullptr || !st.render_cache) return;
+  const auto& nodos = st.render_cache->mounted.nodes;
+  std::optional<tessuri_compositor::AnyMsg> msg;
+  if (p->objetivo < a11y::BASE_INJERTO) {
+    auto i = a11y::mounted_idx_for(p->objetivo);
+    if (!i || *i >= nodos.size()) return;
+    switch (p->accion) {
+      case eventloop::AccionAccesible::Focus:
+        st.focus = nodos[*i].focus_key;
+        st.invalidar_render();
+        s.pedir_redibujo(st.window_id);
+        return;
+      case eventloop::AccionAccesible::Click:
+      case eventloop::AccionAccesible::Expand:
+      case eventloop::AccionAccesible::Collapse:
+        msg = a11y::accion_propia(nodos, st.render_cache->layout, *i, p->accion);
+        break;
+      default: return;
+    }
+  } else {
+    msg = a11y::accion_externa(nodos, st.render_cache->layout, p->objetivo, p->accion);
+  }
+  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
 }
 
 }  // namespace tessuri_ui

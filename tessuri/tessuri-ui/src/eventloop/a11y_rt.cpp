@@ -2,6 +2,17 @@
 
 namespace tessuri_ui::eventloop {
 
+std::string_view texto(RolAccesible r) {
+  static constexpr std::string_view NOMBRES[] = {
+      "button",   "textbox",     "heading",  "checkbox", "label",    "link",    "menuitem",
+      "tab",      "img",         "slider",   "group",    "tablist",  "toolbar", "menubar",
+      "menu",     "list",        "listitem", "tree",     "treeitem", "table",   "row",
+      "cell",     "columnheader", "progressbar", "alert", "status",  "tooltip", "switch",
+      "dialog",   "textbox",     "terminal", "separator", "generic", "window",
+  };
+  return NOMBRES[static_cast<size_t>(r)];
+}
+
 AdaptadorGrabado::AdaptadorGrabado(uint64_t ventana, PublicarAccesible publicar,
                                    std::shared_ptr<std::vector<std::string>> registro)
     : ventana_(ventana), publicar_(std::move(publicar)), registro_(std::move(registro)) {

@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <texto/utf8.hpp>
+
 #include "panico/panico.hpp"
 
 namespace tessuri_ui::eventloop {
@@ -28,6 +30,76 @@ ev::Boton boton_de(Uint8 b) {
     case SDL_BUTTON_X2: return ev::Boton::Forward;
     default: return ev::Boton::Other;
   }
+}
+
+// SDL's key codes by their W3C UI Events key values.
+std::optional<std::string_view> nombre_w3c(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_RETURN: case SDLK_RETURN2: case SDLK_KP_ENTER: return "Enter";
+    case SDLK_ESCAPE: return "Escape";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_TAB: return "Tab";
+    case SDLK_SPACE: return "Space";
+    case SDLK_DELETE: return "Delete";
+    case SDLK_INSERT: return "Insert";
+    case SDLK_HOME: return "Home";
+    case SDLK_END: return "End";
+    case SDLK_PAGEUP: return "PageUp";
+    case SDLK_PAGEDOWN: return "PageDown";
+    case SDLK_UP: return "ArrowUp";
+    case SDLK_DOWN: return "ArrowDown";
+    case SDLK_LEFT: return "ArrowLeft";
+    case SDLK_RIGHT: return "ArrowRight";
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return "Shift";
+    case SDLK_LCTRL: case SDLK_RCTRL: return "Control";
+    case SDLK_LALT: case SDLK_RALT: return "Alt";
+    case SDLK_LGUI: case SDLK_RGUI: return "Super";
+    case SDLK_MODE: return "AltGraph";
+    case SDLK_CAPSLOCK: return "CapsLock";
+    case SDLK_NUMLOCKCLEAR: return "NumLock";
+    case SDLK_SCROLLLOCK: return "ScrollLock";
+    case SDLK_PRINTSCREEN: return "PrintScreen";
+    case SDLK_PAUSE: return "Pause";
+    case SDLK_APPLICATION: return "ContextMenu";
+    case SDLK_F1: return "F1";
+    case SDLK_F2: return "F2";
+    case SDLK_F3: return "F3";
+    case SDLK_F4: return "F4";
+    case SDLK_F5: return "F5";
+    case SDLK_F6: return "F6";
+    case SDLK_F7: return "F7";
+    case SDLK_F8: return "F8";
+    case SDLK_F9: return "F9";
+    case SDLK_F10: return "F10";
+    case SDLK_F11: return "F11";
+    case SDLK_F12: return "F12";
+    case SDLK_F13: return "F13";
+    case SDLK_F14: return "F14";
+    case SDLK_F15: return "F15";
+    case SDLK_F16: return "F16";
+    case SDLK_F17: return "F17";
+    case SDLK_F18: return "F18";
+    case SDLK_F19: return "F19";
+    case SDLK_F20: return "F20";
+    case SDLK_F21: return "F21";
+    case SDLK_F22: return "F22";
+    case SDLK_F23: return "F23";
+    case SDLK_F24: return "F24";
+    default: return std::nullopt;
+  }
+}
+
+// A named key; else the unmodified character of the key (the same at the
+// press and the release, so a release finds its held key); else the scan
+// code.
+ev::TeclaLogica logica_de(const SDL_Keysym& k) {
+  if (auto n = nombre_w3c(k.sym)) return ev::TeclaLogica::named(std::string(*n));
+  if (k.sym >= 0x20 && k.sym != 0x7f && (k.sym & SDLK_SCANCODE_MASK) == 0) {
+    std::string t;
+    texto::anadir_utf8(t, static_cast<char32_t>(k.sym));
+    return ev::TeclaLogica::character(std::move(t));
+  }
+  return {ev::TeclaLogica::Unidentified{static_cast<uint32_t>(k.scancode)}};
 }
 
 }  // namespace
@@ -71,7 +143,7 @@ void SdlEventLoop::despertar() {
 }
 
 void SdlEventLoop::esperar(Espera e) {
-  if (!listos_.empty()) return;
+  if (!listos_.empty() || tecla_pendiente_) return;
   SDL_Event ev;
   int hay = 0;
   switch (e.modo) {
@@ -94,10 +166,18 @@ void SdlEventLoop::esperar(Espera e) {
 std::optional<EventoShell> SdlEventLoop::sacar() {
   SDL_Event ev;
   while (listos_.empty() && SDL_PollEvent(&ev)) traducir(ev);
+  // The text of a press comes in the same pump as the press: with the
+  // queue empty none is coming.
+  if (listos_.empty() && tecla_pendiente_) soltar_pendiente();
   if (listos_.empty()) return std::nullopt;
   EventoShell r = std::move(listos_.front());
   listos_.pop_front();
   return r;
+}
+
+void SdlEventLoop::soltar_pendiente() {
+  listos_.push_back(std::move(*tecla_pendiente_));
+  tecla_pendiente_.reset();
 }
 
 uint64_t SdlEventLoop::por_ventana_de_raton() const {
@@ -115,6 +195,13 @@ void SdlEventLoop::traducir(const SDL_Event& e) {
   };
   auto a_ventana = [&](uint32_t id, EventoVentana v) { listos_.push_back(EvVentana{id, std::move(v)}); };
 
+  if (tecla_pendiente_) {
+    // The text that a press types follows it as its own event: it goes
+    // with the press (and on as text input too).
+    if (e.type == SDL_TEXTINPUT && e.text.windowID == tecla_pendiente_->ventana)
+      std::get<ev::KeyboardInput>(tecla_pendiente_->evento).text = std::string(e.text.text);
+    soltar_pendiente();
+  }
   if (e.type == tipo_) {
     listos_.push_back(EvUsuario{});
     return;
@@ -149,8 +236,10 @@ void SdlEventLoop::traducir(const SDL_Event& e) {
         mods_ = mods;
         a_ventana(e.key.windowID, ev::ModifiersChanged{mods});
       }
-      a_ventana(e.key.windowID, ev::KeyboardInput{0, e.key.keysym.sym, static_cast<uint32_t>(e.key.keysym.scancode),
-                                                  e.type == SDL_KEYDOWN, e.key.repeat != 0});
+      ev::KeyboardInput k{0, e.key.keysym.sym, static_cast<uint32_t>(e.key.keysym.scancode), e.type == SDL_KEYDOWN,
+                          e.key.repeat != 0, logica_de(e.key.keysym), std::nullopt};
+      if (e.type == SDL_KEYDOWN) tecla_pendiente_ = EvVentana{e.key.windowID, std::move(k)};
+      else a_ventana(e.key.windowID, std::move(k));
       return;
     }
     case SDL_TEXTINPUT: a_ventana(e.text.windowID, ev::TextInput{e.text.text}); return;

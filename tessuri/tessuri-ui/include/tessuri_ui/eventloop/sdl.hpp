@@ -14,6 +14,7 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tessuri_hal/window_sdl.hpp"
@@ -46,10 +47,13 @@ class SdlEventLoop final : public Fuente {
   explicit SdlEventLoop(uint32_t tipo) : tipo_(tipo) {}
   void traducir(const SDL_Event& e);
   uint64_t por_ventana_de_raton() const;
+  void soltar_pendiente();
   const uint32_t tipo_;
   std::optional<std::string> error_;
   std::deque<EventoShell> listos_;
   tessuri_entrada::Modifiers mods_;
+  // A key press held back until the text it types (if any) has arrived.
+  std::optional<EvVentana> tecla_pendiente_;
   // Created windows by id, to turn SDL's logical positions into pixels.
   std::map<uint32_t, std::weak_ptr<tessuri_hal::SdlWindow>> ventanas_;
 };

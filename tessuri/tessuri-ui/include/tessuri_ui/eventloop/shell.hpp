@@ -59,12 +59,41 @@ struct Focused {
   bool focused = false;
   bool operator==(const Focused&) const = default;
 };
+// The window system's logical key of a key event.
+struct TeclaLogica {
+  // A key with a W3C UI Events key value ("Enter", "ArrowRight", "F5";
+  // "Space" for the space bar, "Super" for the logo key).
+  struct Named {
+    std::string nombre;
+    bool operator==(const Named&) const = default;
+  };
+  // A key that stands for characters: its unmodified text.
+  struct Character {
+    std::string texto;
+    bool operator==(const Character&) const = default;
+  };
+  struct Unidentified {
+    uint32_t codigo = 0;  // the native scan code
+    bool operator==(const Unidentified&) const = default;
+  };
+  struct Dead {
+    std::optional<char32_t> caracter;
+    bool operator==(const Dead&) const = default;
+  };
+  std::variant<Named, Character, Unidentified, Dead> v = Unidentified{};
+  bool operator==(const TeclaLogica&) const = default;
+
+  static TeclaLogica named(std::string n) { return {Named{std::move(n)}}; }
+  static TeclaLogica character(std::string t) { return {Character{std::move(t)}}; }
+};
 struct KeyboardInput {
   uint64_t device = 0;
   int32_t keycode = 0;   // the window system's key code
   uint32_t scancode = 0;
   bool pressed = false;
   bool repeat = false;   // delivered by the platform's own key repeat
+  TeclaLogica logical{};
+  std::optional<std::string> text{};  // what the press types, if anything
   bool operator==(const KeyboardInput&) const = default;
 };
 // Text the keyboard produced (the platform sends it apart from the key).

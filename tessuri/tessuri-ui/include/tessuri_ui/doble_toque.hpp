@@ -1,0 +1,30 @@
+#pragma once
+// The timing and distance rules of the left button: when a second press
+// completes a double tap, how long a click waits for one, and how far the
+// pointer may wander before a press stops counting as a click or a long
+// press.
+//
+//   if (double_tap_qualifies(st.last_tap, ahora, x, y)) ...
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "tessuri_ui/estado.hpp"
+
+namespace tessuri_ui {
+
+inline constexpr auto DOBLE_TOQUE_VENTANA = std::chrono::milliseconds(400);
+inline constexpr double DOBLE_TOQUE_DISTANCIA = 16;
+inline constexpr auto LONG_PRESS_ESPERA = std::chrono::milliseconds(500);
+inline constexpr double LONG_PRESS_TOLERANCIA = 8;
+inline constexpr double CLICK_TOLERANCIA = 6;
+
+// Euclidean distance between two pointer positions.
+double distancia(const Punto& a, const Punto& b);
+
+// True when a last tap exists, at most 400 ms before `now` (a clock that
+// went back counts as no time) and at most 16 pixels from (x, y); both
+// limits inclusive.
+bool double_tap_qualifies(const std::optional<std::pair<Instante, Punto>>& last_tap, Instante now, double x, double y);
+
+}  // namespace tessuri_ui

@@ -21,6 +21,14 @@
 
 #include "panico/panico.hpp"
 #include "tessuri_compositor/render/hit.hpp"
+#include "tessuri_compositor/render/anim.hpp"
+#include "tessuri_compositor/render/cache.hpp"
+#include "tessuri_compositor/render/hero.hpp"
+#include "tessuri_compositor/render/memo.hpp"
+#include "tessuri_compositor/render/retenido.hpp"
+#include "tessuri_compositor/render/ripple.hpp"
+#include "tessuri_compositor/render/size_anim.hpp"
+#include "tessuri_compositor/sugerencia.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/compositor.hpp"
 #include "tessuri_hal/hal.hpp"
@@ -33,6 +41,7 @@
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/estado.hpp"
 #include "tessuri_ui/eventloop/perf.hpp"
+#include "tessuri_ui/eventloop/over.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
 #include "tessuri_ui/eventloop/seleccion.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
@@ -59,6 +68,12 @@ void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
   if (hooks::pantalla_completa_inicial<A>()) ventana.set_fullscreen(true);
 }
 
+// A failed GPU-stack rebuild is retried after this wait, doubled after each
+// further failure up to the last, so a device that stays unavailable is not
+// asked again every turn of the loop.
+inline constexpr auto REBUILD_ESPERA_INICIAL = std::chrono::milliseconds(100);
+inline constexpr auto REBUILD_ESPERA_MAXIMA = std::chrono::milliseconds(2000);
+
 // The key repeat when the platform does not repeat keys itself.
 inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
 inline constexpr auto REPETICION = std::chrono::milliseconds(40);
@@ -77,7 +92,7 @@ struct RuntimeState {
   std::optional<tessuri_raster::Renderer> renderer;
   std::optional<tessuri_raster::Scene> scene;
   std::optional<tessuri_hal::OverlayCompositor> overlay_compositor;
-  std::optional<tessuri_hal::Intermedia> over_scratch;
+  std::optional<eventloop::over::OverScratch> over_scratch;
   std::vector<float> prev_path_coords;
   std::optional<tessuri_hal::BlurCompositor> blur_compositor;
   std::optional<tessuri_hal::ColorFilterCompositor> color_filter_compositor;
@@ -92,10 +107,21 @@ struct RuntimeState {
   std::unique_ptr<eventloop::AdaptadorAccesible> a11y_adapter;
   std::optional<PendingLongPress> long_press;
   std::optional<std::pair<Instante, eventloop::ev::KeyboardInput>> held_key;
+  std::optional<tessuri_compositor::render::retenido::RetainedLayout> retained_layout;
+  std::optional<tessuri_compositor::render::memo::MemoRegistry> memo_registry;
+  std::optional<tessuri_compositor::render::anim::AnimRegistry> anim_registry;
+  std::optional<tessuri_compositor::render::anim::SizeAnimRegistry> size_anim_registry;
+  std::optional<tessuri_compositor::render::hero::HeroRegistry> hero_registry;
+  std::optional<tessuri_compositor::render::ripple::RippleRegistry> ripples;
+  std::optional<tessuri_compositor::render::cache::RepaintCache> repaint_cache;
+  std::optional<tessuri_compositor::sugerencia::DetectorBoundaries> boundary_detector;
 
   // Plain fields.
   uint64_t window_id = 0;
   std::optional<std::size_t> hover;
+  // The on_hover_leave message of the hovered node, taken when it became
+  // hovered: the mounted list may have changed under the index since.
+  std::optional<tessuri_compositor::AnyMsg> hover_leave;
   std::optional<uint64_t> focus;
   std::optional<TextSelection> selection;
   std::optional<PendingClick<Msg>> pending_click;
@@ -111,10 +137,13 @@ struct RuntimeState {
   bool rebuild_pending = false;
   uint8_t cursor_override = CURSOR_NINGUNO;
   // Frame bookkeeping.
-  uint64_t last_scene_fingerprint = 0;
-  uint64_t last_over_fingerprint = 0;
-  std::array<uint64_t, 6> over_stream_fingerprints{};
+  std::optional<HuellaEscena> last_scene_fingerprint;
+  std::optional<uint64_t> last_over_fingerprint;
+  std::array<uint64_t, 6> prev_stream_hashes{};
   uint32_t acquire_failures = 0;
+  // Back-off of a failed rebuild: the next wait, and when it may run again.
+  std::chrono::milliseconds rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
+  std::optional<Instante> rebuild_reintento;
   std::pair<uint32_t, uint32_t> cached_frame_size{0, 0};
   bool still_moving = false;
   bool ripples_running = false;
@@ -148,10 +177,25 @@ struct RuntimeState {
     a11y_adapter.reset();
     long_press.reset();
     held_key.reset();
+    retained_layout.reset();
+    memo_registry.reset();
+    anim_registry.reset();
+    size_anim_registry.reset();
+    hero_registry.reset();
+    ripples.reset();
+    repaint_cache.reset();
+    boundary_detector.reset();
   }
 
-  // Hit tests never run against a tree drawn from an older model.
-  void invalidar_render() { render_cache.reset(); }
+  // Hit tests never run against a tree drawn from an older model. The
+  // cache's mount and layout stay for the next frame to recycle.
+  void invalidar_render() {
+    if (!render_cache) return;
+    RenderCache c = std::move(*render_cache);
+    render_cache.reset();
+    previous_mount = std::move(c.mounted);
+    recycled_layout_map = std::move(c.layout);
+  }
 };
 
 namespace eventloop {
@@ -175,6 +219,12 @@ void push_a11y_tree(RuntimeState<A>& st) {
 }
 
 }  // namespace eventloop
+namespace eventloop::redraw {
+// Makes the repaint-boundary detector when its report is on
+// (eventloop/ganchos/perf.hpp).
+template <App A>
+void crear_detector(RuntimeState<A>& st);
+}  // namespace eventloop::redraw
 
 template <App A>
 class Runtime final : public eventloop::Manejador {
@@ -216,11 +266,44 @@ class Runtime final : public eventloop::Manejador {
   void user_events(eventloop::Shell& s) override;
   void about_to_wait(eventloop::Shell& s) override;
 
-  // The primary window's events (touch already emulated).
+  // The primary window's events (touch already emulated), one row per kind
+  // of event; see the rows below.
   void handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e);
-  // A key of the primary window: probe line, software-repeat bookkeeping,
-  // Tab focus cycling, Ctrl/Meta+C copy, then the application's key hook.
+  // Hands the path to the application; applies the message it returns.
+  void aplicar_file_drop(eventloop::Shell& s, std::filesystem::path ruta);
+  // Replaces the GPU stack of the primary and secondary windows after a
+  // device loss, keeping the model, the window and the CPU side.
+  void rebuild_gpu_after_device_loss(eventloop::Shell& s);
+
+  // Rows of handle_primary_window_event (eventloop/ventana.hpp).
+  void on_resized(eventloop::Shell& s, const eventloop::ev::Resized& e);
+  void on_focused(eventloop::Shell& s, const eventloop::ev::Focused& e);
+  void on_modifiers(eventloop::Shell& s, const eventloop::ev::ModifiersChanged& e);
+  void on_cursor_moved(eventloop::Shell& s, const eventloop::ev::CursorMoved& e);
+  void on_pinch(eventloop::Shell& s, const eventloop::ev::PinchGesture& e);
+  void on_rotation(eventloop::Shell& s, const eventloop::ev::RotationGesture& e);
+  void on_scale_factor(eventloop::Shell& s);
+  void on_redraw(eventloop::Shell& s);
+  // Hover, cursor and the hover messages at the stored cursor position.
+  void actualizar_hover(eventloop::Shell& s);
+  // The pointer-move handler under the stored cursor position.
+  void pointer_move(eventloop::Shell& s);
+
+  // Rows of the keyboard (eventloop/ganchos/teclado.hpp).
   void handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e);
+  void handle_text_input(eventloop::Shell& s, const eventloop::ev::TextInput& e);
+  // Rows of the pointer buttons (eventloop/ganchos/botones.hpp).
+  void handle_left_press(eventloop::Shell& s);
+  void handle_right_press(eventloop::Shell& s);
+  void handle_middle_press(eventloop::Shell& s);
+  void handle_left_release(eventloop::Shell& s);
+  void handle_right_release(eventloop::Shell& s);
+  // Row of the wheel (eventloop/ganchos/rueda.hpp).
+  void handle_mouse_wheel(eventloop::Shell& s, const eventloop::ev::MouseWheel& e);
+  // Cursor-move steps of the text selection (ganchos/seleccion.hpp) and of
+  // an active drag (ganchos/arrastre.hpp).
+  void extender_seleccion(eventloop::Shell& s);
+  void mover_arrastre(eventloop::Shell& s);
 
   // Secondary windows (eventloop/secondary.hpp), by their place in
   // `secondaries`. An index past the list is a broken invariant for
@@ -231,7 +314,6 @@ class Runtime final : public eventloop::Manejador {
   void dispatch_and_render_secondary(eventloop::Shell& s, std::size_t index, Msg msg,
                                      const std::source_location sitio = std::source_location::current());
 
- private:
   // Take the model, update it, put it back, drop the render cache, redraw.
   void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
     RuntimeState<A>& st = *state;
@@ -245,6 +327,8 @@ class Runtime final : public eventloop::Manejador {
   void aplicar_caja(eventloop::Shell& s, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
     aplicar(s, std::move(m).template unbox<Msg>(), sitio);
   }
+
+ private:
   void user_event(eventloop::Shell& s, Evento e);
   void abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentana pedido);
   void cerrar_ventana(uint64_t key);
@@ -313,7 +397,14 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
 
   st->layout_tree.emplace();
   st->layout_tree_aux.emplace();
+  st->memo_registry.emplace();
+  st->anim_registry.emplace();
+  st->size_anim_registry.emplace();
+  st->hero_registry.emplace();
+  st->ripples.emplace();
+  st->repaint_cache.emplace();
   st->scene.emplace();
+  eventloop::redraw::crear_detector(*st);
   state = std::move(st);
 }
 
@@ -342,15 +433,6 @@ void Runtime<A>::window_event(eventloop::Shell& s, uint64_t ventana, eventloop::
     return;
   }
   handle_primary_window_event(s, std::move(e));
-}
-
-template <App A>
-void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e) {
-  // Closing the primary window ends the loop; the frame pipeline and the
-  // input handlers take the rest.
-  if (std::holds_alternative<eventloop::ev::CloseRequested>(e)) s.salir();
-  if (!state) return;
-  if (const auto* k = std::get_if<eventloop::ev::KeyboardInput>(&e)) handle_keyboard_input(s, *k);
 }
 
 template <App A>
@@ -386,8 +468,9 @@ void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
           abrir_ventana(s, std::move(x));
         } else if constexpr (std::is_same_v<T, typename Evento::CerrarVentana>) {
           cerrar_ventana(x.key);
+        } else if constexpr (std::is_same_v<T, typename Evento::ArchivoSoltado>) {
+          aplicar_file_drop(s, std::move(x.ruta));
         }
-        // ArchivoSoltado is released here until its handling exists;
         // Despertar only lets the timer step run.
       },
       std::move(e.v));
@@ -435,69 +518,24 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
     aplicar(s, std::move(msg), std::source_location::current());
   }
 
+  // A failed rebuild's retry, once its back-off has passed.
+  if (st.rebuild_reintento && ahora >= *st.rebuild_reintento) {
+    st.rebuild_reintento.reset();
+    s.pedir_redibujo(st.window_id);
+  }
+
   if (sondear) {
     s.fijar_espera(eventloop::Espera::poll());
     return;
   }
   std::optional<Instante> proxima;
   auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
+  if (st.rebuild_reintento) considerar(*st.rebuild_reintento);
   if (st.long_press) considerar(st.long_press->deadline);
   if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
     considerar(*st.pending_click->deadline);
   s.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
-}
-
-template <App A>
-void Runtime<A>::handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e) {
-  namespace h = eventloop::helpers;
-  RuntimeState<A>& st = *state;
-  if (h::sonda_teclas_activa()) h::depurar_tecla(e, st.modifiers);
-
-  // Software repeat: only while the platform has not shown it repeats keys
-  // itself; releasing another key than the held one leaves it running.
-  if (e.repeat) {
-    st.os_repeats = true;
-    st.held_key.reset();
-  } else if (e.pressed) {
-    if (!st.os_repeats) {
-      if (h::repite_en_software(e, st.modifiers)) {
-        st.held_key = std::pair{s.ahora() + eventloop::PRIMERA_REPETICION, e};
-        st.repeat_primed = false;
-      } else {
-        st.held_key.reset();
-      }
-    }
-  } else if (st.held_key && st.held_key->second.logical == e.logical) {
-    st.held_key.reset();
-  }
-
-  const tessuri_entrada::Key tecla = h::tecla_de_ventana(e);
-  if (e.pressed) {
-    if (tecla == tessuri_entrada::Key::named(tessuri_entrada::NamedKey::Tab) && st.render_cache) {
-      auto orden = tessuri_compositor::render::hit::focus_order(st.render_cache->mounted.nodes, st.render_cache->layout);
-      if (!orden.empty()) {
-        st.focus = tessuri_compositor::render::hit::next_focus(orden, st.focus, st.modifiers.shift);
-        if (!st.model) panico::panic("model");
-        st.invalidar_render();
-        s.pedir_redibujo(st.window_id);
-        return;
-      }
-    }
-    if ((st.modifiers.ctrl || st.modifiers.meta) && h::key_is_char(tecla, 'c') && st.selection && st.render_cache) {
-      auto texto = h::texto_de_seleccion(*st.render_cache, *st.selection);
-      if (texto && !texto->empty()) {
-        h::copy_to_clipboard(*texto);
-        return;
-      }
-    }
-  }
-
-  tessuri_entrada::KeyEvent evento{tecla, e.text, st.modifiers,
-                                   e.pressed ? tessuri_entrada::KeyState::Pressed : tessuri_entrada::KeyState::Released,
-                                   e.repeat};
-  if (!st.model) panico::panic("model");
-  hooks::on_key<A>(*st.model, evento);
 }
 
 template <App A>
@@ -538,4 +576,14 @@ void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAcces
 
 }  // namespace tessuri_ui
 
+// The member and step definitions that live apart from this file.
+#include "tessuri_ui/eventloop/ganchos/arrastre.hpp"
+#include "tessuri_ui/eventloop/ganchos/botones.hpp"
+#include "tessuri_ui/eventloop/ganchos/rueda.hpp"
+#include "tessuri_ui/eventloop/ganchos/seleccion.hpp"
+#include "tessuri_ui/eventloop/ganchos/teclado.hpp"
+#include "tessuri_ui/eventloop/hit_cache_app.hpp"
+#include "tessuri_ui/eventloop/rebuild.hpp"
+#include "tessuri_ui/eventloop/redraw.hpp"
+#include "tessuri_ui/eventloop/ventana.hpp"
 #include "tessuri_ui/eventloop/secondary.hpp"

@@ -364,4 +364,72 @@ TEST(Secundarias, SuspenderSueltaLasVentanas) {
   EXPECT_EQ(b.f.ventanas().at(1), nullptr);
 }
 
+size_t reconstrucciones(const std::string& err) {
+  size_t n = 0;
+  for (size_t i = err.find("tessuri-ui: stack GPU reconstruido"); i != std::string::npos;
+       i = err.find("tessuri-ui: stack GPU reconstruido", i + 1))
+    ++n;
+  return n;
+}
+
+TEST(Secundarias, UnaPerdidaVistaPrimeroEnLaSecundariaDaUnSoloRebuildTrasElCuadroDelPrimario) {
+  Banco b;
+  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  std::shared_ptr<gpu::SuperficieGuionada> primaria;
+  size_t presentes_primaria = 0;
+  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+    primaria = b.superficie(1);
+    presentes_primaria = primaria->presentes();
+    auto sup = b.superficie(2);
+    sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
+    sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
+    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+  });
+  size_t superficies_primaria = 0, superficies_secundaria = 0;
+  bool pendiente = true;
+  b.en(50ms, [&](Runtime<AppSec>& rt, Shell&) {
+    superficies_primaria = b.f.ventanas()[0]->superficies().size();
+    superficies_secundaria = b.f.ventanas()[1]->superficies().size();
+    pendiente = rt.state->rebuild_pending;
+  });
+  tessuri_hal::pruebas::CapturaStderr c;
+  ASSERT_TRUE(b.correr());
+  const std::string err = c.texto();
+  EXPECT_EQ(reconstrucciones(err), 1u) << err;
+  EXPECT_EQ(primaria->presentes(), presentes_primaria + 1) << "the primary's frame comes before the rebuild";
+  EXPECT_GT(superficies_primaria, 1u) << "the primary surface is made again";
+  EXPECT_EQ(superficies_secundaria, 2u) << "the secondary surface is made again on the new device";
+  EXPECT_FALSE(pendiente);
+}
+
+TEST(Secundarias, UnaSecundariaSinSurfaceNuevaHaceCrecerLaEsperaEnVezDeReiniciarla) {
+  Banco b;
+  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+    rt.plataforma.crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
+      return std::expected<tessuri_hal::WindowSurface, tessuri_hal::HalError>(
+          std::unexpected(tessuri_hal::HalError::create_surface("sin surface")));
+    };
+    // The window left on its old surface goes on reporting the loss.
+    auto sup = b.superficie(2);
+    for (int i = 0; i < 8; ++i) sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
+    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+  });
+  std::chrono::milliseconds espera_50{}, espera_300{};
+  tessuri_hal::pruebas::CapturaStderr c;
+  b.en(50ms, [&](Runtime<AppSec>& rt, Shell& s) {
+    espera_50 = rt.state->rebuild_espera;
+    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+  });
+  b.en(300ms, [&](Runtime<AppSec>& rt, Shell&) { espera_300 = rt.state->rebuild_espera; });
+  ASSERT_TRUE(b.correr());
+  const std::string err = c.texto();
+  const size_t i = err.find("tessuri-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: "
+                            "create_surface failed: sin surface");
+  EXPECT_NE(i, std::string::npos) << err;
+  EXPECT_EQ(espera_50, std::chrono::milliseconds(200));
+  EXPECT_EQ(reconstrucciones(err), 2u) << "one at once, one after the back-off; none back to back\n" << err;
+  EXPECT_EQ(espera_300, std::chrono::milliseconds(400));
+}
+
 }  // namespace

@@ -41,6 +41,7 @@
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/estado.hpp"
 #include "tessuri_ui/file_drop.hpp"
+#include "tessuri_ui/eventloop/perf.hpp"
 #include "tessuri_ui/eventloop/over.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
 #include "tessuri_ui/eventloop/seleccion.hpp"
@@ -308,6 +309,7 @@ class Runtime final : public eventloop::Manejador {
   void extender_seleccion(eventloop::Shell& s);
   void mover_arrastre(eventloop::Shell& s);
 
+
   // Take the model, update it, put it back, drop the render cache, redraw.
   void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
     RuntimeState<A>& st = *state;
@@ -324,6 +326,13 @@ class Runtime final : public eventloop::Manejador {
 
  private:
   void user_event(eventloop::Shell& s, Evento e);
+  void abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentana pedido);
+  void cerrar_ventana(uint64_t key);
+  // The input steps of a secondary window.
+  void secundaria_puntero(eventloop::Shell& s, std::size_t index, Punto p);
+  void secundaria_rueda(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e);
+  void secundaria_boton(eventloop::Shell& s, std::size_t index, bool pulsado);
+  void secundaria_aplicar(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m);
   // A request of the accessibility adapter, against the last full frame.
   void accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e);
   // The storage of the last batch, handed back to the queue at the next.
@@ -407,8 +416,14 @@ void Runtime<A>::suspended(eventloop::Shell&) {
 
 template <App A>
 void Runtime<A>::window_event(eventloop::Shell& s, uint64_t ventana, eventloop::EventoVentana e) {
-  for (const SecondaryState& sec : secondaries)
-    if (sec.window_id == ventana) return;  // secondary windows: not handled yet
+  std::optional<eventloop::perf::CronometroOtros> cronometro;
+  if (!std::holds_alternative<eventloop::ev::RedrawRequested>(e)) cronometro.emplace();
+  for (std::size_t i = 0; i < secondaries.size(); ++i) {
+    if (secondaries[i].window_id == ventana) {
+      handle_secondary_event(s, i, std::move(e));
+      return;
+    }
+  }
   if (const auto* t = std::get_if<eventloop::ev::Touch>(&e)) {
     for (auto& emulado : eventloop::emular_toque(active_touch, *t)) handle_primary_window_event(s, std::move(emulado));
     return;
@@ -421,7 +436,10 @@ void Runtime<A>::user_events(eventloop::Shell& s) {
   const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
   if (proxy == nullptr || !proxy->cola) return;
   proxy->cola->tomar(lote_);
-  for (Evento& e : lote_) user_event(s, std::move(e));
+  for (Evento& e : lote_) {
+    eventloop::perf::CronometroOtros cronometro;
+    user_event(s, std::move(e));
+  }
   lote_.clear();
 }
 
@@ -442,18 +460,21 @@ void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
           if (state) accesibilidad(s, x.evento);
         } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
           x.respuesta.set_value(std::nullopt);
+        } else if constexpr (std::is_same_v<T, typename Evento::AbrirVentana>) {
+          abrir_ventana(s, std::move(x));
+        } else if constexpr (std::is_same_v<T, typename Evento::CerrarVentana>) {
+          cerrar_ventana(x.key);
         } else if constexpr (std::is_same_v<T, typename Evento::ArchivoSoltado>) {
           aplicar_file_drop(s, std::move(x.ruta));
         }
-        // AbrirVentana and CerrarVentana (secondary windows) are released
-        // here until their handling exists; Despertar only lets the timer
-        // step run.
+        // Despertar only lets the timer step run.
       },
       std::move(e.v));
 }
 
 template <App A>
 void Runtime<A>::about_to_wait(eventloop::Shell& s) {
+  eventloop::perf::CronometroOtros cronometro;
   if (!state) return;
   RuntimeState<A>& st = *state;
   const Instante ahora = s.ahora();
@@ -561,3 +582,4 @@ void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAcces
 #include "tessuri_ui/eventloop/rebuild.hpp"
 #include "tessuri_ui/eventloop/redraw.hpp"
 #include "tessuri_ui/eventloop/ventana.hpp"
+#include "tessuri_ui/eventloop/secondary.hpp"

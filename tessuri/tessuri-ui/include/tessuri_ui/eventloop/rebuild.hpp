@@ -65,16 +65,15 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::Shell& s) {
   // The scratch belongs to the lost device: never composite it on the new one.
   st.over_scratch.reset();
   st.last_over_fingerprint.reset();
-  st.rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
-  st.rebuild_reintento.reset();
-
   st.invalidar_render();
   st.passes_encoded.reset();
   s.pedir_redibujo(st.window_id);
 
+  bool secundarias_rehechas = true;
   for (SecondaryState& sec : secondaries) {
     auto sup = plataforma.crear_surface(*st.gpu, sec.window);
     if (!sup) {
+      secundarias_rehechas = false;
       tessuri_hal::aviso::escribir(
           "tessuri-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: {}",
           tessuri_hal::texto(sup.error()));
@@ -83,6 +82,16 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::Shell& s) {
     sec.surface.emplace(std::move(*sup));
     sec.render_cache.reset();
     s.pedir_redibujo(sec.window_id);
+  }
+  // A window left on its old surface goes on reporting the loss: the
+  // back-off grows instead of resetting, so those reports cannot set off
+  // one full rebuild after another.
+  if (secundarias_rehechas) {
+    st.rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
+    st.rebuild_reintento.reset();
+  } else {
+    st.rebuild_reintento = s.ahora() + st.rebuild_espera;
+    st.rebuild_espera = std::min<std::chrono::milliseconds>(st.rebuild_espera * 2, eventloop::REBUILD_ESPERA_MAXIMA);
   }
   tessuri_hal::aviso::escribir(
       "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+{} secundaria/s).",

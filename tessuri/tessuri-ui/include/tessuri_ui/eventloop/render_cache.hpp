@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tessuri_hal/surface.hpp"
+#include "tessuri_ui/eventloop/perf.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
 
 namespace tessuri_ui::eventloop {
@@ -19,9 +20,10 @@ inline constexpr uint32_t ACQUIRE_FALLOS_MAX = 8;
 
 namespace tessuri_ui::eventloop::redraw {
 
-// Fast-path frames and occluded frames of the process.
-inline std::atomic<uint64_t> RETENIDOS{0};
-inline std::atomic<uint64_t> OCLUIDOS{0};
+// Fast-path frames and occluded frames of the process, as the report
+// counts them.
+using perf::OCLUIDOS;
+using perf::RETENIDOS;
 
 // Acquire failures of the full pipeline: counts, warns the first three and
 // the eighth, asks for the retry or the rebuild. The frame is skipped.

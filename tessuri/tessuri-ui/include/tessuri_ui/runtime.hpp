@@ -309,6 +309,14 @@ class Runtime final : public eventloop::Manejador {
   void extender_seleccion(eventloop::Shell& s);
   void mover_arrastre(eventloop::Shell& s);
 
+  // Secondary windows (eventloop/secondary.hpp), by their place in
+  // `secondaries`. An index past the list is a broken invariant for
+  // render_secondary; dispatch_and_render_secondary then only applies the
+  // message.
+  void handle_secondary_event(eventloop::Shell& s, std::size_t index, eventloop::EventoVentana e);
+  void render_secondary(eventloop::Shell& s, std::size_t index);
+  void dispatch_and_render_secondary(eventloop::Shell& s, std::size_t index, Msg msg,
+                                     const std::source_location sitio = std::source_location::current());
 
   // Take the model, update it, put it back, drop the render cache, redraw.
   void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {

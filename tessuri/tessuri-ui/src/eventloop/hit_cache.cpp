@@ -103,6 +103,16 @@ std::optional<RippleHit> ripple_hit_from_cache(const RenderCache& cache, float x
   return RippleHit{*e->nodo.ripple, x - e->rect.left, y - e->rect.top};
 }
 
+std::optional<SelectableHit> selectable_hit_from_cache(const RenderCache& cache, float x, float y) {
+  ArbolDePrueba a = arbol_de_prueba(cache);
+  auto i = hit::hit_test_selectable(a.mounted.nodes, a.layout, x, y);
+  if (!i) return std::nullopt;
+  const MountedNode& n = a.mounted.nodes[*i];
+  auto r = rect_de(n, a.layout);
+  if (!n.selectable_key || !n.text || n.text->runs || n.text->spans || !r) return std::nullopt;
+  return SelectableHit{*n.text, *n.selectable_key, *r};
+}
+
 }  // namespace helpers
 
 }  // namespace tessuri_ui::eventloop

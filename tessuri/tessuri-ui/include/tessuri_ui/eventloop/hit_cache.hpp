@@ -86,13 +86,20 @@ struct RippleHit {
   tessuri_compositor::RippleSpec ripple;
   float x = 0, y = 0;
 };
+struct SelectableHit {
+  tessuri_compositor::TextSpec text;
+  uint64_t key = 0;
+  RectNodo rect;
+};
+
 std::optional<GestureHit> scale_hit_from_cache(const RenderCache& cache, float x, float y);
 std::optional<GestureHit> rotate_hit_from_cache(const RenderCache& cache, float x, float y);
 std::optional<DoubleTapHit> double_tap_hit_from_cache(const RenderCache& cache, float x, float y);
 std::optional<LongPressHit> long_press_hit_from_cache(const RenderCache& cache, float x, float y);
 // None when the node's ripple has no duration.
 std::optional<RippleHit> ripple_hit_from_cache(const RenderCache& cache, float x, float y);
-// The selectable hit lives with the text selection (eventloop/seleccion.hpp).
+// A node with a selectable key, plain text (no runs, no spans) and a rectangle.
+std::optional<SelectableHit> selectable_hit_from_cache(const RenderCache& cache, float x, float y);
 
 }  // namespace helpers
 

@@ -183,10 +183,11 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const
   caja.children.push_back(std::move(header));
   caja.children.push_back(std::move(filas));
   if (cuerpo) {
-    AnyView extra;
-    extra.style.size = {percent(1), length(alto_cuerpo)};
+    // As high as the callback said; as wide as the node unless it says.
+    AnyView& extra = cuerpo->first;
+    extra.style.size.height = length(alto_cuerpo);
+    if (extra.style.size.width.es_auto()) extra.style.size.width = percent(1);
     extra.style.flex_shrink = 0;
-    extra.children.push_back(std::move(cuerpo->first));
     caja.children.push_back(std::move(extra));
   }
   if (m.edge_handles) {

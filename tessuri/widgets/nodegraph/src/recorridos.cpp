@@ -38,14 +38,27 @@ struct Adyacencia {
   std::vector<uint32_t> vecinos;
 };
 
-Adyacencia adyacencia(uint32_t n, std::span<const uint32_t> de, std::span<const uint32_t> a) {
+// `arista(k)` gives edge k as (from, to), or from = NINGUNO to leave it out.
+template <class Arista>
+Adyacencia adyacencia(uint32_t n, size_t m, Arista&& arista) {
   Adyacencia g;
   g.inicio.assign(size_t(n) + 1, 0);
-  for (uint32_t u : de) ++g.inicio[size_t(u) + 1];
-  for (size_t i = 0; i < n; ++i) g.inicio[i + 1] += g.inicio[i];
-  g.vecinos.resize(de.size());
-  std::vector<uint32_t> cursor(g.inicio.begin(), g.inicio.end() - 1);
-  for (size_t k = 0; k < de.size(); ++k) g.vecinos[cursor[de[k]]++] = a[k];
+  size_t total = 0;
+  for (size_t k = 0; k < m; ++k) {
+    auto [u, v] = arista(k);
+    if (u == NINGUNO) continue;
+    ++g.inicio[u];
+    ++total;
+  }
+  // Running ends, then filled backwards: each list keeps the edge order and
+  // inicio[i] ends at the start of list i.
+  for (size_t i = 1; i <= n; ++i) g.inicio[i] += g.inicio[i - 1];
+  g.vecinos.resize(total);
+  for (size_t k = m; k-- > 0;) {
+    auto [u, v] = arista(k);
+    if (u == NINGUNO) continue;
+    g.vecinos[--g.inicio[u]] = v;
+  }
   return g;
 }
 
@@ -61,14 +74,21 @@ std::vector<uint32_t> cono(std::span<const Edge> edges, uint32_t start, bool hac
     num.ids.reserve(2 * edges.size() + 1);
   }
   const uint32_t s = num.numerar(start);
-  std::vector<uint32_t> de(edges.size()), a(edges.size());
-  for (size_t k = 0; k < edges.size(); ++k) {
-    uint32_t u = num.numerar(edges[k].desde), v = num.numerar(edges[k].hasta);
-    de[k] = hacia_adelante ? u : v;
-    a[k] = hacia_adelante ? v : u;
+  auto par = [hacia_adelante](uint32_t u, uint32_t v) {
+    return hacia_adelante ? std::pair{u, v} : std::pair{v, u};
+  };
+  Adyacencia g;
+  uint32_t n = 0;
+  if (num.plana) {
+    n = uint32_t(max_id + 1);
+    g = adyacencia(n, edges.size(), [&](size_t k) { return par(edges[k].desde, edges[k].hasta); });
+  } else {
+    std::vector<std::pair<uint32_t, uint32_t>> numeradas(edges.size());
+    for (size_t k = 0; k < edges.size(); ++k)
+      numeradas[k] = par(num.numerar(edges[k].desde), num.numerar(edges[k].hasta));
+    n = uint32_t(num.ids.size());
+    g = adyacencia(n, edges.size(), [&](size_t k) { return numeradas[k]; });
   }
-  const uint32_t n = num.plana ? uint32_t(max_id + 1) : uint32_t(num.ids.size());
-  Adyacencia g = adyacencia(n, de, a);
 
   std::vector<uint8_t> visto(n, 0);
   std::vector<uint32_t> pila{s};
@@ -129,24 +149,44 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
     return it == mapa.end() ? NINGUNO : it->second;
   };
 
-  std::vector<uint32_t> de, a;
-  de.reserve(edges.size());
-  a.reserve(edges.size());
+  // Successor lists by position (edge order kept) and incoming counts, in
+  // two passes over the edges.
   std::vector<uint32_t> entrantes(n, 0);
+  Adyacencia g;
+  g.inicio.assign(n + 1, 0);
+  size_t total = 0;
   for (const Edge& e : edges) {
     uint32_t u = posicion(e.desde), v = posicion(e.hasta);
     if (u == NINGUNO || v == NINGUNO) continue;
-    de.push_back(u);
-    a.push_back(v);
+    ++g.inicio[u];
     ++entrantes[v];
+    ++total;
   }
-  Adyacencia g = adyacencia(uint32_t(n), de, a);
+  // Counts to starts; `cola` serves as the fill cursor until the walk.
+  uint32_t suma = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = g.inicio[i];
+    g.inicio[i] = suma;
+    suma += c;
+  }
+  g.inicio[n] = suma;
+  g.vecinos.resize(total);
+  std::vector<uint32_t> cola(g.inicio.begin(), g.inicio.end() - 1);
+  for (const Edge& e : edges) {
+    uint32_t u = posicion(e.desde), v = posicion(e.hasta);
+    if (u == NINGUNO || v == NINGUNO) continue;
+    g.vecinos[cola[u]++] = v;
+  }
 
+  // The buffers are handed on as each step ends, so one call touches little
+  // more memory than its graph: fresh pages cost more than the walk itself.
   // Kahn's order; a node on or fed by a cycle never enters the queue and
   // keeps what its processed predecessors gave it.
-  std::vector<int32_t> rango(n, 0);
-  std::vector<uint32_t> cola;
-  cola.reserve(n);
+  std::vector<uint32_t> rango = std::move(tabla);
+  rango.assign(n, 0);
+  mapa = {};
+  uint32_t mayor = 0;
+  cola.clear();
   for (uint32_t i = 0; i < n; ++i)
     if (entrantes[i] == 0) cola.push_back(i);
   for (size_t frente = 0; frente < cola.size(); ++frente) {
@@ -154,14 +194,15 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
     for (uint32_t j = g.inicio[u]; j < g.inicio[u + 1]; ++j) {
       uint32_t v = g.vecinos[j];
       rango[v] = std::max(rango[v], rango[u] + 1);
+      mayor = std::max(mayor, rango[v]);
       if (--entrantes[v] == 0) cola.push_back(v);
     }
   }
+  g = {};
 
-  int32_t mayor = 0;
-  for (int32_t r : rango) mayor = std::max(mayor, r);
-  std::vector<uint32_t> por_capa(size_t(mayor) + 1, 0);
-  for (int32_t r : rango) ++por_capa[size_t(r)];
+  std::vector<uint32_t> por_capa = std::move(entrantes);
+  por_capa.assign(size_t(mayor) + 1, 0);
+  for (uint32_t r : rango) ++por_capa[r];
   uint32_t m = 1;
   for (uint32_t c : por_capa) m = std::max(m, c);
 
@@ -170,11 +211,12 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
   const float paso_capa = params.vertical ? alto + params.gap_y : ancho + params.gap_x;
   const float paso_dentro = params.vertical ? ancho + params.gap_x : alto + params.gap_y;
 
-  std::vector<uint32_t> vistos(por_capa.size(), 0);
+  std::vector<uint32_t> vistos = std::move(cola);
+  vistos.assign(por_capa.size(), 0);
   std::vector<LayoutPos> fuera;
   fuera.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    size_t r = size_t(rango[i]);
+    const uint32_t r = rango[i];
     uint32_t k = vistos[r]++;
     float a_lo_largo = params.margin + float(r) * paso_capa;
     float a_traves = params.margin + float(m - por_capa[r]) * paso_dentro * 0.5f + float(k) * paso_dentro;

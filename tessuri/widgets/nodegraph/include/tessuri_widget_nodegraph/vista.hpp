@@ -1,0 +1,30 @@
+#pragma once
+// The builders of one node box and one pin row, for a node already mapped
+// to screen space. `nodegraph_view_any` calls them; they are public for
+// applications that lay out boxes of their own.
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "tessuri_widget_nodegraph/nodegraph.hpp"
+
+namespace tessuri_widget_nodegraph {
+
+// 1.1920929e-7: lengths are drawn at max(zoom, this).
+inline constexpr float ZOOM_PISO = 1.1920929e-7f;
+inline float escala_de(float zoom) { return std::max(zoom, ZOOM_PISO); }
+// Every length times z, the flags unchanged.
+NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z);
+
+// The box of `node` (screen space) at `height` screen units, with the
+// callbacks asked once each; `cuerpo` is the extra body view and its
+// screen height when the body callback gave one.
+AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const NodegraphMetrics& scaled,
+                  float z, float height, std::optional<std::pair<AnyView, float>> cuerpo);
+
+// Pin row `index` of `node`: an input (a drop target) or an output (a
+// drag source).
+AnyView pin_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const NodegraphMetrics& scaled,
+                 float z, uint16_t index, bool input);
+
+}  // namespace tessuri_widget_nodegraph

@@ -1,0 +1,187 @@
+#include "tessuri_widget_nodegraph/recorridos.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace tessuri_widget_nodegraph {
+
+namespace {
+
+constexpr uint32_t NINGUNO = std::numeric_limits<uint32_t>::max();
+
+// Ids up to this bound are numbered by themselves in a flat table; beyond
+// it a hash map numbers them densely. Either way every later step works on
+// flat arrays.
+bool cabe_plano(uint64_t max_id, size_t elementos) { return max_id < 4 * uint64_t(elementos) + 1024; }
+
+// Dense numbering of the ids a walk meets.
+struct Numeracion {
+  bool plana = true;
+  std::unordered_map<uint32_t, uint32_t> mapa;
+  std::vector<uint32_t> ids;  // dense index → id, only when not plana
+  uint32_t total = 0;
+
+  uint32_t numerar(uint32_t id) {
+    if (plana) return id;
+    auto [it, nuevo] = mapa.try_emplace(id, uint32_t(ids.size()));
+    if (nuevo) ids.push_back(id);
+    return it->second;
+  }
+  uint32_t id_de(uint32_t i) const { return plana ? i : ids[i]; }
+};
+
+// Successor lists in one flat array: the neighbours of i are
+// vecinos[inicio[i] .. inicio[i + 1]), in edge order.
+struct Adyacencia {
+  std::vector<uint32_t> inicio;
+  std::vector<uint32_t> vecinos;
+};
+
+Adyacencia adyacencia(uint32_t n, std::span<const uint32_t> de, std::span<const uint32_t> a) {
+  Adyacencia g;
+  g.inicio.assign(size_t(n) + 1, 0);
+  for (uint32_t u : de) ++g.inicio[size_t(u) + 1];
+  for (size_t i = 0; i < n; ++i) g.inicio[i + 1] += g.inicio[i];
+  g.vecinos.resize(de.size());
+  std::vector<uint32_t> cursor(g.inicio.begin(), g.inicio.end() - 1);
+  for (size_t k = 0; k < de.size(); ++k) g.vecinos[cursor[de[k]]++] = a[k];
+  return g;
+}
+
+// The ids reachable from `start` over edges read forwards (desde → hasta)
+// or backwards.
+std::vector<uint32_t> cono(std::span<const Edge> edges, uint32_t start, bool hacia_adelante) {
+  uint64_t max_id = start;
+  for (const Edge& e : edges) max_id = std::max<uint64_t>(max_id, std::max(e.desde, e.hasta));
+  Numeracion num;
+  num.plana = cabe_plano(max_id, 2 * edges.size() + 1);
+  if (!num.plana) {
+    num.mapa.reserve(2 * edges.size() + 1);
+    num.ids.reserve(2 * edges.size() + 1);
+  }
+  const uint32_t s = num.numerar(start);
+  std::vector<uint32_t> de(edges.size()), a(edges.size());
+  for (size_t k = 0; k < edges.size(); ++k) {
+    uint32_t u = num.numerar(edges[k].desde), v = num.numerar(edges[k].hasta);
+    de[k] = hacia_adelante ? u : v;
+    a[k] = hacia_adelante ? v : u;
+  }
+  const uint32_t n = num.plana ? uint32_t(max_id + 1) : uint32_t(num.ids.size());
+  Adyacencia g = adyacencia(n, de, a);
+
+  std::vector<uint8_t> visto(n, 0);
+  std::vector<uint32_t> pila{s};
+  visto[s] = 1;
+  size_t total = 1;
+  while (!pila.empty()) {
+    uint32_t u = pila.back();
+    pila.pop_back();
+    for (uint32_t j = g.inicio[u]; j < g.inicio[u + 1]; ++j) {
+      uint32_t v = g.vecinos[j];
+      if (!visto[v]) {
+        visto[v] = 1;
+        ++total;
+        pila.push_back(v);
+      }
+    }
+  }
+
+  std::vector<uint32_t> fuera;
+  fuera.reserve(total);
+  for (uint32_t i = 0; i < n; ++i)
+    if (visto[i]) fuera.push_back(num.id_de(i));
+  if (!num.plana) std::sort(fuera.begin(), fuera.end());
+  return fuera;
+}
+
+}  // namespace
+
+std::vector<uint32_t> cono_ascendente(std::span<const Edge> edges, uint32_t start) {
+  return cono(edges, start, false);
+}
+
+std::vector<uint32_t> cono_descendente(std::span<const Edge> edges, uint32_t start) {
+  return cono(edges, start, true);
+}
+
+std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span<const Edge> edges,
+                                        const NodegraphMetrics& metrics, const LayoutParams& params) {
+  const size_t n = ids.size();
+  if (n == 0) return {};
+
+  // Id → position in the list; a later duplicate overwrites the earlier.
+  uint64_t max_id = 0;
+  for (uint32_t id : ids) max_id = std::max<uint64_t>(max_id, id);
+  const bool plana = cabe_plano(max_id, n);
+  std::vector<uint32_t> tabla;
+  std::unordered_map<uint32_t, uint32_t> mapa;
+  if (plana) {
+    tabla.assign(size_t(max_id) + 1, NINGUNO);
+    for (size_t i = 0; i < n; ++i) tabla[ids[i]] = uint32_t(i);
+  } else {
+    mapa.reserve(n);
+    for (size_t i = 0; i < n; ++i) mapa.insert_or_assign(ids[i], uint32_t(i));
+  }
+  auto posicion = [&](uint32_t id) -> uint32_t {
+    if (plana) return id <= max_id ? tabla[id] : NINGUNO;
+    auto it = mapa.find(id);
+    return it == mapa.end() ? NINGUNO : it->second;
+  };
+
+  std::vector<uint32_t> de, a;
+  de.reserve(edges.size());
+  a.reserve(edges.size());
+  std::vector<uint32_t> entrantes(n, 0);
+  for (const Edge& e : edges) {
+    uint32_t u = posicion(e.desde), v = posicion(e.hasta);
+    if (u == NINGUNO || v == NINGUNO) continue;
+    de.push_back(u);
+    a.push_back(v);
+    ++entrantes[v];
+  }
+  Adyacencia g = adyacencia(uint32_t(n), de, a);
+
+  // Kahn's order; a node on or fed by a cycle never enters the queue and
+  // keeps what its processed predecessors gave it.
+  std::vector<int32_t> rango(n, 0);
+  std::vector<uint32_t> cola;
+  cola.reserve(n);
+  for (uint32_t i = 0; i < n; ++i)
+    if (entrantes[i] == 0) cola.push_back(i);
+  for (size_t frente = 0; frente < cola.size(); ++frente) {
+    uint32_t u = cola[frente];
+    for (uint32_t j = g.inicio[u]; j < g.inicio[u + 1]; ++j) {
+      uint32_t v = g.vecinos[j];
+      rango[v] = std::max(rango[v], rango[u] + 1);
+      if (--entrantes[v] == 0) cola.push_back(v);
+    }
+  }
+
+  int32_t mayor = 0;
+  for (int32_t r : rango) mayor = std::max(mayor, r);
+  std::vector<uint32_t> por_capa(size_t(mayor) + 1, 0);
+  for (int32_t r : rango) ++por_capa[size_t(r)];
+  uint32_t m = 1;
+  for (uint32_t c : por_capa) m = std::max(m, c);
+
+  const float ancho = metrics.node_width;
+  const float alto = metrics.header_height + metrics.row_height + 6.0f;
+  const float paso_capa = params.vertical ? alto + params.gap_y : ancho + params.gap_x;
+  const float paso_dentro = params.vertical ? ancho + params.gap_x : alto + params.gap_y;
+
+  std::vector<uint32_t> vistos(por_capa.size(), 0);
+  std::vector<LayoutPos> fuera;
+  fuera.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    size_t r = size_t(rango[i]);
+    uint32_t k = vistos[r]++;
+    float a_lo_largo = params.margin + float(r) * paso_capa;
+    float a_traves = params.margin + float(m - por_capa[r]) * paso_dentro * 0.5f + float(k) * paso_dentro;
+    if (params.vertical) fuera.push_back({ids[i], a_traves, a_lo_largo});
+    else fuera.push_back({ids[i], a_lo_largo, a_traves});
+  }
+  return fuera;
+}
+
+}  // namespace tessuri_widget_nodegraph

@@ -81,6 +81,13 @@ std::vector<PosicionNodo> layout_cono(std::span<const std::pair<uint32_t, Rango>
   return r;
 }
 
+std::vector<tessuri_widget_nodegraph::NodeSpec> GrafoVista::nodos_a_specs() const {
+  std::vector<tessuri_widget_nodegraph::NodeSpec> r;
+  r.reserve(nodos.size());
+  for (const NodoVista& n : nodos) r.push_back({n.clave.simbolo, {}, {}, n.id, n.x, n.y});
+  return r;
+}
+
 GrafoVista construir_grafo(const kerlo_f0::Veredicto& veredicto, const ConoIncremental& conos) {
   GrafoVista g;
   std::map<ClaveSimbolo, uint32_t> ids;

@@ -19,6 +19,7 @@
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include "kerlo_f0/grafo.hpp"
 #include "kerlo_f0/vocabulario.hpp"
+#include "tessuri_widget_nodegraph/tipos.hpp"
 
 namespace kerlo_app_tessuri {
 
@@ -57,6 +58,10 @@ struct GrafoVista {
   std::string encabezado;
   std::string sugerencia;              // the engine's line, unchanged
   std::vector<std::string> hallazgos;  // one line per finding, verdict order
+
+  // One widget node per node at its computed position: the symbol name as
+  // title, no pins.
+  std::vector<tessuri_widget_nodegraph::NodeSpec> nodos_a_specs() const;
   bool operator==(const GrafoVista&) const = default;
 };
 

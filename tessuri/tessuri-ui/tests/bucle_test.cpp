@@ -19,20 +19,29 @@ Espera hasta(const Arnes& a, Reloj::duration d) { return Espera::wait_until(a.f.
 TEST(Bucle, ReanudarCreaOcultaAdaptadorMuestraHalSurfaceRendererEInit) {
   Arnes a;
   Demo::en_init = [&](Handle<Paso>&) { a.f.registro_compartido()->push_back("init"); };
+  // Seen before the first frame, which the first turn's redraw runs.
+  bool visto = false;
+  a.en(0ms, [&](Runtime<Demo>& rt, Shell&) {
+    visto = true;
+    ASSERT_TRUE(rt.state);
+    const auto& st = *rt.state;
+    EXPECT_EQ(st.window_id, 1u);
+    EXPECT_TRUE(st.gpu && st.surface && st.renderer && st.typesetter && st.layout_tree && st.layout_tree_aux &&
+                st.scene);
+    EXPECT_TRUE(st.model.has_value());
+    EXPECT_FALSE(st.render_cache || st.drag || st.pending_click || st.long_press || st.held_key || st.hover ||
+                 st.focus);
+    EXPECT_EQ(st.cursor_override, CURSOR_NINGUNO);
+    EXPECT_EQ(st.passes_encoded, std::nullopt);
+  });
   ASSERT_TRUE(a.correr());
+  EXPECT_TRUE(visto);
   const std::vector<std::string> esperado = {"ventana \"demo de tessuri\" 1280x800 oculta",
                                              "adaptador", "show", "hal", "surface", "renderer", "init"};
   auto r = a.f.registro();
   r.resize(std::min(r.size(), esperado.size()));
   EXPECT_EQ(r, esperado);
   ASSERT_TRUE(a.rt->state);
-  const auto& st = *a.rt->state;
-  EXPECT_EQ(st.window_id, 1u);
-  EXPECT_TRUE(st.gpu && st.surface && st.renderer && st.typesetter && st.layout_tree && st.layout_tree_aux && st.scene);
-  EXPECT_TRUE(st.model.has_value());
-  EXPECT_FALSE(st.render_cache || st.drag || st.pending_click || st.long_press || st.held_key || st.hover || st.focus);
-  EXPECT_EQ(st.cursor_override, CURSOR_NINGUNO);
-  EXPECT_EQ(st.passes_encoded, std::nullopt);
   // The first redraw was asked for at the resume, so the first turn polls.
   ASSERT_FALSE(a.f.esperas().empty());
   EXPECT_EQ(a.f.esperas().front(), Espera::poll());
@@ -314,6 +323,7 @@ TEST(Bucle, MinimizarYPantallaCompletaLleganALaVentana) {
   });
   ASSERT_TRUE(a.correr());
   auto p = a.f.ventanas().at(0)->pedidos();
+  std::erase(p, "pre_present");  // the frames'
   EXPECT_EQ(p, (std::vector<std::string>{"show", "minimized 1", "minimized 0", "fullscreen 1", "fullscreen 0"}));
 }
 
@@ -335,8 +345,9 @@ TEST(Bucle, SalirYCerrarLaVentanaTerminanElBucle) {
 TEST(Bucle, ElAdaptadorPideElArbolPorUnClonDelProxy) {
   Arnes a;
   std::vector<uint64_t> redibujos;
-  a.en(1ms, [&](Runtime<Demo>&, Shell& s) {
+  a.en(1ms, [&](Runtime<Demo>& rt, Shell& s) {
     s.tomar_redibujos();
+    rt.state->invalidar_render();  // as after a message: no frame to publish
     a.f.adaptadores().at(0)->pedir_arbol_inicial();
   });
   // Posted through the proxy and handled on the loop before this step: with

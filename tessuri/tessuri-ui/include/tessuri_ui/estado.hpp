@@ -142,6 +142,14 @@ struct SecondaryState {
   }
 };
 
+// The fingerprint of a frame's scene and the frame's size.
+struct HuellaEscena {
+  uint64_t huella = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool operator==(const HuellaEscena&) const = default;
+};
+
 // The cursor forced during a drag, as the compositor's cursor code; this
 // value is none.
 inline constexpr uint8_t CURSOR_NINGUNO = 21;

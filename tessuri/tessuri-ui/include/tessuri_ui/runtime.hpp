@@ -20,6 +20,14 @@
 #include <vector>
 
 #include "panico/panico.hpp"
+#include "tessuri_compositor/render/anim.hpp"
+#include "tessuri_compositor/render/cache.hpp"
+#include "tessuri_compositor/render/hero.hpp"
+#include "tessuri_compositor/render/memo.hpp"
+#include "tessuri_compositor/render/retenido.hpp"
+#include "tessuri_compositor/render/ripple.hpp"
+#include "tessuri_compositor/render/size_anim.hpp"
+#include "tessuri_compositor/sugerencia.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/compositor.hpp"
 #include "tessuri_hal/hal.hpp"
@@ -30,6 +38,7 @@
 #include "tessuri_text/typesetter.hpp"
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/estado.hpp"
+#include "tessuri_ui/eventloop/over.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
 #include "tessuri_ui/eventloop/timing.hpp"
@@ -54,6 +63,12 @@ void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
   if (hooks::pantalla_completa_inicial<A>()) ventana.set_fullscreen(true);
 }
 
+// A failed GPU-stack rebuild is retried after this wait, doubled after each
+// further failure up to the last, so a device that stays unavailable is not
+// asked again every turn of the loop.
+inline constexpr auto REBUILD_ESPERA_INICIAL = std::chrono::milliseconds(100);
+inline constexpr auto REBUILD_ESPERA_MAXIMA = std::chrono::milliseconds(2000);
+
 // The key repeat when the platform does not repeat keys itself.
 inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
 inline constexpr auto REPETICION = std::chrono::milliseconds(40);
@@ -72,7 +87,7 @@ struct RuntimeState {
   std::optional<tessuri_raster::Renderer> renderer;
   std::optional<tessuri_raster::Scene> scene;
   std::optional<tessuri_hal::OverlayCompositor> overlay_compositor;
-  std::optional<tessuri_hal::Intermedia> over_scratch;
+  std::optional<eventloop::over::OverScratch> over_scratch;
   std::vector<float> prev_path_coords;
   std::optional<tessuri_hal::BlurCompositor> blur_compositor;
   std::optional<tessuri_hal::ColorFilterCompositor> color_filter_compositor;
@@ -87,10 +102,21 @@ struct RuntimeState {
   std::unique_ptr<eventloop::AdaptadorAccesible> a11y_adapter;
   std::optional<PendingLongPress> long_press;
   std::optional<std::pair<Instante, eventloop::ev::KeyboardInput>> held_key;
+  std::optional<tessuri_compositor::render::retenido::RetainedLayout> retained_layout;
+  std::optional<tessuri_compositor::render::memo::MemoRegistry> memo_registry;
+  std::optional<tessuri_compositor::render::anim::AnimRegistry> anim_registry;
+  std::optional<tessuri_compositor::render::anim::SizeAnimRegistry> size_anim_registry;
+  std::optional<tessuri_compositor::render::hero::HeroRegistry> hero_registry;
+  std::optional<tessuri_compositor::render::ripple::RippleRegistry> ripples;
+  std::optional<tessuri_compositor::render::cache::RepaintCache> repaint_cache;
+  std::optional<tessuri_compositor::sugerencia::DetectorBoundaries> boundary_detector;
 
   // Plain fields.
   uint64_t window_id = 0;
   std::optional<std::size_t> hover;
+  // The on_hover_leave message of the hovered node, taken when it became
+  // hovered: the mounted list may have changed under the index since.
+  std::optional<tessuri_compositor::AnyMsg> hover_leave;
   std::optional<uint64_t> focus;
   std::optional<TextSelection> selection;
   std::optional<PendingClick<Msg>> pending_click;
@@ -106,10 +132,13 @@ struct RuntimeState {
   bool rebuild_pending = false;
   uint8_t cursor_override = CURSOR_NINGUNO;
   // Frame bookkeeping.
-  uint64_t last_scene_fingerprint = 0;
-  uint64_t last_over_fingerprint = 0;
-  std::array<uint64_t, 6> over_stream_fingerprints{};
+  std::optional<HuellaEscena> last_scene_fingerprint;
+  std::optional<uint64_t> last_over_fingerprint;
+  std::array<uint64_t, 6> prev_stream_hashes{};
   uint32_t acquire_failures = 0;
+  // Back-off of a failed rebuild: the next wait, and when it may run again.
+  std::chrono::milliseconds rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
+  std::optional<Instante> rebuild_reintento;
   std::pair<uint32_t, uint32_t> cached_frame_size{0, 0};
   bool still_moving = false;
   bool ripples_running = false;
@@ -143,11 +172,33 @@ struct RuntimeState {
     a11y_adapter.reset();
     long_press.reset();
     held_key.reset();
+    retained_layout.reset();
+    memo_registry.reset();
+    anim_registry.reset();
+    size_anim_registry.reset();
+    hero_registry.reset();
+    ripples.reset();
+    repaint_cache.reset();
+    boundary_detector.reset();
   }
 
-  // Hit tests never run against a tree drawn from an older model.
-  void invalidar_render() { render_cache.reset(); }
+  // Hit tests never run against a tree drawn from an older model. The
+  // cache's mount and layout stay for the next frame to recycle.
+  void invalidar_render() {
+    if (!render_cache) return;
+    RenderCache c = std::move(*render_cache);
+    render_cache.reset();
+    previous_mount = std::move(c.mounted);
+    recycled_layout_map = std::move(c.layout);
+  }
 };
+
+namespace eventloop::redraw {
+// Makes the repaint-boundary detector when its report is on
+// (eventloop/ganchos/perf.hpp).
+template <App A>
+void crear_detector(RuntimeState<A>& st);
+}  // namespace eventloop::redraw
 
 template <App A>
 class Runtime final : public eventloop::Manejador {
@@ -189,10 +240,45 @@ class Runtime final : public eventloop::Manejador {
   void user_events(eventloop::Shell& s) override;
   void about_to_wait(eventloop::Shell& s) override;
 
-  // The primary window's events (touch already emulated).
+  // The primary window's events (touch already emulated), one row per kind
+  // of event; see the rows below.
   void handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e);
+  // Hands the path to the application; applies the message it returns.
+  void aplicar_file_drop(eventloop::Shell& s, std::filesystem::path ruta);
+  // Replaces the GPU stack of the primary and secondary windows after a
+  // device loss, keeping the model, the window and the CPU side.
+  void rebuild_gpu_after_device_loss(eventloop::Shell& s);
 
- private:
+  // Rows of handle_primary_window_event (eventloop/ventana.hpp).
+  void on_resized(eventloop::Shell& s, const eventloop::ev::Resized& e);
+  void on_focused(eventloop::Shell& s, const eventloop::ev::Focused& e);
+  void on_modifiers(eventloop::Shell& s, const eventloop::ev::ModifiersChanged& e);
+  void on_cursor_moved(eventloop::Shell& s, const eventloop::ev::CursorMoved& e);
+  void on_pinch(eventloop::Shell& s, const eventloop::ev::PinchGesture& e);
+  void on_rotation(eventloop::Shell& s, const eventloop::ev::RotationGesture& e);
+  void on_scale_factor(eventloop::Shell& s);
+  void on_redraw(eventloop::Shell& s);
+  // Hover, cursor and the hover messages at the stored cursor position.
+  void actualizar_hover(eventloop::Shell& s);
+  // The pointer-move handler under the stored cursor position.
+  void pointer_move(eventloop::Shell& s);
+
+  // Rows of the keyboard (eventloop/ganchos/teclado.hpp).
+  void handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e);
+  void handle_text_input(eventloop::Shell& s, const eventloop::ev::TextInput& e);
+  // Rows of the pointer buttons (eventloop/ganchos/botones.hpp).
+  void handle_left_press(eventloop::Shell& s);
+  void handle_right_press(eventloop::Shell& s);
+  void handle_middle_press(eventloop::Shell& s);
+  void handle_left_release(eventloop::Shell& s);
+  void handle_right_release(eventloop::Shell& s);
+  // Row of the wheel (eventloop/ganchos/rueda.hpp).
+  void handle_mouse_wheel(eventloop::Shell& s, const eventloop::ev::MouseWheel& e);
+  // Cursor-move steps of the text selection (ganchos/seleccion.hpp) and of
+  // an active drag (ganchos/arrastre.hpp).
+  void extender_seleccion(eventloop::Shell& s);
+  void mover_arrastre(eventloop::Shell& s);
+
   // Take the model, update it, put it back, drop the render cache, redraw.
   void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
     RuntimeState<A>& st = *state;
@@ -208,6 +294,8 @@ class Runtime final : public eventloop::Manejador {
   void aplicar_caja(eventloop::Shell& s, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
     aplicar(s, std::move(m).template unbox<Msg>(), sitio);
   }
+
+ private:
   void user_event(eventloop::Shell& s, Evento e);
   // The storage of the last batch, handed back to the queue at the next.
   std::vector<Evento> lote_;
@@ -268,7 +356,14 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
 
   st->layout_tree.emplace();
   st->layout_tree_aux.emplace();
+  st->memo_registry.emplace();
+  st->anim_registry.emplace();
+  st->size_anim_registry.emplace();
+  st->hero_registry.emplace();
+  st->ripples.emplace();
+  st->repaint_cache.emplace();
   st->scene.emplace();
+  eventloop::redraw::crear_detector(*st);
   state = std::move(st);
 }
 
@@ -292,13 +387,6 @@ void Runtime<A>::window_event(eventloop::Shell& s, uint64_t ventana, eventloop::
     return;
   }
   handle_primary_window_event(s, std::move(e));
-}
-
-template <App A>
-void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e) {
-  // Closing the primary window ends the loop; the frame pipeline and the
-  // input handlers take the rest.
-  if (std::holds_alternative<eventloop::ev::CloseRequested>(e)) s.salir();
 }
 
 template <App A>
@@ -331,10 +419,12 @@ void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
             s.pedir_redibujo(state->window_id);
         } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
           x.respuesta.set_value(std::nullopt);
+        } else if constexpr (std::is_same_v<T, typename Evento::ArchivoSoltado>) {
+          aplicar_file_drop(s, std::move(x.ruta));
         }
-        // AbrirVentana, CerrarVentana (secondary windows) and ArchivoSoltado
-        // are released here until their handling exists; Despertar only
-        // lets the timer step run.
+        // AbrirVentana and CerrarVentana (secondary windows) are released
+        // here until their handling exists; Despertar only lets the timer
+        // step run.
       },
       std::move(e.v));
 }
@@ -376,12 +466,19 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
     aplicar(s, std::move(msg), std::source_location::current());
   }
 
+  // A failed rebuild's retry, once its back-off has passed.
+  if (st.rebuild_reintento && ahora >= *st.rebuild_reintento) {
+    st.rebuild_reintento.reset();
+    s.pedir_redibujo(st.window_id);
+  }
+
   if (sondear) {
     s.fijar_espera(eventloop::Espera::poll());
     return;
   }
   std::optional<Instante> proxima;
   auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
+  if (st.rebuild_reintento) considerar(*st.rebuild_reintento);
   if (st.long_press) considerar(st.long_press->deadline);
   if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
@@ -390,3 +487,14 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
 }
 
 }  // namespace tessuri_ui
+
+// The member and step definitions that live apart from this file.
+#include "tessuri_ui/eventloop/ganchos/arrastre.hpp"
+#include "tessuri_ui/eventloop/ganchos/botones.hpp"
+#include "tessuri_ui/eventloop/ganchos/rueda.hpp"
+#include "tessuri_ui/eventloop/ganchos/seleccion.hpp"
+#include "tessuri_ui/eventloop/ganchos/teclado.hpp"
+#include "tessuri_ui/eventloop/hit_cache_app.hpp"
+#include "tessuri_ui/eventloop/rebuild.hpp"
+#include "tessuri_ui/eventloop/redraw.hpp"
+#include "tessuri_ui/eventloop/ventana.hpp"

@@ -14,6 +14,7 @@ Plataforma Plataforma::real() {
     return tessuri_hal::WindowSurface::create(hal, std::move(w));
   };
   p.crear_renderer = [](const tessuri_hal::Hal& hal) { return tessuri_raster::Renderer::create(hal); };
+  p.recrear = [](std::shared_ptr<tessuri_hal::Window> w) { return tessuri_hal::Hal::recreate_for_window(std::move(w)); };
   return p;
 }
 

@@ -17,6 +17,10 @@ eventloop::Plataforma plataforma_registrada(std::shared_ptr<std::vector<std::str
     registro->push_back("renderer");
     return f(h);
   };
+  p.recrear = [registro, f = real.recrear](std::shared_ptr<tessuri_hal::Window> w) {
+    registro->push_back("recrear");
+    return f(std::move(w));
+  };
   return p;
 }
 

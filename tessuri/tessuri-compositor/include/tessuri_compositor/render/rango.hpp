@@ -11,6 +11,11 @@
 // Blend and opacity layers are pushed only below `max_capas()` open layers,
 // children clips and image clips only below 3 open clips; masks always.
 // `transform` is changed in place and not restored.
+//
+// An over-layer node past the range's first is left out with its subtree,
+// unless `paint_nested_over` is set: the over-layer pass paints the layers
+// nested in the one it paints in place, under their ancestors' transforms
+// and clips.
 #include <cstddef>
 
 #include "tessuri_compositor/render/montaje.hpp"
@@ -28,6 +33,7 @@ inline constexpr size_t MAX_RECORTES = 3;
 
 void paint_range(tessuri_raster::Scene& scene, const Mounted& mounted,
                  const tessuri_layout::ComputedLayout& layout, tessuri_text::Typesetter& ts, bool hover_set,
-                 size_t hover, bool drop_set, size_t drop, size_t start, size_t end, Affine& transform);
+                 size_t hover, bool drop_set, size_t drop, size_t start, size_t end, Affine& transform,
+                 bool paint_nested_over = false);
 
 }  // namespace tessuri_compositor::render::rango

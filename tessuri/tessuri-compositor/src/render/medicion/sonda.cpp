@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "render/utf8.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
 
 namespace tessuri_compositor::render::medicion {
@@ -16,25 +17,6 @@ namespace tessuri_compositor::render::medicion {
 namespace {
 
 std::atomic<size_t> MAX_CAPAS{MAX_CAPAS_INICIAL};
-
-bool utf8_valido(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = uint8_t(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    uint32_t cp = n == 1 ? c : c & (0x7f >> n);
-    for (size_t k = 1; k < n; ++k) {
-      auto d = uint8_t(s[i + k]);
-      if ((d & 0xc0) != 0x80) return false;
-      cp = cp << 6 | (d & 0x3f);
-    }
-    static constexpr uint32_t MINIMO[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < MINIMO[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += n;
-  }
-  return true;
-}
 
 bool entorno_capas() {
   static const bool D = interruptor_capas(std::getenv("TESSURI_DEBUG_CAPAS"));

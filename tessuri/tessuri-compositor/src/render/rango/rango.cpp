@@ -130,7 +130,7 @@ constexpr size_t ADELANTO = 2;
 
 void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
                  tessuri_text::Typesetter& ts, bool hover_set, size_t hover, bool drop_set, size_t drop,
-                 size_t start, size_t end, Affine& transform) {
+                 size_t start, size_t end, Affine& transform, bool paint_nested_over) {
   const size_t cap = medicion::max_capas();
   Sondeo sondeo{.activa = medicion::sonda_capas_activa()};
   const Affine inicial = transform;
@@ -151,7 +151,7 @@ void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::Com
     while (!walk.contenedores.empty() && j >= walk.contenedores.back().fin) walk.contenedores.pop_back();
 
     const MountedNode& n = nodos[j];
-    if (j != start && n.over_layer) {
+    if (j != start && n.over_layer && !paint_nested_over) {
       saltar = n.subtree_end;
       continue;
     }

@@ -1,10 +1,12 @@
 #pragma once
 // How the resume brings up a window's GPU stack: the device context, the
 // window surface and the rasteriser, as three replaceable steps (the real
-// ones by default; tests wrap them to watch the order or make one fail).
+// ones by default; tests wrap them to watch the order or make one fail),
+// and the rebuild of device and surface after a device loss.
 #include <expected>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "tessuri_hal/hal.hpp"
 #include "tessuri_hal/surface.hpp"
@@ -19,6 +21,9 @@ struct Plataforma {
       crear_surface;
   std::function<std::expected<tessuri_raster::Renderer, tessuri_raster::RasterError>(const tessuri_hal::Hal&)>
       crear_renderer;
+  std::function<std::expected<std::pair<tessuri_hal::Hal, tessuri_hal::WindowSurface>, tessuri_hal::HalError>(
+      std::shared_ptr<tessuri_hal::Window>)>
+      recrear;
 
   static Plataforma real();
 };

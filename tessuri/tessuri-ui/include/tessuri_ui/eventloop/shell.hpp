@@ -97,12 +97,16 @@ struct MouseInput {
   Boton boton = Boton::Left;
   bool operator==(const MouseInput&) const = default;
 };
+enum class FaseGesto : uint8_t { Started, Moved, Ended, Cancelled };
 struct PinchGesture {
   double delta = 0;
+  FaseGesto fase = FaseGesto::Moved;
   bool operator==(const PinchGesture&) const = default;
 };
+// Degrees.
 struct RotationGesture {
   float delta = 0;
+  FaseGesto fase = FaseGesto::Moved;
   bool operator==(const RotationGesture&) const = default;
 };
 struct ScaleFactorChanged {

@@ -1,0 +1,15 @@
+#include "tessuri_ui/eventloop/cursor.hpp"
+
+#include <array>
+
+namespace tessuri_ui::eventloop {
+
+std::string_view cursor_css(uint8_t codigo) {
+  static constexpr std::array<std::string_view, 21> NOMBRES = {
+      "default",   "pointer",    "text",       "crosshair",   "move",        "grab",      "grabbing",
+      "not-allowed", "copy",     "no-drop",    "wait",        "progress",    "help",      "col-resize",
+      "row-resize", "ew-resize", "ns-resize",  "nesw-resize", "nwse-resize", "zoom-in",   "zoom-out"};
+  return codigo < NOMBRES.size() ? NOMBRES[codigo] : NOMBRES[0];
+}
+
+}  // namespace tessuri_ui::eventloop

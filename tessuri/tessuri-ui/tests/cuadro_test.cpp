@@ -1,0 +1,323 @@
+// The frame pipeline over the software device and the scripted surface:
+// the fast path and what sends a redraw down the full pipeline, the
+// acquire-failure policy, device loss and the rebuild with its back-off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apoyo/apoyo.hpp"
+#include "apoyo/pantalla.hpp"
+#include "tessuri_hal/gpu/superficie_guionada.hpp"
+#include "tessuri_ui/eventloop/render_cache.hpp"
+
+namespace tessuri_ui::pruebas {
+namespace {
+
+using namespace eventloop;
+using redraw::fallo_acquire;
+using tessuri_hal::SurfaceError;
+using tessuri_hal::pruebas::CapturaStderr;
+using tessuri_hal::pruebas::en_hijo;
+using tessuri_hal::pruebas::VariableTemporal;
+
+const tessuri_raster::Color ROJO{1, 0, 0, 1};
+
+// The runtime's own warnings among everything written.
+std::vector<std::string> avisos_ui(const std::vector<std::string>& lineas) {
+  std::vector<std::string> r;
+  for (const auto& l : lineas)
+    if (l.starts_with("tessuri-ui: ")) r.push_back(l);
+  return r;
+}
+
+std::vector<std::string> lineas_de(const std::string& t) {
+  std::vector<std::string> r;
+  size_t i = 0;
+  while (i < t.size()) {
+    size_t j = t.find('\n', i);
+    if (j == std::string::npos) j = t.size();
+    r.push_back(t.substr(i, j - i));
+    i = j + 1;
+  }
+  return r;
+}
+
+Pantalla::V caja_roja() { return raiz(caja(10, 10, 40, 40).fill(ROJO)); }
+
+TEST(Acquire, OchoTimeoutsAvisanTresVecesPidenSieteRedibujosYRehacen) {
+  FuenteGuionada f;
+  uint32_t n = 0;
+  bool rehacer = false;
+  const SurfaceError timeout{SurfaceError::Tipo::Timeout, {}};
+  const SurfaceError tapada{SurfaceError::Tipo::Occluded, {}};
+  std::vector<size_t> redibujos;
+  CapturaStderr c;
+  for (int i = 1; i <= 8; ++i) {
+    fallo_acquire(timeout, n, rehacer, f, 1);
+    redibujos.push_back(f.tomar_redibujos().size());
+    if (i == 5) {
+      // Occluded frames between failures neither count nor reset the count.
+      const uint64_t antes = redraw::OCLUIDOS.load();
+      fallo_acquire(tapada, n, rehacer, f, 1);
+      EXPECT_EQ(n, 5u);
+      EXPECT_EQ(redraw::OCLUIDOS.load(), antes + 1);
+      EXPECT_FALSE(f.hay_redibujos());
+    }
+    EXPECT_EQ(rehacer, i == 8) << i;
+  }
+  EXPECT_EQ(n, 0u);
+  fallo_acquire(timeout, n, rehacer, f, 1);  // the count starts again
+  EXPECT_EQ(redibujos, (std::vector<size_t>{1, 1, 1, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(c.lineas(), (std::vector<std::string>{
+                            "tessuri-ui: acquire falló (Timeout), salteo el frame (1/8)",
+                            "tessuri-ui: acquire falló (Timeout), salteo el frame (2/8)",
+                            "tessuri-ui: acquire falló (Timeout), salteo el frame (3/8)",
+                            "tessuri-ui: 8 acquire fallidos seguidos (último: Timeout) → rehago el stack GPU",
+                            "tessuri-ui: acquire falló (Timeout), salteo el frame (1/8)",
+                        }));
+}
+
+TEST(Acquire, OtrosErroresMuestranSuFormaDeDepuracionYDeviceLostSoloMarca) {
+  struct Caso {
+    SurfaceError e;
+    std::string aviso;  // empty: none
+    bool cuenta;
+    bool rehacer;
+  };
+  const std::vector<Caso> casos = {
+      {{SurfaceError::Tipo::Lost, {}}, "tessuri-ui: acquire falló (Lost), salteo el frame (1/8)", true, false},
+      {{SurfaceError::Tipo::Outdated, {}}, "tessuri-ui: acquire falló (Outdated), salteo el frame (1/8)", true, false},
+      {{SurfaceError::Tipo::Other, "x"}, "tessuri-ui: acquire falló (Other(\"x\")), salteo el frame (1/8)", true, false},
+      {{SurfaceError::Tipo::DeviceLost, {}}, "", false, true},
+  };
+  for (const Caso& k : casos) {
+    FuenteGuionada f;
+    uint32_t n = 0;
+    bool rehacer = false;
+    CapturaStderr c;
+    fallo_acquire(k.e, n, rehacer, f, 1);
+    auto l = c.lineas();
+    EXPECT_EQ(l, k.aviso.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.aviso});
+    EXPECT_EQ(n, k.cuenta ? 1u : 0u);
+    EXPECT_EQ(rehacer, k.rehacer);
+    EXPECT_EQ(f.hay_redibujos(), k.cuenta);
+  }
+}
+
+TEST(Cuadro, ElSegundoRedibujoSinCambiosNoLlamaAViewYPresentaLoMismo) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+  int v1 = 0, v2 = 0;
+  size_t p1 = 0, p2 = 0;
+  uint64_t r1 = 0, r2 = 0;
+  std::vector<uint8_t> px1, px2;
+  uint32_t ancho = 0;
+  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    v1 = Pantalla::vistas;
+    p1 = a.superficie()->presentes();
+    px1 = a.superficie()->ultimo_presente();
+    r1 = redraw::RETENIDOS.load();
+    ancho = rt.state->surface->width();
+    EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(false));
+    s.pedir_redibujo(1);
+  });
+  a.en(20ms, [&](Runtime<Pantalla>&, Shell&) {
+    v2 = Pantalla::vistas;
+    p2 = a.superficie()->presentes();
+    px2 = a.superficie()->ultimo_presente();
+    r2 = redraw::RETENIDOS.load();
+  });
+  ASSERT_TRUE(a.correr());
+  EXPECT_EQ(v1, 1);
+  EXPECT_EQ(v2, 1);
+  EXPECT_EQ(p2, p1 + 1);
+  EXPECT_EQ(r2, r1 + 1);
+  ASSERT_FALSE(px1.empty());
+  EXPECT_EQ(px1, px2);
+  // Red inside the box, black outside (B, G, R, A or R, G, B, A).
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    size_t i = (size_t(y) * ancho + x) * 4;
+    return std::vector<uint8_t>(px1.begin() + i, px1.begin() + i + 4);
+  };
+  auto dentro = pixel(20, 20);
+  EXPECT_TRUE(dentro == (std::vector<uint8_t>{0, 0, 255, 255}) || dentro == (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(100, 100), (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+// After each provocation, the next redraw runs in full: its view calls.
+TEST(Cuadro, TrasUnMensajeUnRebuildOUnaCacheDeHitsElCuadroEsCompleto) {
+  struct Caso {
+    std::string nombre;
+    std::function<void(Runtime<Pantalla>&, Shell&)> provocar;
+    int vistas;  // view calls from the provocation through the next redraw
+  };
+  const std::vector<Caso> casos = {
+      {"nada", [](Runtime<Pantalla>&, Shell&) {}, 0},
+      {"mensaje", [](Runtime<Pantalla>& rt, Shell& s) { rt.dispatch_model(s, Nota{"m"}); }, 1},
+      {"rebuild", [](Runtime<Pantalla>& rt, Shell& s) { rt.rebuild_gpu_after_device_loss(s); }, 1},
+      {"hit cache",
+       [](Runtime<Pantalla>& rt, Shell&) {
+         rt.state->invalidar_render();
+         input::build_hit_cache(*rt.state);
+         EXPECT_EQ(rt.state->passes_encoded, std::nullopt);
+         EXPECT_TRUE(rt.state->render_cache);
+       },
+       2},
+  };
+  for (const Caso& k : casos) {
+    ArnesPantalla a;
+    Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+    int antes = 0, despues = 0;
+    a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+      antes = Pantalla::vistas;
+      k.provocar(rt, s);
+      s.pedir_redibujo(1);
+    });
+    a.en(20ms, [&](Runtime<Pantalla>&, Shell&) { despues = Pantalla::vistas; });
+    ASSERT_TRUE(a.correr()) << k.nombre;
+    EXPECT_EQ(despues - antes, k.vistas) << k.nombre;
+  }
+}
+
+TEST(Cuadro, UnBackdropBlurMantieneLosCuadrosCompletos) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) {
+    return raiz(caja(10, 10, 40, 40).fill(ROJO), caja(0, 0, 64, 64).backdrop_blur(4));
+  };
+  std::vector<int> vistas;
+  for (int i = 1; i <= 3; ++i)
+    a.en(i * 10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+      vistas.push_back(Pantalla::vistas);
+      EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(true));
+      s.pedir_redibujo(1);
+    });
+  ASSERT_TRUE(a.correr());
+  EXPECT_EQ(vistas, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(Pantalla::vistas, 4);
+}
+
+TEST(Cuadro, UnResizeConservaLaCacheYDibujaCompleto) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+  int antes = 0;
+  a.en(10ms, [&](Runtime<Pantalla>&, Shell&) { antes = Pantalla::vistas; });
+  a.ventana(20ms, ev::Resized{640, 480});
+  a.en(20ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    EXPECT_TRUE(rt.state->render_cache);
+    EXPECT_TRUE(s.hay_redibujos());
+  });
+  a.en(30ms, [&](Runtime<Pantalla>& rt, Shell&) {
+    EXPECT_EQ(Pantalla::vistas, antes + 1);
+    EXPECT_EQ(rt.state->cached_frame_size, (std::pair<uint32_t, uint32_t>{640, 480}));
+  });
+  ASSERT_TRUE(a.correr());
+}
+
+TEST(Cuadro, UnaPerdidaEnElCaminoRapidoSoloMarcaElRebuild) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    RuntimeState<Pantalla>& st = *rt.state;
+    ASSERT_TRUE(redraw::fast_path_posible(st));
+    st.surface->soltar_vk_surface();  // the next acquire reports a device loss
+    CapturaStderr c;
+    redraw::handle_redraw(st, rt.handle, s);
+    EXPECT_TRUE(st.rebuild_pending);
+    EXPECT_EQ(st.acquire_failures, 0u);
+    EXPECT_EQ(avisos_ui(c.lineas()), std::vector<std::string>{});
+    EXPECT_EQ(Pantalla::vistas, 1);
+  });
+  ASSERT_TRUE(a.correr());
+}
+
+TEST(Rebuild, UnaPerdidaDesdeOtroHiloDaUnRebuildYLuegoPresentaNormal) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+  size_t superficies = 0;
+  CapturaStderr c;
+  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    superficies = a.f.ventanas().at(0)->superficies().size();
+    const tessuri_hal::gpu::Device device = rt.state->gpu->device;
+    std::thread([device] { device.lose(tessuri_hal::gpu::DeviceLostReason::Unknown, "prueba"); }).join();
+    rt.dispatch_model(s, Nota{"tras la pérdida"});  // this frame's present is not presented
+  });
+  for (int i = 2; i <= 4; ++i) a.en(i * 10ms, [&](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
+  ASSERT_TRUE(a.correr());
+  auto l = avisos_ui(c.lineas());
+  EXPECT_EQ(std::count(l.begin(), l.end(),
+                       "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 "
+                       "secundaria/s)."),
+            1);
+  EXPECT_GT(a.f.ventanas().at(0)->superficies().size(), superficies);
+  EXPECT_GE(a.superficie()->presentes(), 2u);
+  EXPECT_FALSE(tessuri_hal::DEVICE_PERDIDO_GLOBAL.load());
+}
+
+TEST(Rebuild, TresRebuildsFallidosEsperanSuPausaConElBucleDormido) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+  std::vector<Reloj::duration> intentos;
+  auto real = a.rt->plataforma.recrear;
+  a.rt->plataforma.recrear = [&, real](std::shared_ptr<tessuri_hal::Window> w)
+      -> std::expected<std::pair<tessuri_hal::Hal, tessuri_hal::WindowSurface>, tessuri_hal::HalError> {
+    intentos.push_back(a.f.ahora() - a.f.inicio());
+    if (intentos.size() <= 3) return std::unexpected(tessuri_hal::HalError::no_adapter());
+    return real(std::move(w));
+  };
+  size_t presentes_antes = 0;
+  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    presentes_antes = a.superficie()->presentes();
+    rt.state->surface->soltar_vk_surface();
+    s.pedir_redibujo(1);
+  });
+  bool final = false;
+  a.en(2s, [&](Runtime<Pantalla>& rt, Shell&) {
+    final = true;
+    EXPECT_FALSE(rt.state->rebuild_pending);
+    EXPECT_EQ(rt.state->rebuild_espera, REBUILD_ESPERA_INICIAL);
+  });
+  CapturaStderr c;
+  ASSERT_TRUE(a.correr());
+  EXPECT_TRUE(final);
+  EXPECT_EQ(intentos, (std::vector<Reloj::duration>{10ms, 110ms, 310ms, 710ms}));
+  auto l = avisos_ui(c.lineas());
+  const std::string fallo =
+      "tessuri-ui: rebuild de device tras DeviceLost falló: no GPU adapter available; reintento al próximo frame";
+  EXPECT_EQ(std::count(l.begin(), l.end(), fallo), 3);
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l.back(),
+            "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 secundaria/s).");
+  // Asleep until each retry: the turns in between waited for its instant.
+  const auto esperas = a.f.esperas();
+  for (auto d : {110ms, 310ms, 710ms})
+    EXPECT_NE(std::find(esperas.begin(), esperas.end(), Espera::wait_until(a.f.inicio() + d)), esperas.end())
+        << d.count();
+  EXPECT_LT(a.f.vueltas(), 40u);
+  EXPECT_GE(a.superficie()->presentes(), 1u);  // the new surface presents
+}
+
+// Each simulated loss (every second acquire) leads to one rebuild.
+TEST(Rebuild, CadaPerdidaSimuladaDaUnRebuild) {
+  // The period is read at the first acquire of the process.
+  if (tessuri_hal::simulacion::COUNT.load() > 0) GTEST_SKIP() << "el proceso ya adquirió: correr esta prueba sola";
+  auto hijo = en_hijo([] {
+    VariableTemporal v("TESSURI_SIMULATE_DEVICE_LOSS", "2");
+    ArnesPantalla a;
+    Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+    for (int i = 1; i <= 3; ++i) a.en(i * 10ms, [](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
+    return a.correr() ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(hijo.estado));
+  EXPECT_EQ(WEXITSTATUS(hijo.estado), 0);
+  auto l = avisos_ui(lineas_de(hijo.stderr_));
+  EXPECT_EQ(l, std::vector<std::string>(
+                   3, "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 "
+                      "secundaria/s)."))
+      << hijo.stderr_;
+}
+
+}  // namespace
+}  // namespace tessuri_ui::pruebas

@@ -38,6 +38,7 @@
 #include "tessuri_text/typesetter.hpp"
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/estado.hpp"
+#include "tessuri_ui/file_drop.hpp"
 #include "tessuri_ui/eventloop/over.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
@@ -127,6 +128,8 @@ struct RuntimeState {
   tessuri_entrada::Modifiers modifiers;
   bool fullscreen = false;
   bool dragged_out = false;
+  // The hand-over of a drag to the desktop; this platform has none.
+  std::optional<file_drop::Puente> drag_bridge;
   bool os_repeats = false;
   bool repeat_primed = false;
   bool rebuild_pending = false;

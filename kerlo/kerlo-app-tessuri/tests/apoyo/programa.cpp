@@ -83,6 +83,8 @@ int& contador() {
 }  // namespace
 
 fs::path ruta_kerlo() { return fs::path(KERLO_TEST_BIN) / "kerlo"; }
+fs::path raiz_fuente() { return KERLO_RAIZ_FUENTE; }
+fs::path raiz_build() { return KERLO_RAIZ_BUILD; }
 
 bool xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> v{"xdotool"};

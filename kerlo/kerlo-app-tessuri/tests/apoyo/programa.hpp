@@ -21,12 +21,16 @@ namespace pruebas {
 
 // The program next to the test programs.
 std::filesystem::path ruta_kerlo();
+// The source tree's top and the build tree the tests run from.
+std::filesystem::path raiz_fuente();
+std::filesystem::path raiz_build();
 
 struct Captura {
   uint32_t ancho = 0;
   uint32_t alto = 0;
   std::vector<uint32_t> pixeles;  // 0xRRGGBB, row by row
   uint32_t pixel(int x, int y) const { return pixeles[size_t(y) * ancho + size_t(x)]; }
+  bool vacia() const { return pixeles.empty(); }
 };
 
 class Programa {
@@ -56,6 +60,14 @@ class Programa {
   std::optional<unsigned long> ventana(std::chrono::milliseconds limite = std::chrono::seconds(30));
   std::string titulo();
   Captura capturar();
+  // Captures until `listo` holds for one, up to the limit; the last one.
+  template <class F>
+  Captura capturar_hasta(F listo, std::chrono::milliseconds limite = std::chrono::seconds(10)) {
+    const auto fin = std::chrono::steady_clock::now() + limite;
+    Captura c = capturar();
+    while (!(!c.vacia() && listo(c)) && std::chrono::steady_clock::now() < fin) c = capturar();
+    return c;
+  }
   // WM_DELETE_WINDOW, as a window manager sends it.
   void cerrar();
 

@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
     const std::string marca = "primer-present epoch_ms=";
     const uint64_t t1 = std::stoull(e.substr(e.find(marca) + marca.size()));
     arranques.push_back(t1 - t0);
+    // Where the time went: the runtime's milestones and the watchdog's
+    // note on init.
+    if (v == vueltas - 1) fmt::print("{}", e);
     p.cerrar();
     p.esperar_salida();
   }

@@ -133,6 +133,29 @@ TEST(Bucle, MensajesSinEstadoSePierdenYElModeloSobreviveALaSuspension) {
   EXPECT_EQ(std::count(r.begin(), r.end(), "adaptador soltado"), 1);
 }
 
+TEST(Bucle, ElHandleDaElTamanoDeLaSuperficieEnInitYEnCadaUpdate) {
+  Arnes a;
+  std::vector<std::optional<std::pair<uint32_t, uint32_t>>> vistos;
+  EXPECT_EQ(a.handle().tamano_superficie(), std::nullopt);
+  Demo::en_init = [&](Handle<Paso>& h) { vistos.push_back(h.tamano_superficie()); };
+  Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>& h) { vistos.push_back(h.tamano_superficie()); };
+  std::pair<uint32_t, uint32_t> inicial{};
+  a.en(1ms, [&](Runtime<Demo>& rt, Shell& s) {
+    inicial = {rt.state->surface->width(), rt.state->surface->height()};
+    rt.state->surface->resize(900, 700);
+    rt.dispatch_model(s, Paso{1});
+  });
+  a.f.en(10ms, EvSuspender{});
+  ASSERT_TRUE(a.correr());
+  ASSERT_EQ(vistos.size(), 2u);
+  EXPECT_NE(inicial.first, 0u);
+  EXPECT_EQ(vistos[0], inicial);
+  EXPECT_EQ(vistos[1], (std::pair<uint32_t, uint32_t>{900, 700}));
+  // A copy shares the reading; a suspend drops it.
+  Handle<Paso> copia = a.handle();
+  EXPECT_EQ(copia.tamano_superficie(), std::nullopt);
+}
+
 TEST(Bucle, UnMensajeAplicadoPideRedibujoYSueltaElRenderCache) {
   Arnes a;
   a.en(1ms, [](Runtime<Demo>& rt, Shell& s) {

@@ -15,6 +15,7 @@
 // The contract is a concept: the runtime is instantiated for the type and no
 // table of operations exists. Every hook besides init, update and view is
 // optional and found with `requires`.
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -131,9 +132,26 @@ class Handle {
     return f;
   }
 
+  // The primary window surface's size in physical pixels, as configured when
+  // the runtime last called into the application (init, update); none while
+  // no primary surface exists. Copies of a handle share it.
+  std::optional<std::pair<uint32_t, uint32_t>> tamano_superficie() const {
+    const uint64_t v = superficie_->load(std::memory_order_relaxed);
+    if (v == 0) return std::nullopt;
+    return std::pair{static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v)};
+  }
+  // Written by the runtime only.
+  void anotar_superficie(uint32_t ancho, uint32_t alto) const {
+    superficie_->store((uint64_t{ancho} << 32) | alto, std::memory_order_relaxed);
+  }
+  void olvidar_superficie() const { superficie_->store(0, std::memory_order_relaxed); }
+
  private:
   explicit Handle(std::variant<Proxy, Headless, Lifted> c) : canal_(std::move(c)) {}
   std::variant<Proxy, Headless, Lifted> canal_;
+  // Width in the high half, height in the low one; 0 for none (a configured
+  // surface is at least 1 by 1).
+  std::shared_ptr<std::atomic<uint64_t>> superficie_ = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 template <typename A>

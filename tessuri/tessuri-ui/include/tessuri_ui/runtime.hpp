@@ -322,6 +322,8 @@ class Runtime final : public eventloop::Manejador {
   void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
     RuntimeState<A>& st = *state;
     if (!st.model) panico::panic("model");
+    // A resize reconfigures the surface at once, so this follows it.
+    if (st.surface) handle.anotar_superficie(st.surface->width(), st.surface->height());
     Model m = std::move(*st.model);
     st.model.reset();
     st.model.emplace(eventloop::vigia::aplicar_update<A>(std::move(m), std::move(msg), handle, sitio));
@@ -395,6 +397,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
     st->model.emplace(std::move(*stashed_model));
     stashed_model.reset();
   } else {
+    handle.anotar_superficie(st->surface->width(), st->surface->height());
     st->model.emplace(eventloop::vigia::aplicar_init<A>(handle));
     plaza::publicar();
   }
@@ -418,6 +421,7 @@ void Runtime<A>::suspended(eventloop::Shell&) {
   std::unique_ptr<RuntimeState<A>> st = std::move(state);
   if (st->model) stashed_model = std::move(st->model);
   st.reset();
+  handle.olvidar_superficie();
   secondaries.clear();
   active_touch.reset();
 }

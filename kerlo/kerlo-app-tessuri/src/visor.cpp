@@ -1,0 +1,113 @@
+#include "kerlo_app_tessuri/visor.hpp"
+
+#include <algorithm>
+
+#include "kerlo_app_tessuri/pantalla.hpp"
+
+namespace kerlo_app_tessuri {
+
+namespace ng = tessuri_widget_nodegraph;
+
+namespace {
+std::vector<std::string>& argumentos_guardados() {
+  static std::vector<std::string> a;
+  return a;
+}
+}  // namespace
+
+ng::NodegraphMetrics metricas() {
+  ng::NodegraphMetrics m;
+  m.corner_radius = 4.0;
+  m.node_width = 160;
+  m.header_height = 22;
+  m.row_height = 18;
+  m.pin_radius = 5;
+  m.pin_label_size = 10;
+  m.title_size = 11;
+  m.wire_width = 1.6f;
+  m.shadow_blur = 0;
+  m.reverse_back_wires = false;
+  m.vertical_edges = false;
+  m.edge_handles = false;
+  return m;
+}
+
+std::pair<float, float> lienzo(std::optional<std::pair<uint32_t, uint32_t>> superficie, bool con_error) {
+  const auto [w, h] = superficie.value_or(VENTANA_INICIAL);
+  const float barra = con_error ? ALTO_BARRA_ERROR : ALTO_BARRA;
+  return {std::max(0.0f, static_cast<float>(w) - ANCHO_PANEL), std::max(0.0f, static_cast<float>(h) - barra)};
+}
+
+std::string revision_de(const std::vector<std::string>& argumentos) {
+  if (argumentos.size() < 2) return "HEAD";
+  return argumentos[1];
+}
+
+void guardar_argumentos(std::vector<std::string> argumentos) { argumentos_guardados() = std::move(argumentos); }
+const std::vector<std::string>& argumentos() { return argumentos_guardados(); }
+
+Model modelo_de_error(std::string error) {
+  Model m;
+  m.error = std::move(error);
+  return m;
+}
+
+Model modelo_de_analisis(const Analisis& a, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
+  Model m;
+  m.grafo = construir_grafo(a.first, a.second);
+  // Fitted once, into the canvas the window really has.
+  const auto [w, h] = lienzo(superficie, false);
+  const ng::PanZoom pz = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
+  m.vista = {pz.pan, pz.zoom};
+  return m;
+}
+
+Model iniciar(std::string_view revision, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
+  auto a = analizar(revision);
+  if (!a) return modelo_de_error(std::move(a.error()));
+  return modelo_de_analisis(*a, superficie);
+}
+
+Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
+  std::visit(
+      [&](auto&& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Msg::Seleccionar>) {
+          m.seleccion = x.id;
+        } else if constexpr (std::is_same_v<T, Msg::Deseleccionar>) {
+          m.seleccion.reset();
+        } else if constexpr (std::is_same_v<T, Msg::MoverNodo>) {
+          for (Posicion& p : m.posiciones)
+            if (p.id == x.id) {
+              p.x += x.dx;
+              p.y += x.dy;
+              return;
+            }
+          if (const NodoVista* n = nodo_por_id(m.grafo, x.id)) m.posiciones.push_back({x.id, n->x + x.dx, n->y + x.dy});
+        } else if constexpr (std::is_same_v<T, Msg::Pan>) {
+          m.vista.pan.x += x.dx;
+          m.vista.pan.y += x.dy;
+        } else if constexpr (std::is_same_v<T, Msg::Zoom>) {
+          // The canvas's centre stays put; its size is read again, so it
+          // follows a resize.
+          const float z = ng::zoom_step(m.vista.zoom, x.delta);
+          const auto [w, h] = lienzo(superficie, m.error.has_value());
+          const ng::PanZoom pz = ng::zoom_at_center(m.vista.pan, m.vista.zoom, z, w, h);
+          m.vista = {pz.pan, pz.zoom};
+        }
+      },
+      std::move(msg.v));
+  return m;
+}
+
+Model KerloVisor::init(tessuri_ui::Handle<Msg>& h) {
+  return iniciar(revision_de(argumentos()), h.tamano_superficie());
+}
+
+Model KerloVisor::update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h) {
+  return actualizar(std::move(m), std::move(msg), h.tamano_superficie());
+}
+
+tessuri_compositor::View<Msg> KerloVisor::view(const Model& m) { return pantalla(m); }
+
+}  // namespace kerlo_app_tessuri

@@ -1,0 +1,24 @@
+#include "apoyo/espacio_rust.hpp"
+
+namespace pruebas {
+
+std::pair<std::string, std::string> espacio_rust(RepoTemporal& repo) {
+  repo.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\", \"crates/b\"]\n");
+  repo.escribir("crates/a/Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
+  repo.escribir("crates/b/Cargo.toml",
+                "[package]\nname = \"b\"\nversion = \"0.1.0\"\n\n[dependencies]\na = { path = \"../a\" }\n");
+  repo.escribir("crates/a/src/lib.rs",
+                "pub struct Msg {\n    pub a: u8,\n    pub b: u8,\n}\n\npub fn enviar(x: u8) -> u8 {\n    x\n}\n\n"
+                "pub fn queda() {}\n\n#[test]\nfn t1() {\n    queda();\n}\n");
+  repo.escribir("crates/b/src/main.rs",
+                "fn usa() {\n    let m = a::Msg { a: 1, b: 2 };\n    a::enviar(m.b);\n}\n\n"
+                "fn main() {\n    usa();\n}\n");
+  const std::string primero = repo.commit("primero: a y b");
+  repo.escribir("crates/a/src/lib.rs",
+                "pub struct Msg {\n    pub a: u8,\n}\n\npub fn enviar(x: u16) -> u8 {\n    x as u8\n}\n\n"
+                "pub fn queda() {}\n");
+  const std::string ultimo = repo.commit("quita b y t1, ensancha enviar");
+  return {primero, ultimo};
+}
+
+}  // namespace pruebas

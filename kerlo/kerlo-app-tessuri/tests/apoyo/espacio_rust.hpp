@@ -1,0 +1,20 @@
+#pragma once
+// The Rust workspace the window tests judge, in a hermetic temporary
+// repository: crates/b depends on crates/a; the last commit drops field b
+// of a::Msg (a DT-2b finding on the seed Msg, whose header is tinted),
+// widens a::enviar, and removes the test t1 (a DT-1 line). b::usa uses both
+// directly, b::main only through usa: three columns.
+//
+//   pruebas::RepoTemporal repo;
+//   const auto [primero, ultimo] = pruebas::espacio_rust(repo);
+#include <string>
+#include <utility>
+
+#include "apoyo/repo_temporal.hpp"
+
+namespace pruebas {
+
+// The first and the last commit.
+std::pair<std::string, std::string> espacio_rust(RepoTemporal& repo);
+
+}  // namespace pruebas

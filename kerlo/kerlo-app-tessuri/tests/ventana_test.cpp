@@ -1,0 +1,365 @@
+// The real program on the display of DISPLAY (the test script starts an
+// Xvfb when none is set): its window after the first present, checked
+// against positions and colours computed here from the layout rules, then
+// clicks, drags and the wheel through xdotool; the error model; the exit
+// codes; the revision argument; scripts/run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "apoyo/espacio_rust.hpp"
+#include "apoyo/programa.hpp"
+#include "apoyo/repo_temporal.hpp"
+#include "kerlo_app_tessuri/grafo.hpp"
+#include "kerlo_app_tessuri/pantalla.hpp"
+#include "kerlo_f0/extraer/git.hpp"
+#include "tessuri_compositor/render/medicion.hpp"
+#include "tessuri_compositor/render/montaje.hpp"
+#include "tessuri_text/typesetter.hpp"
+
+namespace kerlo_app_tessuri {
+namespace {
+
+using pruebas::Captura;
+using pruebas::Programa;
+using namespace std::chrono_literals;
+
+constexpr uint32_t BARRA = 0x161a24, LIENZO = 0x0e1016, PANEL = 0x12161e, CUERPO = 0x161a24, CABECERA = 0x12161e;
+constexpr uint32_t ACENTO = 0x6e8cdc, GRIS = 0x767684, DT2B = 0xc89240, ERROR = 0x782828;
+
+int canal(uint32_t c, int k) { return int(c >> (16 - 8 * k)) & 0xff; }
+int distancia(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(canal(a, k) - canal(b, k)));
+  return d;
+}
+std::string hex(uint32_t c) { return fmt::format("#{:06x}", c); }
+
+struct Caja {
+  float x, y, w, h;
+  bool contiene(float px, float py, float margen = 0) const {
+    return px >= x - margen && px <= x + w + margen && py >= y - margen && py <= y + h + margen;
+  }
+};
+
+// Where the program draws the graph: the fit into the canvas (the window
+// less the 360 px panel and the 58 px bar), offset by the bar.
+struct Geometria {
+  GrafoVista g;
+  float zoom = 1, px = 0, py = 0;
+  static constexpr float W = 160, ALTO = 22 + 18 + 6, CAB = 22;
+
+  explicit Geometria(GrafoVista grafo) : g(std::move(grafo)) {
+    float x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const NodoVista& n : g.nodos) {
+      x0 = std::min(x0, n.x), y0 = std::min(y0, n.y);
+      x1 = std::max(x1, n.x + W), y1 = std::max(y1, n.y + ALTO);
+    }
+    zoom = std::clamp(0.9f * std::min(920 / std::max(x1 - x0, 1.0f), 742 / std::max(y1 - y0, 1.0f)), 0.25f, 4.0f);
+    px = 460 - zoom * (x0 + x1) / 2;
+    py = 371 - zoom * (y0 + y1) / 2;
+  }
+  Caja caja(size_t i) const {
+    return {px + zoom * g.nodos[i].x, 58 + py + zoom * g.nodos[i].y, W * zoom, ALTO * zoom};
+  }
+  // The cubic of edge k at t, window coordinates.
+  std::pair<float, float> curva(size_t k, float t) const {
+    const Caja s = caja(g.aristas[k].desde), d = caja(g.aristas[k].hasta);
+    const float x0 = s.x + s.w, y0 = s.y + s.h / 2, x3 = d.x, y3 = d.y + d.h / 2;
+    const float kk = std::max(std::abs(x3 - x0), 40.0f) * 0.5f;
+    const float x1 = x0 + kk, x2 = x3 - kk;
+    const float u = 1 - t;
+    return {u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3,
+            u * u * u * y0 + 3 * u * u * t * y0 + 3 * u * t * t * y3 + t * t * t * y3};
+  }
+};
+
+// The best match for `color` within one pixel of (x, y).
+int distancia_cerca(const Captura& c, float x, float y, uint32_t color) {
+  int mejor = 255;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) mejor = std::min(mejor, distancia(c.pixel(int(x) + dx, int(y) + dy), color));
+  return mejor;
+}
+
+// The first present may reach the X server a moment after its line: wait
+// until the window shows something other than black.
+void dibujada(Programa& p) {
+  p.capturar_hasta([](const Captura& c) { return c.pixel(c.ancho - 1, c.alto - 1) != 0; });
+}
+
+class Ventana : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
+  }
+  // The program on the workspace's last commit, after its first present.
+  Programa abrir(const std::vector<std::string>& args = {}) {
+    Programa p = Programa::lanzar(repo.raiz(), args, repo.fuera() / "home");
+    EXPECT_TRUE(p.esperar_linea("primer-present")) << p.errores();
+    EXPECT_TRUE(p.ventana());
+    dibujada(p);
+    return p;
+  }
+  GrafoVista grafo(const std::string& revision = "HEAD") {
+    kerlo_f0::extraer::git::GitCliente git{repo.raiz_texto()};
+    auto r = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, revision);
+    EXPECT_TRUE(r.has_value());
+    return construir_grafo(r->first, r->second);
+  }
+  static void cerrar(Programa& p) {
+    p.cerrar();
+    EXPECT_EQ(p.esperar_salida(), 0) << p.errores();
+  }
+  pruebas::RepoTemporal repo;
+  std::pair<std::string, std::string> commits = pruebas::espacio_rust(repo);
+};
+
+TEST_F(Ventana, ElGrafoEnLaVentana) {
+  Programa p = abrir();
+  const Geometria geo(grafo());
+  ASSERT_EQ(geo.g.nodos.size(), 4u);
+  EXPECT_EQ(p.titulo(), "kerlo — el veredicto del cono");
+  const Captura c = p.capturar();
+  ASSERT_EQ(c.ancho, 1280u);
+  ASSERT_GE(c.alto, 800u);
+
+  // The bar: rows 0–57, header ink from the left edge, accent ink below it.
+  for (int y = 0; y < 58; ++y) EXPECT_EQ(hex(c.pixel(1270, y)), hex(BARRA)) << y;
+  EXPECT_EQ(hex(c.pixel(1270, 58)), hex(PANEL));
+  bool tinta_izquierda = false, acento = false;
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 8; ++x) tinta_izquierda |= c.pixel(x, y) != BARRA;
+  for (int y = 14; y < 58; ++y)
+    for (int x = 0; x < 200; ++x) acento |= distancia(c.pixel(x, y), ACENTO) < 24;
+  EXPECT_TRUE(tinta_izquierda);
+  EXPECT_TRUE(acento);
+
+  // Every node's header and body colour inside its box; the seeds carry
+  // the DT-2b tint; the third column left of the panel.
+  for (size_t i = 0; i < geo.g.nodos.size(); ++i) {
+    const Caja b = geo.caja(i);
+    const bool tinta = !geo.g.nodos[i].marcas.empty();
+    const uint32_t cabecera = tinta ? DT2B : CABECERA;
+    EXPECT_EQ(hex(c.pixel(int(b.x + b.w - 6), int(b.y + 3))), hex(cabecera)) << geo.g.nodos[i].clave.simbolo;
+    EXPECT_EQ(hex(c.pixel(int(b.x + b.w / 2), int(b.y + geo.CAB * geo.zoom + 6))), hex(CUERPO))
+        << geo.g.nodos[i].clave.simbolo;
+    EXPECT_LT(b.x + b.w, 920) << geo.g.nodos[i].clave.simbolo;
+  }
+
+  // Each wire in its colour where no box covers it, the canvas 6 px below.
+  for (size_t k = 0; k < geo.g.aristas.size(); ++k) {
+    bool visto = false;
+    for (float t = 0.1f; t <= 0.9f && !visto; t += 0.02f) {
+      const auto [x, y] = geo.curva(k, t);
+      bool libre = true;
+      for (size_t i = 0; i < geo.g.nodos.size(); ++i) libre &= !geo.caja(i).contiene(x, y + 6, 4);
+      for (size_t j = 0; j < geo.g.aristas.size() && libre; ++j)
+        for (float u = 0; u <= 1; u += 0.005f) {
+          const auto [ox, oy] = geo.curva(j, u);
+          if (j != k && std::hypot(ox - x, oy - y) < 4) libre = false;
+          if (std::hypot(ox - x, oy - y - 6) < 3) libre = false;
+        }
+      if (!libre) continue;
+      visto = true;
+      const uint32_t color = geo.g.aristas[k].directa ? ACENTO : GRIS;
+      EXPECT_LT(distancia_cerca(c, x, y, color), 24) << "arista " << k << " en " << x << "," << y;
+      EXPECT_EQ(hex(c.pixel(int(x), int(y + 6))), hex(LIENZO)) << "arista " << k;
+    }
+    EXPECT_TRUE(visto) << "arista " << k;
+  }
+
+  // The panel from x = 920, one band of ink per line, none past its
+  // measured box.
+  for (int y = 58; y < 800; y += 37) {
+    EXPECT_EQ(hex(c.pixel(919, y)), hex(LIENZO)) << y;
+    EXPECT_EQ(hex(c.pixel(1279, y)), hex(PANEL)) << y;
+  }
+  Model m;
+  m.grafo = geo.g;
+  tessuri_text::Typesetter ts;
+  tessuri_layout::LayoutTree arbol;
+  auto montado = tessuri_compositor::render::montaje::mount(arbol, pantalla(m));
+  tessuri_compositor::render::medicion::MedidaTexto medir{ts, montado.text_measures};
+  auto mapa = arbol.compute_with_measure_reciclando(montado.root, 1280, 800, medir, {});
+  ASSERT_TRUE(mapa.has_value());
+  std::vector<tessuri_layout::Rect> lineas;
+  for (const auto& n : montado.nodes)
+    if (n.text && mapa->get(n.layout_node)->x >= 920) lineas.push_back(*mapa->get(n.layout_node));
+  ASSERT_EQ(lineas.size(), 1 + geo.g.hallazgos.size());
+  int bandas = 0;
+  bool en_banda = false;
+  for (int y = 58; y < 800; ++y) {
+    bool tinta = false;
+    for (int x = 920; x < 1280; ++x)
+      if (c.pixel(x, y) != PANEL) {
+        tinta = true;
+        bool dentro = false;
+        for (const auto& r : lineas) dentro |= x <= r.x + r.width + 1 && y >= r.y - 1 && y <= r.y + r.height + 1;
+        EXPECT_TRUE(dentro) << "ink outside every line at " << x << "," << y;
+      }
+    bandas += tinta && !en_banda;
+    en_banda = tinta;
+  }
+  EXPECT_EQ(bandas, int(lineas.size()));
+  cerrar(p);
+}
+
+TEST_F(Ventana, ClicSeleccionaYElLienzoDeselecciona) {
+  Programa p = abrir();
+  const Geometria geo(grafo());
+  const Caja b = geo.caja(3);  // usa
+  ASSERT_EQ(geo.g.nodos[3].clave.simbolo, "usa");
+  const int bx = int(b.x + b.w / 2), by = int(b.y + b.h - 1);  // on the bottom edge
+  auto borde = [&](const Captura& c) { return distancia_cerca(c, float(bx), float(by), ACENTO) < 24; };
+  EXPECT_FALSE(borde(p.capturar()));
+  p.clic(int(b.x + b.w / 2), int(b.y + b.h - 8));
+  EXPECT_TRUE(borde(p.capturar_hasta(borde)));
+  p.clic(450, 780);
+  EXPECT_FALSE(borde(p.capturar_hasta([&](const Captura& c) { return !borde(c); })));
+  cerrar(p);
+}
+
+// Whether every pixel of the boxes in `antes` shows at (dx, dy) in
+// `despues`, each channel within `tolerancia` (a move in graph units comes
+// back to the screen as dx / z × z, a few ulps off).
+bool movidas(const Captura& antes, const Captura& despues, const std::vector<Caja>& cajas, int dx, int dy,
+             int tolerancia = 0) {
+  for (const Caja& b : cajas)
+    for (int y = int(b.y) + 1; y < int(b.y + b.h) - 1; ++y)
+      for (int x = int(b.x) + 1; x < int(b.x + b.w) - 1; ++x)
+        if (distancia(antes.pixel(x, y), despues.pixel(x + dx, y + dy)) > tolerancia) return false;
+  return true;
+}
+
+TEST_F(Ventana, ArrastrarElLienzoMueveTodoExactamente) {
+  Programa p = abrir();
+  const Geometria geo(grafo());
+  std::vector<Caja> cajas;
+  for (size_t i = 0; i < geo.g.nodos.size(); ++i) cajas.push_back(geo.caja(i));
+  const Captura antes = p.capturar();
+  p.arrastrar(300, 700, 340, 725);
+  const Captura despues = p.capturar_hasta([&](const Captura& c) { return movidas(antes, c, cajas, 40, 25); });
+  EXPECT_TRUE(movidas(antes, despues, cajas, 40, 25));
+  cerrar(p);
+}
+
+TEST_F(Ventana, ArrastrarUnaCabeceraMueveSoloEseNodo) {
+  Programa p = abrir();
+  const Geometria geo(grafo());
+  const Caja usa = geo.caja(3);
+  const std::vector<Caja> otras = {geo.caja(0), geo.caja(1), geo.caja(2)};
+  const Captura antes = p.capturar();
+  // The box at (30, 20) from where it was: its header and body there, and
+  // the strip it left shows no box.
+  auto movida = [&](const Captura& c) {
+    return c.pixel(int(usa.x + usa.w - 6 + 30), int(usa.y + 3 + 20)) == CABECERA &&
+           c.pixel(int(usa.x + usa.w / 2 + 30), int(usa.y + geo.CAB * geo.zoom + 6 + 20)) == CUERPO;
+  };
+  EXPECT_FALSE(movida(antes));
+  p.arrastrar(int(usa.x + usa.w - 20), int(usa.y + 5), int(usa.x + usa.w - 20) + 30, int(usa.y + 5) + 20);
+  const Captura despues = p.capturar_hasta(movida);
+  EXPECT_TRUE(movida(despues));
+  for (float y : {usa.y + 3, usa.y + usa.h / 2}) {
+    const uint32_t dejado = despues.pixel(int(usa.x + 12), int(y));
+    EXPECT_NE(hex(dejado), hex(CUERPO));
+    EXPECT_NE(hex(dejado), hex(CABECERA));
+  }
+  EXPECT_TRUE(movidas(antes, despues, otras, 0, 0));
+  cerrar(p);
+}
+
+TEST_F(Ventana, UnaMuescaDeRuedaAmpliaAlrededorDelCentro) {
+  Programa p = abrir();
+  const Geometria geo(grafo());
+  const float z2 = geo.zoom * std::exp(0.1f);
+  // About the canvas centre (460, 371 below the bar).
+  const float px2 = 460 - z2 * (460 - geo.px) / geo.zoom, py2 = 371 - z2 * (371 - geo.py) / geo.zoom;
+  const float x = px2 + z2 * geo.g.nodos[0].x, y = 58 + py2 + z2 * geo.g.nodos[0].y;  // Msg, tinted
+  // The tinted header's run along a row: the node's new width.
+  auto ancho = [&](const Captura& c) {
+    int primero = -1, ultimo = -1;
+    for (int i = int(x) - 4; i < int(x) + 400; ++i)
+      if (c.pixel(i, int(y + 4)) == DT2B) {
+        if (primero < 0) primero = i;
+        ultimo = i;
+      }
+    return primero < 0 ? 0 : ultimo - primero + 1;
+  };
+  p.rueda_arriba(460, 58 + 371);
+  const Captura c = p.capturar_hasta([&](const Captura& k) { return std::abs(ancho(k) - 160 * z2) <= 2; });
+  EXPECT_NEAR(ancho(c), 160 * z2, 2) << "antes " << 160 * geo.zoom;
+  EXPECT_EQ(hex(c.pixel(int(x + 3), int(y + 3))), hex(DT2B));
+  EXPECT_EQ(hex(c.pixel(int(x - 3), int(y + 3))), hex(LIENZO));
+  cerrar(p);
+}
+
+void comprobar_barra_de_error(const Captura& c) {
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(hex(c.pixel(1270, y)), hex(ERROR)) << y;
+  bool blanco = false;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 300; ++x) blanco |= distancia(c.pixel(x, y), 0xffffff) < 40;
+  EXPECT_TRUE(blanco);
+  for (int y = 30; y < 800; y += 3)
+    for (int x = 0; x < 920; x += 3) ASSERT_EQ(hex(c.pixel(x, y)), hex(LIENZO)) << x << "," << y;
+  // The panel title only: no ink below its first 20 rows.
+  for (int y = 30 + 20; y < 800; y += 2)
+    for (int x = 920; x < 1280; x += 2) ASSERT_EQ(hex(c.pixel(x, y)), hex(PANEL)) << x << "," << y;
+}
+
+TEST_F(Ventana, FueraDeUnRepositorioLaBarraDeError) {
+  Programa p = Programa::lanzar(repo.fuera(), {}, repo.fuera() / "home");
+  ASSERT_TRUE(p.esperar_linea("primer-present")) << p.errores();
+  dibujada(p);
+  EXPECT_EQ(p.titulo(), "kerlo — el veredicto del cono");
+  comprobar_barra_de_error(p.capturar());
+  cerrar(p);
+}
+
+TEST_F(Ventana, RevisionDesconocidaLaBarraDeError) {
+  Programa p = abrir({"no-existe"});
+  comprobar_barra_de_error(p.capturar());
+  cerrar(p);
+}
+
+// The canvas and the panel (the bar shows the elapsed milliseconds).
+std::vector<uint32_t> bajo_la_barra(const Captura& c) {
+  return std::vector<uint32_t>(c.pixeles.begin() + 58 * c.ancho, c.pixeles.begin() + 800 * c.ancho);
+}
+
+TEST_F(Ventana, LaRevisionEsElPrimerArgumento) {
+  auto vista = [&](const std::vector<std::string>& args) {
+    Programa p = abrir(args);
+    auto r = bajo_la_barra(p.capturar());
+    cerrar(p);
+    return r;
+  };
+  const auto head = vista({"HEAD"});
+  const auto primero = vista({commits.first});
+  EXPECT_NE(head, primero);  // the revisions draw different graphs
+  EXPECT_EQ(vista({}), head);
+  EXPECT_EQ(vista({commits.first, "HEAD"}), primero);
+}
+
+TEST_F(Ventana, SinDisplaySaleConTres) {
+  Programa p = Programa::lanzar(repo.fuera(), {}, repo.fuera() / "home",
+                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
+  EXPECT_EQ(p.esperar_salida(), 3) << p.errores();
+  EXPECT_NE(p.errores().find("tessuri-ui · no pude crear el event loop ("), std::string::npos) << p.errores();
+}
+
+TEST_F(Ventana, ScriptsRunAbreElVisor) {
+  // The tests' own build directory, where the program is already built.
+  Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home",
+                                {"KERLO_BUILD_DIR=" + pruebas::raiz_build().string()},
+                                pruebas::raiz_fuente() / "scripts" / "run");
+  ASSERT_TRUE(p.esperar_linea("primer-present", 120s)) << p.errores();
+  dibujada(p);
+  EXPECT_EQ(p.titulo(), "kerlo — el veredicto del cono");
+  EXPECT_EQ(hex(p.capturar().pixel(1270, 10)), hex(BARRA));
+  cerrar(p);
+}
+
+}  // namespace
+}  // namespace kerlo_app_tessuri

@@ -1,0 +1,254 @@
+// The viewer's model without a window: init's graph and fit, every message,
+// the node tints, and the screen's boxes laid out at the window's size.
+#include "kerlo_app_tessuri/visor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kerlo_app_tessuri/pantalla.hpp"
+#include "tessuri_compositor/render/medicion.hpp"
+#include "tessuri_compositor/render/montaje.hpp"
+#include "tessuri_layout/layout.hpp"
+#include "tessuri_text/typesetter.hpp"
+
+namespace kerlo_app_tessuri {
+namespace {
+
+namespace ng = tessuri_widget_nodegraph;
+using kerlo_f0::extraer::veredicto::ConoIncremental;
+using kerlo_f0::extraer::veredicto::ConoPorSemilla;
+
+const std::pair<uint32_t, uint32_t> VENTANA{1280, 800};
+
+Analisis analisis() {
+  Analisis a;
+  a.first.evento_tanda.sha = "0123456789abcdef0123456789abcdef01234567";
+  a.first.evento_tanda.autor = "Ana <ana@example.com>";
+  a.first.evento_tanda.mensaje = "cambio";
+  kerlo_f0::Hallazgo h;
+  h.detector = Detector::DT2b;
+  h.unidad = "src/lib.rs::semilla";
+  a.first.hallazgos = {h};
+  ConoPorSemilla s;
+  s.semilla = {"src/lib.rs", "semilla"};
+  s.cono = {{"src/a.rs", "d1"}, {"src/a.rs", "d2"}, {"src/b.rs", "t1"}};
+  s.directos = {{"src/a.rs", "d1"}, {"src/a.rs", "d2"}};
+  a.second.por_semilla = {s};
+  return a;
+}
+
+Model con_grafo() { return modelo_de_analisis(analisis(), VENTANA); }
+
+TEST(Msg, EtiquetasEnOrden) {
+  EXPECT_EQ(Msg{Msg::Seleccionar{1}}.tag(), 0);
+  EXPECT_EQ(Msg{Msg::Deseleccionar{}}.tag(), 1);
+  EXPECT_EQ((Msg{Msg::MoverNodo{1, 2, 3}}.tag()), 2);
+  EXPECT_EQ((Msg{Msg::Pan{1, 2}}.tag()), 3);
+  EXPECT_EQ(Msg{Msg::Zoom{1}}.tag(), 4);
+}
+
+TEST(Iniciar, RevisionYTitulo) {
+  EXPECT_EQ(revision_de({"kerlo"}), "HEAD");
+  EXPECT_EQ(revision_de({}), "HEAD");
+  EXPECT_EQ(revision_de({"kerlo", "HEAD~2", "otra"}), "HEAD~2");
+  EXPECT_EQ(KerloVisor::titulo(), "kerlo — el veredicto del cono");
+}
+
+TEST(Iniciar, ElGrafoSeEncuadraEnElLienzoReal) {
+  // The canvas is the window less the 360 px panel and the 58 px bar: the
+  // graph's box centre lands on the canvas centre, not the window's.
+  struct Caso {
+    std::optional<std::pair<uint32_t, uint32_t>> superficie;
+    float cx, cy;
+  };
+  for (const Caso& c : {Caso{VENTANA, 460, 371}, Caso{std::pair<uint32_t, uint32_t>{1600, 1000}, 620, 471},
+                        Caso{std::nullopt, 460, 371}}) {
+    Model m = modelo_de_analisis(analisis(), c.superficie);
+    ASSERT_EQ(m.grafo.nodos.size(), 4u);
+    const ng::NodegraphMetrics mt = metricas();
+    float x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const NodoVista& n : m.grafo.nodos) {
+      x0 = std::min(x0, n.x);
+      y0 = std::min(y0, n.y);
+      x1 = std::max(x1, n.x + mt.node_width);
+      y1 = std::max(y1, n.y + mt.node_height(0, 0));
+    }
+    EXPECT_NEAR(m.vista.pan.x + m.vista.zoom * (x0 + x1) / 2, c.cx, 1e-3);
+    EXPECT_NEAR(m.vista.pan.y + m.vista.zoom * (y0 + y1) / 2, c.cy, 1e-3);
+    EXPECT_TRUE(m.posiciones.empty());
+    EXPECT_FALSE(m.error || m.seleccion);
+  }
+}
+
+TEST(Iniciar, ElTercerColumnaQuedaALaIzquierdaDelPanel) {
+  Model m = con_grafo();
+  for (const NodoVista& n : m.grafo.nodos)
+    EXPECT_LE(m.vista.pan.x + m.vista.zoom * (n.x + metricas().node_width), 920.0f) << n.clave.simbolo;
+}
+
+TEST(Iniciar, ElErrorSeGuardaTalCual) {
+  Model m = modelo_de_error("fatal: not a git repository (or any of the parent directories): .git\n");
+  EXPECT_EQ(m.error, "fatal: not a git repository (or any of the parent directories): .git\n");
+  EXPECT_TRUE(m.grafo.nodos.empty() && m.grafo.aristas.empty() && m.grafo.hallazgos.empty());
+  EXPECT_TRUE(m.grafo.encabezado.empty() && m.grafo.sugerencia.empty());
+  EXPECT_EQ(m.vista, (Vista{{0, 0}, 1}));
+  EXPECT_EQ(texto_de_error(*m.error), "kerlo: fatal: not a git repository (or any of the parent directories): .git");
+}
+
+TEST(Actualizar, MoverInsertaYLuegoAcumula) {
+  Model m = con_grafo();
+  const NodoVista n = m.grafo.nodos[2];
+  m = actualizar(std::move(m), Msg{Msg::MoverNodo{2, 10, -5}}, VENTANA);
+  ASSERT_EQ(m.posiciones, (std::vector<Posicion>{{2, n.x + 10, n.y - 5}}));
+  m = actualizar(std::move(m), Msg{Msg::MoverNodo{2, 1.5f, 2}}, VENTANA);
+  EXPECT_EQ(m.posiciones, (std::vector<Posicion>{{2, n.x + 11.5f, n.y - 3}}));
+  // The computed position never changes; the override is what is drawn.
+  EXPECT_EQ(m.grafo.nodos[2], n);
+  EXPECT_EQ(posicion_efectiva(m, m.grafo.nodos[2]), (std::pair{n.x + 11.5f, n.y - 3}));
+  EXPECT_EQ(posicion_efectiva(m, m.grafo.nodos[1]), (std::pair{m.grafo.nodos[1].x, m.grafo.nodos[1].y}));
+  const Model antes = m;
+  m = actualizar(std::move(m), Msg{Msg::MoverNodo{99, 1, 1}}, VENTANA);
+  EXPECT_EQ(m, antes);
+}
+
+TEST(Actualizar, SeleccionPanYZoom) {
+  Model m = con_grafo();
+  m = actualizar(std::move(m), Msg{Msg::Seleccionar{1}}, VENTANA);
+  EXPECT_EQ(m.seleccion, 1u);
+  m = actualizar(std::move(m), Msg{Msg::Seleccionar{3}}, VENTANA);
+  EXPECT_EQ(m.seleccion, 3u);
+  m = actualizar(std::move(m), Msg{Msg::Deseleccionar{}}, VENTANA);
+  EXPECT_EQ(m.seleccion, std::nullopt);
+  const Vista v = m.vista;
+  m = actualizar(std::move(m), Msg{Msg::Pan{40, 25}}, VENTANA);
+  EXPECT_EQ(m.vista, (Vista{{v.pan.x + 40, v.pan.y + 25}, v.zoom}));
+}
+
+TEST(Actualizar, ZoomEnLosTopesNoMueveElPan) {
+  struct Caso {
+    float zoom, delta;
+  };
+  for (const Caso& c : {Caso{4, -1}, Caso{4, -30}, Caso{0.25f, 1}, Caso{0.25f, 30}}) {
+    Model m;
+    m.vista = {{123, -45}, c.zoom};
+    m = actualizar(std::move(m), Msg{Msg::Zoom{c.delta}}, VENTANA);
+    EXPECT_EQ(m.vista.zoom, c.zoom);
+    EXPECT_NEAR(m.vista.pan.x, 123, 1e-3);
+    EXPECT_NEAR(m.vista.pan.y, -45, 1e-3);
+  }
+}
+
+TEST(Actualizar, ZoomAlrededorDelCentroDelLienzo) {
+  // A 1280×800 surface: a 920×742 canvas, centre (460, 371); the graph
+  // point under it stays under it.
+  struct Caso {
+    std::optional<std::pair<uint32_t, uint32_t>> superficie;
+    bool error;
+    float cx, cy;
+  };
+  const std::vector<Caso> casos = {
+      {VENTANA, false, 460, 371},
+      {std::pair<uint32_t, uint32_t>{1000, 600}, false, 320, 271},  // follows a resize
+      {VENTANA, true, 460, 385},                                    // the error bar is 30 high
+  };
+  for (const Caso& c : casos) {
+    Model m = c.error ? modelo_de_error("x") : Model{};
+    m.vista = {{30, 20}, 1.5f};
+    const float gx = (c.cx - 30) / 1.5f, gy = (c.cy - 20) / 1.5f;
+    m = actualizar(std::move(m), Msg{Msg::Zoom{-1}}, c.superficie);
+    EXPECT_FLOAT_EQ(m.vista.zoom, 1.5f * std::exp(0.1f));
+    EXPECT_NEAR(m.vista.pan.x + m.vista.zoom * gx, c.cx, 1e-3);
+    EXPECT_NEAR(m.vista.pan.y + m.vista.zoom * gy, c.cy, 1e-3);
+  }
+}
+
+TEST(TintDeNodo, GanaLaMarcaMasSevera) {
+  using M = std::vector<std::pair<Detector, Tono>>;
+  struct Caso {
+    const char* que;
+    M marcas;
+    std::optional<Detector> tint;
+  };
+  const std::vector<Caso> casos = {
+      {"none", {}, std::nullopt},
+      {"Aviso DT-1 over Info DT-2b", {{Detector::DT2b, Tono::Info}, {Detector::DT1, Tono::Aviso}}, Detector::DT1},
+      {"Info DT-1 and DT-2a", {{Detector::DT1, Tono::Info}, {Detector::DT2a, Tono::Info}}, Detector::DT2a},
+      {"higher byte among equal tones", {{Detector::DT3, Tono::Aviso}, {Detector::DT2a, Tono::Aviso}}, Detector::DT3},
+  };
+  for (const Caso& c : casos) EXPECT_EQ(tint_de_nodo(c.marcas), c.tint) << c.que;
+  EXPECT_EQ(TINTES[uint8_t(Detector::DT1)], Color::from_rgba8(0x4c, 0x80, 0xc8));
+  EXPECT_EQ(TINTES[uint8_t(Detector::DT2a)], Color::from_rgba8(0xc8, 0x92, 0x40));
+}
+
+TEST(Paleta, ElWidgetRecibeSusValoresPorDefecto) {
+  EXPECT_EQ(paleta_widget(paleta_dark()), ng::NodegraphPalette::predeterminada());
+}
+
+// The screen mounted and laid out as a frame at `ancho` × `alto` lays it out.
+struct Montada {
+  tessuri_text::Typesetter ts;
+  tessuri_layout::LayoutTree arbol;
+  tessuri_compositor::render::montaje::Mounted m;
+  tessuri_layout::ComputedLayout mapa;
+  Montada(const Model& modelo, float ancho, float alto) {
+    m = tessuri_compositor::render::montaje::mount(arbol, pantalla(modelo));
+    tessuri_compositor::render::medicion::MedidaTexto medir{ts, m.text_measures};
+    auto r = arbol.compute_with_measure_reciclando(m.root, ancho, alto, medir, {});
+    EXPECT_TRUE(r.has_value());
+    if (r) mapa = std::move(*r);
+  }
+  tessuri_layout::Rect rect(size_t i) const { return *mapa.get(m.nodes[i].layout_node); }
+  // Index of the k-th child of node i.
+  size_t hijo(size_t i, size_t k) const {
+    size_t j = i + 1;
+    for (size_t n = 0; n < k; ++n) j = m.nodes[j].subtree_end;
+    return j;
+  }
+};
+
+TEST(Pantalla, CajasALaMedidaDeLaVentana) {
+  Model modelo = con_grafo();
+  struct Caso {
+    float w, h;
+  };
+  for (const Caso& c : {Caso{1280, 800}, Caso{1000, 600}, Caso{400, 300}}) {
+    Montada s(modelo, c.w, c.h);
+    const size_t barra = s.hijo(0, 0), cuerpo = s.hijo(0, 1);
+    const size_t caja = s.hijo(cuerpo, 0), panel = s.hijo(cuerpo, 1);
+    EXPECT_EQ(s.rect(0), (tessuri_layout::Rect{0, 0, c.w, c.h}));
+    EXPECT_EQ(s.rect(barra), (tessuri_layout::Rect{0, 0, c.w, 58}));
+    EXPECT_EQ(s.rect(cuerpo), (tessuri_layout::Rect{0, 58, c.w, c.h - 58}));
+    EXPECT_EQ(s.rect(caja), (tessuri_layout::Rect{0, 58, c.w - 360, c.h - 58}));
+    EXPECT_EQ(s.rect(panel), (tessuri_layout::Rect{c.w - 360, 58, 360, c.h - 58}));
+    EXPECT_TRUE(s.m.nodes[panel].clip_children);
+    // Texts sit at their boxes' edges: the header lines at x 0, the panel
+    // title and lines at the panel's left edge, one below the other.
+    EXPECT_EQ(s.rect(s.hijo(barra, 0)).x, 0);
+    EXPECT_EQ(s.rect(s.hijo(barra, 0)).y, 0);
+    EXPECT_EQ(s.rect(s.hijo(barra, 1)).y, s.rect(s.hijo(barra, 0)).height);
+    EXPECT_EQ(s.m.nodes[s.hijo(barra, 0)].text->alignment, 0);
+    EXPECT_EQ(s.m.nodes[s.hijo(barra, 0)].text->text, modelo.grafo.encabezado);
+    EXPECT_EQ(s.m.nodes[s.hijo(barra, 1)].text->text, modelo.grafo.sugerencia);
+    EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 1");
+    EXPECT_EQ(s.m.nodes[s.hijo(panel, 1)].text->text, "DT-2b Info — lib.rs::semilla");
+    EXPECT_EQ(s.rect(s.hijo(panel, 1)).x, c.w - 360);
+    EXPECT_EQ(s.rect(s.hijo(panel, 1)).y, 58 + s.rect(s.hijo(panel, 0)).height);
+  }
+}
+
+TEST(Pantalla, BarraDeError) {
+  Montada s(modelo_de_error("fatal: no\nes repo\n"), 1280, 800);
+  const size_t barra = s.hijo(0, 0), cuerpo = s.hijo(0, 1);
+  EXPECT_EQ(s.rect(barra), (tessuri_layout::Rect{0, 0, 1280, 30}));
+  EXPECT_EQ(s.m.nodes[barra].fill, Color::from_rgba8(0x78, 0x28, 0x28));
+  EXPECT_EQ(s.m.nodes[barra].text->text, "kerlo: fatal: no es repo");
+  EXPECT_EQ(s.m.nodes[barra].text->colour, Color::from_rgba8(255, 255, 255));
+  EXPECT_EQ(s.m.nodes[barra].text->size, 12);
+  const size_t panel = s.hijo(cuerpo, 1);
+  EXPECT_EQ(s.m.nodes[panel].subtree_end, panel + 2);  // the title only
+  EXPECT_EQ(s.m.nodes[panel + 1].text->text, "hallazgos · 0");
+}
+
+}  // namespace
+}  // namespace kerlo_app_tessuri

@@ -249,19 +249,36 @@ void Runtime<A>::handle_left_release(eventloop::Shell& s) {
   eventloop::input::terminar_arrastre(*this, s);
 }
 
+namespace eventloop::input {
+
+// The node a hit test finds under the cursor, in the render cache (built
+// when absent); none when there is no cache or no such node.
+struct NodoBajoCursor {
+  helpers::ArbolDePrueba arbol;
+  std::size_t indice = 0;
+};
+
+template <App A, typename Prueba>
+std::optional<NodoBajoCursor> nodo_bajo_cursor(RuntimeState<A>& st, Prueba prueba) {
+  if (!st.render_cache) build_hit_cache(st);
+  if (!st.render_cache) return std::nullopt;
+  auto arbol = helpers::arbol_de_prueba(*st.render_cache);
+  auto i = prueba(arbol.mounted.nodes, arbol.layout, float(st.cursor_position[0]), float(st.cursor_position[1]));
+  if (!i) return std::nullopt;
+  return NodoBajoCursor{arbol, *i};
+}
+
+}  // namespace eventloop::input
+
 template <App A>
 void Runtime<A>::handle_right_press(eventloop::Shell& s) {
-  namespace hit = tessuri_compositor::render::hit;
   if (!state) return;
   RuntimeState<A>& st = *state;
-  if (!st.render_cache) eventloop::input::build_hit_cache(st);
-  if (!st.render_cache) return;
+  auto bajo = eventloop::input::nodo_bajo_cursor(st, tessuri_compositor::render::hit::hit_test_right_click);
+  if (!bajo) return;
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
-  auto arbol = eventloop::helpers::arbol_de_prueba(*st.render_cache);
-  auto i = hit::hit_test_right_click(arbol.mounted.nodes, arbol.layout, x, y);
-  if (!i) return;
-  const auto& nodo = arbol.mounted.nodes[*i];
-  const auto r = eventloop::helpers::rect_de(nodo, arbol.layout).value_or(eventloop::RectNodo{});
+  const auto& nodo = bajo->arbol.mounted.nodes[bajo->indice];
+  const auto r = eventloop::helpers::rect_de(nodo, bajo->arbol.layout).value_or(eventloop::RectNodo{});
   std::optional<tessuri_compositor::AnyMsg> m;
   if (nodo.on_right_click_screen) m = (*nodo.on_right_click_screen)(x, y, r.width, r.height);
   else if (nodo.on_right_click_at) m = (*nodo.on_right_click_at)(x - r.left, y - r.top, r.width, r.height);
@@ -281,16 +298,11 @@ void Runtime<A>::handle_right_release(eventloop::Shell& s) {
 
 template <App A>
 void Runtime<A>::handle_middle_press(eventloop::Shell& s) {
-  namespace hit = tessuri_compositor::render::hit;
   if (!state) return;
   RuntimeState<A>& st = *state;
-  if (!st.render_cache) eventloop::input::build_hit_cache(st);
-  if (!st.render_cache) return;
-  const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
-  auto arbol = eventloop::helpers::arbol_de_prueba(*st.render_cache);
-  auto i = hit::hit_test_middle_click(arbol.mounted.nodes, arbol.layout, x, y);
-  if (!i) return;
-  std::optional<tessuri_compositor::AnyMsg> m = arbol.mounted.nodes[*i].on_middle_click;
+  auto bajo = eventloop::input::nodo_bajo_cursor(st, tessuri_compositor::render::hit::hit_test_middle_click);
+  if (!bajo) return;
+  std::optional<tessuri_compositor::AnyMsg> m = bajo->arbol.mounted.nodes[bajo->indice].on_middle_click;
   if (m && m->has_value()) aplicar_caja(s, std::move(*m), std::source_location::current());
 }
 

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     cache.mounted.nodes.push_back(std::move(n));
     cache.layout.insertar(1, Rect{20, 30, 400, 200});
   }
-  const auto& spec = *cache.mounted.nodes[0].text;
+  const auto& contenido = *cache.mounted.nodes[0].text;
   std::optional<TextSelection> sel;
   eventloop::helpers::iniciar_seleccion(sel, cache, ts, 25, 35);
   std::optional<RenderCache> con(std::move(cache));
@@ -160,8 +160,8 @@ int main(int argc, char** argv) {
   };
   auto desnuda = [&] {
     mejor_layout = std::min(mejor_layout, ns_por_llamada(20000, [&](int) {
-                              auto l = ts.layout(spec.text, spec.size, 400.f, spec.alignment, spec.line_height,
-                                                 spec.italic, std::nullopt, spec.weight, false, false, 0, 0);
+                              auto l = ts.layout(contenido.text, contenido.size, 400.f, contenido.alignment, contenido.line_height,
+                                                 contenido.italic, std::nullopt, contenido.weight, false, false, 0, 0);
                               suma += l.width();
                             }));
   };

@@ -22,7 +22,7 @@ constexpr float TAM = 20;
 const float A = float(1229.0 / 2048.0 * TAM);
 constexpr float X0 = 10, Y0 = 20;
 
-TextSpec spec_de(std::string texto) {
+TextSpec contenido_de(std::string texto) {
   TextSpec s;
   s.text = std::move(texto);
   s.size = TAM;
@@ -37,7 +37,7 @@ RenderCache cache_de(std::string texto, uint64_t clave = 5) {
   l.abrir(Rect{0, 0, 400, 100});
   auto& n = l.hoja(Rect{X0, Y0, 300, 40});
   n.selectable_key = clave;
-  n.text = spec_de(std::move(texto));
+  n.text = contenido_de(std::move(texto));
   l.cerrar();
   return l.cache();
 }
@@ -126,12 +126,12 @@ TEST_F(Seleccion, LaClaveEnAmbosArbolesVaAlOverlaySiEsSeleccionable) {
   ListaMontada o;
   auto& n = o.hoja(Rect{50, 60, 100, 30});
   n.selectable_key = 5;
-  n.text = spec_de("overlay");
+  n.text = contenido_de("overlay");
   c.overlay = OverlayCache{std::nullopt, o.m, o.layout};
   auto r = selectable_by_key(c, 5);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->rect, (Rect{50, 60, 100, 30}));
-  EXPECT_EQ(r->spec.text, "overlay");
+  EXPECT_EQ(r->contenido.text, "overlay");
   // The hit test looks at the overlay only.
   auto h = selectable_hit_from_cache(c, 60, 70);
   ASSERT_TRUE(h);
@@ -141,7 +141,7 @@ TEST_F(Seleccion, LaClaveEnAmbosArbolesVaAlOverlaySiEsSeleccionable) {
   c.overlay->mounted.nodes[0].text->runs = std::vector<tessuri_text::BrushedRun>{};
   r = selectable_by_key(c, 5);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->spec.text, "principal");
+  EXPECT_EQ(r->contenido.text, "principal");
   EXPECT_EQ(selectable_node_in(c.overlay->mounted.nodes, c.overlay->layout, 5), std::nullopt);
 }
 
@@ -236,7 +236,7 @@ struct AppTexto {
   static Model init(Handle<Msg>&) { return 0; }
   static Model update(Model m, Msg, Handle<Msg>&) { return m; }
   static tessuri_compositor::View<Msg> view(const Model&) {
-    return tessuri_compositor::View<Msg>{}.text_spec(spec_de("abcdef")).selectable_key(5);
+    return tessuri_compositor::View<Msg>{}.text_spec(contenido_de("abcdef")).selectable_key(5);
   }
 };
 

@@ -80,11 +80,11 @@ std::optional<std::string> texto_de_seleccion(const RenderCache& cache, const Te
   return recorte_en_caracteres(h->nodo->text->text, a, b);
 }
 
-tessuri_text::Layout build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& spec, float width) {
+tessuri_text::Layout build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& contenido, float width) {
   std::optional<std::string_view> familia;
-  if (spec.family) familia = *spec.family;
-  return ts.layout(spec.text, spec.size, width, spec.alignment, spec.line_height, spec.italic, familia, spec.weight,
-                   spec.underline, spec.strikethrough, spec.letter_spacing, spec.word_spacing);
+  if (contenido.family) familia = *contenido.family;
+  return ts.layout(contenido.text, contenido.size, width, contenido.alignment, contenido.line_height, contenido.italic, familia, contenido.weight,
+                   contenido.underline, contenido.strikethrough, contenido.letter_spacing, contenido.word_spacing);
 }
 
 bool iniciar_seleccion(std::optional<TextSelection>& selection, const RenderCache& cache,
@@ -108,11 +108,11 @@ bool extender_seleccion(std::optional<TextSelection>& selection, const std::opti
   if (!selection || !selection->selecting || !cache) return false;
   auto h = hallar(*cache, selection->key);
   if (!h) return false;
-  const TextSpec& spec = *h->nodo->text;
-  auto layout = build_selectable_layout(ts, spec, h->rect.width);
+  const TextSpec& contenido = *h->nodo->text;
+  auto layout = build_selectable_layout(ts, contenido, h->rect.width);
   selection->selection = selection->selection.extend_to_point(layout, x - h->rect.x, y - h->rect.y);
   auto [a, b] = selection->selection.text_range();
-  publicar_seleccion_de(vista_en_caracteres(spec.text, a, b));
+  publicar_seleccion_de(vista_en_caracteres(contenido.text, a, b));
   return true;
 }
 

@@ -31,7 +31,7 @@ using tessuri_layout::ComputedLayout;
 using tessuri_layout::Rect;
 
 struct SeleccionableDeClave {
-  TextSpec spec;
+  TextSpec contenido;
   Rect rect;
 };
 
@@ -56,7 +56,7 @@ std::optional<std::string_view> vista_en_caracteres(std::string_view texto, size
 
 // The typesetter's plain layout of the text with its font settings,
 // wrapped at `width`.
-tessuri_text::Layout build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& spec, float width);
+tessuri_text::Layout build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& contenido, float width);
 
 // Left press at (x, y): a caret in the selectable node there (publishes
 // none), or the end of the selection when there is none there (publishes

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tessuri_layout/motor/estilo.hpp"
+#include "pantalla_400.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/eventloop/render_cache.hpp"
 #include "tessuri_ui/runtime.hpp"
@@ -25,7 +25,6 @@ namespace {
 
 using Reloj = std::chrono::steady_clock;
 using namespace tessuri_ui;
-namespace motor = tessuri_layout::motor;
 
 struct Cambio {};
 
@@ -38,37 +37,7 @@ struct Banco {
   static V view(const Model& m);
 };
 
-Banco::V caja(float x, float y, float w, float h) {
-  motor::Estilo e;
-  e.position = motor::Position::Absolute;
-  e.inset.left = motor::length(x);
-  e.inset.top = motor::length(y);
-  e.size = {motor::length(w), motor::length(h)};
-  return Banco::V{}.style(e);
-}
-
-const tessuri_raster::Color FONDO{0.12f, 0.13f, 0.15f, 1};
-const tessuri_raster::Color BORDE{0.35f, 0.38f, 0.42f, 1};
-const tessuri_raster::Color TEXTO{0.9f, 0.9f, 0.9f, 1};
-
-Banco::V Banco::view(const Model& m) {
-  std::vector<V> hijos;
-  // 20 rows of 9 cells, each a bordered box with its text: 360 nodes.
-  for (int f = 0; f < 20; ++f)
-    for (int c = 0; c < 9; ++c) {
-      std::string t = (f == 0 && c == 0) ? "cuenta " + std::to_string(m) : "celda " + std::to_string(f * 9 + c);
-      std::vector<V> dentro;
-      dentro.push_back(caja(0, 0, 100, 36).text(std::move(t), 14, TEXTO));
-      hijos.push_back(caja(10 + c * 110.f, 10 + f * 39.f, 100, 36).fill(FONDO).border(BORDE, 1).children(std::move(dentro)));
-    }
-  // The side panel: 40 rows of text that never change, one boundary.
-  std::vector<V> panel;
-  for (int i = 0; i < 40; ++i) panel.push_back(caja(8, 8 + i * 19.f, 240, 18).text("fila " + std::to_string(i), 12, TEXTO));
-  hijos.push_back(caja(1010, 0, 270, 800).fill(FONDO).border(BORDE, 1).repaint_boundary(7).children(std::move(panel)));
-  motor::Estilo e;
-  e.size = {motor::percent(1), motor::percent(1)};
-  return V{}.style(e).children(std::move(hijos));
-}
+Banco::V Banco::view(const Model& m) { return bancos::pantalla_400<Msg>(m); }
 
 double mediana(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -2,8 +2,8 @@
 // screen (a redraw after a message that changes one text) over the software
 // device and a scripted surface, with TESSURI_PERF=60 against the report
 // off, in one run. The switch is read once per process, so each mode runs in
-// a forked child of its own, and the two take turns frame by frame; the
-// report's lines go to /dev/null.
+// a forked child of its own, both on one CPU, and the two take turns frame
+// by frame; the report's lines go to /dev/null.
 //
 //   tessuri_ui_bench_perf_cuadros [cuadros] [rondas]
 //
@@ -13,6 +13,7 @@
 // rounds (goal ≤ 1.03×), and the report's own work per frame measured
 // alone, against the best frame with it off.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <time.h>
 #include <sys/wait.h>
@@ -157,6 +158,11 @@ void terminar(Hijo& h) {
 int main(int argc, char** argv) {
   const int cuadros = argc > 1 ? std::atoi(argv[1]) : 120;
   const int rondas = argc > 2 ? std::atoi(argv[2]) : 5;
+  // Both children on one CPU, so that neither gets the quieter core.
+  cpu_set_t uno;
+  CPU_ZERO(&uno);
+  CPU_SET(sched_getcpu(), &uno);
+  sched_setaffinity(0, sizeof uno, &uno);
   Hijo off = lanzar(nullptr), on = lanzar("60");
   for (int i = 0; i < 10; ++i)  // warm-up
     if (!cuadro(off) || !cuadro(on)) return 1;

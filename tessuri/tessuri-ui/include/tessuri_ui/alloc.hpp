@@ -17,19 +17,32 @@
 
 namespace tessuri_ui::alloc {
 
+// The process-wide counters, on a cache line of their own: every
+// allocation of every thread writes them, and data that only shares their
+// line would pay for that too.
+struct alignas(64) Contadores {
+  std::atomic<uint64_t> asignaciones{0};
+  std::atomic<uint64_t> liberaciones{0};
+  std::atomic<uint64_t> bytes{0};
+};
+inline Contadores CONTADORES;
+
 // Allocations, zeroed allocations and reallocations.
-inline std::atomic<uint64_t> ASIGNACIONES{0};
+inline constexpr std::atomic<uint64_t>& ASIGNACIONES = CONTADORES.asignaciones;
 // Releases.
-inline std::atomic<uint64_t> LIBERACIONES{0};
+inline constexpr std::atomic<uint64_t>& LIBERACIONES = CONTADORES.liberaciones;
 // Bytes requested; a reallocation adds only its growth.
-inline std::atomic<uint64_t> BYTES{0};
+inline constexpr std::atomic<uint64_t>& BYTES = CONTADORES.bytes;
 
 // The same, for the calling thread. Plain trivially destructible integers,
 // constant-initialised: their storage needs no allocation to exist and stays
-// usable through the thread's teardown.
-inline thread_local uint64_t HILO_ASIGNACIONES = 0;
-inline thread_local uint64_t HILO_LIBERACIONES = 0;
-inline thread_local uint64_t HILO_BYTES = 0;
+// usable through the thread's teardown. In the static TLS block
+// (initial-exec) wherever this is linked: the general model could reach
+// them through __tls_get_addr, a call per access that may itself allocate
+// the first time a thread touches a lazily set-up block.
+inline thread_local uint64_t HILO_ASIGNACIONES [[gnu::tls_model("initial-exec")]] = 0;
+inline thread_local uint64_t HILO_LIBERACIONES [[gnu::tls_model("initial-exec")]] = 0;
+inline thread_local uint64_t HILO_BYTES [[gnu::tls_model("initial-exec")]] = 0;
 
 struct ContadorAlloc {
   // Null when the system allocator fails. `alineacion` is a power of two.

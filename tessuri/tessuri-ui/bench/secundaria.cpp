@@ -1,0 +1,93 @@
+// A secondary window's frame against the primary window's full frame of the
+// same view: the 400-node screen in both, each window 1280×800, over the
+// software device and scripted surfaces. After each message the primary
+// redraws through its full pipeline (retained mount, repaint cache, the
+// side panel's boundary) and the secondary draws its reduced frame (a fresh
+// mount and layout, everything painted).
+//
+//   tessuri_ui_bench_secundaria [cuadros] [rondas]
+//
+// Prints each round's median milliseconds and the ratio secondary/primary,
+// then the same for the best round of each.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "pantalla_400.hpp"
+#include "tessuri_ui/eventloop/falsa.hpp"
+#include "tessuri_ui/eventloop/render_cache.hpp"
+#include "tessuri_ui/runtime.hpp"
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+using namespace tessuri_ui;
+
+struct Cambio {};
+
+struct Banco {
+  using Model = int;
+  using Msg = Cambio;
+  static Model init(Handle<Msg>&) { return 0; }
+  static Model update(Model m, Msg, Handle<Msg>&) { return m + 1; }
+  static tessuri_compositor::View<Msg> view(const Model& m) { return bancos::pantalla_400<Msg>(m); }
+  static tessuri_compositor::View<Msg> view_secundaria(const Model& m, uint64_t) { return bancos::pantalla_400<Msg>(m); }
+};
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <class F>
+double ms_de(F&& f) {
+  auto t0 = Reloj::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int cuadros = argc > 1 ? std::atoi(argv[1]) : 30;
+  const int rondas = argc > 2 ? std::atoi(argv[2]) : 3;
+
+  eventloop::FuenteGuionada fuente;
+  auto cola = std::make_shared<eventloop::Cola<UserEvent<Cambio>>>([&] { fuente.despertar(); });
+  Runtime<Banco> rt(Handle<Cambio>::proxy(cola));
+  rt.resumed(fuente);
+  RuntimeState<Banco>& st = *rt.state;
+  rt.handle.abrir_ventana(1, "secundaria", 1280, 800);
+  rt.user_events(fuente);
+  if (rt.secondaries.size() != 1) {
+    std::fprintf(stderr, "la ventana secundaria no se abrió\n");
+    return 1;
+  }
+  eventloop::redraw::handle_redraw(st, rt.handle, fuente);  // the first full frames
+  rt.render_secondary(fuente, 0);
+  const auto& sec = rt.secondaries[0];
+  std::printf("primaria %ux%u, %zu nodos · secundaria %ux%u, %zu nodos\n", st.surface->width(), st.surface->height(),
+              st.render_cache ? st.render_cache->mounted.nodes.size() : 0, sec.surface->width(), sec.surface->height(),
+              sec.render_cache ? sec.render_cache->mounted.nodes.size() : 0);
+
+  double mejor_p = 1e9, mejor_s = 1e9;
+  for (int r = 0; r < rondas; ++r) {
+    std::vector<double> primaria, secundaria;
+    for (int i = 0; i < cuadros; ++i) {
+      rt.dispatch_model(fuente, Cambio{});
+      primaria.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, fuente); }));
+      secundaria.push_back(ms_de([&] { rt.render_secondary(fuente, 0); }));
+      fuente.tomar_redibujos();
+    }
+    const double p = mediana(primaria), s = mediana(secundaria);
+    std::printf("ronda %d: primaria completa %.2f ms · secundaria %.2f ms (%.3f×)\n", r + 1, p, s, s / p);
+    mejor_p = std::min(mejor_p, p);
+    mejor_s = std::min(mejor_s, s);
+  }
+  std::printf("mejor: primaria completa %.2f ms · secundaria %.2f ms (%.3f×)\n", mejor_p, mejor_s, mejor_s / mejor_p);
+  rt.suspended(fuente);
+  cola->cerrar();
+  return 0;
+}

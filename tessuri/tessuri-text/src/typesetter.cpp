@@ -187,12 +187,22 @@ Layout Typesetter::layout_inner(std::string_view text, float size, std::optional
                                 bool strikethrough, float letter_spacing, float word_spacing,
                                 bool wrap_anywhere, std::string_view features, std::string_view variations,
                                 float width_pct) {
+  return layout_inner_prestado(text, size, max_width, alignment, line_height, italic, family, weight, underline,
+                               strikethrough, letter_spacing, word_spacing, wrap_anywhere, features, variations,
+                               width_pct);
+}
+
+const Layout& Typesetter::layout_inner_prestado(std::string_view text, float size, std::optional<float> max_width,
+                                                uint8_t alignment, float line_height, bool italic,
+                                                std::optional<std::string_view> family, float weight,
+                                                bool underline, bool strikethrough, float letter_spacing,
+                                                float word_spacing, bool wrap_anywhere, std::string_view features,
+                                                std::string_view variations, float width_pct) {
   ShapeKey k = clave(text, size, max_width, alignment, line_height, italic, family, weight, underline,
                      strikethrough, letter_spacing, word_spacing, wrap_anywhere, features, variations, width_pct);
   if (const Layout* l = shape_cache_.find(k)) return *l;
   Layout l = construir(k);
-  shape_cache_.insert_miss(std::move(k), l);
-  return l;
+  return shape_cache_.insert_miss(std::move(k), std::move(l));
 }
 
 Layout Typesetter::layout_clamped(std::string_view text, float size, std::optional<float> max_width,
@@ -202,12 +212,25 @@ Layout Typesetter::layout_clamped(std::string_view text, float size, std::option
                                   bool strikethrough, float letter_spacing, float word_spacing,
                                   bool wrap_anywhere, std::string_view features, std::string_view variations,
                                   float width_pct) {
-  auto con = [&](std::string_view t) {
-    return layout_inner(t, size, max_width, alignment, line_height, italic, family, weight, underline,
-                        strikethrough, letter_spacing, word_spacing, wrap_anywhere, features, variations,
-                        width_pct);
+  return layout_clamped_prestado(text, size, max_width, alignment, line_height, italic, family, weight, max_lines,
+                                 ellipsis, underline, strikethrough, letter_spacing, word_spacing, wrap_anywhere,
+                                 features, variations, width_pct);
+}
+
+const Layout& Typesetter::layout_clamped_prestado(std::string_view text, float size, std::optional<float> max_width,
+                                                  uint8_t alignment, float line_height, bool italic,
+                                                  std::optional<std::string_view> family, float weight,
+                                                  std::optional<size_t> max_lines, bool ellipsis, bool underline,
+                                                  bool strikethrough, float letter_spacing, float word_spacing,
+                                                  bool wrap_anywhere, std::string_view features,
+                                                  std::string_view variations, float width_pct) {
+  // Each lent layout is read before the next call, which may drop it.
+  auto con = [&](std::string_view t) -> const Layout& {
+    return layout_inner_prestado(t, size, max_width, alignment, line_height, italic, family, weight, underline,
+                                 strikethrough, letter_spacing, word_spacing, wrap_anywhere, features, variations,
+                                 width_pct);
   };
-  Layout entero = con(text);
+  const Layout& entero = con(text);
   if (!max_lines || *max_lines == 0 || entero.lines().size() <= *max_lines) return entero;
   size_t m = *max_lines;
   size_t corte = std::min(entero.lines()[m - 1].text_end, text.size());
@@ -218,7 +241,7 @@ Layout Typesetter::layout_clamped(std::string_view text, float size, std::option
   while (true) {
     candidato.assign(corto);
     candidato += ELIPSIS;
-    Layout l = con(candidato);
+    const Layout& l = con(candidato);
     if (corto.empty() || l.lines().size() <= m) return l;
     corto = texto::recortar_fin(corto.substr(0, inicio_de_caracter(corto, corto.size() - 1)));
   }

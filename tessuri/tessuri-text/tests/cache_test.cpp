@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "apoyo/mono.hpp"
 
 namespace tessuri_text {
@@ -168,6 +172,42 @@ TEST_F(Cache, BloquesYMedidas) {
   EXPECT_FLOAT_EQ(h, 48);
   EXPECT_EQ(layout_block(ts, b).lines().size(), 2u);
   EXPECT_EQ(c().hits, 1u);
+}
+
+// The lent layouts are the cache's own entries: the same object on a hit,
+// and the same layout the copying calls give, clamps and ellipsis included.
+TEST_F(Cache, PrestadoEsLaEntradaDeLaCacheYDaLoMismoQueLaCopia) {
+  auto prestado = [&](std::string_view t, std::optional<size_t> m, bool elipsis) -> const Layout& {
+    return ts.layout_clamped_prestado(t, 20, 7 * A, 0, 1.2f, false, "Liberation Mono", 400, m, elipsis, false, false,
+                                      0, 0, false, "", "", 100.0f);
+  };
+  const Layout* primero = &prestado("aaa bbb", std::nullopt, false);
+  EXPECT_EQ(c().misses, 1u);
+  EXPECT_EQ(&prestado("aaa bbb", std::nullopt, false), primero);
+  EXPECT_EQ(c().misses, 1u);
+  EXPECT_EQ(c().hits, 1u);
+
+  struct Caso {
+    std::string texto;
+    std::optional<size_t> lineas;
+    bool elipsis;
+  };
+  const std::vector<Caso> casos = {
+      {"aaa bbb ccc", std::nullopt, false},  // whole: two lines
+      {"aaa bbb ccc", 1, false},             // cut after the first line
+      {"aaa bbb ccc", 1, true},              // "aaa bb…" after trying "aaa bbb…"
+  };
+  Clamp cl{ts, 7 * A};
+  for (const Caso& k : casos) {
+    const Layout& l = prestado(k.texto, k.lineas, k.elipsis);
+    const size_t largo = l.text_length(), lineas = l.lines().size();
+    const float ancho = l.width();
+    Layout copia = cl(k.texto, k.lineas, k.elipsis);
+    EXPECT_EQ(copia.text_length(), largo) << k.texto;
+    EXPECT_EQ(copia.lines().size(), lineas) << k.texto;
+    EXPECT_FLOAT_EQ(copia.width(), ancho) << k.texto;
+  }
+  EXPECT_EQ(prestado("aaa bbb ccc", 1, true).text_length(), std::string_view("aaa bb\u2026").size());
 }
 
 }  // namespace

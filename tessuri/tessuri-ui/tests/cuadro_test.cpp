@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +182,52 @@ TEST(Cuadro, TrasUnMensajeUnRebuildOUnaCacheDeHitsElCuadroEsCompleto) {
     ASSERT_TRUE(a.correr()) << k.nombre;
     EXPECT_EQ(despues - antes, k.vistas) << k.nombre;
   }
+}
+
+// A glyph run stroked with a negative dash: Cairo refuses the dash, so the
+// rasteriser reports an error.
+Pantalla::V con_fallo_de_raster() {
+  static const tessuri_raster::Blob fuente = [] {
+    std::ifstream f("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
+    return tessuri_raster::Blob(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}));
+  }();
+  return raiz(caja(10, 10, 40, 40).fill(ROJO),
+              caja(0, 0, 64, 64).paint_with([](tessuri_raster::Scene& s, tessuri_text::Typesetter&,
+                                               tessuri_compositor::PaintRect) {
+                tessuri_raster::Stroke k;
+                k.dash_pattern = {-1, 2};
+                const std::vector<tessuri_raster::Glyph> g{{36, 2, 20}};
+                s.draw_glyphs(fuente).font_size(12).brush(ROJO).draw(k, g);
+              }));
+}
+
+TEST(Cuadro, UnFalloDeRasterAvisaUnaVezPorCuadroYElCuadroSePresenta) {
+  ArnesPantalla a;
+  Pantalla::vista = [](const ModeloPantalla&) { return con_fallo_de_raster(); };
+  std::vector<size_t> presentes;
+  CapturaStderr c;
+  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    presentes.push_back(a.superficie()->presentes());
+    EXPECT_FALSE(rt.state->last_scene_fingerprint);
+    rt.dispatch_model(s, Nota{"otra vez"});
+  });
+  a.en(20ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    presentes.push_back(a.superficie()->presentes());
+    EXPECT_FALSE(rt.state->last_scene_fingerprint);
+    // The rest of the frame ran: its bookkeeping is there.
+    EXPECT_TRUE(rt.state->render_cache);
+    EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(false));
+    s.pedir_redibujo(1);  // nothing changed: the fast path fails quietly, the full frame warns
+  });
+  a.en(30ms, [&](Runtime<Pantalla>&, Shell&) { presentes.push_back(a.superficie()->presentes()); });
+  ASSERT_TRUE(a.correr());
+  std::vector<std::string> avisos;
+  for (const auto& l : c.lineas())
+    if (l.starts_with("render")) avisos.push_back(l);
+  // One warning for each of the three full frames, each of them presented.
+  EXPECT_EQ(Pantalla::vistas, 3);
+  EXPECT_EQ(avisos, std::vector<std::string>(3, "render error: raster render: invalid value for a dash setting"));
+  EXPECT_EQ(presentes, (std::vector<size_t>{1, 2, 3}));
 }
 
 TEST(Cuadro, UnBackdropBlurMantieneLosCuadrosCompletos) {

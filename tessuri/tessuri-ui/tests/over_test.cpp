@@ -3,6 +3,7 @@
 // scratch made anew after a rebuild.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,141 @@ TEST(Over, ElSegundoCuadroIgualAciertaYTrasUnRebuildLaScratchEsNueva) {
                                               "[over] falla   scratch 32x32 reusa=false"}))
       << t;
   EXPECT_EQ(recortes, std::vector<std::string>(3, "[over] recorte 32x32 en (32,32)")) << t;
+}
+
+// The "[over] falla/ACIERTO" traces of a child's standard error, up to the
+// changed streams; the crop traces up to the share.
+struct Trazas {
+  std::vector<std::string> cambios, recortes;
+};
+Trazas trazas_de(const std::string& t) {
+  Trazas r;
+  size_t i = 0;
+  while (i < t.size()) {
+    size_t j = t.find('\n', i);
+    if (j == std::string::npos) j = t.size();
+    std::string l = t.substr(i, j - i);
+    if (l.starts_with("[over] falla") || l.starts_with("[over] ACIERTO")) r.cambios.push_back(l.substr(0, l.find(" cambió")));
+    if (l.starts_with("[over] recorte")) r.recortes.push_back(l.substr(0, l.find(" —")));
+    i = j + 1;
+  }
+  return r;
+}
+
+// The texel at (x, y) of the last present is red (either byte order).
+bool rojo_en(ArnesPantalla& a, uint32_t ancho, uint32_t x, uint32_t y) {
+  const std::vector<uint8_t> px = a.superficie()->ultimo_presente();
+  const size_t i = (size_t(y) * ancho + x) * 4;
+  if (px.size() < i + 4) return false;
+  const std::vector<uint8_t> t(px.begin() + i, px.begin() + i + 4);
+  return t == std::vector<uint8_t>{0, 0, 255, 255} || t == std::vector<uint8_t>{255, 0, 0, 255};
+}
+
+// Each switch, set in a child of its own (they are read once per process),
+// over two frames of the same over content; the child's exit code names the
+// first check that failed.
+TEST(Over, CadaInterruptorCambiaLoQueHaceLaCapa) {
+  struct Caso {
+    std::string variable;
+    std::function<int(ArnesPantalla&, Runtime<Pantalla>&)> revisar;  // after the second frame; 0 when right
+    std::vector<std::string> cambios;
+    std::vector<std::string> recortes;
+  };
+  const std::vector<Caso> casos = {
+      // Every frame rasterises: no fingerprint is kept, the trace never hits.
+      {"TESSURI_OVER_NOCACHE",
+       [](ArnesPantalla& a, Runtime<Pantalla>& rt) {
+         if (!redraw::over_nocache()) return 77;
+         if (rt.state->last_over_fingerprint) return 10;
+         if (!rt.state->over_scratch || rt.state->over_scratch->width != 32) return 11;
+         return rojo_en(a, rt.state->surface->width(), 45, 45) ? 0 : 12;
+       },
+       {"[over] falla   scratch 32x32 reusa=false", "[over] falla   scratch 32x32 reusa=true"},
+       std::vector<std::string>(2, "[over] recorte 32x32 en (32,32)")},
+      // No crop: the scratch has the frame's size, the second frame hits.
+      {"TESSURI_OVER_FULLFRAME",
+       [](ArnesPantalla& a, Runtime<Pantalla>& rt) {
+         if (!redraw::over_fullframe()) return 77;
+         const auto& st = *rt.state;
+         if (!st.over_scratch) return 10;
+         if (st.over_scratch->width != st.surface->width() || st.over_scratch->height != st.surface->height())
+           return 11;
+         return rojo_en(a, st.surface->width(), 45, 45) ? 0 : 12;
+       },
+       {"[over] falla   scratch 1280x800 reusa=false", "[over] ACIERTO scratch 1280x800 reusa=true"},
+       {}},
+      // Never drawn: no scratch, no pass, and the main scene leaves the
+      // layer out, so the box stays black; the second frame is a fast one.
+      {"TESSURI_OVER_OFF",
+       [](ArnesPantalla& a, Runtime<Pantalla>& rt) {
+         if (!redraw::over_off()) return 77;
+         const auto& st = *rt.state;
+         if (st.over_scratch || st.last_over_fingerprint) return 10;
+         if (st.passes_encoded != std::optional<bool>(false)) return 11;
+         if (Pantalla::vistas != 1) return 12;
+         return rojo_en(a, st.surface->width(), 45, 45) ? 13 : 0;
+       },
+       {},
+       {}},
+  };
+  for (const Caso& k : casos) {
+    auto hijo = en_hijo([&] {
+      VariableTemporal v(k.variable, "");
+      VariableTemporal d("TESSURI_DEBUG_OVER", "");
+      if (!redraw::over_debug()) return 77;
+      ArnesPantalla a;
+      Pantalla::vista = [](const ModeloPantalla&) { return con_over(); };
+      int r = 1;
+      a.en(10ms, [](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
+      a.en(20ms, [&](Runtime<Pantalla>& rt, Shell&) { r = k.revisar(a, rt); });
+      if (!a.correr()) return 2;
+      return r;
+    });
+    ASSERT_TRUE(WIFEXITED(hijo.estado)) << k.variable;
+    if (WEXITSTATUS(hijo.estado) == 77) GTEST_SKIP() << k.variable << " ya estaba leído: correr esta prueba sola";
+    EXPECT_EQ(WEXITSTATUS(hijo.estado), 0) << k.variable << "\n" << hijo.stderr_;
+    const Trazas t = trazas_de(hijo.stderr_);
+    EXPECT_EQ(t.cambios, k.cambios) << k.variable << "\n" << hijo.stderr_;
+    EXPECT_EQ(t.recortes, k.recortes) << k.variable << "\n" << hijo.stderr_;
+  }
+}
+
+// An over flag whose content paints nothing: no scratch, no composite, and
+// so nothing keeps the next redraw off the fast path.
+TEST(Over, UnaCapaSinContenidoNoHaceScratchNiComponeNada) {
+  struct Caso {
+    std::string nombre;
+    std::function<Pantalla::V()> vista;
+  };
+  const std::vector<Caso> casos = {
+      {"capa vacía", [] { return raiz(caja(10, 10, 40, 40).fill(ROJO), caja(40, 40, 10, 10).over_layer()); }},
+      {"pintor que no pinta",
+       [] {
+         return raiz(caja(10, 10, 40, 40).fill(ROJO),
+                     caja(40, 40, 10, 10).over_painter(
+                         [](tessuri_raster::Scene&, tessuri_text::Typesetter&, tessuri_compositor::PaintRect) {}));
+       }},
+  };
+  for (const Caso& k : casos) {
+    ArnesPantalla a;
+    Pantalla::vista = [v = k.vista](const ModeloPantalla&) { return v(); };
+    size_t presentes = 0;
+    a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+      const auto& st = *rt.state;
+      EXPECT_FALSE(st.over_scratch) << k.nombre;
+      EXPECT_FALSE(st.last_over_fingerprint) << k.nombre;
+      EXPECT_EQ(st.passes_encoded, std::optional<bool>(false)) << k.nombre;
+      EXPECT_TRUE(rojo_en(a, st.surface->width(), 20, 20)) << k.nombre;
+      presentes = a.superficie()->presentes();
+      s.pedir_redibujo(1);
+    });
+    a.en(20ms, [&](Runtime<Pantalla>& rt, Shell&) {
+      EXPECT_FALSE(rt.state->over_scratch) << k.nombre;
+      EXPECT_EQ(a.superficie()->presentes(), presentes + 1) << k.nombre;
+    });
+    ASSERT_TRUE(a.correr()) << k.nombre;
+    EXPECT_EQ(Pantalla::vistas, 1) << k.nombre;
+  }
 }
 
 }  // namespace

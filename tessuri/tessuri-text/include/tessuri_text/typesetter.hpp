@@ -100,6 +100,23 @@ class Typesetter {
                         bool wrap_anywhere, std::string_view features, std::string_view variations,
                         float width_pct);
 
+  // The same two, with the layout lent from the cache instead of copied: it
+  // stays valid until the next layout call on this typesetter (a miss may
+  // drop a cache generation). For callers that only read it at once.
+  const Layout& layout_inner_prestado(std::string_view text, float size, std::optional<float> max_width,
+                                      uint8_t alignment, float line_height, bool italic,
+                                      std::optional<std::string_view> family, float weight, bool underline,
+                                      bool strikethrough, float letter_spacing, float word_spacing,
+                                      bool wrap_anywhere, std::string_view features,
+                                      std::string_view variations, float width_pct);
+  const Layout& layout_clamped_prestado(std::string_view text, float size, std::optional<float> max_width,
+                                        uint8_t alignment, float line_height, bool italic,
+                                        std::optional<std::string_view> family, float weight,
+                                        std::optional<size_t> max_lines, bool ellipsis, bool underline,
+                                        bool strikethrough, float letter_spacing, float word_spacing,
+                                        bool wrap_anywhere, std::string_view features,
+                                        std::string_view variations, float width_pct);
+
   // Rich layouts, built afresh on every call (never cached). A span or run
   // is skipped whole when it is empty or reversed, ends past the text, or
   // has an offset inside a character; later ones win where they overlap.

@@ -41,6 +41,7 @@
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/estado.hpp"
 #include "tessuri_ui/file_drop.hpp"
+#include "tessuri_ui/eventloop/memoria.hpp"
 #include "tessuri_ui/eventloop/perf.hpp"
 #include "tessuri_ui/eventloop/over.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
@@ -412,6 +413,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
   st->repaint_cache.emplace();
   st->scene.emplace();
   eventloop::redraw::crear_detector(*st);
+  eventloop::conservar_memoria_de_cuadros();
   state = std::move(st);
 }
 

@@ -133,7 +133,9 @@ ResultadoOver componer(const EntradaOver& e, MemoriaOver m) {
   }
   const auto t1 = e.medir ? Reloj::now() : Reloj::time_point{};
   if (e.medir) res.paint_us = us_entre(t0, t1);
-  if (!pintado) return res;
+  // A flag whose content draws nothing needs no texture: compositing an
+  // empty scratch would only keep the next redraws off the fast path.
+  if (!pintado || escena.encoding().draw_tags.empty()) return res;
 
   const uint32_t tw = lado(r.w), th = lado(r.h);
   std::optional<uint64_t> huella;

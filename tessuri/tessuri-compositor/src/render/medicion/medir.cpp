@@ -25,10 +25,10 @@ std::pair<float, float> measure_text_node(tessuri_text::Typesetter& ts, const Te
   }
   std::optional<size_t> lineas;
   if (m.max_lines) lineas = size_t(*m.max_lines);
-  auto l = ts.layout_clamped(m.text, m.size, limite, m.alignment, m.line_height, m.italic, familia, m.weight,
-                             lineas, m.ellipsis, m.underline, m.strikethrough, m.letter_spacing,
-                             m.word_spacing, m.break_anywhere, m.font_features, m.font_variations,
-                             m.font_width);
+  const tessuri_text::Layout& l = ts.layout_clamped_prestado(
+      m.text, m.size, limite, m.alignment, m.line_height, m.italic, familia, m.weight, lineas, m.ellipsis,
+      m.underline, m.strikethrough, m.letter_spacing, m.word_spacing, m.break_anywhere, m.font_features,
+      m.font_variations, m.font_width);
   return resultado(l);
 }
 

@@ -29,10 +29,11 @@ void pintar_texto(const Contexto& c, tessuri_text::Typesetter& ts) {
   }
   std::optional<size_t> lineas;
   if (t.max_lines) lineas = size_t(*t.max_lines);
-  auto l = ts.layout_clamped(t.text, t.size, t.no_wrap ? std::nullopt : std::optional<float>(ancho), t.alignment,
-                             t.line_height, t.italic, familia, t.weight, lineas, t.ellipsis, t.underline,
-                             t.strikethrough, t.letter_spacing, t.word_spacing, t.break_anywhere, t.font_features,
-                             t.font_variations, t.font_width);
+  // Lent from the typesetter's cache: drawn before anything else lays out.
+  const tessuri_text::Layout& l = ts.layout_clamped_prestado(
+      t.text, t.size, t.no_wrap ? std::nullopt : std::optional<float>(ancho), t.alignment, t.line_height, t.italic,
+      familia, t.weight, lineas, t.ellipsis, t.underline, t.strikethrough, t.letter_spacing, t.word_spacing,
+      t.break_anywhere, t.font_features, t.font_variations, t.font_width);
   tessuri_text::draw_layout_xf(c.scene, l, t.colour, c.xf * Affine::translate(c.x, c.y + centrado(l.height())));
 }
 

@@ -16,40 +16,19 @@
 #include <string>
 #include <vector>
 
-#include "pantalla_400.hpp"
+#include "banco_400.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/eventloop/render_cache.hpp"
 #include "tessuri_ui/runtime.hpp"
 
 namespace {
 
-using Reloj = std::chrono::steady_clock;
 using namespace tessuri_ui;
 
-struct Cambio {};
-
-struct Banco {
-  using Model = int;
-  using Msg = Cambio;
-  using V = tessuri_compositor::View<Msg>;
-  static Model init(Handle<Msg>&) { return 0; }
-  static Model update(Model m, Msg, Handle<Msg>&) { return m + 1; }
-  static V view(const Model& m);
-};
-
-Banco::V Banco::view(const Model& m) { return bancos::pantalla_400<Msg>(m); }
-
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double ms_de(F&& f) {
-  auto t0 = Reloj::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
-}
+using Banco = bancos::Banco400;
+using bancos::Cambio;
+using bancos::mediana;
+using bancos::ms_de;
 
 }  // namespace
 

@@ -26,7 +26,7 @@
 #include <optional>
 #include <vector>
 
-#include "pantalla_400.hpp"
+#include "banco_400.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/eventloop/render_cache.hpp"
 #include "tessuri_ui/runtime.hpp"
@@ -38,20 +38,9 @@ namespace {
 using Reloj = std::chrono::steady_clock;
 using namespace tessuri_ui;
 
-struct Cambio {};
-
-struct Banco {
-  using Model = int;
-  using Msg = Cambio;
-  static Model init(Handle<Msg>&) { return 0; }
-  static Model update(Model m, Msg, Handle<Msg>&) { return m + 1; }
-  static tessuri_compositor::View<Msg> view(const Model& m) { return bancos::pantalla_400<Msg>(m); }
-};
-
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using Banco = bancos::Banco400;
+using bancos::Cambio;
+using bancos::mediana;
 
 struct Tiempo {
   double pared_ms = 0;

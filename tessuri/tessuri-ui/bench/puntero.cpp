@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "pantalla_400.hpp"
+#include "banco_400.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
 
@@ -141,10 +141,7 @@ struct Medida {
   std::vector<double> total, entrada, cuadro;  // ms: entry→present, entry→frame start, the frame
 };
 
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bancos::mediana;
 double ms(Reloj::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 int fallos = 0;

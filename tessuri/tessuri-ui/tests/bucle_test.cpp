@@ -353,7 +353,7 @@ TEST(Bucle, ElAdaptadorPideElArbolPorUnClonDelProxy) {
   // Posted through the proxy and handled on the loop before this step: with
   // no render cache yet, the next frame is to publish the tree.
   a.en(1ms, [&](Runtime<Demo>&, Shell& s) { redibujos = s.tomar_redibujos(); });
-  a.en(2ms, [&](Runtime<Demo>&, Shell& s) {
+  a.en(2ms, [&](Runtime<Demo>&, Shell&) {
     a.f.adaptadores().at(0)->pedir_accion(AccionAccesible::Focus, 1005);
     a.f.adaptadores().at(0)->desactivar();
   });

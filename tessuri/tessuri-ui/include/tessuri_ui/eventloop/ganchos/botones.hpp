@@ -271,7 +271,7 @@ std::optional<NodoBajoCursor> nodo_bajo_cursor(RuntimeState<A>& st, Prueba prueb
 }  // namespace eventloop::input
 
 template <App A>
-void Runtime<A>::handle_right_press(eventloop::Shell& s) {
+void Runtime<A>::handle_right_press(eventloop::Shell&) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   auto bajo = eventloop::input::nodo_bajo_cursor(st, tessuri_compositor::render::hit::hit_test_right_click);

@@ -132,14 +132,16 @@ int main(int argc, char** argv) {
     };
     auto redibujar = [&] { tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, fuente); };
     vaciar();
-    redibujar();  // the first full frame
+    // The first full frame also loads the fonts and shapes every text.
+    const double primero = ms_de(redibujar);
     vaciar();
     const size_t nodos = st.model ? st.model->grafo.nodos.size() : 0;
     const size_t aristas = st.model ? st.model->grafo.aristas.size() : 0;
-    fmt::print("pantalla {}x{} · grafo {} nodos, {} aristas, {} hallazgos · {} nodos montados · zoom {:.3f}\n",
-               st.surface->width(), st.surface->height(), nodos, aristas,
-               st.model ? st.model->grafo.hallazgos.size() : 0,
-               st.render_cache ? st.render_cache->mounted.nodes.size() : 0, st.model ? st.model->vista.zoom : 0.f);
+    fmt::print(
+        "pantalla {}x{} · grafo {} nodos, {} aristas, {} hallazgos · {} nodos montados · zoom {:.3f} · primer cuadro "
+        "{:.1f} ms\n",
+        st.surface->width(), st.surface->height(), nodos, aristas, st.model ? st.model->grafo.hallazgos.size() : 0,
+        st.render_cache ? st.render_cache->mounted.nodes.size() : 0, st.model ? st.model->vista.zoom : 0.f, primero);
 
     std::vector<double> quieto, lleno, pan, zoom;
     for (int r = 0; r < rondas; ++r)

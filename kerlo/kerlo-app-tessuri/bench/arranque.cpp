@@ -1,7 +1,10 @@
 // Start-up of the program against the verdict it computes, in one run, on
 // the engine verdict benchmark's workspaces (generated, and Debian's crate
 // sources): process start to "primer-present" beside the verdict's own `ms`
-// for the same revision, each the median of the rounds. Needs a display.
+// for the same revision, each the median of the rounds. The verdict is
+// timed twice: in this process (warm after the first round) and in a fresh
+// one (the engine's verdict tool), which is what the program's start pays.
+// Needs a display.
 //
 //   kerlo_app_tessuri_bench_arranque [generado|debian|ambos] [--vueltas N]
 #include <algorithm>
@@ -12,10 +15,13 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "apoyo/programa.hpp"
 #include "espacios.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
+#include "kerlo_f0/proceso.hpp"
 #include "tessuri_ui/eventloop/timing.hpp"
 
 namespace fs = std::filesystem;
@@ -41,8 +47,26 @@ struct Cifras {
   size_t semillas = 0;
   size_t cono = 0;
   uint64_t veredicto = 0;
+  uint64_t veredicto_nuevo = 0;
   uint64_t arranque = 0;
 };
+
+// The verdict's ms of HEAD in a process of its own: the engine's verdict
+// tool, built beside the program.
+std::optional<uint64_t> veredicto_en_proceso_nuevo(const fs::path& raiz) {
+  const fs::path herramienta = pruebas::raiz_build() / "kerlo/kerlo-f0/kerlo_f0_bench_veredicto";
+  kerlo_f0::proceso::Opciones o;
+  o.directorio = raiz;
+  o.limite = std::chrono::minutes(5);
+  auto r = kerlo_f0::proceso::ejecutar({herramienta.string(), "--json", "HEAD"}, o);
+  if (!r || !r->estado.exito()) {
+    fmt::print(stderr, "{}: {}\n", herramienta.string(), r ? std::string(r->errores.begin(), r->errores.end()) : r.error());
+    return std::nullopt;
+  }
+  const auto j = nlohmann::json::parse(r->salida.begin(), r->salida.end(), nullptr, false);
+  if (j.is_discarded() || !j.contains("ms")) return std::nullopt;
+  return j["ms"].get<uint64_t>();
+}
 
 // The verdict in this process and the program's start-up, one after the
 // other in every round, so both see the same warm caches.
@@ -50,7 +74,7 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
   const banco::Espacio espacio = banco::crear_espacio(modo);
   kerlo_f0::extraer::git::GitCliente git{espacio.raiz.string()};
   Cifras c{modo};
-  std::vector<uint64_t> veredictos, arranques;
+  std::vector<uint64_t> veredictos, nuevos, arranques;
   std::string ultimos;
   for (int v = 0; v < vueltas; ++v) {
     auto r = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
@@ -64,6 +88,10 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
     c.cono = 0;
     for (const auto& s : r->second.por_semilla) c.cono += s.cono.size();
 
+    const auto nuevo = veredicto_en_proceso_nuevo(espacio.raiz);
+    if (!nuevo) return std::nullopt;
+    nuevos.push_back(*nuevo);
+
     const uint64_t t0 = tessuri_ui::eventloop::epoch_ms();
     pruebas::Programa p = pruebas::Programa::lanzar(espacio.raiz, {}, espacio.base / "home");
     if (!p.esperar_linea("primer-present", std::chrono::minutes(5))) {
@@ -73,8 +101,10 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
     const std::string e = p.errores();
     const uint64_t t1 = hito(e, "primer-present");
     arranques.push_back(t1 - t0);
-    fmt::print("vuelta {}: veredicto {} ms · arranque {} ms (exec {} · ventana y renderer {} · init y primer cuadro {})\n",
-               v + 1, veredictos.back(), t1 - t0, hito(e, "run:entrada") - t0,
+    fmt::print(
+        "vuelta {}: veredicto {} ms (proceso nuevo {}) · arranque {} ms (exec {} · ventana y renderer {} · init y primer "
+        "cuadro {})\n",
+        v + 1, veredictos.back(), nuevos.back(), t1 - t0, hito(e, "run:entrada") - t0,
                hito(e, "resumed:renderer-listo") - hito(e, "run:entrada"), t1 - hito(e, "resumed:renderer-listo"));
     ultimos = e;
     p.cerrar();
@@ -85,6 +115,7 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
   fmt::print("{}", ultimos);
   banco::borrar_espacio(espacio);
   c.veredicto = mediana(veredictos);
+  c.veredicto_nuevo = mediana(nuevos);
   c.arranque = mediana(arranques);
   return c;
 }
@@ -117,9 +148,11 @@ int main(int argc, char** argv) {
   }
   for (const Cifras& c : cifras)
     fmt::print(
-        "workspace {}: {} símbolos en el grafo, {} semillas, {} miembros de cono · veredicto ms (mediana de {}): {} · "
-        "arranque hasta primer-present ms: {} · razón {:.3f} (objetivo ≤ 1.2)\n",
-        c.modo, c.nodos, c.semillas, c.cono, vueltas, c.veredicto, c.arranque,
-        c.veredicto ? double(c.arranque) / double(c.veredicto) : 0.0);
+        "workspace {}: {} símbolos en el grafo, {} semillas, {} miembros de cono · medianas de {} · veredicto {} ms "
+        "(proceso nuevo {} ms) · arranque hasta primer-present {} ms · razón {:.3f} (contra el proceso nuevo {:.3f}; "
+        "objetivo ≤ 1.2)\n",
+        c.modo, c.nodos, c.semillas, c.cono, vueltas, c.veredicto, c.veredicto_nuevo, c.arranque,
+        c.veredicto ? double(c.arranque) / double(c.veredicto) : 0.0,
+        c.veredicto_nuevo ? double(c.arranque) / double(c.veredicto_nuevo) : 0.0);
   return 0;
 }

@@ -1,9 +1,12 @@
-// Start-up of the program against the verdict it computes, in one run: on
-// the engine benchmark's generated workspace (50 crates, a core of 40
-// files), process start to "primer-present" beside the verdict's own `ms`
-// for the same revision, each the median of 3. Needs a display.
+// Start-up of the program against the verdict it computes, in one run, on
+// the engine verdict benchmark's workspaces (generated, and Debian's crate
+// sources): process start to "primer-present" beside the verdict's own `ms`
+// for the same revision, each the median of the rounds. The verdict is
+// timed twice: in this process (warm after the first round) and in a fresh
+// one (the engine's verdict tool), which is what the program's start pays.
+// Needs a display.
 //
-//   kerlo_app_tessuri_bench_arranque [--vueltas N]
+//   kerlo_app_tessuri_bench_arranque [generado|debian|ambos] [--vueltas N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,94 +15,144 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "apoyo/programa.hpp"
-#include "generador.hpp"
+#include "espacios.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
+#include "kerlo_f0/proceso.hpp"
 #include "tessuri_ui/eventloop/timing.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The judged change: field b of N0..N3 removed, n0_0 widened.
-void cambiar(const fs::path& raiz) {
-  for (int j = 0; j < 4; ++j) {
-    const fs::path p = raiz / "crates/nucleo/src" / fmt::format("n{}.rs", j);
-    std::string s = banco::leer(p);
-    const std::string campo = "    pub b: u32,\n";
-    s.erase(s.find(campo), campo.size());
-    banco::escribir(p, s);
-  }
-  const fs::path p = raiz / "crates/nucleo/src/n0.rs";
-  std::string s = banco::leer(p);
-  const std::string firma = "pub fn n0_0(x: u32) -> u32 {";
-  s.replace(s.find(firma), firma.size(), "pub fn n0_0(x: u64) -> u32 {\n    let x = x as u32;");
-  banco::escribir(p, s);
-}
-
 uint64_t mediana(std::vector<uint64_t> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The instant of a runtime milestone in the program's standard error.
+uint64_t hito(const std::string& errores, const std::string& etiqueta) {
+  const std::string marca = "] " + etiqueta + " epoch_ms=";
+  const size_t i = errores.find(marca);
+  if (i == std::string::npos) return 0;
+  return std::stoull(errores.substr(i + marca.size()));
+}
+
+struct Cifras {
+  std::string modo;
+  size_t nodos = 0;
+  size_t semillas = 0;
+  size_t cono = 0;
+  uint64_t veredicto = 0;
+  uint64_t veredicto_nuevo = 0;
+  uint64_t arranque = 0;
+};
+
+// The verdict's ms of HEAD in a process of its own: the engine's verdict
+// tool, built beside the program.
+std::optional<uint64_t> veredicto_en_proceso_nuevo(const fs::path& raiz) {
+  const fs::path herramienta = pruebas::raiz_build() / "kerlo/kerlo-f0/kerlo_f0_bench_veredicto";
+  kerlo_f0::proceso::Opciones o;
+  o.directorio = raiz;
+  o.limite = std::chrono::minutes(5);
+  auto r = kerlo_f0::proceso::ejecutar({herramienta.string(), "--json", "HEAD"}, o);
+  if (!r || !r->estado.exito()) {
+    fmt::print(stderr, "{}: {}\n", herramienta.string(), r ? std::string(r->errores.begin(), r->errores.end()) : r.error());
+    return std::nullopt;
+  }
+  const auto j = nlohmann::json::parse(r->salida.begin(), r->salida.end(), nullptr, false);
+  if (j.is_discarded() || !j.contains("ms")) return std::nullopt;
+  return j["ms"].get<uint64_t>();
+}
+
+// The verdict in this process and the program's start-up, one after the
+// other in every round, so both see the same warm caches.
+std::optional<Cifras> medir(const std::string& modo, int vueltas) {
+  const banco::Espacio espacio = banco::crear_espacio(modo);
+  kerlo_f0::extraer::git::GitCliente git{espacio.raiz.string()};
+  Cifras c{modo};
+  std::vector<uint64_t> veredictos, nuevos, arranques;
+  std::string ultimos;
+  for (int v = 0; v < vueltas; ++v) {
+    auto r = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
+    if (!r) {
+      fmt::print(stderr, "veredicto: {}\n", r.error());
+      return std::nullopt;
+    }
+    veredictos.push_back(r->first.ms);
+    c.nodos = r->second.nodos;
+    c.semillas = r->second.por_semilla.size();
+    c.cono = 0;
+    for (const auto& s : r->second.por_semilla) c.cono += s.cono.size();
+
+    const auto nuevo = veredicto_en_proceso_nuevo(espacio.raiz);
+    if (!nuevo) return std::nullopt;
+    nuevos.push_back(*nuevo);
+
+    const uint64_t t0 = tessuri_ui::eventloop::epoch_ms();
+    pruebas::Programa p = pruebas::Programa::lanzar(espacio.raiz, {}, espacio.base / "home");
+    if (!p.esperar_linea("primer-present", std::chrono::minutes(5))) {
+      fmt::print(stderr, "sin primer-present:\n{}\n", p.errores());
+      return std::nullopt;
+    }
+    const std::string e = p.errores();
+    const uint64_t t1 = hito(e, "primer-present");
+    arranques.push_back(t1 - t0);
+    fmt::print(
+        "vuelta {}: veredicto {} ms (proceso nuevo {}) · arranque {} ms (exec {} · ventana y renderer {} · init y primer "
+        "cuadro {})\n",
+        v + 1, veredictos.back(), nuevos.back(), t1 - t0, hito(e, "run:entrada") - t0,
+               hito(e, "resumed:renderer-listo") - hito(e, "run:entrada"), t1 - hito(e, "resumed:renderer-listo"));
+    ultimos = e;
+    p.cerrar();
+    p.esperar_salida();
+  }
+  // Where the time went: the runtime's milestones and the watchdog's note
+  // on init, of the last round.
+  fmt::print("{}", ultimos);
+  banco::borrar_espacio(espacio);
+  c.veredicto = mediana(veredictos);
+  c.veredicto_nuevo = mediana(nuevos);
+  c.arranque = mediana(arranques);
+  return c;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int vueltas = 3;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--vueltas") vueltas = std::max(1, std::atoi(argv[i + 1]));
+  std::vector<std::string> modos = {"generado", "debian"};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--vueltas" && i + 1 < argc)
+      vueltas = std::max(1, std::atoi(argv[++i]));
+    else if (a == "generado" || a == "debian")
+      modos = {a};
+    else if (a != "ambos") {
+      fmt::print(stderr, "uso: {} [generado|debian|ambos] [--vueltas N]\n", argv[0]);
+      return 2;
+    }
+  }
   if (std::getenv("DISPLAY") == nullptr) {
     fmt::print(stderr, "arranque: hace falta DISPLAY\n");
     return 1;
   }
-  std::string plantilla = (fs::temp_directory_path() / "kerlo-banco-XXXXXX").string();
-  if (!::mkdtemp(plantilla.data())) return 1;
-  const fs::path base = plantilla, raiz = base / "ws";
-  banco::entorno_hermetico(base);
-  fs::create_directories(raiz);
-  banco::git_o_morir(raiz, {"init", "-q", "-b", "main"});
-  banco::generar(raiz);
-  banco::git_o_morir(raiz, {"add", "-A"});
-  banco::git_o_morir(raiz, {"commit", "-q", "-m", "base"});
-  cambiar(raiz);
-  banco::git_o_morir(raiz, {"commit", "-q", "-a", "-m", "quita b y ensancha n0_0"});
-
-  kerlo_f0::extraer::git::GitCliente git{raiz.string()};
-  std::vector<uint64_t> veredictos, arranques;
-  size_t nodos = 0;
-  for (int v = 0; v < vueltas; ++v) {
-    auto r = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
-    if (!r) {
-      fmt::print(stderr, "veredicto: {}\n", r.error());
-      return 1;
-    }
-    veredictos.push_back(r->first.ms);
-    nodos = r->second.nodos;
+  std::vector<Cifras> cifras;
+  for (const auto& m : modos) {
+    auto c = medir(m, vueltas);
+    if (!c) return 1;
+    cifras.push_back(*c);
   }
-  for (int v = 0; v < vueltas; ++v) {
-    const uint64_t t0 = tessuri_ui::eventloop::epoch_ms();
-    pruebas::Programa p = pruebas::Programa::lanzar(raiz, {}, base / "home");
-    if (!p.esperar_linea("primer-present", std::chrono::minutes(5))) {
-      fmt::print(stderr, "sin primer-present:\n{}\n", p.errores());
-      return 1;
-    }
-    const std::string e = p.errores();
-    const std::string marca = "primer-present epoch_ms=";
-    const uint64_t t1 = std::stoull(e.substr(e.find(marca) + marca.size()));
-    arranques.push_back(t1 - t0);
-    // Where the time went: the runtime's milestones and the watchdog's
-    // note on init.
-    if (v == vueltas - 1) fmt::print("{}", e);
-    p.cerrar();
-    p.esperar_salida();
-  }
-  const uint64_t mv = mediana(veredictos), ma = mediana(arranques);
-  fmt::print("workspace generado: {} símbolos en el grafo\n", nodos);
-  fmt::print("veredicto ms (mediana de {}): {}\n", vueltas, mv);
-  fmt::print("arranque hasta primer-present ms (mediana de {}): {}\n", vueltas, ma);
-  fmt::print("razón: {:.3f} (objetivo ≤ 1.2)\n", mv ? double(ma) / double(mv) : 0.0);
-  std::error_code ec;
-  fs::remove_all(base, ec);
+  for (const Cifras& c : cifras)
+    fmt::print(
+        "workspace {}: {} símbolos en el grafo, {} semillas, {} miembros de cono · medianas de {} · veredicto {} ms "
+        "(proceso nuevo {} ms) · arranque hasta primer-present {} ms · razón {:.3f} (contra el proceso nuevo {:.3f}; "
+        "objetivo ≤ 1.2)\n",
+        c.modo, c.nodos, c.semillas, c.cono, vueltas, c.veredicto, c.veredicto_nuevo, c.arranque,
+        c.veredicto ? double(c.arranque) / double(c.veredicto) : 0.0,
+        c.veredicto_nuevo ? double(c.arranque) / double(c.veredicto_nuevo) : 0.0);
   return 0;
 }

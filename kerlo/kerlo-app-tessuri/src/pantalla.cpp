@@ -167,12 +167,14 @@ V pantalla(const Model& m) {
   lm::Estilo caja;
   caja.size = {lm::percent(1), lm::percent(1)};
   // Grows from nothing into what the panel leaves, never pushed wider by
-  // its content.
+  // its content. The canvas inside fills it and clips its own nodes to
+  // this very rectangle, so the box adds no clip of its own: every clip is
+  // a layer the rasteriser composites.
   caja.flex_grow = 1;
   caja.flex_shrink = 1;
   caja.flex_basis = lm::length(0);
   caja.min_size = {lm::length(0), lm::length(0)};
-  V lienzo = V().style(caja).clip_children().children(tessuri_compositor::vistas(lienzo_del_grafo(m, p)));
+  V lienzo = V().style(caja).children(tessuri_compositor::vistas(lienzo_del_grafo(m, p)));
 
   lm::Estilo cuerpo;
   cuerpo.flex_direction = lm::FlexDirection::Row;

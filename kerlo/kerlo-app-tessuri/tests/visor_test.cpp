@@ -222,6 +222,10 @@ TEST(Pantalla, CajasALaMedidaDeLaVentana) {
     EXPECT_EQ(s.rect(caja), (tessuri_layout::Rect{0, 58, c.w - 360, c.h - 58}));
     EXPECT_EQ(s.rect(panel), (tessuri_layout::Rect{c.w - 360, 58, 360, c.h - 58}));
     EXPECT_TRUE(s.m.nodes[panel].clip_children);
+    // The canvas fills its box and clips the graph to it.
+    const size_t lienzo = s.hijo(caja, 0);
+    EXPECT_EQ(s.rect(lienzo), s.rect(caja));
+    EXPECT_TRUE(s.m.nodes[lienzo].clip_children);
     // Texts sit at their boxes' edges: the header lines at x 0, the panel
     // title and lines at the panel's left edge, one below the other.
     EXPECT_EQ(s.rect(s.hijo(barra, 0)).x, 0);

@@ -156,8 +156,12 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const
   header.style.padding.right = length(8);
   header.fill = cabecera;
   AnyView t = texto(node.titulo, m.title_size, titulo, 0);
+  // The header's inner box from the start, so layout asks the title only
+  // for its height at that width, not for the widths its text would like
+  // (each question shapes it, and a zoom step gives every title a new size).
   t.style.flex_grow = 1;
-  t.style.size.height = percent(1);
+  t.style.size = {percent(1), percent(1)};
+  t.style.min_size.width = length(0);
   header.children.push_back(std::move(t));
   if (spec.on_move)
     header.raro().draggable = arrastre([mover = spec.on_move, id, z](DragPhase fase, float dx, float dy) {

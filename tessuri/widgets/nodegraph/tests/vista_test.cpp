@@ -4,6 +4,7 @@
 // nodes panned out of the canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "apoyo/grafo.hpp"
@@ -46,6 +47,49 @@ TEST(NodeView, AtZoomTwoLengthsDoubleButSpacingAndBorderDoNot) {
   EXPECT_EQ(*f->n(c).semantics->label, "main");
   EXPECT_EQ(f->n(c).semantics->checked, TRI_TRUE);
   EXPECT_FALSE(f->n(c).shadow);
+}
+
+// The title fills the header inside its spacing whatever its length, so
+// layout asks its text only for the height at that width (a zoom step
+// changes every title's size, and each question shapes the title).
+TEST(NodeView, TheTitleFillsTheHeaderWithoutBeingMeasured) {
+  struct Caso {
+    const char* que;
+    std::string titulo;
+    float zoom;
+  };
+  const std::string largo = "un_simbolo_de_nombre_mucho_mas_ancho_que_la_cabecera_del_nodo";
+  for (const Caso& k : std::vector<Caso>{
+           {"short at zoom 1", "main", 1}, {"long at zoom 1", largo, 1}, {"long at zoom 2", largo, 2}}) {
+    Grafo g;
+    g.nodos.push_back(nodo(1, k.titulo, 10, 20));
+    g.spec.zoom = k.zoom;
+    AnyView raiz;
+    raiz.style.size = {tessuri_layout::motor::length(1280), tessuri_layout::motor::length(800)};
+    raiz.children.push_back(g.vista());
+    Fotograma f;
+    f.m = tessuri_compositor::render::montaje::mount(f.arbol, std::move(raiz));
+    tessuri_compositor::render::medicion::MedidaTexto texto{ts(), f.m.text_measures};
+    std::vector<tessuri_layout::motor::Peticion> pedidos;
+    auto medir = [&](const tessuri_layout::motor::Peticion& p) {
+      pedidos.push_back(p);
+      return texto(p);
+    };
+    auto c = f.arbol.compute_with_measure_reciclando(f.m.root, 1280, 800, medir, std::nullopt);
+    ASSERT_TRUE(c.has_value()) << k.que;
+    f.capa = std::move(*c);
+    const size_t caja = f.caja(k.titulo), titulo = caja + 2;
+    ASSERT_TRUE(f.n(titulo).text) << k.que;
+    EXPECT_EQ(f.n(titulo).text->text, k.titulo) << k.que;
+    EXPECT_EQ(f.rect(titulo), (Rect{10 * k.zoom + 8, 20 * k.zoom, 160 * k.zoom - 16, 22 * k.zoom})) << k.que;
+    // Asked once, for its height at the width it has: never for the
+    // widths its text would like.
+    std::vector<tessuri_layout::motor::Peticion> del_titulo;
+    for (const auto& p : pedidos)
+      if (p.nodo == f.n(titulo).layout_node) del_titulo.push_back(p);
+    ASSERT_EQ(del_titulo.size(), 1u) << k.que;
+    EXPECT_EQ(del_titulo[0].conocido.width, std::optional<float>(160 * k.zoom - 16)) << k.que;
+  }
 }
 
 TEST(NodeView, HeightsAndPinRows) {

@@ -172,7 +172,9 @@ TEST(Canvas, WhichHandlersExist) {
     EXPECT_EQ(bool(lienzo.draggable), k.pan) << k.que;
     // Without a pan callback the background is a plain click.
     EXPECT_EQ(lienzo.on_click.has_value(), !k.pan) << k.que;
-    if (!k.pan) EXPECT_EQ(*lienzo.on_click->get<Msg>(), "background");
+    if (!k.pan) {
+      EXPECT_EQ(*lienzo.on_click->get<Msg>(), "background");
+    }
     EXPECT_EQ(bool(lienzo.on_scroll), k.zoom) << k.que;
     // The wires layer lies first, over the whole canvas, and takes nothing.
     EXPECT_EQ(f->rect(CABLES), (Rect{0, 0, 1280, 800})) << k.que;

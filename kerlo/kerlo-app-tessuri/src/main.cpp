@@ -10,6 +10,7 @@ namespace kerlo_app_tessuri {
 
 int main(int argc, char** argv) {
   guardar_argumentos(std::vector<std::string>(argv, argv + argc));
+  adelantar_analisis();
   tessuri_ui::run<KerloVisor>();
   return 0;
 }

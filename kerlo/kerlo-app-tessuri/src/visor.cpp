@@ -1,6 +1,7 @@
 #include "kerlo_app_tessuri/visor.hpp"
 
 #include <algorithm>
+#include <future>
 
 #include "kerlo_app_tessuri/pantalla.hpp"
 
@@ -12,6 +13,14 @@ namespace {
 std::vector<std::string>& argumentos_guardados() {
   static std::vector<std::string> a;
   return a;
+}
+std::future<std::expected<Analisis, std::string>>& analisis_adelantado() {
+  static std::future<std::expected<Analisis, std::string>> f;
+  return f;
+}
+Model modelo_de(std::expected<Analisis, std::string> a, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
+  if (!a) return modelo_de_error(std::move(a.error()));
+  return modelo_de_analisis(*a, superficie);
 }
 }  // namespace
 
@@ -63,9 +72,13 @@ Model modelo_de_analisis(const Analisis& a, std::optional<std::pair<uint32_t, ui
 }
 
 Model iniciar(std::string_view revision, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
-  auto a = analizar(revision);
-  if (!a) return modelo_de_error(std::move(a.error()));
-  return modelo_de_analisis(*a, superficie);
+  return modelo_de(analizar(revision), superficie);
+}
+
+void adelantar_analisis() {
+  analisis_adelantado() = std::async(std::launch::async, [revision = revision_de(argumentos())] {
+    return analizar(revision);
+  });
 }
 
 Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
@@ -101,6 +114,8 @@ Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> 
 }
 
 Model KerloVisor::init(tessuri_ui::Handle<Msg>& h) {
+  // get() leaves the future empty: a second init analyses afresh.
+  if (auto& adelanto = analisis_adelantado(); adelanto.valid()) return modelo_de(adelanto.get(), h.tamano_superficie());
   return iniciar(revision_de(argumentos()), h.tamano_superficie());
 }
 

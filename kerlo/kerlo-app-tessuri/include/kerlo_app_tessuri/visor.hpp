@@ -100,6 +100,12 @@ std::string revision_de(const std::vector<std::string>& argumentos);
 // The process's command line, kept by main for init.
 void guardar_argumentos(std::vector<std::string> argumentos);
 const std::vector<std::string>& argumentos();
+// Starts the analysis of the kept command line's revision on a thread of its
+// own, so that git and the engine work while the runtime opens the window
+// and its renderer; init then waits for that result instead of analysing.
+// Called by main only: a process that never reaches init (no display) waits
+// for the analysis when it exits.
+void adelantar_analisis();
 
 // init without a runtime: the analysis of the revision, the graph, and the
 // fit into the canvas of that surface; the error model when the engine

@@ -1,17 +1,21 @@
 #pragma once
 // What the frame benchmarks share besides the screen: an application whose
 // only message bumps the counter the screen shows (one text changes per
-// message), and the median and wall-clock helpers of their reports.
+// message), its runtime started on the scripted event source, and the
+// median and wall-clock helpers of their reports.
 //
-//   Runtime<bancos::Banco400> rt(Handle<bancos::Cambio>::proxy(cola));
-//   double ms = bancos::ms_de([&] { redraw::handle_redraw(st, rt.handle, fuente); });
+//   bancos::EnMarcha m;  // resumed: window and surface made
+//   m.rt.dispatch_model(m.fuente, bancos::Cambio{});
+//   double ms = bancos::ms_de([&] { redraw::handle_redraw(m.st(), m.rt.handle, m.fuente); });
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "pantalla_400.hpp"
 #include "tessuri_ui/runtime.hpp"
+#include "tessuri_ui/eventloop/falsa.hpp"
 
 namespace bancos {
 
@@ -25,6 +29,24 @@ struct Banco400 {
   static tessuri_compositor::View<Msg> view(const Model& m) { return pantalla_400<Msg>(m); }
   // A secondary window shows the same screen, so its frame compares with the primary's.
   static tessuri_compositor::View<Msg> view_secundaria(const Model& m, uint64_t) { return pantalla_400<Msg>(m); }
+};
+
+// The bench application's runtime on the scripted source, resumed at once
+// and suspended, its queue closed, when it goes.
+struct EnMarcha {
+  tessuri_ui::eventloop::FuenteGuionada fuente;
+  std::shared_ptr<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Cambio>>> cola =
+      std::make_shared<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Cambio>>>([this] { fuente.despertar(); });
+  tessuri_ui::Runtime<Banco400> rt{tessuri_ui::Handle<Cambio>::proxy(cola)};
+
+  EnMarcha() { rt.resumed(fuente); }
+  ~EnMarcha() {
+    rt.suspended(fuente);
+    cola->cerrar();
+  }
+  EnMarcha(const EnMarcha&) = delete;
+  EnMarcha& operator=(const EnMarcha&) = delete;
+  tessuri_ui::RuntimeState<Banco400>& st() { return *rt.state; }
 };
 
 inline double mediana(std::vector<double> v) {

@@ -36,11 +36,10 @@ int main(int argc, char** argv) {
   const int cuadros = argc > 1 ? std::atoi(argv[1]) : 30;
   const int rondas = argc > 2 ? std::atoi(argv[2]) : 3;
 
-  eventloop::FuenteGuionada fuente;
-  auto cola = std::make_shared<eventloop::Cola<UserEvent<Cambio>>>([&] { fuente.despertar(); });
-  Runtime<Banco> rt(Handle<Cambio>::proxy(cola));
-  rt.resumed(fuente);
-  RuntimeState<Banco>& st = *rt.state;
+  bancos::EnMarcha m;
+  auto& fuente = m.fuente;
+  auto& rt = m.rt;
+  RuntimeState<Banco>& st = m.st();
   eventloop::redraw::handle_redraw(st, rt.handle, fuente);  // the first full frame
   size_t nodos = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
   std::printf("pantalla %ux%u, %zu nodos\n", st.surface->width(), st.surface->height(), nodos);
@@ -72,7 +71,5 @@ int main(int argc, char** argv) {
   std::printf("mejor: piso %.2f ms · quieto %.2f ms (%.3f×, %.0f%% de 8.3 ms) · completo %.2f ms (%.3f×, %.0f%% de 8.3 ms)\n",
               mejor_piso, mejor_quieto, mejor_quieto / mejor_piso, mejor_quieto / 8.3 * 100, mejor_lleno,
               mejor_lleno / mejor_piso, mejor_lleno / 8.3 * 100);
-  rt.suspended(fuente);
-  cola->cerrar();
   return 0;
 }

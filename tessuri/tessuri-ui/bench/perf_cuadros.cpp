@@ -84,11 +84,10 @@ double marcas_us() {
   else unsetenv("TESSURI_PERF");
   const int nulo = open("/dev/null", O_WRONLY);
   dup2(nulo, 2);
-  eventloop::FuenteGuionada fuente;
-  auto cola = std::make_shared<eventloop::Cola<UserEvent<Cambio>>>([&] { fuente.despertar(); });
-  Runtime<Banco> rt(Handle<Cambio>::proxy(cola));
-  rt.resumed(fuente);
-  RuntimeState<Banco>& st = *rt.state;
+  bancos::EnMarcha m;
+  auto& fuente = m.fuente;
+  auto& rt = m.rt;
+  RuntimeState<Banco>& st = m.st();
   char c = 0;
   while (read(orden, &c, 1) == 1 && c != 'q') {
     if (c == 'm') {

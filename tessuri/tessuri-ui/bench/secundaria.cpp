@@ -35,11 +35,10 @@ int main(int argc, char** argv) {
   const int cuadros = argc > 1 ? std::atoi(argv[1]) : 30;
   const int rondas = argc > 2 ? std::atoi(argv[2]) : 3;
 
-  eventloop::FuenteGuionada fuente;
-  auto cola = std::make_shared<eventloop::Cola<UserEvent<Cambio>>>([&] { fuente.despertar(); });
-  Runtime<Banco> rt(Handle<Cambio>::proxy(cola));
-  rt.resumed(fuente);
-  RuntimeState<Banco>& st = *rt.state;
+  bancos::EnMarcha m;
+  auto& fuente = m.fuente;
+  auto& rt = m.rt;
+  RuntimeState<Banco>& st = m.st();
   rt.handle.abrir_ventana(1, "secundaria", 1280, 800);
   rt.user_events(fuente);
   if (rt.secondaries.size() != 1) {
@@ -68,7 +67,5 @@ int main(int argc, char** argv) {
     mejor_s = std::min(mejor_s, s);
   }
   std::printf("mejor: primaria completa %.2f ms · secundaria %.2f ms (%.3f×)\n", mejor_p, mejor_s, mejor_s / mejor_p);
-  rt.suspended(fuente);
-  cola->cerrar();
   return 0;
 }

@@ -96,14 +96,14 @@ NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z) {
   return s;
 }
 
-AnyView pin_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const NodegraphMetrics& m, float,
+AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m, float,
                  uint16_t index, bool input) {
   const float R = m.row_height, r = m.pin_radius;
   AnyView fila;
   fila.style = absoluto(0, R * float(index), percent(1), length(R));
 
   const std::string& etiqueta = input ? node.entradas[index] : node.salidas[index];
-  AnyView label = texto(etiqueta, m.pin_label_size, spec.palette.pin_label_fg, input ? 0 : 2);
+  AnyView label = texto(etiqueta, m.pin_label_size, descripcion.palette.pin_label_fg, input ? 0 : 2);
   const float margen = 2 * r + 4;
   label.style.position = Position::Absolute;
   label.style.inset = {length(margen), length(margen), length(0), length(0)};
@@ -113,18 +113,18 @@ AnyView pin_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const 
   punto.corner_radius = r;
   if (input) {
     punto.style.inset.left = length(-r);
-    punto.fill = spec.palette.pin_in;
+    punto.fill = descripcion.palette.pin_in;
     const uint32_t id = node.id;
-    if (spec.on_connect)
+    if (descripcion.on_connect)
       punto.raro().on_drop = std::make_shared<const std::function<std::optional<AnyMsg>(uint64_t)>>(
-          [conectar = spec.on_connect, id, index](uint64_t carga) {
+          [conectar = descripcion.on_connect, id, index](uint64_t carga) {
             return (*conectar)(nodo_de_carga(carga), pin_de_carga(carga), id, index);
           });
-    punto.raro().drop_hover_fill = spec.palette.drop_hover;
+    punto.raro().drop_hover_fill = descripcion.palette.drop_hover;
   } else {
     punto.style.inset.left = automatica();
     punto.style.inset.right = length(-r);
-    punto.fill = spec.palette.pin_out;
+    punto.fill = descripcion.palette.pin_out;
     punto.raro().draggable = sin_mensaje();
     punto.raro().drag_payload = carga_pin(node.id, index);
   }
@@ -133,15 +133,16 @@ AnyView pin_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const 
   return fila;
 }
 
-AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const NodegraphMetrics& m, float z,
+AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m, float z,
                   float height, std::optional<std::pair<AnyView, float>> cuerpo) {
   const uint32_t id = node.id;
-  std::optional<AnyMsg> secundario = spec.on_secondary ? (*spec.on_secondary)(id) : std::nullopt;
-  std::optional<NodeTint> tinte = spec.tint ? spec.tint(id) : std::nullopt;
-  const bool seleccionado = spec.selected ? spec.selected(id) : false;
-  std::optional<AnyMsg> clic = spec.on_select ? (*spec.on_select)(id) : std::nullopt;
+  std::optional<AnyMsg> secundario = descripcion.on_secondary ? (*descripcion.on_secondary)(id) : std::nullopt;
+  std::optional<NodeTint> tinte = descripcion.tint ? descripcion.tint(id) : std::nullopt;
+  const bool seleccionado = descripcion.selected ? descripcion.selected(id) : false;
+  std::optional<AnyMsg> clic = descripcion.on_select ? (*descripcion.on_select)(id) : std::nullopt;
 
-  Color fondo = spec.palette.node_bg, cabecera = spec.palette.header_bg, titulo = spec.palette.title_fg;
+  Color fondo = descripcion.palette.node_bg, cabecera = descripcion.palette.header_bg,
+        titulo = descripcion.palette.title_fg;
   if (tinte) {
     fondo = tinte->body.value_or(fondo);
     cabecera = tinte->header.value_or(cabecera);
@@ -163,8 +164,8 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const
   t.style.size = {percent(1), percent(1)};
   t.style.min_size.width = length(0);
   header.children.push_back(std::move(t));
-  if (spec.on_move)
-    header.raro().draggable = arrastre([mover = spec.on_move, id, z](DragPhase fase, float dx, float dy) {
+  if (descripcion.on_move)
+    header.raro().draggable = arrastre([mover = descripcion.on_move, id, z](DragPhase fase, float dx, float dy) {
       return (*mover)(id, fase, dx / z, dy / z);
     });
   if (secundario) header.raro().on_right_click = std::move(*secundario);
@@ -175,9 +176,9 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const
   filas.style.size = {percent(1), length(m.node_height(node.entradas.size(), node.salidas.size()) - m.header_height)};
   filas.style.flex_shrink = 0;
   for (size_t i = 0; i < node.entradas.size(); ++i)
-    filas.children.push_back(pin_view(spec, node, m, z, uint16_t(i), true));
+    filas.children.push_back(pin_view(descripcion, node, m, z, uint16_t(i), true));
   for (size_t i = 0; i < node.salidas.size(); ++i)
-    filas.children.push_back(pin_view(spec, node, m, z, uint16_t(i), false));
+    filas.children.push_back(pin_view(descripcion, node, m, z, uint16_t(i), false));
 
   AnyView caja;
   caja.style = absoluto(node.x, node.y, length(m.node_width), length(height));
@@ -201,13 +202,13 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const
     zona.style.inset.bottom = length(0);
     zona.raro().draggable = sin_mensaje();
     zona.raro().drag_payload = carga_pin(id, 0);
-    if (spec.on_connect)
+    if (descripcion.on_connect)
       zona.raro().on_drop = std::make_shared<const std::function<std::optional<AnyMsg>(uint64_t)>>(
-          [conectar = spec.on_connect, id](uint64_t carga) -> std::optional<AnyMsg> {
+          [conectar = descripcion.on_connect, id](uint64_t carga) -> std::optional<AnyMsg> {
             if (carga_ajena(carga) || nodo_de_carga(carga) == id) return std::nullopt;
             return (*conectar)(nodo_de_carga(carga), pin_de_carga(carga), id, 0);
           });
-    zona.raro().drop_hover_fill = spec.palette.drop_hover;
+    zona.raro().drop_hover_fill = descripcion.palette.drop_hover;
     caja.children.push_back(std::move(zona));
   }
 
@@ -216,30 +217,30 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const
   tessuri_compositor::poner_aria_checked(caja, seleccionado);
   if (m.shadow_blur > 0)
     caja.raro().shadow = Shadow{Color{0, 0, 0, 90.0f / 255.0f}, m.shadow_blur, 0, 0.22 * m.shadow_blur, 0};
-  if (seleccionado) caja.raro().border = Border{spec.palette.wire, 2};
-  if (spec.on_pan) caja.raro().draggable = pan_o_clic(spec.on_pan, std::move(clic));
+  if (seleccionado) caja.raro().border = Border{descripcion.palette.wire, 2};
+  if (descripcion.on_pan) caja.raro().draggable = pan_o_clic(descripcion.on_pan, std::move(clic));
   else if (clic) caja.on_click = std::move(*clic);
   return caja;
 }
 
-AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExtras<AnyMsg>& extras) {
-  const float zoom = spec.zoom;
+AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const NodegraphExtras<AnyMsg>& extras) {
+  const float zoom = descripcion.zoom;
   const float z = escala_de(zoom);
-  const NodegraphMetrics m = metricas_escaladas(spec.metrics, z);
-  const NodegraphPalette& paleta = spec.palette;
+  const NodegraphMetrics m = metricas_escaladas(descripcion.metrics, z);
+  const NodegraphPalette& paleta = descripcion.palette;
 
   // Screen copies of the nodes, with the unclamped zoom.
-  std::vector<NodeSpec> nodos(spec.nodes.begin(), spec.nodes.end());
+  std::vector<NodeSpec> nodos(descripcion.nodes.begin(), descripcion.nodes.end());
   for (NodeSpec& n : nodos) {
-    n.x = n.x * zoom + spec.pan.x;
-    n.y = n.y * zoom + spec.pan.y;
+    n.x = n.x * zoom + descripcion.pan.x;
+    n.y = n.y * zoom + descripcion.pan.y;
   }
   std::vector<std::optional<std::pair<AnyView, float>>> cuerpos(nodos.size());
   std::vector<float> alturas(nodos.size());
   for (size_t i = 0; i < nodos.size(); ++i) {
     alturas[i] = m.node_height(nodos[i].entradas.size(), nodos[i].salidas.size());
-    if (!spec.node_body) continue;
-    if (auto c = spec.node_body(nodos[i].id, zoom)) {
+    if (!descripcion.node_body) continue;
+    if (auto c = descripcion.node_body(nodos[i].id, zoom)) {
       float h = c->second * z;
       alturas[i] += h;
       cuerpos[i] = std::pair<AnyView, float>{std::move(c->first).into_any(), h};
@@ -247,10 +248,10 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExt
   }
 
   std::vector<WirePainted> cables =
-      precompute_wires(nodos, spec.wires, m, paleta.wire, spec.wire_colour, spec.wire_dash);
+      precompute_wires(nodos, descripcion.wires, m, paleta.wire, descripcion.wire_colour, descripcion.wire_dash);
   std::vector<size_t> indices;
-  std::vector<WirePainted> aristas = precompute_edges(nodos, spec.edges, m, paleta.wire, spec.edge_colour,
-                                                      spec.edge_dash, alturas, extras.edge_anchor, &indices);
+  std::vector<WirePainted> aristas = precompute_edges(nodos, descripcion.edges, m, paleta.wire, descripcion.edge_colour,
+                                                      descripcion.edge_dash, alturas, extras.edge_anchor, &indices);
   const bool asas = m.edge_handles && (extras.on_edge_drag || extras.on_edge_drop);
   std::vector<WirePainted> registros_aristas;
   if (asas || extras.active_drag) registros_aristas = aristas;
@@ -262,9 +263,9 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExt
   // A node panned out of the canvas must not cover the panes around it.
   lienzo.clip_children = true;
   lienzo.children.reserve(nodos.size() + 2);
-  lienzo.children.push_back(wires_layer(std::move(cables), m.wire_width, spec.flow_phase));
+  lienzo.children.push_back(wires_layer(std::move(cables), m.wire_width, descripcion.flow_phase));
   for (size_t i = 0; i < nodos.size(); ++i)
-    lienzo.children.push_back(node_view(spec, nodos[i], m, z, alturas[i], std::move(cuerpos[i])));
+    lienzo.children.push_back(node_view(descripcion, nodos[i], m, z, alturas[i], std::move(cuerpos[i])));
 
   // The record of edge k, if it produced one.
   auto registro = [&](size_t k) -> const WirePainted* {
@@ -272,7 +273,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExt
       if (indices[j] == k) return &registros_aristas[j];
     return nullptr;
   };
-  auto a_pantalla = [&](Vec2 g) { return Vec2{g.x * zoom + spec.pan.x, g.y * zoom + spec.pan.y}; };
+  auto a_pantalla = [&](Vec2 g) { return Vec2{g.x * zoom + descripcion.pan.x, g.y * zoom + descripcion.pan.y}; };
 
   if (asas) {
     auto rects = std::make_shared<std::vector<RectNodo>>();
@@ -281,7 +282,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExt
       rects->push_back({nodos[i].id, nodos[i].x, nodos[i].y, m.node_width, alturas[i]});
     for (size_t j = 0; j < indices.size(); ++j) {
       const size_t k = indices[j];
-      const Edge arista = spec.edges[k];
+      const Edge arista = descripcion.edges[k];
       for (ExtremoArista fin : {ExtremoArista::Desde, ExtremoArista::Hasta}) {
         Vec2 p = fin == ExtremoArista::Desde ? registros_aristas[j].start : registros_aristas[j].end;
         if (extras.active_drag && extras.active_drag->edge == k && extras.active_drag->end == fin)
@@ -293,10 +294,10 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExt
         tessuri_compositor::poner_aria_label(asa, "↔");
         // The running position, in graph units, lives as long as the handler.
         auto pos = std::make_shared<std::array<float, 2>>(
-            std::array<float, 2>{(p.x - spec.pan.x) / z, (p.y - spec.pan.y) / z});
+            std::array<float, 2>{(p.x - descripcion.pan.x) / z, (p.y - descripcion.pan.y) / z});
         const uint32_t otro = fin == ExtremoArista::Desde ? arista.hasta : arista.desde;
         asa.raro().draggable = arrastre(
-            [pos, rects, otro, k, fin, z, zoom, pan = spec.pan, soltar = extras.on_edge_drop,
+            [pos, rects, otro, k, fin, z, zoom, pan = descripcion.pan, soltar = extras.on_edge_drop,
              mover = extras.on_edge_drag](DragPhase fase, float dx, float dy) -> std::optional<AnyMsg> {
               (*pos)[0] += dx / z;
               (*pos)[1] += dy / z;
@@ -329,18 +330,18 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExt
       vista_previa.start_sign = derecha ? 1.0f : -1.0f;
       vista_previa.end_sign = -vista_previa.start_sign;
       vista_previa.dashed = true;
-      lienzo.children.push_back(wires_layer({vista_previa}, m.wire_width, spec.flow_phase));
+      lienzo.children.push_back(wires_layer({vista_previa}, m.wire_width, descripcion.flow_phase));
     }
   }
 
-  if (spec.on_pan) {
-    lienzo.raro().draggable = pan_o_clic(spec.on_pan, spec.on_background_click);
-  } else if (spec.on_background_click) {
-    lienzo.on_click = *spec.on_background_click;
+  if (descripcion.on_pan) {
+    lienzo.raro().draggable = pan_o_clic(descripcion.on_pan, descripcion.on_background_click);
+  } else if (descripcion.on_background_click) {
+    lienzo.on_click = *descripcion.on_background_click;
   }
-  if (spec.on_zoom)
+  if (descripcion.on_zoom)
     lienzo.raro().on_scroll = std::make_shared<const std::function<std::optional<AnyMsg>(float, float)>>(
-        [zoomear = spec.on_zoom](float, float dy) { return (*zoomear)(dy); });
+        [zoomear = descripcion.on_zoom](float, float dy) { return (*zoomear)(dy); });
   return lienzo;
 }
 

@@ -19,8 +19,8 @@ Grafo grafo(float zoom = 1, bool handles = false) {
   g.nodos.push_back(nodo(1, "a", 100, 100, 0, 2));
   g.nodos.push_back(nodo(2, "b", 500, 100, 2, 0));
   g.aristas.push_back({1, 2});
-  g.spec.zoom = zoom;
-  g.spec.metrics.edge_handles = handles;
+  g.descripcion.zoom = zoom;
+  g.descripcion.metrics.edge_handles = handles;
   return g;
 }
 
@@ -75,7 +75,7 @@ TEST(Gestos, AHeaderDragAtZoomZeroDividesByTheEpsilon) {
 
 TEST(Gestos, WithoutAPanCallbackClicksArePlain) {
   Grafo g = grafo();
-  g.spec.on_pan = nullptr;
+  g.descripcion.on_pan = nullptr;
   auto f = g.fotograma();
   EXPECT_EQ(gesto(*f, {50, 600}, {{3, 0}}), (std::vector<Msg>{"background"}));
   EXPECT_EQ(gesto(*f, {50, 600}, {{10, 0}}), (std::vector<Msg>{}));
@@ -86,7 +86,7 @@ TEST(Gestos, WithoutAPanCallbackClicksArePlain) {
 TEST(Gestos, ThePanCallbacksAnswerForTheRelease) {
   // A pan callback that also answers the end phase gets it only after a pan.
   Grafo g = grafo();
-  g.spec.on_pan = compartir<std::optional<Msg>(DragPhase, float, float)>(
+  g.descripcion.on_pan = compartir<std::optional<Msg>(DragPhase, float, float)>(
       [](DragPhase f, float dx, float dy) { return Msg(fmt::format("pan{} {} {}", int(f), dx, dy)); });
   auto f = g.fotograma();
   EXPECT_EQ(gesto(*f, {50, 600}, {{3, 0}}), (std::vector<Msg>{"background"}));
@@ -123,7 +123,7 @@ TEST(Gestos, Wheel) {
   auto f = g.fotograma();
   EXPECT_EQ(rueda(*f, {50, 600}, 3, 0), (std::vector<Msg>{"zoom 0"}));
   EXPECT_EQ(rueda(*f, {150, 140}, 0, -2), (std::vector<Msg>{"zoom -2"}));
-  g.spec.on_zoom = nullptr;
+  g.descripcion.on_zoom = nullptr;
   EXPECT_EQ(rueda(*g.fotograma(), {50, 600}, 0, 1), (std::vector<Msg>{}));
 }
 

@@ -22,9 +22,9 @@ constexpr size_t LIENZO = 1, CABLES = 2;
 TEST(NodeView, AtZoomTwoLengthsDoubleButSpacingAndBorderDoNot) {
   Grafo g;
   g.nodos.push_back(nodo(1, "main", 10, 20));
-  g.spec.pan = {5, 7};
-  g.spec.zoom = 2;
-  g.spec.selected = [](uint32_t) { return true; };
+  g.descripcion.pan = {5, 7};
+  g.descripcion.zoom = 2;
+  g.descripcion.selected = [](uint32_t) { return true; };
   auto f = g.fotograma();
   size_t c = f->caja("main");
   // Positions take pan + zoom × p; the height is 44 + 36 + 6 (the 6 is not scaled).
@@ -63,7 +63,7 @@ TEST(NodeView, TheTitleFillsTheHeaderWithoutBeingMeasured) {
            {"short at zoom 1", "main", 1}, {"long at zoom 1", largo, 1}, {"long at zoom 2", largo, 2}}) {
     Grafo g;
     g.nodos.push_back(nodo(1, k.titulo, 10, 20));
-    g.spec.zoom = k.zoom;
+    g.descripcion.zoom = k.zoom;
     AnyView raiz;
     raiz.style.size = {tessuri_layout::motor::length(1280), tessuri_layout::motor::length(800)};
     raiz.children.push_back(g.vista());
@@ -137,7 +137,7 @@ TEST(NodeView, AHeaderOnlyTintLeavesBodyAndTitle) {
   Grafo g;
   g.nodos.push_back(nodo(1, "a", 0, 0));
   g.nodos.push_back(nodo(2, "b", 300, 0));
-  g.spec.tint = [&](uint32_t id) -> std::optional<NodeTint> {
+  g.descripcion.tint = [&](uint32_t id) -> std::optional<NodeTint> {
     if (id == 1) return NodeTint{std::nullopt, VERDE, std::nullopt};
     return NodeTint{VERDE, std::nullopt, VERDE};
   };
@@ -162,8 +162,8 @@ TEST(Canvas, WhichHandlersExist) {
                                          {"no zoom callback", true, false}}) {
     Grafo g;
     g.nodos.push_back(nodo(1, "a", 0, 0));
-    if (!k.pan) g.spec.on_pan = nullptr;
-    if (!k.zoom) g.spec.on_zoom = nullptr;
+    if (!k.pan) g.descripcion.on_pan = nullptr;
+    if (!k.zoom) g.descripcion.on_zoom = nullptr;
     auto f = g.fotograma();
     const MountedNode& lienzo = f->n(LIENZO);
     EXPECT_EQ(f->rect(LIENZO), (Rect{0, 0, 1280, 800})) << k.que;
@@ -190,7 +190,7 @@ TEST(Canvas, WhichHandlersExist) {
 TEST(Canvas, EachCallbackIsAskedOncePerNode) {
   Grafo g;
   for (uint32_t i = 1; i <= 3; ++i) g.nodos.push_back(nodo(i, fmt::format("n{}", i), 200.0f * i, 0));
-  g.spec.node_body = [c = g.llamadas](uint32_t id, float) -> std::optional<std::pair<View<Msg>, float>> {
+  g.descripcion.node_body = [c = g.llamadas](uint32_t id, float) -> std::optional<std::pair<View<Msg>, float>> {
     ++(*c)["body"][id];
     return std::nullopt;
   };
@@ -202,8 +202,8 @@ TEST(Canvas, EachCallbackIsAskedOncePerNode) {
 TEST(Canvas, TheBodyViewSitsBelowThePinsAtItsScaledHeight) {
   Grafo g;
   g.nodos.push_back(nodo(1, "a", 10, 10, 1, 0));
-  g.spec.zoom = 2;
-  g.spec.node_body = [](uint32_t, float zoom) -> std::optional<std::pair<View<Msg>, float>> {
+  g.descripcion.zoom = 2;
+  g.descripcion.node_body = [](uint32_t, float zoom) -> std::optional<std::pair<View<Msg>, float>> {
     EXPECT_EQ(zoom, 2);
     return std::pair<View<Msg>, float>{View<Msg>().fill(Color{1, 0, 0, 1}), 30};
   };
@@ -249,7 +249,7 @@ TEST(Canvas, ANodePannedOutNeverCoversTheNextPane) {
 
 TEST(Canvas, EdgeHandlesAndThePreviewWire) {
   Grafo g;
-  g.spec.metrics.edge_handles = true;
+  g.descripcion.metrics.edge_handles = true;
   g.nodos.push_back(nodo(1, "a", 0, 0));
   g.nodos.push_back(nodo(2, "b", 400, 0));
   g.nodos.push_back(nodo(3, "c", 400, 200));
@@ -278,7 +278,7 @@ TEST(Canvas, EdgeHandlesAndThePreviewWire) {
       [](size_t k, ExtremoArista e, DragPhase p, float x, float y) {
         return Msg(fmt::format("edge {} {} {} {} {}", k, int(e), int(p), x, y));
       });
-  g.spec.zoom = 2;
+  g.descripcion.zoom = 2;
   auto z = g.fotograma();
   // At zoom 2 the target end sits at (800, 43): graph (400, 21.5).
   EXPECT_EQ(gesto(*z, {800, 43}, {{20, 0}, {0, -100}}),
@@ -286,11 +286,11 @@ TEST(Canvas, EdgeHandlesAndThePreviewWire) {
   // Released inside b, the end's own node: b is not skipped. (A new frame:
   // the running position lives as long as the view that made it.)
   EXPECT_EQ(gesto(*g.fotograma(), {800, 43}, {{20, -10}}), (std::vector<Msg>{"edge 0 1 0 410 16.5", "drop 0 1 2 0.0625 0.38372093"}));
-  g.spec.zoom = 1;
+  g.descripcion.zoom = 1;
 
   // An active drag draws its end at the pointer, and one preview wire.
   g.extras.active_drag = ArrastreArista{0, ExtremoArista::Hasta, {700, 300}};
-  g.spec.zoom = 0.5f;
+  g.descripcion.zoom = 0.5f;
   auto h = g.fotograma();
   const MountedNode& ultimo = h->n(h->m.nodes.size() - 1);
   EXPECT_TRUE(ultimo.painter);

@@ -3,13 +3,13 @@
 // zoom, and the application's callbacks, which turn every interaction into
 // an optional message. The widget keeps nothing between frames.
 //
-//   NodegraphSpec<Msg> spec;
-//   spec.nodes = nodos;            // spans: the storage outlives the call
-//   spec.edges = aristas;
-//   spec.on_move = compartir<std::optional<Msg>(uint32_t, DragPhase, float, float)>(
+//   NodegraphSpec<Msg> descripcion;
+//   descripcion.nodes = nodos;            // spans: the storage outlives the call
+//   descripcion.edges = aristas;
+//   descripcion.on_move = compartir<std::optional<Msg>(uint32_t, DragPhase, float, float)>(
 //       [](uint32_t id, DragPhase, float dx, float dy) { return Msg::mover(id, dx, dy); });
-//   spec.on_pan = ...;  spec.pan = modelo.pan;  spec.zoom = modelo.zoom;
-//   View<Msg> lienzo = nodegraph_view_spec_ext(spec, NodegraphExtras<Msg>{});
+//   descripcion.on_pan = ...;  descripcion.pan = modelo.pan;  descripcion.zoom = modelo.zoom;
+//   View<Msg> lienzo = nodegraph_view_spec_ext(descripcion, NodegraphExtras<Msg>{});
 //
 // Lengths are drawn at z = max(zoom, 1.1920929e-7) times the metrics;
 // positions use the zoom as given. Drag deltas of a node header reach
@@ -79,7 +79,7 @@ struct NodegraphSpec {
 
 // An edge end being dragged, with the pointer in graph units.
 struct ArrastreArista {
-  size_t edge = 0;  // index in the spec's edge list
+  size_t edge = 0;  // index in the description's edge list
   ExtremoArista end = ExtremoArista::Desde;
   Vec2 pointer{};
   bool operator==(const ArrastreArista&) const = default;
@@ -105,7 +105,7 @@ struct NodegraphExtras {
 
 // The canvas for messages already boxed; `nodegraph_view_spec_ext` boxes
 // the application's callbacks and calls it.
-AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& spec, const NodegraphExtras<AnyMsg>& extras);
+AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const NodegraphExtras<AnyMsg>& extras);
 
 namespace detalle {
 
@@ -121,7 +121,7 @@ Compartido<std::optional<AnyMsg>(A...)> encajar(const Compartido<std::optional<M
 }
 
 template <class Msg>
-NodegraphSpec<AnyMsg> encajar_spec(const NodegraphSpec<Msg>& s) {
+NodegraphSpec<AnyMsg> encajar_descripcion(const NodegraphSpec<Msg>& s) {
   NodegraphSpec<AnyMsg> a;
   if (s.on_background_click) a.on_background_click = AnyMsg(*s.on_background_click);
   a.nodes = s.nodes;
@@ -169,11 +169,11 @@ NodegraphExtras<AnyMsg> encajar_extras(const NodegraphExtras<Msg>& e) {
 // box per node in node order, then the edge-end handles and the preview
 // wire of an active edge-end drag.
 template <class Msg>
-View<Msg> nodegraph_view_spec_ext(const NodegraphSpec<Msg>& spec, const NodegraphExtras<Msg>& extras = {}) {
+View<Msg> nodegraph_view_spec_ext(const NodegraphSpec<Msg>& descripcion, const NodegraphExtras<Msg>& extras = {}) {
   if constexpr (std::is_same_v<Msg, AnyMsg>) {
-    return View<Msg>(nodegraph_view_any(spec, extras));
+    return View<Msg>(nodegraph_view_any(descripcion, extras));
   } else {
-    return View<Msg>(nodegraph_view_any(detalle::encajar_spec(spec), detalle::encajar_extras(extras)));
+    return View<Msg>(nodegraph_view_any(detalle::encajar_descripcion(descripcion), detalle::encajar_extras(extras)));
   }
 }
 

@@ -19,12 +19,12 @@ NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z);
 // The box of `node` (screen space) at `height` screen units, with the
 // callbacks asked once each; `cuerpo` is the extra body view and its
 // screen height when the body callback gave one.
-AnyView node_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const NodegraphMetrics& scaled,
+AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& scaled,
                   float z, float height, std::optional<std::pair<AnyView, float>> cuerpo);
 
 // Pin row `index` of `node`: an input (a drop target) or an output (a
 // drag source).
-AnyView pin_view(const NodegraphSpec<AnyMsg>& spec, const NodeSpec& node, const NodegraphMetrics& scaled,
+AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& scaled,
                  float z, uint16_t index, bool input);
 
 }  // namespace tessuri_widget_nodegraph

@@ -49,7 +49,7 @@ std::vector<WirePainted> precompute_wires(std::span<const NodeSpec> nodes, std::
 
 // One record per edge whose two nodes exist; `heights` are the nodes'
 // screen heights (empty: computed from their pins). `indices`, when given,
-// receives the spec's edge index of every record, in record order.
+// receives the description's edge index of every record, in record order.
 std::vector<WirePainted> precompute_edges(std::span<const NodeSpec> nodes, std::span<const Edge> edges,
                                           const NodegraphMetrics& metrics, Color default_colour,
                                           const std::function<std::optional<Color>(const Edge&)>& colour,

@@ -42,7 +42,7 @@ struct Grafo {
   std::vector<NodeSpec> nodos;
   std::vector<Edge> aristas;
   std::vector<Wire> cables;
-  NodegraphSpec<Msg> spec;
+  NodegraphSpec<Msg> descripcion;
   NodegraphExtras<Msg> extras;
   // Calls per callback name and node id.
   std::shared_ptr<std::map<std::string, std::map<uint32_t, int>>> llamadas =
@@ -50,43 +50,43 @@ struct Grafo {
 
   Grafo() {
     auto c = llamadas;
-    spec.on_background_click = "background";
-    spec.on_move = compartir<std::optional<Msg>(uint32_t, DragPhase, float, float)>(
+    descripcion.on_background_click = "background";
+    descripcion.on_move = compartir<std::optional<Msg>(uint32_t, DragPhase, float, float)>(
         [](uint32_t id, DragPhase f, float dx, float dy) {
           return Msg(fmt::format("move {} {} {} {}", id, int(f), dx, dy));
         });
-    spec.on_connect = compartir<std::optional<Msg>(uint32_t, uint16_t, uint32_t, uint16_t)>(
+    descripcion.on_connect = compartir<std::optional<Msg>(uint32_t, uint16_t, uint32_t, uint16_t)>(
         [](uint32_t a, uint16_t p, uint32_t b, uint16_t q) { return Msg(fmt::format("connect {} {} {} {}", a, p, b, q)); });
-    spec.on_select = compartir<std::optional<Msg>(uint32_t)>([c](uint32_t id) {
+    descripcion.on_select = compartir<std::optional<Msg>(uint32_t)>([c](uint32_t id) {
       ++(*c)["select"][id];
       return Msg(fmt::format("select {}", id));
     });
-    spec.on_secondary = compartir<std::optional<Msg>(uint32_t)>([c](uint32_t id) {
+    descripcion.on_secondary = compartir<std::optional<Msg>(uint32_t)>([c](uint32_t id) {
       ++(*c)["secondary"][id];
       return Msg(fmt::format("menu {}", id));
     });
-    spec.tint = [c](uint32_t id) -> std::optional<NodeTint> {
+    descripcion.tint = [c](uint32_t id) -> std::optional<NodeTint> {
       ++(*c)["tint"][id];
       return std::nullopt;
     };
-    spec.selected = [c](uint32_t id) {
+    descripcion.selected = [c](uint32_t id) {
       ++(*c)["selected"][id];
       return false;
     };
     // Pans only while moving, as the viewer does.
-    spec.on_pan = compartir<std::optional<Msg>(DragPhase, float, float)>(
+    descripcion.on_pan = compartir<std::optional<Msg>(DragPhase, float, float)>(
         [](DragPhase f, float dx, float dy) -> std::optional<Msg> {
           if (f == DragPhase::End) return std::nullopt;
           return fmt::format("pan {} {}", dx, dy);
         });
-    spec.on_zoom = compartir<std::optional<Msg>(float)>([](float d) { return Msg(fmt::format("zoom {}", d)); });
+    descripcion.on_zoom = compartir<std::optional<Msg>(float)>([](float d) { return Msg(fmt::format("zoom {}", d)); });
   }
 
   AnyView vista() {
-    spec.nodes = nodos;
-    spec.edges = aristas;
-    spec.wires = cables;
-    return nodegraph_view_spec_ext(spec, extras).into_any();
+    descripcion.nodes = nodos;
+    descripcion.edges = aristas;
+    descripcion.wires = cables;
+    return nodegraph_view_spec_ext(descripcion, extras).into_any();
   }
   // The canvas as the whole 1280 × 800 screen: node 0 is the root, node 1
   // the canvas, node 2 the wires layer.

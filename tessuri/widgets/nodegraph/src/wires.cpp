@@ -49,6 +49,26 @@ Vec2 salida(Vec2 c, Vec2 otro, float w2, float h2, float derecha) {
   return {c.x + dx * t, c.y + dy * t};
 }
 
+// The ends' places on one axis (y when `en_y`) for a wire from a box at s0 of
+// extent s_lado to one at t0 of extent t_lado: the source's far side to the
+// target's near side, or, going back, the source's near side to the target's
+// far side. The signs point out of each box.
+void lados(WirePainted& p, bool en_y, float s0, float s_lado, float t0, float t_lado, bool atras) {
+  float& inicio = en_y ? p.start.y : p.start.x;
+  float& fin = en_y ? p.end.y : p.end.x;
+  if (atras) {
+    inicio = s0;
+    fin = t0 + t_lado;
+    p.start_sign = -1;
+    p.end_sign = 1;
+  } else {
+    inicio = s0 + s_lado;
+    fin = t0;
+    p.start_sign = 1;
+    p.end_sign = -1;
+  }
+}
+
 }  // namespace
 
 Curva curva_de(const WirePainted& w, tessuri_raster::Point o) {
@@ -77,18 +97,7 @@ std::vector<WirePainted> precompute_wires(std::span<const NodeSpec> nodes, std::
     const NodeSpec& s = nodes[*si];
     const NodeSpec& t = nodes[*ti];
     WirePainted p;
-    bool atras = m.reverse_back_wires && s.x + W / 2 > t.x + W / 2;
-    if (atras) {
-      p.start.x = s.x;
-      p.end.x = t.x + W;
-      p.start_sign = -1;
-      p.end_sign = 1;
-    } else {
-      p.start.x = s.x + W;
-      p.end.x = t.x;
-      p.start_sign = 1;
-      p.end_sign = -1;
-    }
+    lados(p, false, s.x, W, t.x, W, m.reverse_back_wires && s.x + W / 2 > t.x + W / 2);
     p.start.y = s.y + H + 3.0f + (float(w.from_pin) + 0.5f) * R;
     p.end.y = t.y + H + 3.0f + (float(w.to_pin) + 0.5f) * R;
     std::optional<Color> c = colour ? colour(w) : std::nullopt;
@@ -141,31 +150,11 @@ std::vector<WirePainted> precompute_edges(std::span<const NodeSpec> nodes, std::
       p.vertical = true;
       p.start.x = s.x + W / 2;
       p.end.x = t.x + W / 2;
-      if (t.y + ht / 2 < s.y + hs / 2) {
-        p.start.y = s.y;
-        p.end.y = t.y + ht;
-        p.start_sign = -1;
-        p.end_sign = 1;
-      } else {
-        p.start.y = s.y + hs;
-        p.end.y = t.y;
-        p.start_sign = 1;
-        p.end_sign = -1;
-      }
+      lados(p, true, s.y, hs, t.y, ht, t.y + ht / 2 < s.y + hs / 2);
     } else {
       p.start.y = s.y + hs / 2;
       p.end.y = t.y + ht / 2;
-      if (s.x + W / 2 <= t.x + W / 2) {
-        p.start.x = s.x + W;
-        p.end.x = t.x;
-        p.start_sign = 1;
-        p.end_sign = -1;
-      } else {
-        p.start.x = s.x;
-        p.end.x = t.x + W;
-        p.start_sign = -1;
-        p.end_sign = 1;
-      }
+      lados(p, false, s.x, W, t.x, W, !(s.x + W / 2 <= t.x + W / 2));
     }
     fuera.push_back(p);
     if (indices) indices->push_back(k);

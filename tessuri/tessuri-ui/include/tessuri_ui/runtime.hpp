@@ -204,22 +204,37 @@ struct RuntimeState {
 
 namespace eventloop {
 
+// Takes the model, updates it, puts it back: every update of the primary
+// window goes through here. The handle notes the surface's size first; a
+// resize reconfigures the surface at once, so the update sees the size the
+// window has now.
+template <App A>
+void actualizar(RuntimeState<A>& st, Handle<typename A::Msg>& handle, typename A::Msg msg,
+                const std::source_location sitio) {
+  if (!st.model) panico::panic("model");
+  if (st.surface) handle.anotar_superficie(st.surface->width(), st.surface->height());
+  typename A::Model m = std::move(*st.model);
+  st.model.reset();
+  st.model.emplace(vigia::aplicar_update<A>(std::move(m), std::move(msg), handle, sitio));
+}
+
 // Hands the accessibility tree of the last full frame to the adapter; it is
-// only built while the adapter is active. Nothing without a render cache.
+// only built, focus and title included, while the adapter is active. Nothing
+// without a render cache.
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
   if (!st.render_cache || !st.a11y_adapter) return;
-  const auto& nodos = st.render_cache->mounted.nodes;
-  std::optional<std::size_t> foco;
-  if (st.focus)
-    for (std::size_t i = 0; i < nodos.size(); ++i)
-      if (nodos[i].focus_key == st.focus) {
-        foco = i;
-        break;
-      }
-  const std::string titulo = hooks::titulo<A>();
-  st.a11y_adapter->update_if_active(
-      [&] { return a11y::build_tree(nodos, st.render_cache->layout, foco, titulo, a11y::ID_ARBOL); });
+  st.a11y_adapter->update_if_active([&] {
+    const auto& nodos = st.render_cache->mounted.nodes;
+    std::optional<std::size_t> foco;
+    if (st.focus)
+      for (std::size_t i = 0; i < nodos.size(); ++i)
+        if (nodos[i].focus_key == st.focus) {
+          foco = i;
+          break;
+        }
+    return a11y::build_tree(nodos, st.render_cache->layout, foco, hooks::titulo<A>(), a11y::ID_ARBOL);
+  });
 }
 
 }  // namespace eventloop
@@ -319,15 +334,10 @@ class Runtime final : public eventloop::Manejador {
   void dispatch_and_render_secondary(eventloop::Shell& s, std::size_t index, Msg msg,
                                      const std::source_location sitio = std::source_location::current());
 
-  // Take the model, update it, put it back, drop the render cache, redraw.
+  // Update the model, drop the render cache, redraw.
   void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
     RuntimeState<A>& st = *state;
-    if (!st.model) panico::panic("model");
-    // A resize reconfigures the surface at once, so this follows it.
-    if (st.surface) handle.anotar_superficie(st.surface->width(), st.surface->height());
-    Model m = std::move(*st.model);
-    st.model.reset();
-    st.model.emplace(eventloop::vigia::aplicar_update<A>(std::move(m), std::move(msg), handle, sitio));
+    eventloop::actualizar(st, handle, std::move(msg), sitio);
     st.invalidar_render();
     s.pedir_redibujo(st.window_id);
   }

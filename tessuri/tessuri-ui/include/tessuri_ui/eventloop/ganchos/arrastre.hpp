@@ -32,12 +32,7 @@ inline constexpr uint8_t CURSOR_SIN_SOLTAR = 9;
 template <App A>
 void actualizar_modelo(Runtime<A>& rt, tessuri_compositor::AnyMsg m,
                        const std::source_location sitio = std::source_location::current()) {
-  RuntimeState<A>& st = *rt.state;
-  if (!st.model) panico::panic("model");
-  typename A::Model modelo = std::move(*st.model);
-  st.model.reset();
-  st.model.emplace(vigia::aplicar_update<A>(std::move(modelo), std::move(m).template unbox<typename A::Msg>(),
-                                            rt.handle, sitio));
+  actualizar(*rt.state, rt.handle, std::move(m).template unbox<typename A::Msg>(), sitio);
 }
 
 // The drag callback with its kind's arguments.

@@ -27,11 +27,7 @@ void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
       const float factor = std::pow(1.1f, -dy);
       auto m = (*g->handler)(tessuri_compositor::GesturePhase::Moved, factor, g->x, g->y);
       if (m && m->has_value()) {
-        if (!st.model) panico::panic("model");
-        typename A::Model modelo = std::move(*st.model);
-        st.model.reset();
-        st.model.emplace(vigia::aplicar_update<A>(std::move(modelo), std::move(*m).template unbox<typename A::Msg>(),
-                                                  handle, std::source_location::current()));
+        actualizar(st, handle, std::move(*m).template unbox<typename A::Msg>(), std::source_location::current());
         st.invalidar_render();
         s.pedir_redibujo(st.window_id);
       }
@@ -46,12 +42,8 @@ void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   }
   if (!st.model) panico::panic("model");
   if (mensajes.empty()) return;
-  typename A::Model modelo = std::move(*st.model);
-  st.model.reset();
   for (auto& m : mensajes)
-    modelo = vigia::aplicar_update<A>(std::move(modelo), std::move(m).template unbox<typename A::Msg>(), handle,
-                                      std::source_location::current());
-  st.model.emplace(std::move(modelo));
+    actualizar(st, handle, std::move(m).template unbox<typename A::Msg>(), std::source_location::current());
   st.invalidar_render();
   s.pedir_redibujo(st.window_id);
 }
@@ -62,10 +54,9 @@ template <App A>
 void Runtime<A>::handle_mouse_wheel(eventloop::Shell& s, const eventloop::ev::MouseWheel& e) {
   if (!state) return;
   RuntimeState<A>& st = *state;
-  Handle<Msg> h = handle;
   const auto [dx, dy] = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
   if (st.render_cache) {
-    eventloop::input::process_wheel(st, h, s, dx, dy);
+    eventloop::input::process_wheel(st, handle, s, dx, dy);
     return;
   }
   // No tree to hit-test yet: the next full frame replays the sum.

@@ -42,7 +42,7 @@ Medida medir_peticion(Typesetter& ts, std::string_view text, const PeticionTexto
   }
   std::optional<size_t> max_lines;
   if (p.max_lines) max_lines = *p.max_lines;
-  return de(ts.layout_clamped(text, p.size, max_width, p.align, p.line_height, p.italic, familia, p.weight,
+  return de(ts.layout_clamped_prestado(text, p.size, max_width, p.align, p.line_height, p.italic, familia, p.weight,
                               max_lines, p.ellipsis, p.underline, p.strikethrough, p.letter_spacing,
                               p.word_spacing, p.wrap_anywhere, p.features, p.variations, p.width));
 }

@@ -268,21 +268,26 @@ std::vector<std::string> Typesetter::familias_disponibles() const {
   return v;
 }
 
-Layout layout_block(Typesetter& ts, const TextBlock& b) {
+namespace {
+// The block's layout lent from the cache (valid until the next layout call).
+const Layout& bloque_prestado(Typesetter& ts, const TextBlock& b) {
   std::optional<std::string_view> fam;
   if (b.family) fam = *b.family;
-  return ts.layout_inner(b.text, b.font_size, b.max_width, b.alignment, b.line_height, b.italic, fam, 400.0f,
-                         false, false, 0.0f, 0.0f, false, "", "", 100.0f);
+  return ts.layout_inner_prestado(b.text, b.font_size, b.max_width, b.alignment, b.line_height, b.italic, fam,
+                                  400.0f, false, false, 0.0f, 0.0f, false, "", "", 100.0f);
 }
+}  // namespace
+
+Layout layout_block(Typesetter& ts, const TextBlock& b) { return bloque_prestado(ts, b); }
 
 std::pair<float, float> measure(Typesetter& ts, const TextBlock& b) {
-  Layout l = layout_block(ts, b);
+  const Layout& l = bloque_prestado(ts, b);
   return {l.width(), l.height()};
 }
 
 float text_width_with(Typesetter& ts, std::string_view text, float size) {
   if (text.empty()) return 0.0f;
-  return ts.layout_inner(text, size, std::nullopt, 0, 1.2f, false, std::nullopt, 400.0f, false, false, 0.0f,
+  return ts.layout_inner_prestado(text, size, std::nullopt, 0, 1.2f, false, std::nullopt, 400.0f, false, false, 0.0f,
                          0.0f, false, "", "", 100.0f)
       .width();
 }

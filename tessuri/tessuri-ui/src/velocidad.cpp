@@ -1,6 +1,7 @@
 #include "tessuri_ui/velocidad.hpp"
 
 #include <optional>
+#include <variant>
 
 namespace tessuri_ui {
 
@@ -19,6 +20,12 @@ std::array<float, 2> compute_drag_velocity(const std::deque<MuestraArrastre>& sa
   const float span = std::chrono::duration<float>(now - *primero).count();
   if (span < 0.001f) return {0, 0};
   return {static_cast<float>(sx) / span, static_cast<float>(sy) / span};
+}
+
+void registrar_muestra(DragState& d, Instante cuando, float dx, float dy) {
+  if (!std::holds_alternative<DragHandlerKind::Fling>(d.handler.v)) return;
+  d.samples.push_back({cuando, dx, dy});
+  while (d.samples.size() > MUESTRAS_MAX) d.samples.pop_front();
 }
 
 }  // namespace tessuri_ui

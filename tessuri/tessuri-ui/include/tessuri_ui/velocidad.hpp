@@ -18,4 +18,8 @@ inline constexpr std::size_t MUESTRAS_MAX = 8;
 // that window or when they span less than a millisecond.
 std::array<float, 2> compute_drag_velocity(const std::deque<MuestraArrastre>& samples, Instante now);
 
+// A move of a fling drag joins its ring of the last MUESTRAS_MAX samples;
+// other kinds keep none.
+void registrar_muestra(DragState& d, Instante cuando, float dx, float dy);
+
 }  // namespace tessuri_ui

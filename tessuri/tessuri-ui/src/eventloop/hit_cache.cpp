@@ -1,5 +1,7 @@
 #include "tessuri_ui/eventloop/hit_cache.hpp"
 
+#include <fmt/format.h>
+
 #include "panico/panico.hpp"
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
@@ -25,6 +27,7 @@ std::optional<ClickHit> lookup_click_hit(const Mounted& mounted, const tessuri_l
   h.draggable_fling = n.draggable_fling;
   h.on_click_at = n.on_click_at;
   h.rect = helpers::rect_de(n, layout);
+  h.drag_data = n.drag_data;
   return h;
 }
 
@@ -120,13 +123,13 @@ std::optional<SelectableHit> selectable_hit_from_cache(const RenderCache& cache,
 namespace tessuri_ui::eventloop::helpers {
 
 OverlayCache montar_overlay(tessuri_compositor::AnyView vista, float width, float height,
-                            tessuri_text::Typesetter& ts) {
+                            tessuri_text::Typesetter& ts, std::string_view que) {
   tessuri_layout::LayoutTree arbol;
   OverlayCache o;
   o.mounted = tessuri_compositor::render::montaje::mount(arbol, std::move(vista));
   tessuri_compositor::render::medicion::MedidaTexto medir{ts, o.mounted.text_measures};
   auto capa = arbol.compute_with_measure_reciclando(o.mounted.root, width, height, medir, std::nullopt);
-  if (!capa) panico::panic("layout: " + capa.error().texto);
+  if (!capa) panico::panic(fmt::format("{}: {}", que, capa.error().texto));
   o.layout = std::move(*capa);
   return o;
 }

@@ -80,11 +80,14 @@ std::optional<std::string> texto_de_seleccion(const RenderCache& cache, const Te
   return recorte_en_caracteres(h->nodo->text->text, a, b);
 }
 
-tessuri_text::Layout build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& contenido, float width) {
+const tessuri_text::Layout& build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& contenido,
+                                                    float width) {
   std::optional<std::string_view> familia;
   if (contenido.family) familia = *contenido.family;
-  return ts.layout(contenido.text, contenido.size, width, contenido.alignment, contenido.line_height, contenido.italic, familia, contenido.weight,
-                   contenido.underline, contenido.strikethrough, contenido.letter_spacing, contenido.word_spacing);
+  return ts.layout_inner_prestado(contenido.text, contenido.size, width, contenido.alignment, contenido.line_height,
+                                  contenido.italic, familia, contenido.weight, contenido.underline,
+                                  contenido.strikethrough, contenido.letter_spacing, contenido.word_spacing, false,
+                                  "", "", 100.0f);
 }
 
 bool iniciar_seleccion(std::optional<TextSelection>& selection, const RenderCache& cache,
@@ -96,7 +99,7 @@ bool iniciar_seleccion(std::optional<TextSelection>& selection, const RenderCach
     publicar_seleccion(std::nullopt);
     return true;
   }
-  auto layout = build_selectable_layout(ts, hit->text, hit->rect.width);
+  const auto& layout = build_selectable_layout(ts, hit->text, hit->rect.width);
   auto caret = tessuri_text::Selection::from_point(layout, x - hit->rect.left, y - hit->rect.top);
   selection = TextSelection{caret, hit->key, true};
   publicar_seleccion(std::nullopt);
@@ -109,7 +112,7 @@ bool extender_seleccion(std::optional<TextSelection>& selection, const std::opti
   auto h = hallar(*cache, selection->key);
   if (!h) return false;
   const TextSpec& contenido = *h->nodo->text;
-  auto layout = build_selectable_layout(ts, contenido, h->rect.width);
+  const auto& layout = build_selectable_layout(ts, contenido, h->rect.width);
   selection->selection = selection->selection.extend_to_point(layout, x - h->rect.x, y - h->rect.y);
   auto [a, b] = selection->selection.text_range();
   publicar_seleccion_de(vista_en_caracteres(contenido.text, a, b));
@@ -123,14 +126,10 @@ void terminar_seleccion(std::optional<TextSelection>& selection, const std::opti
 }
 
 std::vector<Rect> rects_de_seleccion(tessuri_text::Typesetter& ts, const TextSelection& sel,
-                                     const std::vector<MountedNode>& nodes, const ComputedLayout& layout,
-                                     const std::vector<MountedNode>* overlay_nodes,
-                                     const ComputedLayout* overlay_layout) {
-  std::optional<Hallado> nodo;
-  if (overlay_nodes && overlay_layout) nodo = hallar_en(*overlay_nodes, *overlay_layout, sel.key);
-  if (!nodo) nodo = hallar_en(nodes, layout, sel.key);
+                                     const std::vector<MountedNode>& nodes, const ComputedLayout& layout) {
+  std::optional<Hallado> nodo = hallar_en(nodes, layout, sel.key);
   if (!nodo) return {};
-  auto l = build_selectable_layout(ts, *nodo->nodo->text, nodo->rect.width);
+  const auto& l = build_selectable_layout(ts, *nodo->nodo->text, nodo->rect.width);
   std::vector<Rect> r;
   for (const auto& g : sel.selection.geometry(l))
     r.push_back(Rect{nodo->rect.x + g.x0, nodo->rect.y + g.y0, g.x1 - g.x0, g.y1 - g.y0});
@@ -143,9 +142,6 @@ void pintar_seleccion(tessuri_raster::Scene& escena, const std::vector<Rect>& re
                 tessuri_raster::Rect{r.x, r.y, double(r.x) + r.width, double(r.y) + r.height});
 }
 
-void copy_to_clipboard(const std::string& texto) {
-  const std::string copia = texto;
-  (void)SDL_SetClipboardText(copia.c_str());
-}
+void copy_to_clipboard(const std::string& texto) { (void)SDL_SetClipboardText(texto.c_str()); }
 
 }  // namespace tessuri_ui::eventloop::helpers

@@ -1,13 +1,12 @@
 #include "tessuri_ui/eventloop/teclas.hpp"
 
-#include <chrono>
 #include <cstdlib>
 #include <fmt/format.h>
-#include <mutex>
 #include <string_view>
 #include <texto/utf8.hpp>
 
 #include "tessuri_hal/aviso.hpp"
+#include "tessuri_ui/eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
 
@@ -114,9 +113,7 @@ std::string linea_de_tecla(const ev::KeyboardInput& e, const tessuri_entrada::Mo
 }
 
 void depurar_tecla(const ev::KeyboardInput& e, const tessuri_entrada::Modifiers& mods) {
-  const auto desde = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(desde).count();
-  tessuri_hal::aviso::escribir("{}", linea_de_tecla(e, mods, ms < 0 ? 0 : static_cast<uint64_t>(ms)));
+  tessuri_hal::aviso::escribir("{}", linea_de_tecla(e, mods, epoch_ms()));
 }
 
 bool sonda_teclas_de(const char* valor) {

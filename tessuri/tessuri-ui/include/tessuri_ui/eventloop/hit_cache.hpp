@@ -11,7 +11,9 @@
 // Handlers come back as shared references to the node's callbacks, so they
 // outlive the cache.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "tessuri_compositor/any_msg.hpp"
@@ -40,6 +42,8 @@ struct ClickHit {
   // Called with the press point relative to the node and the node's size.
   tessuri_compositor::PointHandler on_click_at;
   std::optional<RectNodo> rect;
+  // The node's drag data, for a drag that starts at this press.
+  std::shared_ptr<const tessuri_compositor::CargaArrastre> drag_data;
 };
 
 // The topmost node with a click message, a press handler or a drag handler.
@@ -57,10 +61,11 @@ struct ArbolDePrueba {
 };
 ArbolDePrueba arbol_de_prueba(const RenderCache& cache);
 
-// Mounts and lays out a view in a tree of its own (the overlay's tree); no
-// hover.
+// Mounts and lays out a view in a tree of its own (the overlay's, the
+// ghost's, a press's fresh tree); no hover. A layout failure is a panic
+// "{que}: {error}".
 OverlayCache montar_overlay(tessuri_compositor::AnyView vista, float width, float height,
-                            tessuri_text::Typesetter& ts);
+                            tessuri_text::Typesetter& ts, std::string_view que = "layout");
 
 // The node's rectangle in the layout, if it has one.
 std::optional<RectNodo> rect_de(const tessuri_compositor::render::montaje::MountedNode& nodo,

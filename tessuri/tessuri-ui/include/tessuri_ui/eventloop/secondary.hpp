@@ -20,6 +20,7 @@
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_entrada/rueda.hpp"
 #include "tessuri_hal/aviso.hpp"
+#include "tessuri_ui/eventloop/ganchos/arrastre.hpp"
 #include "tessuri_ui/eventloop/rueda_delta.hpp"
 #include "tessuri_ui/eventloop/teclas.hpp"
 #include "tessuri_ui/eventloop/timing.hpp"
@@ -181,36 +182,6 @@ void Runtime<A>::handle_secondary_event(eventloop::Shell& s, std::size_t index, 
       std::move(e));
 }
 
-namespace eventloop::detalle_sec {
-
-// Calls the drag's handler with its phase and deltas, by kind; the fling
-// kind records the movement first (at most MUESTRAS_MAX samples).
-inline std::optional<tessuri_compositor::AnyMsg> llamar_arrastre(DragState& d, tessuri_compositor::DragPhase fase,
-                                                                 float dx, float dy, std::array<float, 2> fin,
-                                                                 Instante ahora) {
-  std::optional<tessuri_compositor::AnyMsg> msg;
-  std::visit(
-      [&](auto& k) {
-        using K = std::decay_t<decltype(k)>;
-        if (!k.f) return;
-        if constexpr (std::is_same_v<K, DragHandlerKind::Simple>) {
-          msg = (*k.f)(fase, dx, dy);
-        } else if constexpr (std::is_same_v<K, DragHandlerKind::Grab>) {
-          msg = (*k.f)(fase, dx, dy, k.grab[0], k.grab[1]);
-        } else {
-          if (fase == tessuri_compositor::DragPhase::Move) {
-            d.samples.push_back({ahora, dx, dy});
-            while (d.samples.size() > MUESTRAS_MAX) d.samples.pop_front();
-          }
-          msg = (*k.f)(fase, dx, dy, fin[0], fin[1]);
-        }
-      },
-      d.handler.v);
-  return msg;
-}
-
-}  // namespace eventloop::detalle_sec
-
 template <App A>
 void Runtime<A>::secundaria_puntero(eventloop::Shell& s, std::size_t index, Punto p) {
   namespace hit = tessuri_compositor::render::hit;
@@ -222,8 +193,8 @@ void Runtime<A>::secundaria_puntero(eventloop::Shell& s, std::size_t index, Punt
     const float dy = static_cast<float>(p[1] - d.last_position[1]);
     d.last_position = p;
     if (dx != 0 || dy != 0) {
-      auto msg = eventloop::detalle_sec::llamar_arrastre(d, tessuri_compositor::DragPhase::Move, dx, dy, {0, 0},
-                                                         s.ahora());
+      registrar_muestra(d, s.ahora(), dx, dy);
+      auto msg = eventloop::input::llamar_arrastre(d.handler, tessuri_compositor::DragPhase::Move, dx, dy, {0, 0});
       if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
     }
     render_secondary(s, index);
@@ -277,13 +248,16 @@ void Runtime<A>::secundaria_boton(eventloop::Shell& s, std::size_t index, bool p
     if (!i) return;
     const auto& nodo = c.mounted.nodes[*i];
     const auto r = c.layout.get(nodo.layout_node);
-    auto empezar = [&](DragHandlerKind k) {
+    auto arrastre = [&](DragHandlerKind k) {
       DragState d;
       d.payload = nodo.drag_payload;
       d.drag_data = nodo.drag_data;
       d.handler = std::move(k);
       d.last_position = sec.cursor_position;
-      sec.drag = std::move(d);
+      return d;
+    };
+    auto empezar = [&](DragHandlerKind k) {
+      sec.drag = arrastre(std::move(k));
       render_secondary(s, index);
     };
     if (nodo.draggable_fling) {
@@ -296,11 +270,7 @@ void Runtime<A>::secundaria_boton(eventloop::Shell& s, std::size_t index, bool p
         // The handler may be gone with the cache the message drops: keep
         // what the drag needs first.
         if (msg && msg->has_value()) {
-          DragState d;
-          d.payload = nodo.drag_payload;
-          d.drag_data = nodo.drag_data;
-          d.handler = std::move(k);
-          d.last_position = sec.cursor_position;
+          DragState d = arrastre(std::move(k));
           aplicar_caja(s, std::move(*msg), std::source_location::current());
           secondaries[index].drag = std::move(d);
           render_secondary(s, index);
@@ -331,7 +301,7 @@ void Runtime<A>::secundaria_boton(eventloop::Shell& s, std::size_t index, bool p
   }
   std::array<float, 2> fin{0, 0};
   if (std::holds_alternative<DragHandlerKind::Fling>(d.handler.v)) fin = compute_drag_velocity(d.samples, s.ahora());
-  auto msg = eventloop::detalle_sec::llamar_arrastre(d, tessuri_compositor::DragPhase::End, 0, 0, fin, s.ahora());
+  auto msg = eventloop::input::llamar_arrastre(d.handler, tessuri_compositor::DragPhase::End, 0, 0, fin);
   if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
   if (index < secondaries.size()) render_secondary(s, index);
 }

@@ -55,8 +55,10 @@ std::optional<std::string> recorte_en_caracteres(const std::string& texto, size_
 std::optional<std::string_view> vista_en_caracteres(std::string_view texto, size_t inicio, size_t fin);
 
 // The typesetter's plain layout of the text with its font settings,
-// wrapped at `width`.
-tessuri_text::Layout build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& contenido, float width);
+// wrapped at `width`, lent from its cache: valid until the typesetter's next
+// layout call.
+const tessuri_text::Layout& build_selectable_layout(tessuri_text::Typesetter& ts, const TextSpec& contenido,
+                                                    float width);
 
 // Left press at (x, y): a caret in the selectable node there (publishes
 // none), or the end of the selection when there is none there (publishes
@@ -75,12 +77,9 @@ void terminar_seleccion(std::optional<TextSelection>& selection, const std::opti
 // The highlight colour of a selection, RGBA (86, 148, 246, 80).
 inline constexpr tessuri_raster::Color COLOR_SELECCION{86.f / 255.f, 148.f / 255.f, 246.f / 255.f, 80.f / 255.f};
 // The highlight rectangles of the selection in window pixels, found again
-// by key in this frame's lists (the overlay first); none when the node is
-// gone.
+// by key in this frame's main lists; none when the node is gone.
 std::vector<Rect> rects_de_seleccion(tessuri_text::Typesetter& ts, const TextSelection& sel,
-                                     const std::vector<MountedNode>& nodes, const ComputedLayout& layout,
-                                     const std::vector<MountedNode>* overlay_nodes = nullptr,
-                                     const ComputedLayout* overlay_layout = nullptr);
+                                     const std::vector<MountedNode>& nodes, const ComputedLayout& layout);
 // Fills those rectangles into the scene in the highlight colour.
 void pintar_seleccion(tessuri_raster::Scene& escena, const std::vector<Rect>& rects);
 

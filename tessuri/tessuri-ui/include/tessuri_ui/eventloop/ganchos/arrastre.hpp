@@ -128,10 +128,7 @@ void Runtime<A>::mover_arrastre(eventloop::Shell& s) {
 
   bool aplicado = false;
   if (dx != 0 || dy != 0) {
-    if (std::holds_alternative<DragHandlerKind::Fling>(d.handler.v)) {
-      d.samples.push_back({ahora, dx, dy});
-      while (d.samples.size() > MUESTRAS_MAX) d.samples.pop_front();
-    }
+    registrar_muestra(d, ahora, dx, dy);
     auto m = input::llamar_arrastre(d.handler, tessuri_compositor::DragPhase::Move, dx, dy, {0, 0});
     if (m && m->has_value()) {
       input::actualizar_modelo(*this, std::move(*m));
@@ -213,8 +210,8 @@ void pintar_fantasma(RuntimeState<A>& st, tessuri_raster::Scene& escena, uint32_
   const tessuri_compositor::CargaArrastre& carga = *st.drag->drag_data;
   const fantasma::Caja caja = fantasma::caja(float(st.cursor_position[0]), float(st.cursor_position[1]),
                                              fantasma::ancho_contenido(carga), float(width), float(height));
-  OverlayCache arbol =
-      helpers::montar_overlay(fantasma::vista(carga, caja), float(width), float(height), *st.typesetter);
+  OverlayCache arbol = helpers::montar_overlay(fantasma::vista(carga, caja), float(width), float(height),
+                                               *st.typesetter, "layout del fantasma");
   tessuri_compositor::Affine xf;
   tessuri_compositor::render::rango::paint_range(escena, arbol.mounted, arbol.layout, *st.typesetter, false, 0, false,
                                                  0, 0, arbol.mounted.nodes.size(), xf);

@@ -65,22 +65,16 @@ void seleccion_al_soltar(Runtime<A>& rt, Shell&) {
 // first as in the cache, so a press cannot fall through an overlay.
 template <App A>
 std::optional<ClickHit> click_en_arbol_fresco(RuntimeState<A>& st, float x, float y) {
-  namespace montaje = tessuri_compositor::render::montaje;
   if (!st.model) panico::panic("model");
   const float w = float(st.surface->width());
   const float h = float(st.surface->height());
   auto vista = helpers::resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
   auto overlay = vigia::aplicar_view_overlay<A>(*st.model);
-  if (overlay) {
-    OverlayCache o = helpers::montar_overlay(std::move(*overlay).into_any(), w, h, *st.typesetter);
-    return lookup_click_hit(o.mounted, o.layout, x, y);
-  }
-  tessuri_layout::LayoutTree arbol;
-  montaje::Mounted m = montaje::mount(arbol, std::move(vista).into_any());
-  tessuri_compositor::render::medicion::MedidaTexto medir{*st.typesetter, m.text_measures};
-  auto capa = arbol.compute_with_measure_reciclando(m.root, w, h, medir, std::nullopt);
-  if (!capa) panico::panic("layout: " + capa.error().texto);
-  return lookup_click_hit(m, *capa, x, y);
+  // The overlay, when there is one, is the tree hit first and here the only
+  // one: a click that misses it is not sent to the main tree.
+  OverlayCache t = helpers::montar_overlay(overlay ? std::move(*overlay).into_any() : std::move(vista).into_any(), w,
+                                           h, *st.typesetter);
+  return lookup_click_hit(t.mounted, t.layout, x, y);
 }
 
 }  // namespace eventloop::input
@@ -167,18 +161,16 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
     }
   }
 
+  // Drag data comes only with a cached frame's node: a fresh tree's is not
+  // what the user sees.
   std::optional<input::ClickHit> click;
-  if (st.render_cache) {
-    auto arbol = helpers::arbol_de_prueba(*st.render_cache);
-    click = input::lookup_click_hit(arbol.mounted, arbol.layout, x, y);
-  } else {
-    click = input::click_en_arbol_fresco(st, x, y);
-  }
-
   std::shared_ptr<const tessuri_compositor::CargaArrastre> datos;
   if (st.render_cache) {
     auto arbol = helpers::arbol_de_prueba(*st.render_cache);
-    if (auto i = hit::hit_test_click(arbol.mounted.nodes, arbol.layout, x, y)) datos = arbol.mounted.nodes[*i].drag_data;
+    click = input::lookup_click_hit(arbol.mounted, arbol.layout, x, y);
+    if (click) datos = click->drag_data;
+  } else {
+    click = input::click_en_arbol_fresco(st, x, y);
   }
 
   if (!click) return;

@@ -23,18 +23,6 @@ std::optional<bool> tri(uint8_t v) {
   return std::nullopt;
 }
 
-// Everything of the semantics but the label, which the tree builder takes
-// from the compositor's accessible label.
-void aplicar_sin_etiqueta(NodoA11y& nodo, const SemanticsSpec& s) {
-  if (s.description) nodo.descripcion = *s.description;
-  if (s.value) nodo.valor = *s.value;
-  nodo.marcado = s.checked != TRI_UNSET ? tri(s.checked) : tri(s.pressed);
-  nodo.expandido = tri(s.expanded);
-  nodo.deshabilitado = s.disabled == TRI_TRUE;
-  nodo.solo_lectura = s.read_only == TRI_TRUE;
-  nodo.requerido = s.required == TRI_TRUE;
-}
-
 // The node a press on node i goes to: itself when it is pressable, else,
 // with a role of its own, its single pressable plain descendant.
 std::optional<size_t> objetivo_de_pulsacion(const std::vector<MountedNode>& nodes, size_t i) {
@@ -63,7 +51,13 @@ uint64_t id_injertado(size_t host, uint64_t k) { return BASE_INJERTO + (uint64_t
 
 void apply_semantics(NodoA11y& nodo, const SemanticsSpec& s) {
   if (s.label) nodo.etiqueta = *s.label;
-  aplicar_sin_etiqueta(nodo, s);
+  if (s.description) nodo.descripcion = *s.description;
+  if (s.value) nodo.valor = *s.value;
+  nodo.marcado = s.checked != TRI_UNSET ? tri(s.checked) : tri(s.pressed);
+  nodo.expandido = tri(s.expanded);
+  nodo.deshabilitado = s.disabled == TRI_TRUE;
+  nodo.solo_lectura = s.read_only == TRI_TRUE;
+  nodo.requerido = s.required == TRI_TRUE;
 }
 
 std::pair<bool, uint64_t> injertar_externo(std::vector<std::pair<uint64_t, NodoA11y>>& nodos, size_t host,
@@ -136,8 +130,9 @@ ActualizacionArbol build_tree(const std::vector<MountedNode>& nodes, const Compu
     if (r)
       nodo.limites = eventloop::Limites{double(r->x), double(r->y), double(r->x) + double(r->width),
                                         double(r->y) + double(r->height)};
-    if (n.semantics) aplicar_sin_etiqueta(nodo, *n.semantics);
-    nodo.etiqueta = tessuri_compositor::accesible::etiqueta(n);
+    if (n.semantics) apply_semantics(nodo, *n.semantics);
+    // The compositor's accessible label (the semantic one first) wins.
+    if (auto e = tessuri_compositor::accesible::etiqueta(n)) nodo.etiqueta = std::move(*e);
     if (n.focus_key) nodo.ofrecer(AccionAccesible::Focus);
     if (objetivo_de_pulsacion(nodes, i)) {
       nodo.ofrecer(AccionAccesible::Click);

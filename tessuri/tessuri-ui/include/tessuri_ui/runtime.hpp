@@ -512,8 +512,10 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
       st.held_key->first = ahora + eventloop::REPETICION;
       st.repeat_primed = false;
       const eventloop::ev::KeyboardInput& k = st.held_key->second;
-      tessuri_entrada::KeyEvent repetida{eventloop::helpers::tecla_de_ventana(k), k.text, st.modifiers,
-                                         tessuri_entrada::KeyState::Pressed, true};
+      // The held key again, as a software repeat.
+      tessuri_entrada::KeyEvent repetida = eventloop::helpers::evento_de_tecla(k, st.modifiers);
+      repetida.state = tessuri_entrada::KeyState::Pressed;
+      repetida.repeat = true;
       if (!st.model) panico::panic("model");
       hooks::on_key<A>(*st.model, repetida);
     }

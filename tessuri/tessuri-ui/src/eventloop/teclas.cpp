@@ -112,6 +112,11 @@ std::string linea_de_tecla(const ev::KeyboardInput& e, const tessuri_entrada::Mo
       mods.alt, mods.meta);
 }
 
+tessuri_entrada::KeyEvent evento_de_tecla(const ev::KeyboardInput& e, const tessuri_entrada::Modifiers& mods) {
+  return {tecla_de_ventana(e), e.text, mods,
+          e.pressed ? tessuri_entrada::KeyState::Pressed : tessuri_entrada::KeyState::Released, e.repeat};
+}
+
 void depurar_tecla(const ev::KeyboardInput& e, const tessuri_entrada::Modifiers& mods) {
   tessuri_hal::aviso::escribir("{}", linea_de_tecla(e, mods, epoch_ms()));
 }

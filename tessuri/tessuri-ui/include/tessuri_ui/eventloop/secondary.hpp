@@ -167,9 +167,7 @@ void Runtime<A>::handle_secondary_event(eventloop::Shell& s, std::size_t index, 
         } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
           if (!state) return;
           if (!state->model) panico::panic("model");
-          const tessuri_entrada::KeyEvent evento{
-              eventloop::helpers::tecla_de_ventana(x), x.text, secondaries[index].modifiers,
-              x.pressed ? tessuri_entrada::KeyState::Pressed : tessuri_entrada::KeyState::Released, x.repeat};
+          const tessuri_entrada::KeyEvent evento = eventloop::helpers::evento_de_tecla(x, secondaries[index].modifiers);
           hooks::on_key<A>(*state->model, evento);
         } else if constexpr (std::is_same_v<T, ev::CursorMoved>) {
           secundaria_puntero(s, index, {x.x, x.y});

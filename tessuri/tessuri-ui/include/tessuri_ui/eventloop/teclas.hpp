@@ -16,6 +16,8 @@ namespace tessuri_ui::eventloop::helpers {
 // A character key keeps its text; a named key goes through the W3C table;
 // every other key (AltGraph, Super, NumLock, unidentified, dead) is Other.
 tessuri_entrada::Key tecla_de_ventana(const ev::KeyboardInput& e);
+// The key event the application's key hook gets for a window's key input.
+tessuri_entrada::KeyEvent evento_de_tecla(const ev::KeyboardInput& e, const tessuri_entrada::Modifiers& mods);
 
 // The key's first character, ASCII letters folded to lower case, is the
 // letter folded the same way. False for named keys and empty text.

@@ -54,9 +54,7 @@ void Runtime<A>::handle_keyboard_input(eventloop::Shell& s, const eventloop::ev:
     }
   }
 
-  tessuri_entrada::KeyEvent evento{tecla, e.text, st.modifiers,
-                                   e.pressed ? tessuri_entrada::KeyState::Pressed : tessuri_entrada::KeyState::Released,
-                                   e.repeat};
+  const tessuri_entrada::KeyEvent evento = h::evento_de_tecla(e, st.modifiers);
   if (!st.model) panico::panic("model");
   hooks::on_key<A>(*st.model, evento);
 }

@@ -85,7 +85,7 @@ class Programa {
   std::optional<unsigned long> ventana_;
 };
 
-// xdotool with these arguments; false when it failed.
+// xdotool with these arguments; false when it failed or outlived ten seconds.
 bool xdotool(const std::vector<std::string>& args);
 
 }  // namespace pruebas

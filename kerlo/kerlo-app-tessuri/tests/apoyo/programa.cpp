@@ -67,18 +67,21 @@ int& contador() {
   return n;
 }
 
-}  // namespace
-
+// The program next to the test programs.
 fs::path ruta_kerlo() { return fs::path(KERLO_TEST_BIN) / "kerlo"; }
-fs::path raiz_fuente() { return KERLO_RAIZ_FUENTE; }
-fs::path raiz_build() { return KERLO_RAIZ_BUILD; }
 
+// xdotool with these arguments; false when it failed or outlived ten seconds.
 bool xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> v{"xdotool"};
   v.insert(v.end(), args.begin(), args.end());
   auto r = kerlo_f0::proceso::ejecutar(v, {.limite = 10s});
   return r && r->estado.exito();
 }
+
+}  // namespace
+
+fs::path raiz_fuente() { return KERLO_RAIZ_FUENTE; }
+fs::path raiz_build() { return KERLO_RAIZ_BUILD; }
 
 Programa Programa::lanzar(const fs::path& dir, const std::vector<std::string>& args, const fs::path& home,
                           const std::vector<std::string>& entorno, std::optional<fs::path> programa) {

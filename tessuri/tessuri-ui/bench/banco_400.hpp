@@ -2,17 +2,15 @@
 // What the frame benchmarks share besides the screen: an application whose
 // only message bumps the counter the screen shows (one text changes per
 // message), its runtime started on the scripted event source, and the
-// median and wall-clock helpers of their reports.
+// median and wall-clock helpers of their reports (medidas.hpp).
 //
 //   bancos::EnMarcha m;  // resumed: window and surface made
 //   m.rt.dispatch_model(m.fuente, bancos::Cambio{});
 //   double ms = bancos::ms_de([&] { redraw::handle_redraw(m.st(), m.rt.handle, m.fuente); });
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "medidas.hpp"
 #include "pantalla_400.hpp"
 #include "tessuri_ui/runtime.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
@@ -48,17 +46,5 @@ struct EnMarcha {
   EnMarcha& operator=(const EnMarcha&) = delete;
   tessuri_ui::RuntimeState<Banco400>& st() { return *rt.state; }
 };
-
-inline double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double ms_de(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 }  // namespace bancos

@@ -29,22 +29,27 @@ struct Banco400 {
   static tessuri_compositor::View<Msg> view_secundaria(const Model& m, uint64_t) { return pantalla_400<Msg>(m); }
 };
 
-// The bench application's runtime on the scripted source, resumed at once
-// and suspended, its queue closed, when it goes.
+// An application's runtime (the bench application's by default) on the
+// scripted source, resumed at once unless a loop over that source is to
+// resume it, and suspended, its queue closed, when it goes.
+template <class App = Banco400>
 struct EnMarcha {
+  using Msg = typename App::Msg;
   tessuri_ui::eventloop::FuenteGuionada fuente;
-  std::shared_ptr<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Cambio>>> cola =
-      std::make_shared<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Cambio>>>([this] { fuente.despertar(); });
-  tessuri_ui::Runtime<Banco400> rt{tessuri_ui::Handle<Cambio>::proxy(cola)};
+  std::shared_ptr<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Msg>>> cola =
+      std::make_shared<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Msg>>>([this] { fuente.despertar(); });
+  tessuri_ui::Runtime<App> rt{tessuri_ui::Handle<Msg>::proxy(cola)};
 
-  EnMarcha() { rt.resumed(fuente); }
+  explicit EnMarcha(bool reanudar = true) {
+    if (reanudar) rt.resumed(fuente);
+  }
   ~EnMarcha() {
     rt.suspended(fuente);
     cola->cerrar();
   }
   EnMarcha(const EnMarcha&) = delete;
   EnMarcha& operator=(const EnMarcha&) = delete;
-  tessuri_ui::RuntimeState<Banco400>& st() { return *rt.state; }
+  tessuri_ui::RuntimeState<App>& st() { return *rt.state; }
 };
 
 }  // namespace bancos

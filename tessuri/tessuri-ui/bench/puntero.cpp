@@ -176,9 +176,10 @@ int main(int argc, char** argv) {
   const int repeticiones = argc > 1 ? std::atoi(argv[1]) : 30;
   const int rondas = argc > 2 ? std::atoi(argv[2]) : 3;
 
-  FuenteGuionada fuente;
-  auto cola = std::make_shared<Cola<UserEvent<Msg>>>([&] { fuente.despertar(); });
-  Runtime<Banco> rt(Handle<Msg>::proxy(cola));
+  // The loop resumes it, through the stopwatch.
+  bancos::EnMarcha<Banco> m(false);
+  FuenteGuionada& fuente = m.fuente;
+  Runtime<Banco>& rt = m.rt;
   Cronometro c(rt);
   std::vector<Medida> cuadro(rondas), clic(rondas), arrastre(rondas);
 
@@ -249,7 +250,5 @@ int main(int argc, char** argv) {
   }
   std::printf("mejor: cuadro %.2f ms · clic %.2f ms (%.3f×) · arrastre %.2f ms (%.3f×) · meta ≤ 1.2×\n", mejor_cuadro,
               mejor_clic, mejor_clic / mejor_cuadro, mejor_arrastre, mejor_arrastre / mejor_cuadro);
-  rt.suspended(fuente);
-  cola->cerrar();
   return fallos == 0 ? 0 : 1;
 }

@@ -76,14 +76,8 @@ struct Banco {
       if (f == CLIC_F && c == CLIC_C) return std::move(v).on_click(Msg{Msg::Clic});
       if (f == DESTINO_F) return std::move(v).on_drop([](uint64_t) { return std::optional<Msg>(); });
       if (f != ARRASTRE_F || c != ARRASTRE_C) return v;
-      namespace motor = tessuri_layout::motor;
-      motor::Estilo e;
-      e.position = motor::Position::Absolute;
-      e.inset.left = motor::length(bancos::celda_x(c) + m.x);
-      e.inset.top = motor::length(bancos::celda_y(f) + m.y);
-      e.size = {motor::length(100), motor::length(36)};
       return std::move(v)
-          .style(e)
+          .style(bancos::estilo_caja(bancos::celda_x(c) + m.x, bancos::celda_y(f) + m.y, 100, 36))
           .draggable([](tessuri_compositor::DragPhase fase, float dx, float dy) {
             if (fase == tessuri_compositor::DragPhase::End) return std::optional<Msg>();
             return std::optional<Msg>(Msg{Msg::Mover, dx, dy});

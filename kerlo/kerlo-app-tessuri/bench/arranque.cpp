@@ -22,16 +22,14 @@
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include "kerlo_f0/proceso.hpp"
+#include "medidas.hpp"
 #include "tessuri_ui/eventloop/timing.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-uint64_t mediana(std::vector<uint64_t> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bancos::mediana;
 
 // The instant of a runtime milestone in the program's standard error.
 uint64_t hito(const std::string& errores, const std::string& etiqueta) {

@@ -26,11 +26,12 @@
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
 #include "kerlo_f0/extraer/cono.hpp"
+#include "medidas.hpp"
 #include "tessuri_ui/eventloop/sdl.hpp"
 
 namespace {
 
-using Reloj = std::chrono::steady_clock;
+using bancos::ms_de;
 using namespace kerlo_app_tessuri;
 using kerlo_f0::grafo::ClaveSimbolo;
 
@@ -94,13 +95,6 @@ struct Banco {
 double percentil(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5))];
-}
-
-template <class F>
-double ms_de(F&& f) {
-  const auto t0 = Reloj::now();
-  f();
-  return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
 }
 
 }  // namespace

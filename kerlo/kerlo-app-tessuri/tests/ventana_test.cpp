@@ -9,14 +9,12 @@
 #include <thread>
 
 #include "apoyo/espacio_rust.hpp"
+#include "apoyo/montada.hpp"
 #include "apoyo/programa.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_app_tessuri/grafo.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_f0/extraer/git.hpp"
-#include "tessuri_compositor/render/medicion.hpp"
-#include "tessuri_compositor/render/montaje.hpp"
-#include "tessuri_text/typesetter.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -178,15 +176,11 @@ TEST_F(Ventana, ElGrafoEnLaVentana) {
   }
   Model m;
   m.grafo = geo.g;
-  tessuri_text::Typesetter ts;
-  tessuri_layout::LayoutTree arbol;
-  auto montado = tessuri_compositor::render::montaje::mount(arbol, pantalla(m));
-  tessuri_compositor::render::medicion::MedidaTexto medir{ts, montado.text_measures};
-  auto mapa = arbol.compute_with_measure_reciclando(montado.root, 1280, 800, medir, {});
-  ASSERT_TRUE(mapa.has_value());
+  pruebas::Montada montada(m, 1280, 800);
+  ASSERT_TRUE(montada.calculada);
   std::vector<tessuri_layout::Rect> lineas;
-  for (const auto& n : montado.nodes)
-    if (n.text && mapa->get(n.layout_node)->x >= 920) lineas.push_back(*mapa->get(n.layout_node));
+  for (const auto& n : montada.m.nodes)
+    if (n.text && montada.mapa.get(n.layout_node)->x >= 920) lineas.push_back(*montada.mapa.get(n.layout_node));
   ASSERT_EQ(lineas.size(), 1 + geo.g.hallazgos.size());
   int bandas = 0;
   bool en_banda = false;

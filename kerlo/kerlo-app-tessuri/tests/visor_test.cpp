@@ -6,11 +6,8 @@
 
 #include <cmath>
 
+#include "apoyo/montada.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
-#include "tessuri_compositor/render/medicion.hpp"
-#include "tessuri_compositor/render/montaje.hpp"
-#include "tessuri_layout/layout.hpp"
-#include "tessuri_text/typesetter.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -18,6 +15,7 @@ namespace {
 namespace ng = tessuri_widget_nodegraph;
 using kerlo_f0::extraer::veredicto::ConoIncremental;
 using kerlo_f0::extraer::veredicto::ConoPorSemilla;
+using pruebas::Montada;
 
 const std::pair<uint32_t, uint32_t> VENTANA{1280, 800};
 
@@ -184,28 +182,6 @@ TEST(TintDeNodo, GanaLaMarcaMasSevera) {
 TEST(Paleta, ElWidgetRecibeSusValoresPorDefecto) {
   EXPECT_EQ(paleta_widget(paleta_dark()), ng::NodegraphPalette::predeterminada());
 }
-
-// The screen mounted and laid out as a frame at `ancho` × `alto` lays it out.
-struct Montada {
-  tessuri_text::Typesetter ts;
-  tessuri_layout::LayoutTree arbol;
-  tessuri_compositor::render::montaje::Mounted m;
-  tessuri_layout::ComputedLayout mapa;
-  Montada(const Model& modelo, float ancho, float alto) {
-    m = tessuri_compositor::render::montaje::mount(arbol, pantalla(modelo));
-    tessuri_compositor::render::medicion::MedidaTexto medir{ts, m.text_measures};
-    auto r = arbol.compute_with_measure_reciclando(m.root, ancho, alto, medir, {});
-    EXPECT_TRUE(r.has_value());
-    if (r) mapa = std::move(*r);
-  }
-  tessuri_layout::Rect rect(size_t i) const { return *mapa.get(m.nodes[i].layout_node); }
-  // Index of the k-th child of node i.
-  size_t hijo(size_t i, size_t k) const {
-    size_t j = i + 1;
-    for (size_t n = 0; n < k; ++n) j = m.nodes[j].subtree_end;
-    return j;
-  }
-};
 
 TEST(Pantalla, CajasALaMedidaDeLaVentana) {
   Model modelo = con_grafo();

@@ -2,17 +2,15 @@
 // What the frame benchmarks share besides the screen: an application whose
 // only message bumps the counter the screen shows (one text changes per
 // message), its runtime started on the scripted event source, and the
-// median and wall-clock helpers of their reports.
+// median and wall-clock helpers of their reports (medidas.hpp).
 //
 //   bancos::EnMarcha m;  // resumed: window and surface made
 //   m.rt.dispatch_model(m.fuente, bancos::Cambio{});
 //   double ms = bancos::ms_de([&] { redraw::handle_redraw(m.st(), m.rt.handle, m.fuente); });
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "medidas.hpp"
 #include "pantalla_400.hpp"
 #include "tessuri_ui/runtime.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
@@ -31,34 +29,27 @@ struct Banco400 {
   static tessuri_compositor::View<Msg> view_secundaria(const Model& m, uint64_t) { return pantalla_400<Msg>(m); }
 };
 
-// The bench application's runtime on the scripted source, resumed at once
-// and suspended, its queue closed, when it goes.
+// An application's runtime (the bench application's by default) on the
+// scripted source, resumed at once unless a loop over that source is to
+// resume it, and suspended, its queue closed, when it goes.
+template <class App = Banco400>
 struct EnMarcha {
+  using Msg = typename App::Msg;
   tessuri_ui::eventloop::FuenteGuionada fuente;
-  std::shared_ptr<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Cambio>>> cola =
-      std::make_shared<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Cambio>>>([this] { fuente.despertar(); });
-  tessuri_ui::Runtime<Banco400> rt{tessuri_ui::Handle<Cambio>::proxy(cola)};
+  std::shared_ptr<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Msg>>> cola =
+      std::make_shared<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Msg>>>([this] { fuente.despertar(); });
+  tessuri_ui::Runtime<App> rt{tessuri_ui::Handle<Msg>::proxy(cola)};
 
-  EnMarcha() { rt.resumed(fuente); }
+  explicit EnMarcha(bool reanudar = true) {
+    if (reanudar) rt.resumed(fuente);
+  }
   ~EnMarcha() {
     rt.suspended(fuente);
     cola->cerrar();
   }
   EnMarcha(const EnMarcha&) = delete;
   EnMarcha& operator=(const EnMarcha&) = delete;
-  tessuri_ui::RuntimeState<Banco400>& st() { return *rt.state; }
+  tessuri_ui::RuntimeState<App>& st() { return *rt.state; }
 };
-
-inline double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double ms_de(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
 
 }  // namespace bancos

@@ -17,12 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "medidas.hpp"
 #include "tessuri_ui/eventloop/sdl.hpp"
 #include "tessuri_ui/run.hpp"
 
 namespace {
 
 using Reloj = std::chrono::steady_clock;
+using bancos::mediana;
 
 int N = 100000;
 int RONDAS = 5;
@@ -120,10 +122,6 @@ int main(int argc, char** argv) {
   for (int i = 0; i < RONDAS; ++i)
     std::printf("ronda %d: runtime %.1f ns/mensaje, bucle desnudo %.1f ns/mensaje\n", i + 1, ns_runtime[i],
                 ns_desnudo[i]);
-  auto mediana = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
   const double mejor_rt = *std::min_element(ns_runtime.begin(), ns_runtime.end());
   const double mejor_d = *std::min_element(ns_desnudo.begin(), ns_desnudo.end());
   std::printf("mejor: runtime %.1f ns, desnudo %.1f ns, cociente %.2f (meta <= 1.5)\n", mejor_rt, mejor_d,

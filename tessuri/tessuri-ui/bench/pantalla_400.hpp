@@ -20,16 +20,21 @@ inline const tessuri_raster::Color FONDO{0.12f, 0.13f, 0.15f, 1};
 inline const tessuri_raster::Color BORDE{0.35f, 0.38f, 0.42f, 1};
 inline const tessuri_raster::Color TEXTO{0.9f, 0.9f, 0.9f, 1};
 
-// A w × h box placed absolutely at (x, y) of its parent.
-template <class Msg>
-tessuri_compositor::View<Msg> caja(float x, float y, float w, float h) {
+// The style of a w × h box placed absolutely at (x, y) of its parent.
+inline tessuri_layout::motor::Estilo estilo_caja(float x, float y, float w, float h) {
   namespace motor = tessuri_layout::motor;
   motor::Estilo e;
   e.position = motor::Position::Absolute;
   e.inset.left = motor::length(x);
   e.inset.top = motor::length(y);
   e.size = {motor::length(w), motor::length(h)};
-  return tessuri_compositor::View<Msg>{}.style(e);
+  return e;
+}
+
+// A box of that style.
+template <class Msg>
+tessuri_compositor::View<Msg> caja(float x, float y, float w, float h) {
+  return tessuri_compositor::View<Msg>{}.style(estilo_caja(x, y, w, h));
 }
 
 // The cells' place: cell (f, c) is 100 × 36 at (10 + c·110, 10 + f·39).

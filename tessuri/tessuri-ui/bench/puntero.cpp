@@ -76,14 +76,8 @@ struct Banco {
       if (f == CLIC_F && c == CLIC_C) return std::move(v).on_click(Msg{Msg::Clic});
       if (f == DESTINO_F) return std::move(v).on_drop([](uint64_t) { return std::optional<Msg>(); });
       if (f != ARRASTRE_F || c != ARRASTRE_C) return v;
-      namespace motor = tessuri_layout::motor;
-      motor::Estilo e;
-      e.position = motor::Position::Absolute;
-      e.inset.left = motor::length(bancos::celda_x(c) + m.x);
-      e.inset.top = motor::length(bancos::celda_y(f) + m.y);
-      e.size = {motor::length(100), motor::length(36)};
       return std::move(v)
-          .style(e)
+          .style(bancos::estilo_caja(bancos::celda_x(c) + m.x, bancos::celda_y(f) + m.y, 100, 36))
           .draggable([](tessuri_compositor::DragPhase fase, float dx, float dy) {
             if (fase == tessuri_compositor::DragPhase::End) return std::optional<Msg>();
             return std::optional<Msg>(Msg{Msg::Mover, dx, dy});
@@ -176,9 +170,10 @@ int main(int argc, char** argv) {
   const int repeticiones = argc > 1 ? std::atoi(argv[1]) : 30;
   const int rondas = argc > 2 ? std::atoi(argv[2]) : 3;
 
-  FuenteGuionada fuente;
-  auto cola = std::make_shared<Cola<UserEvent<Msg>>>([&] { fuente.despertar(); });
-  Runtime<Banco> rt(Handle<Msg>::proxy(cola));
+  // The loop resumes it, through the stopwatch.
+  bancos::EnMarcha<Banco> m(false);
+  FuenteGuionada& fuente = m.fuente;
+  Runtime<Banco>& rt = m.rt;
   Cronometro c(rt);
   std::vector<Medida> cuadro(rondas), clic(rondas), arrastre(rondas);
 
@@ -249,7 +244,5 @@ int main(int argc, char** argv) {
   }
   std::printf("mejor: cuadro %.2f ms · clic %.2f ms (%.3f×) · arrastre %.2f ms (%.3f×) · meta ≤ 1.2×\n", mejor_cuadro,
               mejor_clic, mejor_clic / mejor_cuadro, mejor_arrastre, mejor_arrastre / mejor_cuadro);
-  rt.suspended(fuente);
-  cola->cerrar();
   return fallos == 0 ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "apoyo/programa.hpp"
 
+// Before Xlib, whose macros (None, Success, ...) would clash.
+#include <kerlo_f0/proceso.hpp>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -59,38 +62,26 @@ std::optional<Window> buscar(Display* d, Window w, pid_t pid) {
   return r;
 }
 
-bool lanzar_y_esperar(const std::vector<std::string>& argv) {
-  std::vector<char*> a;
-  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-  a.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, a[0], nullptr, nullptr, a.data(), environ) != 0) return false;
-  int estado = 0;
-  for (int i = 0; i < 1000; ++i) {
-    if (waitpid(pid, &estado, WNOHANG) == pid) return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &estado, 0);
-  return false;
-}
-
 int& contador() {
   static int n = 0;
   return n;
 }
 
-}  // namespace
-
+// The program next to the test programs.
 fs::path ruta_kerlo() { return fs::path(KERLO_TEST_BIN) / "kerlo"; }
-fs::path raiz_fuente() { return KERLO_RAIZ_FUENTE; }
-fs::path raiz_build() { return KERLO_RAIZ_BUILD; }
 
+// xdotool with these arguments; false when it failed or outlived ten seconds.
 bool xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> v{"xdotool"};
   v.insert(v.end(), args.begin(), args.end());
-  return lanzar_y_esperar(v);
+  auto r = kerlo_f0::proceso::ejecutar(v, {.limite = 10s});
+  return r && r->estado.exito();
 }
+
+}  // namespace
+
+fs::path raiz_fuente() { return KERLO_RAIZ_FUENTE; }
+fs::path raiz_build() { return KERLO_RAIZ_BUILD; }
 
 Programa Programa::lanzar(const fs::path& dir, const std::vector<std::string>& args, const fs::path& home,
                           const std::vector<std::string>& entorno, std::optional<fs::path> programa) {

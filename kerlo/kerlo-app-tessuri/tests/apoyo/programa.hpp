@@ -19,8 +19,6 @@
 
 namespace pruebas {
 
-// The program next to the test programs.
-std::filesystem::path ruta_kerlo();
 // The source tree's top and the build tree the tests run from.
 std::filesystem::path raiz_fuente();
 std::filesystem::path raiz_build();
@@ -35,10 +33,10 @@ struct Captura {
 
 class Programa {
  public:
-  // Starts `programa` (ruta_kerlo() by default) in `dir` with the arguments;
-  // HOME and XDG_CONFIG_HOME under `home`, TESSURI_TIMING set, standard
-  // error into a file of `home`. `entorno` adds or replaces variables
-  // ("NAME=value"; "NAME" alone unsets).
+  // Starts `programa` (the kerlo program next to the test programs by
+  // default) in `dir` with the arguments; HOME and XDG_CONFIG_HOME under
+  // `home`, TESSURI_TIMING set, standard error into a file of `home`.
+  // `entorno` adds or replaces variables ("NAME=value"; "NAME" alone unsets).
   static Programa lanzar(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::filesystem::path& home, const std::vector<std::string>& entorno = {},
                          std::optional<std::filesystem::path> programa = std::nullopt);
@@ -46,7 +44,6 @@ class Programa {
   Programa& operator=(Programa&&) = delete;
   ~Programa();  // a child still running is killed and reaped
 
-  pid_t pid() const { return pid_; }
   // Standard error so far.
   std::string errores() const;
   // Waits until standard error holds `texto`; false after the limit or when
@@ -84,8 +81,5 @@ class Programa {
   std::optional<int> salida_;
   std::optional<unsigned long> ventana_;
 };
-
-// xdotool with these arguments; false when it failed.
-bool xdotool(const std::vector<std::string>& args);
 
 }  // namespace pruebas

@@ -8,19 +8,18 @@
 //   auto im = f->pintar(Color{1, 1, 1, 1});     // premultiplied 0xAARRGGBB
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "apoyo/lista.hpp"  // the compositor tests' pixel words and typesetter
 #include "tessuri_compositor/render/medicion.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_layout/layout.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/imagen.hpp"
-#include "tessuri_text/typesetter.hpp"
 
 namespace tessuri_widget_nodegraph::prueba {
 
@@ -30,10 +29,10 @@ using tessuri_compositor::render::montaje::Mounted;
 using tessuri_compositor::render::montaje::MountedNode;
 using tessuri_layout::Rect;
 
-inline tessuri_text::Typesetter& ts() {
-  static tessuri_text::Typesetter t(tessuri_text::OpcionesFuentes{.sistema = false});
-  return t;
-}
+using tessuri_compositor::prueba::CercaDe;
+
+// The compositor tests' typesetter: bundled fonts only.
+inline tessuri_text::Typesetter& ts() { return tessuri_compositor::prueba::Lista::ts(); }
 
 struct Fotograma {
   tessuri_layout::LayoutTree arbol;
@@ -78,28 +77,9 @@ struct Fotograma {
   }
 };
 
-inline uint32_t palabra_de(double a, double r, double g, double b) {
-  auto q = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
-  return q(a) << 24 | q(r) << 16 | q(g) << 8 | q(b);
-}
-// Colour `c` at coverage k over an opaque base, premultiplied.
-inline uint32_t palabra(Color c, double k, Color base) {
-  double a = c.a * k;
-  return palabra_de(a + base.a * (1 - a), c.r * a + base.r * base.a * (1 - a), c.g * a + base.g * base.a * (1 - a),
-                    c.b * a + base.b * base.a * (1 - a));
-}
+// Colour `c` at coverage k over an opaque base, premultiplied; over black
+// when no base is given (the compositor tests' default is white).
+inline uint32_t palabra(Color c, double k, Color base) { return tessuri_compositor::prueba::palabra(c, k, base); }
 inline uint32_t palabra(Color c) { return palabra(c, 1, Color{0, 0, 0, 1}); }
-
-// Every channel within `tol`.
-inline ::testing::AssertionResult CercaDe(const char* ea, const char* eb, const char*, uint32_t a, uint32_t b,
-                                          int tol) {
-  for (int sh = 0; sh < 32; sh += 8)
-    if (std::abs(int((a >> sh) & 0xff) - int((b >> sh) & 0xff)) > tol) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%#010x vs %#010x", a, b);
-      return ::testing::AssertionFailure() << ea << " / " << eb << ": " << buf << " (tolerance " << tol << ")";
-    }
-  return ::testing::AssertionSuccess();
-}
 
 }  // namespace tessuri_widget_nodegraph::prueba

@@ -1,0 +1,44 @@
+#pragma once
+// The viewer's screen mounted and laid out as one frame would be, with the
+// default typesetter measuring its texts.
+//
+//   pruebas::Montada s(modelo, 1280, 800);
+//   s.rect(s.hijo(0, 1));   // the box of the root's second child
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <utility>
+
+#include "kerlo_app_tessuri/pantalla.hpp"
+#include "tessuri_compositor/render/medicion.hpp"
+#include "tessuri_compositor/render/montaje.hpp"
+#include "tessuri_layout/layout.hpp"
+#include "tessuri_text/typesetter.hpp"
+
+namespace pruebas {
+
+// The screen of `modelo` mounted and laid out at `ancho` × `alto`.
+struct Montada {
+  tessuri_text::Typesetter ts;
+  tessuri_layout::LayoutTree arbol;
+  tessuri_compositor::render::montaje::Mounted m;
+  tessuri_layout::ComputedLayout mapa;
+  bool calculada = false;  // the layout succeeded (mapa holds it)
+  Montada(const kerlo_app_tessuri::Model& modelo, float ancho, float alto) {
+    m = tessuri_compositor::render::montaje::mount(arbol, kerlo_app_tessuri::pantalla(modelo));
+    tessuri_compositor::render::medicion::MedidaTexto medir{ts, m.text_measures};
+    auto r = arbol.compute_with_measure_reciclando(m.root, ancho, alto, medir, {});
+    EXPECT_TRUE(r.has_value());
+    calculada = r.has_value();
+    if (r) mapa = std::move(*r);
+  }
+  tessuri_layout::Rect rect(size_t i) const { return *mapa.get(m.nodes[i].layout_node); }
+  // Index of the k-th child of node i.
+  size_t hijo(size_t i, size_t k) const {
+    size_t j = i + 1;
+    for (size_t n = 0; n < k; ++n) j = m.nodes[j].subtree_end;
+    return j;
+  }
+};
+
+}  // namespace pruebas

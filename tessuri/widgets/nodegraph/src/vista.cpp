@@ -250,11 +250,11 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
   std::vector<WirePainted> cables =
       precompute_wires(nodos, descripcion.wires, m, paleta.wire, descripcion.wire_colour, descripcion.wire_dash);
   std::vector<size_t> indices;
-  std::vector<WirePainted> aristas = precompute_edges(nodos, descripcion.edges, m, paleta.wire, descripcion.edge_colour,
-                                                      descripcion.edge_dash, alturas, extras.edge_anchor, &indices);
+  // The edge records, read again below by the handles and the drag preview.
+  const std::vector<WirePainted> aristas =
+      precompute_edges(nodos, descripcion.edges, m, paleta.wire, descripcion.edge_colour, descripcion.edge_dash,
+                       alturas, extras.edge_anchor, &indices);
   const bool asas = m.edge_handles && (extras.on_edge_drag || extras.on_edge_drop);
-  std::vector<WirePainted> registros_aristas;
-  if (asas || extras.active_drag) registros_aristas = aristas;
   cables.insert(cables.end(), aristas.begin(), aristas.end());
 
   AnyView lienzo;
@@ -270,7 +270,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
   // The record of edge k, if it produced one.
   auto registro = [&](size_t k) -> const WirePainted* {
     for (size_t j = 0; j < indices.size(); ++j)
-      if (indices[j] == k) return &registros_aristas[j];
+      if (indices[j] == k) return &aristas[j];
     return nullptr;
   };
   auto a_pantalla = [&](Vec2 g) { return Vec2{g.x * zoom + descripcion.pan.x, g.y * zoom + descripcion.pan.y}; };
@@ -284,7 +284,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
       const size_t k = indices[j];
       const Edge arista = descripcion.edges[k];
       for (ExtremoArista fin : {ExtremoArista::Desde, ExtremoArista::Hasta}) {
-        Vec2 p = fin == ExtremoArista::Desde ? registros_aristas[j].start : registros_aristas[j].end;
+        Vec2 p = fin == ExtremoArista::Desde ? aristas[j].start : aristas[j].end;
         if (extras.active_drag && extras.active_drag->edge == k && extras.active_drag->end == fin)
           p = a_pantalla(extras.active_drag->pointer);
         AnyView asa;

@@ -66,8 +66,7 @@ Model modelo_de_analisis(const Analisis& a, std::optional<std::pair<uint32_t, ui
   m.grafo = construir_grafo(a.first, a.second);
   // Fitted once, into the canvas the window really has.
   const auto [w, h] = lienzo(superficie, false);
-  const ng::PanZoom pz = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
-  m.vista = {pz.pan, pz.zoom};
+  m.vista = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
   return m;
 }
 
@@ -105,8 +104,7 @@ Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> 
           // follows a resize.
           const float z = ng::zoom_step(m.vista.zoom, x.delta);
           const auto [w, h] = lienzo(superficie, m.error.has_value());
-          const ng::PanZoom pz = ng::zoom_at_center(m.vista.pan, m.vista.zoom, z, w, h);
-          m.vista = {pz.pan, pz.zoom};
+          m.vista = ng::zoom_at_center(m.vista.pan, m.vista.zoom, z, w, h);
         }
       },
       std::move(msg.v));

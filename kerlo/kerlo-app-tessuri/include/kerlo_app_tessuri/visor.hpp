@@ -42,11 +42,7 @@ struct Posicion {
 };
 
 // The canvas transform: a graph point p is drawn at pan + zoom × p.
-struct Vista {
-  tessuri_widget_nodegraph::Vec2 pan{};
-  float zoom = 1;
-  bool operator==(const Vista&) const = default;
-};
+using Vista = tessuri_widget_nodegraph::PanZoom;
 
 struct Model {
   GrafoVista grafo;                      // empty when start-up failed

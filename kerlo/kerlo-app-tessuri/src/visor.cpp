@@ -24,22 +24,8 @@ Model modelo_de(std::expected<Analisis, std::string> a, std::optional<std::pair<
 }
 }  // namespace
 
-ng::NodegraphMetrics metricas() {
-  ng::NodegraphMetrics m;
-  m.corner_radius = 4.0;
-  m.node_width = 160;
-  m.header_height = 22;
-  m.row_height = 18;
-  m.pin_radius = 5;
-  m.pin_label_size = 10;
-  m.title_size = 11;
-  m.wire_width = 1.6f;
-  m.shadow_blur = 0;
-  m.reverse_back_wires = false;
-  m.vertical_edges = false;
-  m.edge_handles = false;
-  return m;
-}
+// The widget's defaults are this viewer's values.
+ng::NodegraphMetrics metricas() { return {}; }
 
 std::pair<float, float> lienzo(std::optional<std::pair<uint32_t, uint32_t>> superficie, bool con_error) {
   const auto [w, h] = superficie.value_or(VENTANA_INICIAL);

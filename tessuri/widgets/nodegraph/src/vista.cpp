@@ -96,7 +96,7 @@ NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z) {
   return s;
 }
 
-AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m, float,
+AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m,
                  uint16_t index, bool input) {
   const float R = m.row_height, r = m.pin_radius;
   AnyView fila;
@@ -176,9 +176,9 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
   filas.style.size = {percent(1), length(m.node_height(node.entradas.size(), node.salidas.size()) - m.header_height)};
   filas.style.flex_shrink = 0;
   for (size_t i = 0; i < node.entradas.size(); ++i)
-    filas.children.push_back(pin_view(descripcion, node, m, z, uint16_t(i), true));
+    filas.children.push_back(pin_view(descripcion, node, m, uint16_t(i), true));
   for (size_t i = 0; i < node.salidas.size(); ++i)
-    filas.children.push_back(pin_view(descripcion, node, m, z, uint16_t(i), false));
+    filas.children.push_back(pin_view(descripcion, node, m, uint16_t(i), false));
 
   AnyView caja;
   caja.style = absoluto(node.x, node.y, length(m.node_width), length(height));

@@ -25,6 +25,6 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
 // Pin row `index` of `node`: an input (a drop target) or an output (a
 // drag source).
 AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& scaled,
-                 float z, uint16_t index, bool input);
+                 uint16_t index, bool input);
 
 }  // namespace tessuri_widget_nodegraph

@@ -10,9 +10,8 @@
 
 namespace tessuri_widget_nodegraph {
 
-// 1.1920929e-7: lengths are drawn at max(zoom, this).
-inline constexpr float ZOOM_PISO = 1.1920929e-7f;
-inline float escala_de(float zoom) { return std::max(zoom, ZOOM_PISO); }
+// Lengths are drawn at max(zoom, EPSILON).
+inline float escala_de(float zoom) { return std::max(zoom, EPSILON); }
 // Every length times z, the flags unchanged.
 NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z);
 

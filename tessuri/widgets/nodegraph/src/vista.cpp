@@ -31,8 +31,9 @@ Estilo absoluto(float left, float top, Dimension w, Dimension h) {
   return s;
 }
 
-DragHandler arrastre(std::function<std::optional<AnyMsg>(DragPhase, float, float)> f) {
-  return std::make_shared<const std::function<std::optional<AnyMsg>(DragPhase, float, float)>>(std::move(f));
+template <class F>
+DragHandler arrastre(F&& f) {
+  return compartir<std::optional<AnyMsg>(DragPhase, float, float)>(std::forward<F>(f));
 }
 
 // A drag that is a click until the pointer has gone more than the click
@@ -116,7 +117,7 @@ AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
     punto.fill = descripcion.palette.pin_in;
     const uint32_t id = node.id;
     if (descripcion.on_connect)
-      punto.raro().on_drop = std::make_shared<const std::function<std::optional<AnyMsg>(uint64_t)>>(
+      punto.raro().on_drop = compartir<std::optional<AnyMsg>(uint64_t)>(
           [conectar = descripcion.on_connect, id, index](uint64_t carga) {
             return (*conectar)(nodo_de_carga(carga), pin_de_carga(carga), id, index);
           });
@@ -203,7 +204,7 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
     zona.raro().draggable = sin_mensaje();
     zona.raro().drag_payload = carga_pin(id, 0);
     if (descripcion.on_connect)
-      zona.raro().on_drop = std::make_shared<const std::function<std::optional<AnyMsg>(uint64_t)>>(
+      zona.raro().on_drop = compartir<std::optional<AnyMsg>(uint64_t)>(
           [conectar = descripcion.on_connect, id](uint64_t carga) -> std::optional<AnyMsg> {
             if (carga_ajena(carga) || nodo_de_carga(carga) == id) return std::nullopt;
             return (*conectar)(nodo_de_carga(carga), pin_de_carga(carga), id, 0);
@@ -340,7 +341,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
     lienzo.on_click = *descripcion.on_background_click;
   }
   if (descripcion.on_zoom)
-    lienzo.raro().on_scroll = std::make_shared<const std::function<std::optional<AnyMsg>(float, float)>>(
+    lienzo.raro().on_scroll = compartir<std::optional<AnyMsg>(float, float)>(
         [zoomear = descripcion.on_zoom](float, float dy) { return (*zoomear)(dy); });
   return lienzo;
 }

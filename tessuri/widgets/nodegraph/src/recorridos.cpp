@@ -207,7 +207,7 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
   for (uint32_t c : por_capa) m = std::max(m, c);
 
   const float ancho = metrics.node_width;
-  const float alto = metrics.header_height + metrics.row_height + 6.0f;
+  const float alto = metrics.node_height(1, 1);
   const float paso_capa = params.vertical ? alto + params.gap_y : ancho + params.gap_x;
   const float paso_dentro = params.vertical ? ancho + params.gap_x : alto + params.gap_y;
 

@@ -115,6 +115,30 @@ std::vector<uint32_t> cono(std::span<const Edge> edges, uint32_t start, bool hac
   return fuera;
 }
 
+// `colocar_en_capas` with the largest rank known, on two buffers of the
+// caller's that it reuses.
+std::vector<LayoutPos> colocar(std::span<const uint32_t> ids, std::span<const uint32_t> rangos, uint32_t mayor,
+                               float paso_capa, float paso_dentro, float margen, bool vertical,
+                               std::vector<uint32_t> por_capa, std::vector<uint32_t> vistos) {
+  por_capa.assign(size_t(mayor) + 1, 0);
+  for (uint32_t r : rangos) ++por_capa[r];
+  uint32_t m = 1;
+  for (uint32_t c : por_capa) m = std::max(m, c);
+
+  vistos.assign(por_capa.size(), 0);
+  std::vector<LayoutPos> fuera;
+  fuera.reserve(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const uint32_t r = rangos[i];
+    uint32_t k = vistos[r]++;
+    float a_lo_largo = margen + float(r) * paso_capa;
+    float a_traves = margen + float(m - por_capa[r]) * paso_dentro * 0.5f + float(k) * paso_dentro;
+    if (vertical) fuera.push_back({ids[i], a_traves, a_lo_largo});
+    else fuera.push_back({ids[i], a_lo_largo, a_traves});
+  }
+  return fuera;
+}
+
 }  // namespace
 
 std::vector<uint32_t> cono_ascendente(std::span<const Edge> edges, uint32_t start) {
@@ -200,30 +224,19 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
   }
   g = {};
 
-  std::vector<uint32_t> por_capa = std::move(entrantes);
-  por_capa.assign(size_t(mayor) + 1, 0);
-  for (uint32_t r : rango) ++por_capa[r];
-  uint32_t m = 1;
-  for (uint32_t c : por_capa) m = std::max(m, c);
-
   const float ancho = metrics.node_width;
   const float alto = metrics.node_height(1, 1);
   const float paso_capa = params.vertical ? alto + params.gap_y : ancho + params.gap_x;
   const float paso_dentro = params.vertical ? ancho + params.gap_x : alto + params.gap_y;
+  return colocar(ids, rango, mayor, paso_capa, paso_dentro, params.margin, params.vertical, std::move(entrantes),
+                 std::move(cola));
+}
 
-  std::vector<uint32_t> vistos = std::move(cola);
-  vistos.assign(por_capa.size(), 0);
-  std::vector<LayoutPos> fuera;
-  fuera.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t r = rango[i];
-    uint32_t k = vistos[r]++;
-    float a_lo_largo = params.margin + float(r) * paso_capa;
-    float a_traves = params.margin + float(m - por_capa[r]) * paso_dentro * 0.5f + float(k) * paso_dentro;
-    if (params.vertical) fuera.push_back({ids[i], a_traves, a_lo_largo});
-    else fuera.push_back({ids[i], a_lo_largo, a_traves});
-  }
-  return fuera;
+std::vector<LayoutPos> colocar_en_capas(std::span<const uint32_t> ids, std::span<const uint32_t> ranks,
+                                        float layer_step, float node_step, float margin, bool vertical) {
+  uint32_t mayor = 0;
+  for (uint32_t r : ranks) mayor = std::max(mayor, r);
+  return colocar(ids, ranks, mayor, layer_step, node_step, margin, vertical, {}, {});
 }
 
 }  // namespace tessuri_widget_nodegraph

@@ -1,7 +1,6 @@
 #include "kerlo_app_tessuri/grafo.hpp"
 
 #include <algorithm>
-#include <array>
 #include <map>
 
 #include <fmt/format.h>
@@ -63,22 +62,15 @@ std::string nombre_visible(std::string_view unidad) {
 }
 
 std::vector<PosicionNodo> layout_cono(std::span<const std::pair<uint32_t, Rango>> nodos, const ConstantesLayout& c) {
-  std::array<uint32_t, 3> cuenta{};
-  for (const auto& [id, r] : nodos) ++cuenta[static_cast<uint8_t>(r)];
-  const uint32_t m = std::max({cuenta[0], cuenta[1], cuenta[2], 1u});
-  const float paso_x = c.celda_ancho + c.hueco_x;
-  const float paso_y = c.celda_alto + c.hueco_y;
-  std::array<uint32_t, 3> indice{};
-  std::vector<PosicionNodo> r;
-  r.reserve(nodos.size());
-  for (const auto& [id, rango] : nodos) {
-    const uint8_t k = static_cast<uint8_t>(rango);
-    const uint32_t i = indice[k]++;
-    const float x = c.margen + paso_x * static_cast<float>(k);
-    const float y = c.margen + static_cast<float>(m - cuenta[k]) * paso_y * 0.5f + paso_y * static_cast<float>(i);
-    r.push_back({id, x, y});
+  std::vector<uint32_t> ids, rangos;
+  ids.reserve(nodos.size());
+  rangos.reserve(nodos.size());
+  for (const auto& [id, r] : nodos) {
+    ids.push_back(id);
+    rangos.push_back(static_cast<uint8_t>(r));
   }
-  return r;
+  return tessuri_widget_nodegraph::colocar_en_capas(ids, rangos, c.celda_ancho + c.hueco_x, c.celda_alto + c.hueco_y,
+                                                    c.margen);
 }
 
 std::vector<tessuri_widget_nodegraph::NodeSpec> GrafoVista::nodos_a_specs() const {

@@ -19,6 +19,7 @@
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include "kerlo_f0/grafo.hpp"
 #include "kerlo_f0/vocabulario.hpp"
+#include "tessuri_widget_nodegraph/recorridos.hpp"
 #include "tessuri_widget_nodegraph/tipos.hpp"
 
 namespace kerlo_app_tessuri {
@@ -74,12 +75,8 @@ struct ConstantesLayout {
   float celda_alto = 64;
 };
 
-struct PosicionNodo {
-  uint32_t id = 0;
-  float x = 0;
-  float y = 0;
-  bool operator==(const PosicionNodo&) const = default;
-};
+// A node's top-left corner, graph units.
+using PosicionNodo = tessuri_widget_nodegraph::LayoutPos;
 
 // Never fails.
 GrafoVista construir_grafo(const kerlo_f0::Veredicto& veredicto,

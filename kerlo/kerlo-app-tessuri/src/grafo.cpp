@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <texto/espacio.hpp>
@@ -73,10 +74,17 @@ std::vector<PosicionNodo> layout_cono(std::span<const std::pair<uint32_t, Rango>
                                                     c.margen);
 }
 
-std::vector<tessuri_widget_nodegraph::NodeSpec> GrafoVista::nodos_a_specs() const {
+std::vector<tessuri_widget_nodegraph::NodeSpec> GrafoVista::nodos_a_specs(std::span<const PosicionNodo> movidos) const {
+  // One pass over the overrides, so every node asks in constant time.
+  std::unordered_map<uint32_t, std::pair<float, float>> primeros;
+  for (const PosicionNodo& q : movidos) primeros.try_emplace(q.id, q.x, q.y);
   std::vector<tessuri_widget_nodegraph::NodeSpec> r;
   r.reserve(nodos.size());
-  for (const NodoVista& n : nodos) r.push_back({n.clave.simbolo, {}, {}, n.id, n.x, n.y});
+  for (const NodoVista& n : nodos) {
+    auto it = primeros.find(n.id);
+    const auto [x, y] = it != primeros.end() ? it->second : std::pair{n.x, n.y};
+    r.push_back({n.clave.simbolo, {}, {}, n.id, x, y});
+  }
   return r;
 }
 

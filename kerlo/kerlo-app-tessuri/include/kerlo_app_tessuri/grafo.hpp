@@ -35,6 +35,9 @@ enum class Rango : uint8_t {
   Cono = 2,     // a transitive dependent only
 };
 
+// A node's top-left corner, graph units.
+using PosicionNodo = tessuri_widget_nodegraph::LayoutPos;
+
 struct NodoVista {
   ClaveSimbolo clave;
   // One (detector, tone) per finding naming this symbol, in verdict order.
@@ -60,9 +63,9 @@ struct GrafoVista {
   std::string sugerencia;              // the engine's line, unchanged
   std::vector<std::string> hallazgos;  // one line per finding, verdict order
 
-  // One widget node per node at its computed position: the symbol name as
-  // title, no pins.
-  std::vector<tessuri_widget_nodegraph::NodeSpec> nodos_a_specs() const;
+  // One widget node per node: the symbol name as title, no pins, at the
+  // node's first entry in `movidos`, else at its computed position.
+  std::vector<tessuri_widget_nodegraph::NodeSpec> nodos_a_specs(std::span<const PosicionNodo> movidos = {}) const;
   bool operator==(const GrafoVista&) const = default;
 };
 
@@ -74,9 +77,6 @@ struct ConstantesLayout {
   float celda_ancho = 170;
   float celda_alto = 64;
 };
-
-// A node's top-left corner, graph units.
-using PosicionNodo = tessuri_widget_nodegraph::LayoutPos;
 
 // Never fails.
 GrafoVista construir_grafo(const kerlo_f0::Veredicto& veredicto,

@@ -38,9 +38,10 @@ struct Adyacencia {
   std::vector<uint32_t> vecinos;
 };
 
-// `arista(k)` gives edge k as (from, to), or from = NINGUNO to leave it out.
+// `arista(k)` gives edge k as (from, to), or from = NINGUNO to leave it out;
+// `entrantes`, when given, gets one more for the target of every edge kept.
 template <class Arista>
-Adyacencia adyacencia(uint32_t n, size_t m, Arista&& arista) {
+Adyacencia adyacencia(uint32_t n, size_t m, Arista&& arista, std::vector<uint32_t>* entrantes = nullptr) {
   Adyacencia g;
   g.inicio.assign(size_t(n) + 1, 0);
   size_t total = 0;
@@ -48,6 +49,7 @@ Adyacencia adyacencia(uint32_t n, size_t m, Arista&& arista) {
     auto [u, v] = arista(k);
     if (u == NINGUNO) continue;
     ++g.inicio[u];
+    if (entrantes) ++(*entrantes)[v];
     ++total;
   }
   // Running ends, then filled backwards: each list keeps the edge order and
@@ -173,34 +175,16 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
     return it == mapa.end() ? NINGUNO : it->second;
   };
 
-  // Successor lists by position (edge order kept) and incoming counts, in
-  // two passes over the edges.
+  // Successor lists by position (edge order kept) and incoming counts,
+  // leaving out the edges with an end outside the list.
   std::vector<uint32_t> entrantes(n, 0);
-  Adyacencia g;
-  g.inicio.assign(n + 1, 0);
-  size_t total = 0;
-  for (const Edge& e : edges) {
-    uint32_t u = posicion(e.desde), v = posicion(e.hasta);
-    if (u == NINGUNO || v == NINGUNO) continue;
-    ++g.inicio[u];
-    ++entrantes[v];
-    ++total;
-  }
-  // Counts to starts; `cola` serves as the fill cursor until the walk.
-  uint32_t suma = 0;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = g.inicio[i];
-    g.inicio[i] = suma;
-    suma += c;
-  }
-  g.inicio[n] = suma;
-  g.vecinos.resize(total);
-  std::vector<uint32_t> cola(g.inicio.begin(), g.inicio.end() - 1);
-  for (const Edge& e : edges) {
-    uint32_t u = posicion(e.desde), v = posicion(e.hasta);
-    if (u == NINGUNO || v == NINGUNO) continue;
-    g.vecinos[cola[u]++] = v;
-  }
+  Adyacencia g = adyacencia(
+      uint32_t(n), edges.size(),
+      [&](size_t k) {
+        const uint32_t u = posicion(edges[k].desde), v = posicion(edges[k].hasta);
+        return v == NINGUNO ? std::pair{NINGUNO, NINGUNO} : std::pair{u, v};
+      },
+      &entrantes);
 
   // The buffers are handed on as each step ends, so one call touches little
   // more memory than its graph: fresh pages cost more than the walk itself.
@@ -210,7 +194,8 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
   rango.assign(n, 0);
   mapa = {};
   uint32_t mayor = 0;
-  cola.clear();
+  std::vector<uint32_t> cola;
+  cola.reserve(n);
   for (uint32_t i = 0; i < n; ++i)
     if (entrantes[i] == 0) cola.push_back(i);
   for (size_t frente = 0; frente < cola.size(); ++frente) {

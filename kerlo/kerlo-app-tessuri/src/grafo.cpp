@@ -1,8 +1,8 @@
 #include "kerlo_app_tessuri/grafo.hpp"
 
 #include <algorithm>
-#include <array>
 #include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <texto/espacio.hpp>
@@ -63,28 +63,28 @@ std::string nombre_visible(std::string_view unidad) {
 }
 
 std::vector<PosicionNodo> layout_cono(std::span<const std::pair<uint32_t, Rango>> nodos, const ConstantesLayout& c) {
-  std::array<uint32_t, 3> cuenta{};
-  for (const auto& [id, r] : nodos) ++cuenta[static_cast<uint8_t>(r)];
-  const uint32_t m = std::max({cuenta[0], cuenta[1], cuenta[2], 1u});
-  const float paso_x = c.celda_ancho + c.hueco_x;
-  const float paso_y = c.celda_alto + c.hueco_y;
-  std::array<uint32_t, 3> indice{};
-  std::vector<PosicionNodo> r;
-  r.reserve(nodos.size());
-  for (const auto& [id, rango] : nodos) {
-    const uint8_t k = static_cast<uint8_t>(rango);
-    const uint32_t i = indice[k]++;
-    const float x = c.margen + paso_x * static_cast<float>(k);
-    const float y = c.margen + static_cast<float>(m - cuenta[k]) * paso_y * 0.5f + paso_y * static_cast<float>(i);
-    r.push_back({id, x, y});
+  std::vector<uint32_t> ids, rangos;
+  ids.reserve(nodos.size());
+  rangos.reserve(nodos.size());
+  for (const auto& [id, r] : nodos) {
+    ids.push_back(id);
+    rangos.push_back(static_cast<uint8_t>(r));
   }
-  return r;
+  return tessuri_widget_nodegraph::colocar_en_capas(ids, rangos, c.celda_ancho + c.hueco_x, c.celda_alto + c.hueco_y,
+                                                    c.margen);
 }
 
-std::vector<tessuri_widget_nodegraph::NodeSpec> GrafoVista::nodos_a_specs() const {
+std::vector<tessuri_widget_nodegraph::NodeSpec> GrafoVista::nodos_a_specs(std::span<const PosicionNodo> movidos) const {
+  // One pass over the overrides, so every node asks in constant time.
+  std::unordered_map<uint32_t, std::pair<float, float>> primeros;
+  for (const PosicionNodo& q : movidos) primeros.try_emplace(q.id, q.x, q.y);
   std::vector<tessuri_widget_nodegraph::NodeSpec> r;
   r.reserve(nodos.size());
-  for (const NodoVista& n : nodos) r.push_back({n.clave.simbolo, {}, {}, n.id, n.x, n.y});
+  for (const NodoVista& n : nodos) {
+    auto it = primeros.find(n.id);
+    const auto [x, y] = it != primeros.end() ? it->second : std::pair{n.x, n.y};
+    r.push_back({n.clave.simbolo, {}, {}, n.id, x, y});
+  }
   return r;
 }
 

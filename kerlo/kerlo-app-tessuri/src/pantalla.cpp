@@ -56,20 +56,11 @@ V panel(const Model& m, const Palette& p) {
 V lienzo_del_grafo(const Model& m, const Palette& p) {
   const GrafoVista& g = m.grafo;
 
-  // One pass over the overrides and one over the edges, so every node and
-  // edge asks in constant time.
-  std::unordered_map<uint32_t, std::pair<float, float>> movidos;
-  for (const Posicion& q : m.posiciones) movidos.try_emplace(q.id, q.x, q.y);
+  // One pass over the edges, so every edge asks in constant time.
   std::unordered_map<uint64_t, bool> directa;
   for (const AristaVista& a : g.aristas) directa.try_emplace(clave_arista(a.desde, a.hasta), a.directa);
 
-  std::vector<ng::NodeSpec> nodos;
-  nodos.reserve(g.nodos.size());
-  for (const NodoVista& n : g.nodos) {
-    auto it = movidos.find(n.id);
-    const auto [x, y] = it != movidos.end() ? it->second : std::pair{n.x, n.y};
-    nodos.push_back({n.clave.simbolo, {}, {}, n.id, x, y});
-  }
+  const std::vector<ng::NodeSpec> nodos = g.nodos_a_specs(m.posiciones);
   std::vector<ng::Edge> aristas;
   aristas.reserve(g.aristas.size());
   for (const AristaVista& a : g.aristas) aristas.push_back({a.desde, a.hasta});

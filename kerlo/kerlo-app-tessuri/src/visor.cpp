@@ -24,22 +24,8 @@ Model modelo_de(std::expected<Analisis, std::string> a, std::optional<std::pair<
 }
 }  // namespace
 
-ng::NodegraphMetrics metricas() {
-  ng::NodegraphMetrics m;
-  m.corner_radius = 4.0;
-  m.node_width = 160;
-  m.header_height = 22;
-  m.row_height = 18;
-  m.pin_radius = 5;
-  m.pin_label_size = 10;
-  m.title_size = 11;
-  m.wire_width = 1.6f;
-  m.shadow_blur = 0;
-  m.reverse_back_wires = false;
-  m.vertical_edges = false;
-  m.edge_handles = false;
-  return m;
-}
+// The widget's defaults are this viewer's values.
+ng::NodegraphMetrics metricas() { return {}; }
 
 std::pair<float, float> lienzo(std::optional<std::pair<uint32_t, uint32_t>> superficie, bool con_error) {
   const auto [w, h] = superficie.value_or(VENTANA_INICIAL);
@@ -66,8 +52,7 @@ Model modelo_de_analisis(const Analisis& a, std::optional<std::pair<uint32_t, ui
   m.grafo = construir_grafo(a.first, a.second);
   // Fitted once, into the canvas the window really has.
   const auto [w, h] = lienzo(superficie, false);
-  const ng::PanZoom pz = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
-  m.vista = {pz.pan, pz.zoom};
+  m.vista = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
   return m;
 }
 
@@ -105,8 +90,7 @@ Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> 
           // follows a resize.
           const float z = ng::zoom_step(m.vista.zoom, x.delta);
           const auto [w, h] = lienzo(superficie, m.error.has_value());
-          const ng::PanZoom pz = ng::zoom_at_center(m.vista.pan, m.vista.zoom, z, w, h);
-          m.vista = {pz.pan, pz.zoom};
+          m.vista = ng::zoom_at_center(m.vista.pan, m.vista.zoom, z, w, h);
         }
       },
       std::move(msg.v));

@@ -19,6 +19,7 @@
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include "kerlo_f0/grafo.hpp"
 #include "kerlo_f0/vocabulario.hpp"
+#include "tessuri_widget_nodegraph/recorridos.hpp"
 #include "tessuri_widget_nodegraph/tipos.hpp"
 
 namespace kerlo_app_tessuri {
@@ -33,6 +34,9 @@ enum class Rango : uint8_t {
   Directo = 1,  // a direct dependent of some seed
   Cono = 2,     // a transitive dependent only
 };
+
+// A node's top-left corner, graph units.
+using PosicionNodo = tessuri_widget_nodegraph::LayoutPos;
 
 struct NodoVista {
   ClaveSimbolo clave;
@@ -59,9 +63,9 @@ struct GrafoVista {
   std::string sugerencia;              // the engine's line, unchanged
   std::vector<std::string> hallazgos;  // one line per finding, verdict order
 
-  // One widget node per node at its computed position: the symbol name as
-  // title, no pins.
-  std::vector<tessuri_widget_nodegraph::NodeSpec> nodos_a_specs() const;
+  // One widget node per node: the symbol name as title, no pins, at the
+  // node's first entry in `movidos`, else at its computed position.
+  std::vector<tessuri_widget_nodegraph::NodeSpec> nodos_a_specs(std::span<const PosicionNodo> movidos = {}) const;
   bool operator==(const GrafoVista&) const = default;
 };
 
@@ -72,13 +76,6 @@ struct ConstantesLayout {
   float hueco_y = 40;
   float celda_ancho = 170;
   float celda_alto = 64;
-};
-
-struct PosicionNodo {
-  uint32_t id = 0;
-  float x = 0;
-  float y = 0;
-  bool operator==(const PosicionNodo&) const = default;
 };
 
 // Never fails.

@@ -33,20 +33,11 @@ inline constexpr float ALTO_BARRA_ERROR = 30;
 // The window the runtime opens, for when no surface size is known.
 inline constexpr std::pair<uint32_t, uint32_t> VENTANA_INICIAL{1280, 800};
 
-// A node moved by the user, graph units.
-struct Posicion {
-  uint32_t id = 0;
-  float x = 0;
-  float y = 0;
-  bool operator==(const Posicion&) const = default;
-};
+// A node moved by the user: its top-left corner, graph units.
+using Posicion = PosicionNodo;
 
 // The canvas transform: a graph point p is drawn at pan + zoom × p.
-struct Vista {
-  tessuri_widget_nodegraph::Vec2 pan{};
-  float zoom = 1;
-  bool operator==(const Vista&) const = default;
-};
+using Vista = tessuri_widget_nodegraph::PanZoom;
 
 struct Model {
   GrafoVista grafo;                      // empty when start-up failed

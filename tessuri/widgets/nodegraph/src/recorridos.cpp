@@ -38,9 +38,10 @@ struct Adyacencia {
   std::vector<uint32_t> vecinos;
 };
 
-// `arista(k)` gives edge k as (from, to), or from = NINGUNO to leave it out.
+// `arista(k)` gives edge k as (from, to), or from = NINGUNO to leave it out;
+// `entrantes`, when given, gets one more for the target of every edge kept.
 template <class Arista>
-Adyacencia adyacencia(uint32_t n, size_t m, Arista&& arista) {
+Adyacencia adyacencia(uint32_t n, size_t m, Arista&& arista, std::vector<uint32_t>* entrantes = nullptr) {
   Adyacencia g;
   g.inicio.assign(size_t(n) + 1, 0);
   size_t total = 0;
@@ -48,6 +49,7 @@ Adyacencia adyacencia(uint32_t n, size_t m, Arista&& arista) {
     auto [u, v] = arista(k);
     if (u == NINGUNO) continue;
     ++g.inicio[u];
+    if (entrantes) ++(*entrantes)[v];
     ++total;
   }
   // Running ends, then filled backwards: each list keeps the edge order and
@@ -115,6 +117,30 @@ std::vector<uint32_t> cono(std::span<const Edge> edges, uint32_t start, bool hac
   return fuera;
 }
 
+// `colocar_en_capas` with the largest rank known, on two buffers of the
+// caller's that it reuses.
+std::vector<LayoutPos> colocar(std::span<const uint32_t> ids, std::span<const uint32_t> rangos, uint32_t mayor,
+                               float paso_capa, float paso_dentro, float margen, bool vertical,
+                               std::vector<uint32_t> por_capa, std::vector<uint32_t> vistos) {
+  por_capa.assign(size_t(mayor) + 1, 0);
+  for (uint32_t r : rangos) ++por_capa[r];
+  uint32_t m = 1;
+  for (uint32_t c : por_capa) m = std::max(m, c);
+
+  vistos.assign(por_capa.size(), 0);
+  std::vector<LayoutPos> fuera;
+  fuera.reserve(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const uint32_t r = rangos[i];
+    uint32_t k = vistos[r]++;
+    float a_lo_largo = margen + float(r) * paso_capa;
+    float a_traves = margen + float(m - por_capa[r]) * paso_dentro * 0.5f + float(k) * paso_dentro;
+    if (vertical) fuera.push_back({ids[i], a_traves, a_lo_largo});
+    else fuera.push_back({ids[i], a_lo_largo, a_traves});
+  }
+  return fuera;
+}
+
 }  // namespace
 
 std::vector<uint32_t> cono_ascendente(std::span<const Edge> edges, uint32_t start) {
@@ -149,34 +175,16 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
     return it == mapa.end() ? NINGUNO : it->second;
   };
 
-  // Successor lists by position (edge order kept) and incoming counts, in
-  // two passes over the edges.
+  // Successor lists by position (edge order kept) and incoming counts,
+  // leaving out the edges with an end outside the list.
   std::vector<uint32_t> entrantes(n, 0);
-  Adyacencia g;
-  g.inicio.assign(n + 1, 0);
-  size_t total = 0;
-  for (const Edge& e : edges) {
-    uint32_t u = posicion(e.desde), v = posicion(e.hasta);
-    if (u == NINGUNO || v == NINGUNO) continue;
-    ++g.inicio[u];
-    ++entrantes[v];
-    ++total;
-  }
-  // Counts to starts; `cola` serves as the fill cursor until the walk.
-  uint32_t suma = 0;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = g.inicio[i];
-    g.inicio[i] = suma;
-    suma += c;
-  }
-  g.inicio[n] = suma;
-  g.vecinos.resize(total);
-  std::vector<uint32_t> cola(g.inicio.begin(), g.inicio.end() - 1);
-  for (const Edge& e : edges) {
-    uint32_t u = posicion(e.desde), v = posicion(e.hasta);
-    if (u == NINGUNO || v == NINGUNO) continue;
-    g.vecinos[cola[u]++] = v;
-  }
+  Adyacencia g = adyacencia(
+      uint32_t(n), edges.size(),
+      [&](size_t k) {
+        const uint32_t u = posicion(edges[k].desde), v = posicion(edges[k].hasta);
+        return v == NINGUNO ? std::pair{NINGUNO, NINGUNO} : std::pair{u, v};
+      },
+      &entrantes);
 
   // The buffers are handed on as each step ends, so one call touches little
   // more memory than its graph: fresh pages cost more than the walk itself.
@@ -186,7 +194,8 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
   rango.assign(n, 0);
   mapa = {};
   uint32_t mayor = 0;
-  cola.clear();
+  std::vector<uint32_t> cola;
+  cola.reserve(n);
   for (uint32_t i = 0; i < n; ++i)
     if (entrantes[i] == 0) cola.push_back(i);
   for (size_t frente = 0; frente < cola.size(); ++frente) {
@@ -200,30 +209,19 @@ std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span
   }
   g = {};
 
-  std::vector<uint32_t> por_capa = std::move(entrantes);
-  por_capa.assign(size_t(mayor) + 1, 0);
-  for (uint32_t r : rango) ++por_capa[r];
-  uint32_t m = 1;
-  for (uint32_t c : por_capa) m = std::max(m, c);
-
   const float ancho = metrics.node_width;
-  const float alto = metrics.header_height + metrics.row_height + 6.0f;
+  const float alto = metrics.node_height(1, 1);
   const float paso_capa = params.vertical ? alto + params.gap_y : ancho + params.gap_x;
   const float paso_dentro = params.vertical ? ancho + params.gap_x : alto + params.gap_y;
+  return colocar(ids, rango, mayor, paso_capa, paso_dentro, params.margin, params.vertical, std::move(entrantes),
+                 std::move(cola));
+}
 
-  std::vector<uint32_t> vistos = std::move(cola);
-  vistos.assign(por_capa.size(), 0);
-  std::vector<LayoutPos> fuera;
-  fuera.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t r = rango[i];
-    uint32_t k = vistos[r]++;
-    float a_lo_largo = params.margin + float(r) * paso_capa;
-    float a_traves = params.margin + float(m - por_capa[r]) * paso_dentro * 0.5f + float(k) * paso_dentro;
-    if (params.vertical) fuera.push_back({ids[i], a_traves, a_lo_largo});
-    else fuera.push_back({ids[i], a_lo_largo, a_traves});
-  }
-  return fuera;
+std::vector<LayoutPos> colocar_en_capas(std::span<const uint32_t> ids, std::span<const uint32_t> ranks,
+                                        float layer_step, float node_step, float margin, bool vertical) {
+  uint32_t mayor = 0;
+  for (uint32_t r : ranks) mayor = std::max(mayor, r);
+  return colocar(ids, ranks, mayor, layer_step, node_step, margin, vertical, {}, {});
 }
 
 }  // namespace tessuri_widget_nodegraph

@@ -10,8 +10,6 @@ namespace {
 // fmin/fmax pass over NaN: a NaN bound never wins.
 float acotar(float z) { return std::fmin(std::fmax(z, ZOOM_MIN), ZOOM_MAX); }
 
-constexpr float EPSILON = 1.1920929e-7f;
-
 }  // namespace
 
 PanZoom fit_to_view(std::span<const NodeSpec> nodes, const NodegraphMetrics& metrics, float width, float height) {

@@ -31,8 +31,9 @@ Estilo absoluto(float left, float top, Dimension w, Dimension h) {
   return s;
 }
 
-DragHandler arrastre(std::function<std::optional<AnyMsg>(DragPhase, float, float)> f) {
-  return std::make_shared<const std::function<std::optional<AnyMsg>(DragPhase, float, float)>>(std::move(f));
+template <class F>
+DragHandler arrastre(F&& f) {
+  return compartir<std::optional<AnyMsg>(DragPhase, float, float)>(std::forward<F>(f));
 }
 
 // A drag that is a click until the pointer has gone more than the click
@@ -96,7 +97,7 @@ NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z) {
   return s;
 }
 
-AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m, float,
+AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m,
                  uint16_t index, bool input) {
   const float R = m.row_height, r = m.pin_radius;
   AnyView fila;
@@ -116,7 +117,7 @@ AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
     punto.fill = descripcion.palette.pin_in;
     const uint32_t id = node.id;
     if (descripcion.on_connect)
-      punto.raro().on_drop = std::make_shared<const std::function<std::optional<AnyMsg>(uint64_t)>>(
+      punto.raro().on_drop = compartir<std::optional<AnyMsg>(uint64_t)>(
           [conectar = descripcion.on_connect, id, index](uint64_t carga) {
             return (*conectar)(nodo_de_carga(carga), pin_de_carga(carga), id, index);
           });
@@ -176,9 +177,9 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
   filas.style.size = {percent(1), length(m.node_height(node.entradas.size(), node.salidas.size()) - m.header_height)};
   filas.style.flex_shrink = 0;
   for (size_t i = 0; i < node.entradas.size(); ++i)
-    filas.children.push_back(pin_view(descripcion, node, m, z, uint16_t(i), true));
+    filas.children.push_back(pin_view(descripcion, node, m, uint16_t(i), true));
   for (size_t i = 0; i < node.salidas.size(); ++i)
-    filas.children.push_back(pin_view(descripcion, node, m, z, uint16_t(i), false));
+    filas.children.push_back(pin_view(descripcion, node, m, uint16_t(i), false));
 
   AnyView caja;
   caja.style = absoluto(node.x, node.y, length(m.node_width), length(height));
@@ -203,7 +204,7 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
     zona.raro().draggable = sin_mensaje();
     zona.raro().drag_payload = carga_pin(id, 0);
     if (descripcion.on_connect)
-      zona.raro().on_drop = std::make_shared<const std::function<std::optional<AnyMsg>(uint64_t)>>(
+      zona.raro().on_drop = compartir<std::optional<AnyMsg>(uint64_t)>(
           [conectar = descripcion.on_connect, id](uint64_t carga) -> std::optional<AnyMsg> {
             if (carga_ajena(carga) || nodo_de_carga(carga) == id) return std::nullopt;
             return (*conectar)(nodo_de_carga(carga), pin_de_carga(carga), id, 0);
@@ -250,11 +251,11 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
   std::vector<WirePainted> cables =
       precompute_wires(nodos, descripcion.wires, m, paleta.wire, descripcion.wire_colour, descripcion.wire_dash);
   std::vector<size_t> indices;
-  std::vector<WirePainted> aristas = precompute_edges(nodos, descripcion.edges, m, paleta.wire, descripcion.edge_colour,
-                                                      descripcion.edge_dash, alturas, extras.edge_anchor, &indices);
+  // The edge records, read again below by the handles and the drag preview.
+  const std::vector<WirePainted> aristas =
+      precompute_edges(nodos, descripcion.edges, m, paleta.wire, descripcion.edge_colour, descripcion.edge_dash,
+                       alturas, extras.edge_anchor, &indices);
   const bool asas = m.edge_handles && (extras.on_edge_drag || extras.on_edge_drop);
-  std::vector<WirePainted> registros_aristas;
-  if (asas || extras.active_drag) registros_aristas = aristas;
   cables.insert(cables.end(), aristas.begin(), aristas.end());
 
   AnyView lienzo;
@@ -270,7 +271,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
   // The record of edge k, if it produced one.
   auto registro = [&](size_t k) -> const WirePainted* {
     for (size_t j = 0; j < indices.size(); ++j)
-      if (indices[j] == k) return &registros_aristas[j];
+      if (indices[j] == k) return &aristas[j];
     return nullptr;
   };
   auto a_pantalla = [&](Vec2 g) { return Vec2{g.x * zoom + descripcion.pan.x, g.y * zoom + descripcion.pan.y}; };
@@ -284,7 +285,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
       const size_t k = indices[j];
       const Edge arista = descripcion.edges[k];
       for (ExtremoArista fin : {ExtremoArista::Desde, ExtremoArista::Hasta}) {
-        Vec2 p = fin == ExtremoArista::Desde ? registros_aristas[j].start : registros_aristas[j].end;
+        Vec2 p = fin == ExtremoArista::Desde ? aristas[j].start : aristas[j].end;
         if (extras.active_drag && extras.active_drag->edge == k && extras.active_drag->end == fin)
           p = a_pantalla(extras.active_drag->pointer);
         AnyView asa;
@@ -340,7 +341,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
     lienzo.on_click = *descripcion.on_background_click;
   }
   if (descripcion.on_zoom)
-    lienzo.raro().on_scroll = std::make_shared<const std::function<std::optional<AnyMsg>(float, float)>>(
+    lienzo.raro().on_scroll = compartir<std::optional<AnyMsg>(float, float)>(
         [zoomear = descripcion.on_zoom](float, float dy) { return (*zoomear)(dy); });
   return lienzo;
 }

@@ -12,8 +12,6 @@ namespace tessuri_widget_nodegraph {
 
 namespace {
 
-constexpr float EPSILON = 1.1920929e-7f;
-
 // The first node with each id, found once for all the wires of a frame.
 class Indice {
  public:

@@ -35,7 +35,7 @@ using tessuri_compositor::View;
 // A callback shared by the views' handlers, so a handler can outlive the
 // frame that built it. Null: absent.
 template <class Sig>
-using Compartido = std::shared_ptr<const std::function<Sig>>;
+using Compartido = tessuri_compositor::Handler<Sig>;
 template <class Sig, class F>
 Compartido<Sig> compartir(F&& f) {
   return std::make_shared<const std::function<Sig>>(std::forward<F>(f));
@@ -112,12 +112,11 @@ namespace detalle {
 template <class Msg, class... A>
 Compartido<std::optional<AnyMsg>(A...)> encajar(const Compartido<std::optional<Msg>(A...)>& f) {
   if (!f) return nullptr;
-  return std::make_shared<const std::function<std::optional<AnyMsg>(A...)>>(
-      [f](A... a) -> std::optional<AnyMsg> {
-        std::optional<Msg> m = (*f)(a...);
-        if (!m) return std::nullopt;
-        return AnyMsg(std::move(*m));
-      });
+  return compartir<std::optional<AnyMsg>(A...)>([f](A... a) -> std::optional<AnyMsg> {
+    std::optional<Msg> m = (*f)(a...);
+    if (!m) return std::nullopt;
+    return AnyMsg(std::move(*m));
+  });
 }
 
 template <class Msg>

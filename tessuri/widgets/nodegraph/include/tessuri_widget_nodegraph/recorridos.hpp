@@ -44,4 +44,12 @@ std::vector<uint32_t> cono_descendente(std::span<const Edge> edges, uint32_t sta
 std::vector<LayoutPos> layout_por_rango(std::span<const uint32_t> ids, std::span<const Edge> edges,
                                         const NodegraphMetrics& metrics, const LayoutParams& params);
 
+// The placement half of `layout_por_rango`, for nodes ranked already: one
+// position per id, in the order of `ids`, `ranks` giving each one's layer.
+// Layer r lies at margin + r × layer_step; the i-th node of a layer of c
+// at margin + (longest − c) × node_step / 2 + i × node_step across it.
+// `vertical`: layers run top to bottom.
+std::vector<LayoutPos> colocar_en_capas(std::span<const uint32_t> ids, std::span<const uint32_t> ranks,
+                                        float layer_step, float node_step, float margin, bool vertical = false);
+
 }  // namespace tessuri_widget_nodegraph

@@ -17,6 +17,10 @@ namespace tessuri_widget_nodegraph {
 
 using Color = tessuri_compositor::Color;
 
+// The 32-bit float epsilon: the floor of the zoom that lengths are drawn
+// at, and the smallest extent the geometry divides by.
+inline constexpr float EPSILON = 1.1920929e-7f;
+
 // A pair of 32-bit floats: a pan, a point, a normalised anchor.
 struct Vec2 {
   float x = 0;

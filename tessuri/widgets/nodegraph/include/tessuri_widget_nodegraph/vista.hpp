@@ -10,9 +10,8 @@
 
 namespace tessuri_widget_nodegraph {
 
-// 1.1920929e-7: lengths are drawn at max(zoom, this).
-inline constexpr float ZOOM_PISO = 1.1920929e-7f;
-inline float escala_de(float zoom) { return std::max(zoom, ZOOM_PISO); }
+// Lengths are drawn at max(zoom, EPSILON).
+inline float escala_de(float zoom) { return std::max(zoom, EPSILON); }
 // Every length times z, the flags unchanged.
 NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z);
 
@@ -25,6 +24,6 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
 // Pin row `index` of `node`: an input (a drop target) or an output (a
 // drag source).
 AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& scaled,
-                 float z, uint16_t index, bool input);
+                 uint16_t index, bool input);
 
 }  // namespace tessuri_widget_nodegraph

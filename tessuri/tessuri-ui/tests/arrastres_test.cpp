@@ -267,7 +267,7 @@ TEST(Arrastres, PerderElFocoTerminaElArrastreSinSoltar) {
   t.mover(10ms, 150, 150);
   t.boton(10ms, B::Left, true);
   t.mover(20ms, 550, 150);
-  t.evento(30ms, ev::Focused{false});
+  t.ventana(30ms, ev::Focused{false});
   t.boton(40ms, B::Left, false);
   ASSERT_TRUE(t.correr());
   EXPECT_EQ(t.log(), (std::vector<std::string>{"mover 400 0@20", "fin@30"}));

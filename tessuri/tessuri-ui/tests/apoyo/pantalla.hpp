@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "apoyo/arnes.hpp"
+#include "apoyo/arnes_de.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_layout/motor/estilo.hpp"
@@ -78,31 +79,12 @@ Pantalla::V raiz(H&&... h) {
   return Pantalla::V{}.style(e).children(std::move(hijos));
 }
 
-struct ArnesPantalla {
-  eventloop::FuenteGuionada f;
-  std::shared_ptr<eventloop::Cola<UserEvent<Nota>>> cola;
-  std::unique_ptr<Runtime<Pantalla>> rt;
-
+struct ArnesPantalla : ArnesDe<Pantalla> {
   ArnesPantalla() {
-    cola = std::make_shared<eventloop::Cola<UserEvent<Nota>>>([this] { f.despertar(); });
-    rt = std::make_unique<Runtime<Pantalla>>(Handle<Nota>::proxy(cola));
     rt->plataforma = plataforma_registrada(f.registro_compartido());
     Pantalla::vista = nullptr;
     Pantalla::overlay = nullptr;
     Pantalla::vistas = 0;
-  }
-  ~ArnesPantalla() {
-    rt.reset();
-    cola->cerrar();
-  }
-  bool correr() { return eventloop::correr_bucle(f, *rt).has_value(); }
-  void en(eventloop::Reloj::duration desde, std::function<void(Runtime<Pantalla>&, eventloop::Shell&)> fn) {
-    f.en(desde, eventloop::EvAccion{[fn = std::move(fn)](eventloop::Manejador& m, eventloop::Shell& s) {
-           fn(static_cast<Runtime<Pantalla>&>(m), s);
-         }});
-  }
-  void ventana(eventloop::Reloj::duration desde, eventloop::EventoVentana e) {
-    f.en(desde, eventloop::EvVentana{1, std::move(e)});
   }
   // The window's platform surface now (a rebuild makes a new one).
   std::shared_ptr<tessuri_hal::gpu::SuperficieGuionada> superficie() const {

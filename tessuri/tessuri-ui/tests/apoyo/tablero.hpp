@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apoyo/arnes.hpp"
+#include "apoyo/arnes_de.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
@@ -59,22 +60,15 @@ tessuri_compositor::View<Nota> caja(float x, float y, float w, float h);
 // The full-surface root holding the boxes.
 tessuri_compositor::View<Nota> raiz(std::vector<tessuri_compositor::View<Nota>> hijos);
 
-struct Tablero {
-  eventloop::FuenteGuionada f;
-  std::shared_ptr<eventloop::Cola<UserEvent<Nota>>> cola;
-  std::unique_ptr<Runtime<Pizarra>> rt;
-
+struct Tablero : ArnesDe<Pizarra> {
   Tablero();
   ~Tablero();
-  bool correr();
   void mover(eventloop::Reloj::duration t, double x, double y);
   void boton(eventloop::Reloj::duration t, eventloop::ev::Boton b, bool pulsado);
   // A press and release of the left button 30 ms apart at (x, y).
   void click(eventloop::Reloj::duration t, double x, double y);
   void rueda(eventloop::Reloj::duration t, float dx, float dy, bool pixeles);
   void ctrl(eventloop::Reloj::duration t, bool pulsado);
-  void evento(eventloop::Reloj::duration t, eventloop::EventoVentana e);
-  void en(eventloop::Reloj::duration t, std::function<void(Runtime<Pizarra>&, eventloop::Shell&)> fn);
   std::vector<std::string> log() const;
 };
 

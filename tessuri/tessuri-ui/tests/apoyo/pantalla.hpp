@@ -2,6 +2,7 @@
 // An application whose view the test chooses, for the frame pipeline and
 // the input handling: the model is a counter and a log of the messages
 // applied; the view is Pantalla::vista (of the model), counted in vistas.
+// Its screens are made of the boxes of apoyo/vistas.hpp.
 //
 //   ArnesPantalla a;
 //   Pantalla::vista = [](const ModeloPantalla& m) { return caja(0, 0, 64, 64).fill(ROJO); };
@@ -17,18 +18,13 @@
 
 #include "apoyo/arnes.hpp"
 #include "apoyo/arnes_de.hpp"
+#include "apoyo/vistas.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_layout/motor/estilo.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
 
 namespace tessuri_ui::pruebas {
-
-struct Nota {
-  std::string texto;
-  bool operator==(const Nota&) const = default;
-};
 
 struct ModeloPantalla {
   int n = 0;
@@ -56,28 +52,6 @@ struct Pantalla {
   static std::optional<V> view_overlay(const Model& m) { return overlay ? overlay(m) : std::nullopt; }
   static std::optional<Msg> on_file_drop(std::filesystem::path ruta) { return Nota{"drop " + ruta.string()}; }
 };
-
-// A box at (x, y) of w × h, positioned absolutely.
-inline Pantalla::V caja(float x, float y, float w, float h) {
-  namespace m = tessuri_layout::motor;
-  m::Estilo e;
-  e.position = m::Position::Absolute;
-  e.inset.left = m::length(x);
-  e.inset.top = m::length(y);
-  e.size = {m::length(w), m::length(h)};
-  return Pantalla::V{}.style(e);
-}
-
-// The root: the whole surface, with the children.
-template <class... H>
-Pantalla::V raiz(H&&... h) {
-  std::vector<Pantalla::V> hijos;
-  (hijos.push_back(std::move(h)), ...);
-  namespace m = tessuri_layout::motor;
-  m::Estilo e;
-  e.size = {m::percent(1), m::percent(1)};
-  return Pantalla::V{}.style(e).children(std::move(hijos));
-}
 
 struct ArnesPantalla : ArnesDe<Pantalla> {
   ArnesPantalla() {

@@ -5,36 +5,18 @@
 
 namespace tessuri_ui::pruebas {
 
-using tessuri_layout::motor::length;
-using tessuri_layout::motor::percent;
-
 ModeloPizarra Pizarra::update(ModeloPizarra m, Nota n, Handle<Nota>&) {
   const auto ms = reloj ? std::chrono::duration_cast<std::chrono::milliseconds>(reloj->ahora() - reloj->inicio()).count()
                         : 0;
-  if (n.que.rfind("mover ", 0) == 0) {
+  if (n.texto.rfind("mover ", 0) == 0) {
     float dx = 0, dy = 0;
-    std::sscanf(n.que.c_str(), "mover %f %f", &dx, &dy);
+    std::sscanf(n.texto.c_str(), "mover %f %f", &dx, &dy);
     m.x += dx;
     m.y += dy;
   }
-  if (n.que.rfind("rueda ", 0) == 0 && n.que.find(' ', 6) == std::string::npos) m.desplazado += std::stof(n.que.substr(6));
-  m.log.push_back(n.que + "@" + std::to_string(ms));
+  if (n.texto.rfind("rueda ", 0) == 0 && n.texto.find(' ', 6) == std::string::npos) m.desplazado += std::stof(n.texto.substr(6));
+  m.log.push_back(n.texto + "@" + std::to_string(ms));
   return m;
-}
-
-tessuri_compositor::View<Nota> caja(float x, float y, float w, float h) {
-  tessuri_layout::motor::Estilo e;
-  e.position = tessuri_layout::motor::Position::Absolute;
-  e.inset.left = length(x);
-  e.inset.top = length(y);
-  e.size = {length(w), length(h)};
-  return tessuri_compositor::View<Nota>().style(e);
-}
-
-tessuri_compositor::View<Nota> raiz(std::vector<tessuri_compositor::View<Nota>> hijos) {
-  tessuri_layout::motor::Estilo e;
-  e.size = {percent(1), percent(1)};
-  return tessuri_compositor::View<Nota>().style(e).children(std::move(hijos));
 }
 
 Tablero::Tablero() {

@@ -4,7 +4,7 @@
 // the script's start ("click@250"), so a test reads when each went out.
 //
 //   Tablero t;
-//   Pizarra::vista = [](const ModeloPizarra&) { return raiz({caja(100, 100, 200, 50).on_click(Nota{"click"})}); };
+//   Pizarra::vista = [](const ModeloPizarra&) { return raiz(caja(100, 100, 200, 50).on_click(Nota{"click"})); };
 //   t.mover(10ms, 150, 120); t.boton(20ms, ev::Boton::Left, true); t.boton(60ms, ev::Boton::Left, false);
 //   (script the steps in time order: the source keeps the order they were given)
 //   t.correr();
@@ -16,16 +16,12 @@
 
 #include "apoyo/arnes.hpp"
 #include "apoyo/arnes_de.hpp"
+#include "apoyo/vistas.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
 
 namespace tessuri_ui::pruebas {
-
-struct Nota {
-  std::string que;
-  bool operator==(const Nota&) const = default;
-};
 
 struct ModeloPizarra {
   std::vector<std::string> log;
@@ -54,11 +50,6 @@ struct Pizarra {
   }
   static std::string titulo() { return "pizarra"; }
 };
-
-// A box at (x, y) of w × h, absolutely placed.
-tessuri_compositor::View<Nota> caja(float x, float y, float w, float h);
-// The full-surface root holding the boxes.
-tessuri_compositor::View<Nota> raiz(std::vector<tessuri_compositor::View<Nota>> hijos);
 
 struct Tablero : ArnesDe<Pizarra> {
   Tablero();

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
-#include "apoyo/tablero.hpp"
+#include "apoyo/vistas.hpp"
 #include "tessuri_ui/run.hpp"
 
 // Xlib after the API's headers: its macros (None, ...) clash with names there.
@@ -110,24 +110,58 @@ std::optional<std::pair<uint32_t, uint32_t>> esquina(const Captura& c, uint32_t 
   return std::nullopt;
 }
 
+// What the pointer did: a drag step of the red box, the drag's end, or
+// wheel lines over the scroll container.
+struct Gesto {
+  enum class Tipo { Arrastre, Fin, Rueda } tipo;
+  float dx = 0, dy = 0;
+  bool operator==(const Gesto&) const = default;
+};
+
+struct ModeloCaja {
+  float x = 0, y = 0;    // the drags so far
+  float desplazado = 0;  // the wheel lines so far
+};
+
+// Started by init: the driver's first message comes from the running loop.
+std::function<void(Handle<Gesto>&)> arrancar;
+
 // A red 80 × 80 box at the model's position, dragged by the pointer, and a
 // scroll container at (700, 100) whose green child moves up 20 px a line.
-View<Nota> pantalla(const ModeloPizarra& m) {
-  std::vector<View<Nota>> v;
-  v.push_back(caja(200 + m.x, 200 + m.y, 80, 80).fill(ROJO).draggable([](DragPhase f, float dx, float dy) {
-    if (f == DragPhase::End) return std::optional<Nota>(Nota{"fin"});
-    return std::optional<Nota>(Nota{fmt::format("mover {} {}", dx, dy)});
-  }));
-  std::vector<View<Nota>> dentro;
-  dentro.push_back(caja(50, 100 - 20 * m.desplazado, 100, 40).fill(VERDE));
-  v.push_back(caja(700, 100, 300, 300)
-                  .clip_children()
-                  .on_scroll([](float, float dy) { return std::optional<Nota>(Nota{fmt::format("rueda {}", dy)}); })
-                  .children(std::move(dentro)));
-  tessuri_layout::motor::Estilo e;
-  e.size = {tessuri_layout::motor::percent(1), tessuri_layout::motor::percent(1)};
-  return View<Nota>().style(e).fill(FONDO).children(std::move(v));
-}
+struct CajaYRueda {
+  using Model = ModeloCaja;
+  using Msg = Gesto;
+  static Model init(Handle<Msg>& h) {
+    arrancar(h);
+    return {};
+  }
+  static Model update(Model m, Msg g, Handle<Msg>&) {
+    if (g.tipo == Gesto::Tipo::Arrastre) {
+      m.x += g.dx;
+      m.y += g.dy;
+    }
+    if (g.tipo == Gesto::Tipo::Rueda) m.desplazado += g.dy;
+    return m;
+  }
+  static View<Msg> view(const Model& m) {
+    std::vector<View<Msg>> v;
+    v.push_back(caja<Msg>(200 + m.x, 200 + m.y, 80, 80).fill(ROJO).draggable([](DragPhase f, float dx, float dy) {
+      if (f == DragPhase::End) return std::optional<Msg>(Gesto{Gesto::Tipo::Fin});
+      return std::optional<Msg>(Gesto{Gesto::Tipo::Arrastre, dx, dy});
+    }));
+    std::vector<View<Msg>> dentro;
+    dentro.push_back(caja<Msg>(50, 100 - 20 * m.desplazado, 100, 40).fill(VERDE));
+    v.push_back(caja<Msg>(700, 100, 300, 300)
+                    .clip_children()
+                    .on_scroll([](float, float dy) { return std::optional<Msg>(Gesto{Gesto::Tipo::Rueda, 0, dy}); })
+                    .children(std::move(dentro)));
+    tessuri_layout::motor::Estilo e;
+    e.size = {tessuri_layout::motor::percent(1), tessuri_layout::motor::percent(1)};
+    return View<Msg>().style(e).fill(FONDO).children(std::move(v));
+  }
+  static std::string titulo() { return "caja y rueda"; }
+};
+static_assert(App<CajaYRueda>);
 
 class Xdotool : public ::testing::Test {
  protected:
@@ -142,18 +176,14 @@ TEST_F(Xdotool, LaCajaSigueAlRatonYLaRuedaDesplaza) {
   auto h = en_hijo([&] {
     setenv("HOME", home_.dir.c_str(), 1);
     unsetenv("XDG_CONFIG_HOME");
-    Pizarra::vista = pantalla;
-    Pizarra::reloj = nullptr;
     std::thread conductor;
-    // The driver starts once the loop runs: the first message comes from it.
-    static std::function<void(Handle<Nota>&)> arrancar;
-    arrancar = [&](Handle<Nota>& handle) {
+    arrancar = [&](Handle<Gesto>& handle) {
       conductor = std::thread([&, handle] {
         auto fallo = [&](std::string que) {
           tessuri_hal::aviso::escribir("fallo: {}", que);
           handle.salir();
         };
-        auto id = correr({"xdotool", "search", "--sync", "--name", "^pizarra$"});
+        auto id = correr({"xdotool", "search", "--sync", "--name", "^caja y rueda$"});
         if (!id || id->empty()) return fallo("sin ventana");
         const ::Window w = std::stoul(id->substr(0, id->find('\n')));
         const std::string ws = std::to_string(w);
@@ -187,8 +217,7 @@ TEST_F(Xdotool, LaCajaSigueAlRatonYLaRuedaDesplaza) {
         handle.salir();
       });
     };
-    Pizarra::al_iniciar = [](Handle<Nota>& h) { arrancar(h); };
-    run<Pizarra>();
+    run<CajaYRueda>();
     if (conductor.joinable()) conductor.join();
     return 0;
   });

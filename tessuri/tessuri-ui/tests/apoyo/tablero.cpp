@@ -1,20 +1,12 @@
 #include "apoyo/tablero.hpp"
 
 #include <chrono>
-#include <cstdio>
 
 namespace tessuri_ui::pruebas {
 
 ModeloPizarra Pizarra::update(ModeloPizarra m, Nota n, Handle<Nota>&) {
   const auto ms = reloj ? std::chrono::duration_cast<std::chrono::milliseconds>(reloj->ahora() - reloj->inicio()).count()
                         : 0;
-  if (n.texto.rfind("mover ", 0) == 0) {
-    float dx = 0, dy = 0;
-    std::sscanf(n.texto.c_str(), "mover %f %f", &dx, &dy);
-    m.x += dx;
-    m.y += dy;
-  }
-  if (n.texto.rfind("rueda ", 0) == 0 && n.texto.find(' ', 6) == std::string::npos) m.desplazado += std::stof(n.texto.substr(6));
   m.log.push_back(n.texto + "@" + std::to_string(ms));
   return m;
 }
@@ -24,7 +16,6 @@ Tablero::Tablero() {
   Pizarra::reloj = &f;
   Pizarra::vista = nullptr;
   Pizarra::overlay = nullptr;
-  Pizarra::al_iniciar = nullptr;
 }
 
 Tablero::~Tablero() { Pizarra::reloj = nullptr; }

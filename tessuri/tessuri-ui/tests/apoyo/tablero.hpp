@@ -25,8 +25,6 @@ namespace tessuri_ui::pruebas {
 
 struct ModeloPizarra {
   std::vector<std::string> log;
-  float x = 0, y = 0;     // moved by "mover dx dy"
-  float desplazado = 0;   // moved by "rueda dy"
 };
 
 struct Pizarra {
@@ -36,13 +34,7 @@ struct Pizarra {
   static inline std::function<std::optional<tessuri_compositor::View<Msg>>(const Model&)> overlay;
   static inline const eventloop::FuenteGuionada* reloj = nullptr;
 
-  // Called by init with the runtime's handle.
-  static inline std::function<void(Handle<Msg>&)> al_iniciar;
-
-  static Model init(Handle<Msg>& h) {
-    if (al_iniciar) al_iniciar(h);
-    return {};
-  }
+  static Model init(Handle<Msg>&) { return {}; }
   static Model update(Model m, Msg n, Handle<Msg>&);
   static tessuri_compositor::View<Msg> view(const Model& m) { return vista ? vista(m) : tessuri_compositor::View<Msg>{}; }
   static std::optional<tessuri_compositor::View<Msg>> view_overlay(const Model& m) {

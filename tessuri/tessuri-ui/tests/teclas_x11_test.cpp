@@ -78,13 +78,10 @@ TEST(TeclasX11, UnaTeclaTecleadaLlegaConSuTexto) {
   });
   ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
   EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  // From "tecla " on: a driver's unfinished line may come before it.
   std::vector<std::string> teclas;
-  size_t i = 0;
-  while ((i = h.stderr_.find("tecla ", i)) != std::string::npos) {
-    const size_t fin = h.stderr_.find('\n', i);
-    teclas.push_back(h.stderr_.substr(i, fin - i));
-    i = fin;
-  }
+  for (const std::string& l : tessuri_hal::pruebas::lineas(h.stderr_))
+    if (const size_t i = l.find("tecla "); i != std::string::npos) teclas.push_back(l.substr(i));
   // The key keeps its unmodified character; its text is what it typed
   // (xdotool lets the modifier go first).
   EXPECT_EQ(teclas, (std::vector<std::string>{

@@ -1,17 +1,13 @@
 // Real pointer input: run over SDL2 on the X server of DISPLAY (the test
 // script starts an Xvfb when none is set), driven by xdotool, with the
 // window's pixels read back through XGetImage. Each case is a child
-// process: run is once per process.
+// process: run is once per process. Named "DISPLAY" here so that the
+// build runs it in turn with the other tests on the server.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <fmt/format.h>
-#include <pruebas/dir_temporal.hpp>
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
@@ -19,7 +15,7 @@
 #include "tessuri_ui/run.hpp"
 
 // Xlib after the API's headers: its macros (None, ...) clash with names there.
-#include <X11/Xlib.h>
+#include "apoyo/x11.hpp"
 #include <X11/Xutil.h>
 
 namespace {
@@ -35,51 +31,6 @@ using tessuri_hal::pruebas::en_hijo;
 const Color FONDO = Color::from_rgba8(0x10, 0x10, 0x10);
 const Color ROJO = Color::from_rgba8(0xe0, 0x20, 0x20);
 const Color VERDE = Color::from_rgba8(0x20, 0xc0, 0x40);
-
-// A program's standard output; none when it failed or ran past 5 s.
-std::optional<std::string> correr(std::vector<std::string> args) {
-  int p[2];
-  if (pipe(p) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(p[1], 1);
-    close(p[0]);
-    close(p[1]);
-    std::vector<char*> v;
-    for (auto& a : args) v.push_back(a.data());
-    v.push_back(nullptr);
-    execvp(v[0], v.data());
-    _exit(127);
-  }
-  close(p[1]);
-  std::string out;
-  const auto fin = std::chrono::steady_clock::now() + 5s;
-  for (;;) {
-    pollfd f{p[0], POLLIN, 0};
-    if (std::chrono::steady_clock::now() > fin) break;
-    if (poll(&f, 1, 50) > 0) {
-      char b[256];
-      ssize_t n = read(p[0], b, sizeof b);
-      if (n <= 0) break;
-      out.append(b, size_t(n));
-    }
-  }
-  close(p[0]);
-  int estado = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &estado, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  if (waitpid(pid, &estado, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &estado, 0);
-    return std::nullopt;
-  }
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
-  return out;
-}
-
-bool xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  return correr(std::move(args)).has_value();
-}
 
 // The window's client area as RGB words, rows top first.
 struct Captura {
@@ -163,19 +114,13 @@ struct CajaYRueda {
 };
 static_assert(App<CajaYRueda>);
 
-class Xdotool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
-    if (!correr({"xdotool", "version"})) GTEST_SKIP() << "sin xdotool";
-  }
-  ::pruebas::DirTemporal home_{"tessuri-xdotool"};
+struct Xdotool : ConXdotool {
+  Xdotool() : ConXdotool("tessuri-xdotool") {}
 };
 
 TEST_F(Xdotool, LaCajaSigueAlRatonYLaRuedaDesplaza) {
   auto h = en_hijo([&] {
-    setenv("HOME", home_.dir.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    aislar_home();
     std::thread conductor;
     arrancar = [&](Handle<Gesto>& handle) {
       conductor = std::thread([&, handle] {

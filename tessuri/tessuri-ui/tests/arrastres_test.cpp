@@ -5,8 +5,7 @@
 
 #include <fmt/format.h>
 
-#include <sstream>
-
+#include "apoyo/apoyo.hpp"
 #include "apoyo/tablero.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_ui/fantasma.hpp"
@@ -207,8 +206,7 @@ TEST(Arrastres, ElArrastreFueraEscribeSusLineasUnaSolaVez) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(t.correr());
   std::string err;
-  std::istringstream lineas(testing::internal::GetCapturedStderr());
-  for (std::string l; std::getline(lineas, l);)
+  for (const std::string& l : tessuri_hal::pruebas::lineas(testing::internal::GetCapturedStderr()))
     if (l.rfind("tessuri: ", 0) == 0) err += l + "\n";
   EXPECT_EQ(err,
             "tessuri: arrastre entregado al compositor — 2 archivo(s)\n"
@@ -267,7 +265,7 @@ TEST(Arrastres, PerderElFocoTerminaElArrastreSinSoltar) {
   t.mover(10ms, 150, 150);
   t.boton(10ms, B::Left, true);
   t.mover(20ms, 550, 150);
-  t.evento(30ms, ev::Focused{false});
+  t.ventana(30ms, ev::Focused{false});
   t.boton(40ms, B::Left, false);
   ASSERT_TRUE(t.correr());
   EXPECT_EQ(t.log(), (std::vector<std::string>{"mover 400 0@20", "fin@30"}));

@@ -23,6 +23,7 @@ using redraw::fallo_acquire;
 using tessuri_hal::SurfaceError;
 using tessuri_hal::pruebas::CapturaStderr;
 using tessuri_hal::pruebas::en_hijo;
+using tessuri_hal::pruebas::lineas;
 using tessuri_hal::pruebas::VariableTemporal;
 
 const tessuri_raster::Color ROJO{1, 0, 0, 1};
@@ -32,18 +33,6 @@ std::vector<std::string> avisos_ui(const std::vector<std::string>& lineas) {
   std::vector<std::string> r;
   for (const auto& l : lineas)
     if (l.starts_with("tessuri-ui: ")) r.push_back(l);
-  return r;
-}
-
-std::vector<std::string> lineas_de(const std::string& t) {
-  std::vector<std::string> r;
-  size_t i = 0;
-  while (i < t.size()) {
-    size_t j = t.find('\n', i);
-    if (j == std::string::npos) j = t.size();
-    r.push_back(t.substr(i, j - i));
-    i = j + 1;
-  }
   return r;
 }
 
@@ -361,7 +350,7 @@ TEST(Rebuild, CadaPerdidaSimuladaDaUnRebuild) {
   ASSERT_TRUE(WIFEXITED(hijo.estado));
   if (WEXITSTATUS(hijo.estado) == 77) GTEST_SKIP() << "el período ya estaba leído: correr esta prueba sola";
   EXPECT_EQ(WEXITSTATUS(hijo.estado), 0);
-  auto l = avisos_ui(lineas_de(hijo.stderr_));
+  auto l = avisos_ui(lineas(hijo.stderr_));
   EXPECT_EQ(l, std::vector<std::string>(
                    3, "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 "
                       "secundaria/s)."))

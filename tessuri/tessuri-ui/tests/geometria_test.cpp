@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apoyo/arnes_de.hpp"
+#include "apoyo/lista_montada.hpp"
 
 namespace {
 

@@ -19,6 +19,7 @@ using namespace eventloop;
 using over::Caja;
 using over::Recorte;
 using tessuri_hal::pruebas::en_hijo;
+using tessuri_hal::pruebas::lineas;
 using tessuri_hal::pruebas::VariableTemporal;
 
 const tessuri_raster::Color ROJO{1, 0, 0, 1};
@@ -74,6 +75,20 @@ TEST(Over, LaCapaSeComponeEncimaYMantieneLosCuadrosCompletos) {
   EXPECT_EQ(pixel(100, 100), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
+// The "[over] falla/ACIERTO" traces of a child's standard error, up to the
+// changed streams; the crop traces up to the share.
+struct Trazas {
+  std::vector<std::string> cambios, recortes;
+};
+Trazas trazas_de(const std::string& t) {
+  Trazas r;
+  for (const std::string& l : lineas(t)) {
+    if (l.starts_with("[over] falla") || l.starts_with("[over] ACIERTO")) r.cambios.push_back(l.substr(0, l.find(" cambió")));
+    if (l.starts_with("[over] recorte")) r.recortes.push_back(l.substr(0, l.find(" —")));
+  }
+  return r;
+}
+
 TEST(Over, ElSegundoCuadroIgualAciertaYTrasUnRebuildLaScratchEsNueva) {
   auto hijo = en_hijo([] {
     VariableTemporal v("TESSURI_DEBUG_OVER", "");
@@ -90,41 +105,13 @@ TEST(Over, ElSegundoCuadroIgualAciertaYTrasUnRebuildLaScratchEsNueva) {
   ASSERT_TRUE(WIFEXITED(hijo.estado));
   if (WEXITSTATUS(hijo.estado) == 77) GTEST_SKIP() << "TESSURI_DEBUG_OVER ya estaba leído: correr esta prueba sola";
   ASSERT_EQ(WEXITSTATUS(hijo.estado), 0) << hijo.stderr_;
-  std::vector<std::string> trazas, recortes;
-  size_t i = 0;
   const std::string& t = hijo.stderr_;
-  while (i < t.size()) {
-    size_t j = t.find('\n', i);
-    if (j == std::string::npos) j = t.size();
-    std::string l = t.substr(i, j - i);
-    if (l.starts_with("[over] falla") || l.starts_with("[over] ACIERTO")) trazas.push_back(l.substr(0, l.find(" cambió")));
-    if (l.starts_with("[over] recorte")) recortes.push_back(l.substr(0, l.find(" —")));
-    i = j + 1;
-  }
+  const auto [trazas, recortes] = trazas_de(t);
   EXPECT_EQ(trazas, (std::vector<std::string>{"[over] falla   scratch 32x32 reusa=false",
                                               "[over] ACIERTO scratch 32x32 reusa=true",
                                               "[over] falla   scratch 32x32 reusa=false"}))
       << t;
   EXPECT_EQ(recortes, std::vector<std::string>(3, "[over] recorte 32x32 en (32,32)")) << t;
-}
-
-// The "[over] falla/ACIERTO" traces of a child's standard error, up to the
-// changed streams; the crop traces up to the share.
-struct Trazas {
-  std::vector<std::string> cambios, recortes;
-};
-Trazas trazas_de(const std::string& t) {
-  Trazas r;
-  size_t i = 0;
-  while (i < t.size()) {
-    size_t j = t.find('\n', i);
-    if (j == std::string::npos) j = t.size();
-    std::string l = t.substr(i, j - i);
-    if (l.starts_with("[over] falla") || l.starts_with("[over] ACIERTO")) r.cambios.push_back(l.substr(0, l.find(" cambió")));
-    if (l.starts_with("[over] recorte")) r.recortes.push_back(l.substr(0, l.find(" —")));
-    i = j + 1;
-  }
-  return r;
 }
 
 // The texel at (x, y) of the last present is red (either byte order).

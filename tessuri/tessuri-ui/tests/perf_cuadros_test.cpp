@@ -56,13 +56,8 @@ Corrida correr(const char* valor, int cuadros) {
   Corrida c;
   EXPECT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
   c.cuadros = WEXITSTATUS(h.estado);
-  size_t i = 0;
-  while (i < h.stderr_.size()) {
-    size_t j = h.stderr_.find('\n', i);
-    if (j == std::string::npos) j = h.stderr_.size();
-    if (h.stderr_.compare(i, 14, "[tessuri-perf]") == 0) c.lineas.push_back(h.stderr_.substr(i, j - i));
-    i = j + 1;
-  }
+  for (std::string& l : tessuri_hal::pruebas::lineas(h.stderr_))
+    if (l.starts_with("[tessuri-perf]")) c.lineas.push_back(std::move(l));
   return c;
 }
 

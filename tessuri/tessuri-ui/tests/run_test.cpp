@@ -68,8 +68,7 @@ TEST_F(Run, ConTimingVacioLosHitosSalenEnOrden) {
   });
   EXPECT_EQ(codigo(h), 0) << h.stderr_;
   std::vector<std::string> hitos;
-  std::istringstream in(h.stderr_);
-  for (std::string l; std::getline(in, l);) {
+  for (const std::string& l : tessuri_hal::pruebas::lineas(h.stderr_)) {
     const std::string p = "[tessuri-timing] ";
     if (l.rfind(p, 0) != 0) continue;
     hitos.push_back(l.substr(p.size(), l.find(" epoch_ms=") - p.size()));

@@ -2,17 +2,15 @@
 // X server of DISPLAY (the test script starts an Xvfb when none is set): a
 // click in the secondary window, sent by xdotool, changes the one shared
 // model, and both windows show it (pixels read back through XGetImage).
-// The case runs in a child process: run is once per process.
-#include <fcntl.h>
+// The case runs in a child process: run is once per process. Named
+// "DISPLAY" here so that the build runs it in turn with the other tests on
+// the server.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <pruebas/dir_temporal.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,14 +21,13 @@
 #include "tessuri_ui/run.hpp"
 
 // Xlib after the API's headers: its macros (None, Bool, ...) clash with names there.
-#include <X11/Xlib.h>
+#include "apoyo/x11.hpp"
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace tessuri_ui;
+using namespace tessuri_ui::pruebas;
 using namespace std::chrono_literals;
 using tessuri_compositor::Color;
 using tessuri_compositor::View;
@@ -84,30 +81,6 @@ struct DosVentanas {
 };
 static_assert(App<DosVentanas>);
 
-// xdotool with these arguments, its output dropped; false when it failed
-// or ran past 5 s.
-bool xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  std::vector<char*> v;
-  for (auto& a : args) v.push_back(a.data());
-  v.push_back(nullptr);
-  posix_spawn_file_actions_t acciones;
-  posix_spawn_file_actions_init(&acciones);
-  posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int r = posix_spawnp(&pid, v[0], &acciones, nullptr, v.data(), environ);
-  posix_spawn_file_actions_destroy(&acciones);
-  if (r != 0) return false;
-  int estado = 0;
-  for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, &estado, WNOHANG) == pid) return WIFEXITED(estado) && WEXITSTATUS(estado) == 0;
-    std::this_thread::sleep_for(50ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &estado, 0);
-  return false;
-}
-
 // The top-level window with that name, looked for over 5 s.
 std::optional<::Window> ventana_llamada(Display* d, const std::string& nombre) {
   for (int intento = 0; intento < 100; ++intento) {
@@ -130,25 +103,6 @@ std::optional<::Window> ventana_llamada(Display* d, const std::string& nombre) {
   return std::nullopt;
 }
 
-unsigned long pixel(Display* d, ::Window w, int x, int y) {
-  XSync(d, False);
-  XImage* im = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (im == nullptr) return 0xdeadbeef;
-  const unsigned long p = XGetPixel(im, 0, 0) & 0xffffff;
-  XDestroyImage(im);
-  return p;
-}
-
-// Frames arrive asynchronously: wait up to 5 s for the colour.
-bool esperar_pixel(Display* d, ::Window w, int x, int y, unsigned long color) {
-  for (int i = 0; i < 100; ++i) {
-    if (pixel(d, w, x, y) == color) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  tessuri_hal::aviso::escribir("pixel {},{}: {:06x}, no {:06x}", x, y, pixel(d, w, x, y), color);
-  return false;
-}
-
 // A point of the primary window that the secondary one does not cover
 // (where the server placed the secondary is its business).
 std::pair<int, int> punto_libre(Display* d, ::Window primaria, ::Window secundaria) {
@@ -160,19 +114,13 @@ std::pair<int, int> punto_libre(Display* d, ::Window primaria, ::Window secundar
   return {640, 400};
 }
 
-class SecundariaReal : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
-    if (!xdotool({"version"})) GTEST_SKIP() << "sin xdotool";
-  }
-  ::pruebas::DirTemporal home_{"tessuri-secundaria"};
+struct SecundariaReal : ConXdotool {
+  SecundariaReal() : ConXdotool("tessuri-secundaria") {}
 };
 
 TEST_F(SecundariaReal, UnClicEnLaSecundariaCambiaLoQueMuestranAmbas) {
   auto h = en_hijo([&] {
-    setenv("HOME", home_.dir.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    aislar_home();
     std::thread conductor;
     arrancar = [&](Handle<Clic>& handle) {
       conductor = std::thread([handle] {
@@ -210,16 +158,7 @@ TEST_F(SecundariaReal, UnClicEnLaSecundariaCambiaLoQueMuestranAmbas) {
   });
   ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
   EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
-  std::vector<std::string> l;
-  size_t i = 0;
-  while (i < h.stderr_.size()) {
-    size_t j = h.stderr_.find('\n', i);
-    if (j == std::string::npos) j = h.stderr_.size();
-    const std::string s = h.stderr_.substr(i, j - i);
-    if (!s.starts_with("tessuri-raster: ") && !s.starts_with("tessuri-hal: ")) l.push_back(s);
-    i = j + 1;
-  }
-  EXPECT_EQ(l, (std::vector<std::string>{
+  EXPECT_EQ(lineas_propias(h.stderr_), (std::vector<std::string>{
                    "ventanas true true",
                    "antes: primaria roja true · secundaria roja true · botón rojo true",
                    "clic true",

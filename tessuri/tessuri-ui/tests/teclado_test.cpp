@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "apoyo/arnes_de.hpp"
+#include "apoyo/lista_montada.hpp"
 #include "tessuri_ui/seleccion.hpp"
 
 namespace {

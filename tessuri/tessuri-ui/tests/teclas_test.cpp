@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "apoyo/arnes_de.hpp"
+
 namespace {
 
 using namespace tessuri_ui::eventloop;
@@ -11,14 +13,8 @@ using namespace tessuri_ui::eventloop::helpers;
 using tessuri_entrada::Key;
 using tessuri_entrada::Modifiers;
 using tessuri_entrada::NamedKey;
-
-ev::KeyboardInput con(ev::TeclaLogica t, std::optional<std::string> texto = std::nullopt, bool pulsada = true) {
-  ev::KeyboardInput e;
-  e.logical = std::move(t);
-  e.text = std::move(texto);
-  e.pressed = pulsada;
-  return e;
-}
+using tessuri_ui::pruebas::pulsar;
+using tessuri_ui::pruebas::soltar;
 
 TEST(Teclas, TablaW3C) {
   struct Caso {
@@ -34,12 +30,12 @@ TEST(Teclas, TablaW3C) {
       {"AltGraph", 32},  {"NumLock", 32},   {"Hyper", 32},      {"Fn", 32},        {"enter", 32},
   };
   for (const Caso& c : casos) {
-    Key k = tecla_de_ventana(con(ev::TeclaLogica::named(c.nombre)));
+    Key k = tecla_de_ventana(pulsar(ev::TeclaLogica::named(c.nombre)));
     EXPECT_EQ(k, Key::named(static_cast<NamedKey>(c.indice))) << c.nombre;
   }
-  EXPECT_EQ(tecla_de_ventana(con(ev::TeclaLogica::character("ñ"))), Key::character("ñ"));
-  EXPECT_EQ(tecla_de_ventana(con({ev::TeclaLogica::Unidentified{38}})), Key::named(NamedKey::Other));
-  EXPECT_EQ(tecla_de_ventana(con({ev::TeclaLogica::Dead{U'´'}})), Key::named(NamedKey::Other));
+  EXPECT_EQ(tecla_de_ventana(pulsar(ev::TeclaLogica::character("ñ"))), Key::character("ñ"));
+  EXPECT_EQ(tecla_de_ventana(pulsar({ev::TeclaLogica::Unidentified{38}})), Key::named(NamedKey::Other));
+  EXPECT_EQ(tecla_de_ventana(pulsar({ev::TeclaLogica::Dead{U'´'}})), Key::named(NamedKey::Other));
 }
 
 TEST(Teclas, LetraDeAtajo) {
@@ -66,34 +62,34 @@ TEST(Teclas, QueRepiteElSoftware) {
     bool repite;
   };
   const Caso casos[] = {
-      {"right arrow", con(ev::TeclaLogica::named("ArrowRight")), nada, true},
-      {"Ctrl+Backspace", con(ev::TeclaLogica::named("Backspace")), ctrl, true},
-      {"Alt+Delete", con(ev::TeclaLogica::named("Delete")), alt, true},
-      {"a", con(ev::TeclaLogica::character("a"), "a"), nada, true},
-      {"Shift+a", con(ev::TeclaLogica::character("a"), "A"), shift, true},
-      {"Ctrl+a", con(ev::TeclaLogica::character("a"), "a"), ctrl, false},
-      {"Meta+a", con(ev::TeclaLogica::character("a"), "a"), meta, false},
-      {"Shift alone", con(ev::TeclaLogica::named("Shift")), shift, false},
-      {"Enter without text", con(ev::TeclaLogica::named("Enter")), nada, false},
-      {"empty text", con(ev::TeclaLogica::character("a"), ""), nada, false},
+      {"right arrow", pulsar(ev::TeclaLogica::named("ArrowRight")), nada, true},
+      {"Ctrl+Backspace", pulsar(ev::TeclaLogica::named("Backspace")), ctrl, true},
+      {"Alt+Delete", pulsar(ev::TeclaLogica::named("Delete")), alt, true},
+      {"a", pulsar(ev::TeclaLogica::character("a"), "a"), nada, true},
+      {"Shift+a", pulsar(ev::TeclaLogica::character("a"), "A"), shift, true},
+      {"Ctrl+a", pulsar(ev::TeclaLogica::character("a"), "a"), ctrl, false},
+      {"Meta+a", pulsar(ev::TeclaLogica::character("a"), "a"), meta, false},
+      {"Shift alone", pulsar(ev::TeclaLogica::named("Shift")), shift, false},
+      {"Enter without text", pulsar(ev::TeclaLogica::named("Enter")), nada, false},
+      {"empty text", pulsar(ev::TeclaLogica::character("a"), ""), nada, false},
   };
   for (const Caso& c : casos) EXPECT_EQ(repite_en_software(c.e, c.m), c.repite) << c.que;
 }
 
 TEST(Teclas, LineaDeLaSonda) {
-  ev::KeyboardInput e = con(ev::TeclaLogica::character("a"), "A");
+  ev::KeyboardInput e = pulsar(ev::TeclaLogica::character("a"), "A");
   EXPECT_EQ(linea_de_tecla(e, {true, false, false, false}, 1234),
             "tessuri-key: t=1234 state=Pressed repeat=false logical=Character(\"a\") text=Some(\"A\") "
             "text_all_mods=None mods=Modifiers { shift: true, ctrl: false, alt: false, meta: false }");
-  ev::KeyboardInput s = con(ev::TeclaLogica::named("ArrowLeft"), std::nullopt, false);
+  ev::KeyboardInput s = soltar(ev::TeclaLogica::named("ArrowLeft"));
   s.repeat = true;
   EXPECT_EQ(linea_de_tecla(s, {false, true, true, true}, 0),
             "tessuri-key: t=0 state=Released repeat=true logical=Named(ArrowLeft) text=None "
             "text_all_mods=None mods=Modifiers { shift: false, ctrl: true, alt: true, meta: true }");
-  EXPECT_EQ(linea_de_tecla(con({ev::TeclaLogica::Unidentified{38}}, "\"\\"), {}, 5),
+  EXPECT_EQ(linea_de_tecla(pulsar({ev::TeclaLogica::Unidentified{38}}, "\"\\"), {}, 5),
             "tessuri-key: t=5 state=Pressed repeat=false logical=Unidentified(38) text=Some(\"\\\"\\\\\") "
             "text_all_mods=None mods=Modifiers { shift: false, ctrl: false, alt: false, meta: false }");
-  EXPECT_NE(linea_de_tecla(con({ev::TeclaLogica::Dead{std::nullopt}}), {}, 5).find("logical=Dead(None) "),
+  EXPECT_NE(linea_de_tecla(pulsar({ev::TeclaLogica::Dead{std::nullopt}}), {}, 5).find("logical=Dead(None) "),
             std::string::npos);
 }
 

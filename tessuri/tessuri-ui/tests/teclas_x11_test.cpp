@@ -4,8 +4,6 @@
 // run is once per process.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -13,7 +11,9 @@
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/run.hpp"
 
-extern char** environ;
+// Xlib (of the X11 test support) after the API's headers: its macros clash
+// with names there.
+#include "apoyo/x11.hpp"
 
 namespace {
 
@@ -22,22 +22,6 @@ using tessuri_hal::pruebas::en_hijo;
 
 constexpr const char* TITULO = "tessuri teclas xdotool";
 
-// Runs the program with its arguments, killed after 15 s.
-void correr(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
-  for (int i = 0; i < 1500; ++i) {
-    int estado = 0;
-    if (waitpid(pid, &estado, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
 struct AppX {
   using Model = int;
   using Msg = int;
@@ -45,8 +29,9 @@ struct AppX {
   static Model init(Handle<Msg>& h) {
     handle = h;
     std::thread([] {
-      correr({"xdotool", "search", "--sync", "--name", fmt::format("^{}$", TITULO), "windowfocus", "--sync",
-              "key", "--delay", "30", "shift+a", "Right"});
+      tessuri_ui::pruebas::correr({"xdotool", "search", "--sync", "--name", fmt::format("^{}$", TITULO),
+                                   "windowfocus", "--sync", "key", "--delay", "30", "shift+a", "Right"},
+                                  std::chrono::seconds(15));
     }).detach();
     // Never hang the test on a key that does not come.
     std::thread([h] {
@@ -78,13 +63,10 @@ TEST(TeclasX11, UnaTeclaTecleadaLlegaConSuTexto) {
   });
   ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
   EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  // From "tecla " on: a driver's unfinished line may come before it.
   std::vector<std::string> teclas;
-  size_t i = 0;
-  while ((i = h.stderr_.find("tecla ", i)) != std::string::npos) {
-    const size_t fin = h.stderr_.find('\n', i);
-    teclas.push_back(h.stderr_.substr(i, fin - i));
-    i = fin;
-  }
+  for (const std::string& l : tessuri_hal::pruebas::lineas(h.stderr_))
+    if (const size_t i = l.find("tecla "); i != std::string::npos) teclas.push_back(l.substr(i));
   // The key keeps its unmodified character; its text is what it typed
   // (xdotool lets the modifier go first).
   EXPECT_EQ(teclas, (std::vector<std::string>{

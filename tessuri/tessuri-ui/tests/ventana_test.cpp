@@ -3,14 +3,14 @@
 // screen of coloured boxes and text read back from the server, hover by
 // real pointer motion, a resize, and a close request sent as a window
 // manager sends it. Each case is a child process: run is once per process.
+// Named "DISPLAY" here so that the build runs it in turn with the other
+// tests on the server.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <pruebas/dir_temporal.hpp>
 #include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
@@ -20,7 +20,7 @@
 
 // Last: Xlib defines macros (None, Bool, ...) that other headers use as names.
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
+#include "apoyo/x11.hpp"
 #include <X11/Xutil.h>
 
 namespace tessuri_ui::pruebas {
@@ -35,23 +35,6 @@ const tessuri_raster::Color AZUL{0, 0, 1, 1};
 const tessuri_raster::Color BLANCO{1, 1, 1, 1};
 
 std::atomic<unsigned long> VENTANA_X{0};
-
-unsigned long pixel(Display* d, unsigned long w, int x, int y) {
-  XImage* im = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
-  if (im == nullptr) return 0xdeadbeef;
-  unsigned long p = XGetPixel(im, 0, 0) & 0xffffff;
-  XDestroyImage(im);
-  return p;
-}
-
-// Waits until the pixel shows the colour (frames arrive asynchronously).
-bool esperar_pixel(Display* d, unsigned long w, int x, int y, unsigned long color) {
-  for (int i = 0; i < 100; ++i) {
-    if (pixel(d, w, x, y) == color) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 void mover(Display* d, unsigned long w, int x, int y) {
   XWarpPointer(d, None, w, 0, 0, 0, 0, x, y);
@@ -124,12 +107,8 @@ Pantalla::V zona(float x, const std::string& nombre, tessuri_raster::Color c) {
       .on_hover_leave(Nota{"leave " + nombre});
 }
 
-class VentanaReal : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
-  }
-  ::pruebas::DirTemporal home_{"tessuri-ventana"};
+struct VentanaReal : ConServidorX {
+  VentanaReal() : ConServidorX("tessuri-ventana") {}
 };
 
 // A model message starts the script once the window exists.
@@ -153,8 +132,7 @@ struct PantallaReal : Pantalla {
 
 TEST_F(VentanaReal, CajasTextoHoverResizeYCierreEnDISPLAY) {
   auto h = en_hijo([&] {
-    setenv("HOME", home_.dir.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
+    aislar_home();
     Pantalla::vista = [](const ModeloPantalla&) {
       return raiz(zona(0, "A", ROJO), zona(300, "B", VERDE), caja(600, 0, 200, 200).fill(AZUL),
                   caja(0, 300, 400, 100).text("Hola tessuri", 40, BLANCO));
@@ -164,11 +142,7 @@ TEST_F(VentanaReal, CajasTextoHoverResizeYCierreEnDISPLAY) {
   });
   ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
   EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
-  std::vector<std::string> l;
-  std::istringstream in(h.stderr_);
-  for (std::string s; std::getline(in, s);)
-    if (!s.starts_with("tessuri-raster: ") && !s.starts_with("tessuri-hal: ")) l.push_back(s);
-  EXPECT_EQ(l, (std::vector<std::string>{
+  EXPECT_EQ(lineas_propias(h.stderr_), (std::vector<std::string>{
                    "rojo true", "pixel 400,100 00ff00", "pixel 700,100 0000ff", "pixel 1000,700 000000", "texto true",
                    "mover A", "nota enter A", "mover B", "nota leave A", "nota enter B", "mover dentro de B",
                    "fin de los movimientos", "tamaño 900x600", "tras el resize rojo true"}))

@@ -1,25 +1,21 @@
 // Real pointer input: run over SDL2 on the X server of DISPLAY (the test
 // script starts an Xvfb when none is set), driven by xdotool, with the
 // window's pixels read back through XGetImage. Each case is a child
-// process: run is once per process.
+// process: run is once per process. Named "DISPLAY" here so that the
+// build runs it in turn with the other tests on the server.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <fmt/format.h>
-#include <pruebas/dir_temporal.hpp>
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
-#include "apoyo/tablero.hpp"
+#include "apoyo/vistas.hpp"
 #include "tessuri_ui/run.hpp"
 
 // Xlib after the API's headers: its macros (None, ...) clash with names there.
-#include <X11/Xlib.h>
+#include "apoyo/x11.hpp"
 #include <X11/Xutil.h>
 
 namespace {
@@ -35,51 +31,6 @@ using tessuri_hal::pruebas::en_hijo;
 const Color FONDO = Color::from_rgba8(0x10, 0x10, 0x10);
 const Color ROJO = Color::from_rgba8(0xe0, 0x20, 0x20);
 const Color VERDE = Color::from_rgba8(0x20, 0xc0, 0x40);
-
-// A program's standard output; none when it failed or ran past 5 s.
-std::optional<std::string> correr(std::vector<std::string> args) {
-  int p[2];
-  if (pipe(p) != 0) return std::nullopt;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(p[1], 1);
-    close(p[0]);
-    close(p[1]);
-    std::vector<char*> v;
-    for (auto& a : args) v.push_back(a.data());
-    v.push_back(nullptr);
-    execvp(v[0], v.data());
-    _exit(127);
-  }
-  close(p[1]);
-  std::string out;
-  const auto fin = std::chrono::steady_clock::now() + 5s;
-  for (;;) {
-    pollfd f{p[0], POLLIN, 0};
-    if (std::chrono::steady_clock::now() > fin) break;
-    if (poll(&f, 1, 50) > 0) {
-      char b[256];
-      ssize_t n = read(p[0], b, sizeof b);
-      if (n <= 0) break;
-      out.append(b, size_t(n));
-    }
-  }
-  close(p[0]);
-  int estado = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &estado, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-  if (waitpid(pid, &estado, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &estado, 0);
-    return std::nullopt;
-  }
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return std::nullopt;
-  return out;
-}
-
-bool xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  return correr(std::move(args)).has_value();
-}
 
 // The window's client area as RGB words, rows top first.
 struct Captura {
@@ -110,50 +61,74 @@ std::optional<std::pair<uint32_t, uint32_t>> esquina(const Captura& c, uint32_t 
   return std::nullopt;
 }
 
+// What the pointer did: a drag step of the red box, the drag's end, or
+// wheel lines over the scroll container.
+struct Gesto {
+  enum class Tipo { Arrastre, Fin, Rueda } tipo;
+  float dx = 0, dy = 0;
+  bool operator==(const Gesto&) const = default;
+};
+
+struct ModeloCaja {
+  float x = 0, y = 0;    // the drags so far
+  float desplazado = 0;  // the wheel lines so far
+};
+
+// Started by init: the driver's first message comes from the running loop.
+std::function<void(Handle<Gesto>&)> arrancar;
+
 // A red 80 × 80 box at the model's position, dragged by the pointer, and a
 // scroll container at (700, 100) whose green child moves up 20 px a line.
-View<Nota> pantalla(const ModeloPizarra& m) {
-  std::vector<View<Nota>> v;
-  v.push_back(caja(200 + m.x, 200 + m.y, 80, 80).fill(ROJO).draggable([](DragPhase f, float dx, float dy) {
-    if (f == DragPhase::End) return std::optional<Nota>(Nota{"fin"});
-    return std::optional<Nota>(Nota{fmt::format("mover {} {}", dx, dy)});
-  }));
-  std::vector<View<Nota>> dentro;
-  dentro.push_back(caja(50, 100 - 20 * m.desplazado, 100, 40).fill(VERDE));
-  v.push_back(caja(700, 100, 300, 300)
-                  .clip_children()
-                  .on_scroll([](float, float dy) { return std::optional<Nota>(Nota{fmt::format("rueda {}", dy)}); })
-                  .children(std::move(dentro)));
-  tessuri_layout::motor::Estilo e;
-  e.size = {tessuri_layout::motor::percent(1), tessuri_layout::motor::percent(1)};
-  return View<Nota>().style(e).fill(FONDO).children(std::move(v));
-}
-
-class Xdotool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
-    if (!correr({"xdotool", "version"})) GTEST_SKIP() << "sin xdotool";
+struct CajaYRueda {
+  using Model = ModeloCaja;
+  using Msg = Gesto;
+  static Model init(Handle<Msg>& h) {
+    arrancar(h);
+    return {};
   }
-  ::pruebas::DirTemporal home_{"tessuri-xdotool"};
+  static Model update(Model m, Msg g, Handle<Msg>&) {
+    if (g.tipo == Gesto::Tipo::Arrastre) {
+      m.x += g.dx;
+      m.y += g.dy;
+    }
+    if (g.tipo == Gesto::Tipo::Rueda) m.desplazado += g.dy;
+    return m;
+  }
+  static View<Msg> view(const Model& m) {
+    std::vector<View<Msg>> v;
+    v.push_back(caja<Msg>(200 + m.x, 200 + m.y, 80, 80).fill(ROJO).draggable([](DragPhase f, float dx, float dy) {
+      if (f == DragPhase::End) return std::optional<Msg>(Gesto{Gesto::Tipo::Fin});
+      return std::optional<Msg>(Gesto{Gesto::Tipo::Arrastre, dx, dy});
+    }));
+    std::vector<View<Msg>> dentro;
+    dentro.push_back(caja<Msg>(50, 100 - 20 * m.desplazado, 100, 40).fill(VERDE));
+    v.push_back(caja<Msg>(700, 100, 300, 300)
+                    .clip_children()
+                    .on_scroll([](float, float dy) { return std::optional<Msg>(Gesto{Gesto::Tipo::Rueda, 0, dy}); })
+                    .children(std::move(dentro)));
+    tessuri_layout::motor::Estilo e;
+    e.size = {tessuri_layout::motor::percent(1), tessuri_layout::motor::percent(1)};
+    return View<Msg>().style(e).fill(FONDO).children(std::move(v));
+  }
+  static std::string titulo() { return "caja y rueda"; }
+};
+static_assert(App<CajaYRueda>);
+
+struct Xdotool : ConXdotool {
+  Xdotool() : ConXdotool("tessuri-xdotool") {}
 };
 
 TEST_F(Xdotool, LaCajaSigueAlRatonYLaRuedaDesplaza) {
   auto h = en_hijo([&] {
-    setenv("HOME", home_.dir.c_str(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    Pizarra::vista = pantalla;
-    Pizarra::reloj = nullptr;
+    aislar_home();
     std::thread conductor;
-    // The driver starts once the loop runs: the first message comes from it.
-    static std::function<void(Handle<Nota>&)> arrancar;
-    arrancar = [&](Handle<Nota>& handle) {
+    arrancar = [&](Handle<Gesto>& handle) {
       conductor = std::thread([&, handle] {
         auto fallo = [&](std::string que) {
           tessuri_hal::aviso::escribir("fallo: {}", que);
           handle.salir();
         };
-        auto id = correr({"xdotool", "search", "--sync", "--name", "^pizarra$"});
+        auto id = correr({"xdotool", "search", "--sync", "--name", "^caja y rueda$"});
         if (!id || id->empty()) return fallo("sin ventana");
         const ::Window w = std::stoul(id->substr(0, id->find('\n')));
         const std::string ws = std::to_string(w);
@@ -187,8 +162,7 @@ TEST_F(Xdotool, LaCajaSigueAlRatonYLaRuedaDesplaza) {
         handle.salir();
       });
     };
-    Pizarra::al_iniciar = [](Handle<Nota>& h) { arrancar(h); };
-    run<Pizarra>();
+    run<CajaYRueda>();
     if (conductor.joinable()) conductor.join();
     return 0;
   });

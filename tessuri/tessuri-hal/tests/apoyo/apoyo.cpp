@@ -9,6 +9,18 @@
 
 namespace tessuri_hal::pruebas {
 
+std::vector<std::string> lineas(const std::string& texto) {
+  std::vector<std::string> r;
+  size_t ini = 0;
+  while (ini < texto.size()) {
+    size_t fin = texto.find('\n', ini);
+    if (fin == std::string::npos) fin = texto.size();
+    r.push_back(texto.substr(ini, fin - ini));
+    ini = fin + 1;
+  }
+  return r;
+}
+
 CapturaStderr::CapturaStderr() {
   char plantilla[] = "/tmp/tessuri-hal-stderr-XXXXXX";
   archivo_ = mkstemp(plantilla);
@@ -38,15 +50,7 @@ std::string CapturaStderr::texto() {
 
 std::vector<std::string> CapturaStderr::lineas() {
   terminar();
-  std::vector<std::string> r;
-  size_t ini = 0;
-  while (ini < texto_.size()) {
-    size_t fin = texto_.find('\n', ini);
-    if (fin == std::string::npos) fin = texto_.size();
-    r.push_back(texto_.substr(ini, fin - ini));
-    ini = fin + 1;
-  }
-  return r;
+  return pruebas::lineas(texto_);
 }
 
 Hijo en_hijo(const std::function<int()>& f) {

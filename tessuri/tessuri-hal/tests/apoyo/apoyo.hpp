@@ -4,6 +4,7 @@
 //   CapturaStderr c;                  // fd 2 goes to a temporary file until c.lineas()/destruction
 //   ... code that warns ...
 //   EXPECT_EQ(c.lineas(), (std::vector<std::string>{"tessuri-hal: ..."}));
+//   lineas(h.stderr_)                 // any text split the same way
 //
 //   auto r = en_hijo([] { ...; return 0; });   // runs in a forked child
 //   r.estado (waitpid status), r.stderr_ (what the child wrote on fd 2)
@@ -22,6 +23,9 @@
 
 namespace tessuri_hal::pruebas {
 
+// The text split at "\n" (the last line's "\n" dropped).
+std::vector<std::string> lineas(const std::string& texto);
+
 class CapturaStderr {
  public:
   CapturaStderr();
@@ -30,7 +34,7 @@ class CapturaStderr {
   CapturaStderr& operator=(const CapturaStderr&) = delete;
   // Ends the capture (fd 2 restored) and gives everything written.
   std::string texto();
-  // The same split at "\n" (the last line's "\n" dropped).
+  // The same by line.
   std::vector<std::string> lineas();
 
  private:

@@ -25,26 +25,11 @@ eventloop::Plataforma plataforma_registrada(std::shared_ptr<std::vector<std::str
 }
 
 Arnes::Arnes() {
-  cola = std::make_shared<eventloop::Cola<UserEvent<Paso>>>([this] { f.despertar(); });
-  rt = std::make_unique<Runtime<Demo>>(Handle<Paso>::proxy(cola));
   rt->plataforma = plataforma_registrada(f.registro_compartido());
   Registro::global().reiniciar();
   Demo::en_init = nullptr;
   Demo::en_update = nullptr;
   Demo::al_soltar = nullptr;
-}
-
-Arnes::~Arnes() {
-  rt.reset();
-  cola->cerrar();
-}
-
-bool Arnes::correr() { return eventloop::correr_bucle(f, *rt).has_value(); }
-
-void Arnes::en(eventloop::Reloj::duration desde, std::function<void(Runtime<Demo>&, eventloop::Shell&)> fn) {
-  f.en(desde, eventloop::EvAccion{[fn = std::move(fn)](eventloop::Manejador& m, eventloop::Shell& s) {
-         fn(static_cast<Runtime<Demo>&>(m), s);
-       }});
 }
 
 }  // namespace tessuri_ui::pruebas

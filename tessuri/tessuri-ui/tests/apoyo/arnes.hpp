@@ -8,6 +8,7 @@
 //   a.f.registro(); a.rt.state; a.f.esperas();
 #include <memory>
 
+#include "apoyo/arnes_de.hpp"
 #include "apoyo/demo.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
@@ -18,17 +19,8 @@ using namespace std::chrono_literals;
 
 eventloop::Plataforma plataforma_registrada(std::shared_ptr<std::vector<std::string>> registro);
 
-struct Arnes {
-  eventloop::FuenteGuionada f;
-  std::shared_ptr<eventloop::Cola<UserEvent<Paso>>> cola;
-  std::unique_ptr<Runtime<Demo>> rt;
-
+struct Arnes : ArnesDe<Demo> {
   Arnes();
-  ~Arnes();
-  // The loop until the script is spent; false when it ended with an error.
-  bool correr();
-  // An action at inicio() + desde.
-  void en(eventloop::Reloj::duration desde, std::function<void(Runtime<Demo>&, eventloop::Shell&)> f);
   Handle<Paso>& handle() { return rt->handle; }
 };
 

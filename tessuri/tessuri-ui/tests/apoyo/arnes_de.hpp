@@ -1,6 +1,6 @@
 #pragma once
 // A Runtime of any test application over the scripted source, and the key
-// and list helpers of the input tests.
+// helpers of the input tests.
 //
 //   ArnesDe<AppTeclas> a;
 //   a.ventana(10ms, pulsar(ev::TeclaLogica::named("ArrowRight")));   // window 1
@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
 
@@ -61,40 +60,5 @@ inline eventloop::ev::KeyboardInput soltar(eventloop::ev::TeclaLogica t) {
 }
 inline eventloop::ev::TeclaLogica letra(std::string t) { return eventloop::ev::TeclaLogica::character(std::move(t)); }
 inline eventloop::ev::TeclaLogica nombrada(std::string n) { return eventloop::ev::TeclaLogica::named(std::move(n)); }
-
-// A mounted list written node by node with its rectangles.
-struct ListaMontada {
-  tessuri_compositor::render::montaje::Mounted m;
-  tessuri_layout::ComputedLayout layout;
-  std::vector<size_t> abiertos;
-
-  size_t abrir(std::optional<tessuri_layout::Rect> r) {
-    tessuri_compositor::render::montaje::MountedNode n;
-    n.layout_node = 1 + m.nodes.size();
-    if (r) layout.insertar(n.layout_node, *r);
-    m.nodes.push_back(std::move(n));
-    abiertos.push_back(m.nodes.size() - 1);
-    return m.nodes.size() - 1;
-  }
-  void cerrar() {
-    m.nodes[abiertos.back()].subtree_end = m.nodes.size();
-    abiertos.pop_back();
-  }
-  tessuri_compositor::render::montaje::MountedNode& hoja(std::optional<tessuri_layout::Rect> r) {
-    size_t i = abrir(r);
-    cerrar();
-    return m.nodes[i];
-  }
-  tessuri_compositor::render::montaje::MountedNode& n(size_t i) { return m.nodes[i]; }
-  RenderCache cache() const { return RenderCache{std::nullopt, std::nullopt, copia(), layout}; }
-
- private:
-  tessuri_compositor::render::montaje::Mounted copia() const {
-    tessuri_compositor::render::montaje::Mounted c;
-    c.nodes = m.nodes;
-    c.root = m.root;
-    return c;
-  }
-};
 
 }  // namespace tessuri_ui::pruebas

@@ -2,6 +2,7 @@
 // An application whose view the test chooses, for the frame pipeline and
 // the input handling: the model is a counter and a log of the messages
 // applied; the view is Pantalla::vista (of the model), counted in vistas.
+// Its screens are made of the boxes of apoyo/vistas.hpp.
 //
 //   ArnesPantalla a;
 //   Pantalla::vista = [](const ModeloPantalla& m) { return caja(0, 0, 64, 64).fill(ROJO); };
@@ -16,18 +17,14 @@
 #include <vector>
 
 #include "apoyo/arnes.hpp"
+#include "apoyo/arnes_de.hpp"
+#include "apoyo/vistas.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_layout/motor/estilo.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
 
 namespace tessuri_ui::pruebas {
-
-struct Nota {
-  std::string texto;
-  bool operator==(const Nota&) const = default;
-};
 
 struct ModeloPantalla {
   int n = 0;
@@ -56,53 +53,12 @@ struct Pantalla {
   static std::optional<Msg> on_file_drop(std::filesystem::path ruta) { return Nota{"drop " + ruta.string()}; }
 };
 
-// A box at (x, y) of w × h, positioned absolutely.
-inline Pantalla::V caja(float x, float y, float w, float h) {
-  namespace m = tessuri_layout::motor;
-  m::Estilo e;
-  e.position = m::Position::Absolute;
-  e.inset.left = m::length(x);
-  e.inset.top = m::length(y);
-  e.size = {m::length(w), m::length(h)};
-  return Pantalla::V{}.style(e);
-}
-
-// The root: the whole surface, with the children.
-template <class... H>
-Pantalla::V raiz(H&&... h) {
-  std::vector<Pantalla::V> hijos;
-  (hijos.push_back(std::move(h)), ...);
-  namespace m = tessuri_layout::motor;
-  m::Estilo e;
-  e.size = {m::percent(1), m::percent(1)};
-  return Pantalla::V{}.style(e).children(std::move(hijos));
-}
-
-struct ArnesPantalla {
-  eventloop::FuenteGuionada f;
-  std::shared_ptr<eventloop::Cola<UserEvent<Nota>>> cola;
-  std::unique_ptr<Runtime<Pantalla>> rt;
-
+struct ArnesPantalla : ArnesDe<Pantalla> {
   ArnesPantalla() {
-    cola = std::make_shared<eventloop::Cola<UserEvent<Nota>>>([this] { f.despertar(); });
-    rt = std::make_unique<Runtime<Pantalla>>(Handle<Nota>::proxy(cola));
     rt->plataforma = plataforma_registrada(f.registro_compartido());
     Pantalla::vista = nullptr;
     Pantalla::overlay = nullptr;
     Pantalla::vistas = 0;
-  }
-  ~ArnesPantalla() {
-    rt.reset();
-    cola->cerrar();
-  }
-  bool correr() { return eventloop::correr_bucle(f, *rt).has_value(); }
-  void en(eventloop::Reloj::duration desde, std::function<void(Runtime<Pantalla>&, eventloop::Shell&)> fn) {
-    f.en(desde, eventloop::EvAccion{[fn = std::move(fn)](eventloop::Manejador& m, eventloop::Shell& s) {
-           fn(static_cast<Runtime<Pantalla>&>(m), s);
-         }});
-  }
-  void ventana(eventloop::Reloj::duration desde, eventloop::EventoVentana e) {
-    f.en(desde, eventloop::EvVentana{1, std::move(e)});
   }
   // The window's platform surface now (a rebuild makes a new one).
   std::shared_ptr<tessuri_hal::gpu::SuperficieGuionada> superficie() const {

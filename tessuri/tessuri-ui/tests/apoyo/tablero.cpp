@@ -1,66 +1,28 @@
 #include "apoyo/tablero.hpp"
 
 #include <chrono>
-#include <cstdio>
 
 namespace tessuri_ui::pruebas {
-
-using tessuri_layout::motor::length;
-using tessuri_layout::motor::percent;
 
 ModeloPizarra Pizarra::update(ModeloPizarra m, Nota n, Handle<Nota>&) {
   const auto ms = reloj ? std::chrono::duration_cast<std::chrono::milliseconds>(reloj->ahora() - reloj->inicio()).count()
                         : 0;
-  if (n.que.rfind("mover ", 0) == 0) {
-    float dx = 0, dy = 0;
-    std::sscanf(n.que.c_str(), "mover %f %f", &dx, &dy);
-    m.x += dx;
-    m.y += dy;
-  }
-  if (n.que.rfind("rueda ", 0) == 0 && n.que.find(' ', 6) == std::string::npos) m.desplazado += std::stof(n.que.substr(6));
-  m.log.push_back(n.que + "@" + std::to_string(ms));
+  m.log.push_back(n.texto + "@" + std::to_string(ms));
   return m;
 }
 
-tessuri_compositor::View<Nota> caja(float x, float y, float w, float h) {
-  tessuri_layout::motor::Estilo e;
-  e.position = tessuri_layout::motor::Position::Absolute;
-  e.inset.left = length(x);
-  e.inset.top = length(y);
-  e.size = {length(w), length(h)};
-  return tessuri_compositor::View<Nota>().style(e);
-}
-
-tessuri_compositor::View<Nota> raiz(std::vector<tessuri_compositor::View<Nota>> hijos) {
-  tessuri_layout::motor::Estilo e;
-  e.size = {percent(1), percent(1)};
-  return tessuri_compositor::View<Nota>().style(e).children(std::move(hijos));
-}
-
 Tablero::Tablero() {
-  cola = std::make_shared<eventloop::Cola<UserEvent<Nota>>>([this] { f.despertar(); });
-  rt = std::make_unique<Runtime<Pizarra>>(Handle<Nota>::proxy(cola));
   rt->plataforma = plataforma_registrada(f.registro_compartido());
   Pizarra::reloj = &f;
   Pizarra::vista = nullptr;
   Pizarra::overlay = nullptr;
-  Pizarra::al_iniciar = nullptr;
 }
 
-Tablero::~Tablero() {
-  rt.reset();
-  cola->cerrar();
-  Pizarra::reloj = nullptr;
-}
+Tablero::~Tablero() { Pizarra::reloj = nullptr; }
 
-bool Tablero::correr() { return eventloop::correr_bucle(f, *rt).has_value(); }
-
-void Tablero::evento(eventloop::Reloj::duration t, eventloop::EventoVentana e) {
-  f.en(t, eventloop::EvVentana{1, std::move(e)});
-}
-void Tablero::mover(eventloop::Reloj::duration t, double x, double y) { evento(t, eventloop::ev::CursorMoved{0, x, y}); }
+void Tablero::mover(eventloop::Reloj::duration t, double x, double y) { ventana(t, eventloop::ev::CursorMoved{0, x, y}); }
 void Tablero::boton(eventloop::Reloj::duration t, eventloop::ev::Boton b, bool pulsado) {
-  evento(t, eventloop::ev::MouseInput{0, pulsado, b});
+  ventana(t, eventloop::ev::MouseInput{0, pulsado, b});
 }
 void Tablero::click(eventloop::Reloj::duration t, double x, double y) {
   mover(t, x, y);
@@ -68,17 +30,12 @@ void Tablero::click(eventloop::Reloj::duration t, double x, double y) {
   boton(t + std::chrono::milliseconds(30), eventloop::ev::Boton::Left, false);
 }
 void Tablero::rueda(eventloop::Reloj::duration t, float dx, float dy, bool pixeles) {
-  evento(t, eventloop::ev::MouseWheel{0, dx, dy, pixeles});
+  ventana(t, eventloop::ev::MouseWheel{0, dx, dy, pixeles});
 }
 void Tablero::ctrl(eventloop::Reloj::duration t, bool pulsado) {
   tessuri_entrada::Modifiers m;
   m.ctrl = pulsado;
-  evento(t, eventloop::ev::ModifiersChanged{m});
-}
-void Tablero::en(eventloop::Reloj::duration t, std::function<void(Runtime<Pizarra>&, eventloop::Shell&)> fn) {
-  f.en(t, eventloop::EvAccion{[fn = std::move(fn)](eventloop::Manejador& m, eventloop::Shell& s) {
-         fn(static_cast<Runtime<Pizarra>&>(m), s);
-       }});
+  ventana(t, eventloop::ev::ModifiersChanged{m});
 }
 std::vector<std::string> Tablero::log() const {
   if (!rt->state || !rt->state->model) return {"sin modelo"};

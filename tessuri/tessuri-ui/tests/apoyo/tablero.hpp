@@ -4,7 +4,7 @@
 // the script's start ("click@250"), so a test reads when each went out.
 //
 //   Tablero t;
-//   Pizarra::vista = [](const ModeloPizarra&) { return raiz({caja(100, 100, 200, 50).on_click(Nota{"click"})}); };
+//   Pizarra::vista = [](const ModeloPizarra&) { return raiz(caja(100, 100, 200, 50).on_click(Nota{"click"})); };
 //   t.mover(10ms, 150, 120); t.boton(20ms, ev::Boton::Left, true); t.boton(60ms, ev::Boton::Left, false);
 //   (script the steps in time order: the source keeps the order they were given)
 //   t.correr();
@@ -15,21 +15,16 @@
 #include <vector>
 
 #include "apoyo/arnes.hpp"
+#include "apoyo/arnes_de.hpp"
+#include "apoyo/vistas.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/eventloop/falsa.hpp"
 #include "tessuri_ui/runtime.hpp"
 
 namespace tessuri_ui::pruebas {
 
-struct Nota {
-  std::string que;
-  bool operator==(const Nota&) const = default;
-};
-
 struct ModeloPizarra {
   std::vector<std::string> log;
-  float x = 0, y = 0;     // moved by "mover dx dy"
-  float desplazado = 0;   // moved by "rueda dy"
 };
 
 struct Pizarra {
@@ -39,13 +34,7 @@ struct Pizarra {
   static inline std::function<std::optional<tessuri_compositor::View<Msg>>(const Model&)> overlay;
   static inline const eventloop::FuenteGuionada* reloj = nullptr;
 
-  // Called by init with the runtime's handle.
-  static inline std::function<void(Handle<Msg>&)> al_iniciar;
-
-  static Model init(Handle<Msg>& h) {
-    if (al_iniciar) al_iniciar(h);
-    return {};
-  }
+  static Model init(Handle<Msg>&) { return {}; }
   static Model update(Model m, Msg n, Handle<Msg>&);
   static tessuri_compositor::View<Msg> view(const Model& m) { return vista ? vista(m) : tessuri_compositor::View<Msg>{}; }
   static std::optional<tessuri_compositor::View<Msg>> view_overlay(const Model& m) {
@@ -54,27 +43,15 @@ struct Pizarra {
   static std::string titulo() { return "pizarra"; }
 };
 
-// A box at (x, y) of w × h, absolutely placed.
-tessuri_compositor::View<Nota> caja(float x, float y, float w, float h);
-// The full-surface root holding the boxes.
-tessuri_compositor::View<Nota> raiz(std::vector<tessuri_compositor::View<Nota>> hijos);
-
-struct Tablero {
-  eventloop::FuenteGuionada f;
-  std::shared_ptr<eventloop::Cola<UserEvent<Nota>>> cola;
-  std::unique_ptr<Runtime<Pizarra>> rt;
-
+struct Tablero : ArnesDe<Pizarra> {
   Tablero();
   ~Tablero();
-  bool correr();
   void mover(eventloop::Reloj::duration t, double x, double y);
   void boton(eventloop::Reloj::duration t, eventloop::ev::Boton b, bool pulsado);
   // A press and release of the left button 30 ms apart at (x, y).
   void click(eventloop::Reloj::duration t, double x, double y);
   void rueda(eventloop::Reloj::duration t, float dx, float dy, bool pixeles);
   void ctrl(eventloop::Reloj::duration t, bool pulsado);
-  void evento(eventloop::Reloj::duration t, eventloop::EventoVentana e);
-  void en(eventloop::Reloj::duration t, std::function<void(Runtime<Pizarra>&, eventloop::Shell&)> fn);
   std::vector<std::string> log() const;
 };
 

@@ -2,9 +2,7 @@
 // X server of DISPLAY (the test script starts an Xvfb when none is set): a
 // click in the secondary window, sent by xdotool, changes the one shared
 // model, and both windows show it (pixels read back through XGetImage).
-// The case runs in a child process: run is once per process. Named
-// "DISPLAY" here so that the build runs it in turn with the other tests on
-// the server.
+// The case runs in a child process: run is once per process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

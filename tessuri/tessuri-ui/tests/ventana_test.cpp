@@ -3,8 +3,6 @@
 // screen of coloured boxes and text read back from the server, hover by
 // real pointer motion, a resize, and a close request sent as a window
 // manager sends it. Each case is a child process: run is once per process.
-// Named "DISPLAY" here so that the build runs it in turn with the other
-// tests on the server.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>

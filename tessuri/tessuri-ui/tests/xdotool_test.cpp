@@ -1,8 +1,7 @@
 // Real pointer input: run over SDL2 on the X server of DISPLAY (the test
 // script starts an Xvfb when none is set), driven by xdotool, with the
 // window's pixels read back through XGetImage. Each case is a child
-// process: run is once per process. Named "DISPLAY" here so that the
-// build runs it in turn with the other tests on the server.
+// process: run is once per process.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

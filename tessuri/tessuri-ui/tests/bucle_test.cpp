@@ -156,6 +156,32 @@ TEST(Bucle, ElHandleDaElTamanoDeLaSuperficieEnInitYEnCadaUpdate) {
   EXPECT_EQ(copia.tamano_superficie(), std::nullopt);
 }
 
+TEST(Bucle, CadaCaminoDeUpdateVeElTamanoTrasUnResize) {
+  // A message and a drag's update (which keeps the render cache) alike.
+  struct Caso {
+    const char* que;
+    std::function<void(Runtime<Demo>&, Shell&)> actualizar;
+  };
+  const std::vector<Caso> casos{
+      {"mensaje", [](Runtime<Demo>& rt, Shell& s) { rt.dispatch_model(s, Paso{1}); }},
+      {"arrastre",
+       [](Runtime<Demo>& rt, Shell&) { eventloop::input::actualizar_modelo(rt, tessuri_compositor::AnyMsg(Paso{1})); }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Arnes a;
+    std::optional<std::pair<uint32_t, uint32_t>> visto;
+    Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>& h) { visto = h.tamano_superficie(); };
+    a.en(1ms, [&](Runtime<Demo>& rt, Shell& s) {
+      rt.state->surface->resize(900, 700);
+      c.actualizar(rt, s);
+    });
+    a.f.en(10ms, EvSuspender{});
+    ASSERT_TRUE(a.correr());
+    EXPECT_EQ(visto, (std::pair<uint32_t, uint32_t>{900, 700}));
+  }
+}
+
 TEST(Bucle, UnMensajeAplicadoPideRedibujoYSueltaElRenderCache) {
   Arnes a;
   a.en(1ms, [](Runtime<Demo>& rt, Shell& s) {

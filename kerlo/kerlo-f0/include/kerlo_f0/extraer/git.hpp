@@ -11,6 +11,7 @@
 //   git -C <raiz_repo> -c core.quotePath=false -c grep.column=false
 //       -c i18n.logOutputEncoding=UTF-8 <arguments>
 // so the user's own settings cannot change what is parsed.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -50,6 +51,9 @@ struct ArchivosFuente {
   std::set<std::string> borrados;
   bool operator==(const ArchivosFuente&) const = default;
 };
+
+// How many last-author lookups run at once.
+inline constexpr size_t AUTORES_A_LA_VEZ = 8;
 
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
@@ -101,6 +105,11 @@ struct GitCliente {
   // "name <mail>" of the last commit touching the path; absent on any failure.
   std::optional<std::string> ultimo_autor_de(std::string_view revision,
                                              std::string_view ruta) const;
+  // ultimo_autor_de of each path, in the order given: one process per path,
+  // at most `a_la_vez` of them running at once.
+  std::vector<std::optional<std::string>> ultimos_autores_de(std::string_view revision,
+                                                             std::span<const std::string> rutas,
+                                                             size_t a_la_vez = AUTORES_A_LA_VEZ) const;
 
   // Commit ids, oldest first.
   std::expected<std::vector<std::string>, std::string> revs_desde(uint32_t dias) const;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include <texto/citar.hpp>
@@ -614,14 +615,19 @@ std::vector<std::optional<std::string>> GitCliente::ultimos_autores_de(std::stri
     for (size_t i; (i = siguiente++) < rutas.size();) autores[i] = ultimo_autor_de(revision, rutas[i]);
   };
   const size_t hilos = std::min(std::max<size_t>(a_la_vez, 1), rutas.size());
-  if (hilos <= 1) {
-    trabajar();
-    return autores;
-  }
   {
-    std::vector<std::jthread> trabajadores;
-    trabajadores.reserve(hilos);
-    for (size_t h = 0; h < hilos; ++h) trabajadores.emplace_back(trabajar);
+    // The caller's thread is one of the workers; a thread the system
+    // refuses leaves its share to the others.
+    std::vector<std::jthread> otros;
+    otros.reserve(hilos > 0 ? hilos - 1 : 0);
+    for (size_t h = 1; h < hilos; ++h) {
+      try {
+        otros.emplace_back(trabajar);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    trabajar();
   }
   return autores;
 }

@@ -67,8 +67,9 @@ struct GitCliente {
   static std::expected<GitCliente, std::string> detectar();
 
   // Full id of the commit a revision names (":/text" included): resolved,
-  // then peeled to its commit. Ranges, options and revisions naming no
-  // commit are refused with git's own error.
+  // then peeled to its commit, by one rev-parse where "^{commit}" after the
+  // revision peels all of it. Ranges, options and revisions naming no
+  // commit are refused with git's own error, naming the step that failed.
   std::expected<std::string, std::string> resolve(std::string_view revision) const;
 
   std::expected<Metadatos, std::string> metadatos(std::string_view commit) const;

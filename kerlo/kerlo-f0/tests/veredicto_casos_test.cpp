@@ -97,9 +97,9 @@ TEST(VeredictoCasos, MetodoDartMovidoAOtraClaseSeComparaConTodosSusParametros) {
     std::vector<std::string> hallazgos;
   };
   const std::vector<Caso> casos = {
-      {"the same three parameters: moved, silent", "  void m(int a, int b, int c) {}\n",
+      {"the same three parameters: moved, no DT-2a", "  void m(int a, int b, int c) {}\n",
        {"DT-2b lib/a.dart::A [bin/main.dart]"}},
-      {"one parameter fewer: reported", "  void m(int a, int b) {}\n",
+      {"one parameter fewer: DT-2a", "  void m(int a, int b) {}\n",
        {"DT-2b lib/a.dart::A [bin/main.dart]", "DT-2a lib/a.dart::A::m [bin/main.dart]"}},
   };
   for (const auto& c : casos) {

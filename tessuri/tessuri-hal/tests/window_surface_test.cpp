@@ -456,23 +456,30 @@ TEST(Simulacion, EnHijosSobreDosSuperficies) {
   };
   const std::vector<Caso> casos = {{"3", {3, 6, 9}}, {" +3 ", {3, 6, 9}}, {"0", {}},  {"-3", {}},
                                    {"abc", {}},      {"3x", {}},          {"1", {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+  // The period is read once per process and the count runs for the whole
+  // process: each case needs a process of its own that has done nothing
+  // yet, which a fork of this one (where earlier tests acquired) is not.
+  // The threadsafe style starts the test program afresh for each case.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const auto& c : casos) {
-    auto h = pruebas::en_hijo([&] {
-      setenv("TESSURI_SIMULATE_DEVICE_LOSS", c.valor, 1);
-      auto ventana = FakeWindow::create({4, 4});
-      Hal hal = crear_hal(ventana);
-      auto w = *WindowSurface::create(hal, ventana);
-      const auto hd = ventana->raw_handles();
-      auto r = *RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window, 4, 4);
-      std::vector<int> perdidos;
-      for (int i = 1; i <= 9; ++i) {
-        Surface& s = i % 2 ? static_cast<Surface&>(w) : static_cast<Surface&>(r);
-        auto f = s.acquire();
-        if (!f && f.error().tipo == T::DeviceLost) perdidos.push_back(i);
-      }
-      return perdidos == c.perdidos ? 0 : 1;
-    });
-    EXPECT_TRUE(WIFEXITED(h.estado) && WEXITSTATUS(h.estado) == 0) << c.valor << " " << h.stderr_;
+    EXPECT_EXIT(
+        {
+          setenv("TESSURI_SIMULATE_DEVICE_LOSS", c.valor, 1);
+          auto ventana = FakeWindow::create({4, 4});
+          Hal hal = crear_hal(ventana);
+          auto w = *WindowSurface::create(hal, ventana);
+          const auto hd = ventana->raw_handles();
+          auto r = *RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window, 4, 4);
+          std::vector<int> perdidos;
+          for (int i = 1; i <= 9; ++i) {
+            Surface& s = i % 2 ? static_cast<Surface&>(w) : static_cast<Surface&>(r);
+            auto f = s.acquire();
+            if (!f && f.error().tipo == T::DeviceLost) perdidos.push_back(i);
+          }
+          std::_Exit(perdidos == c.perdidos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.valor;
   }
 }
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <charconv>
+#include <fmt/format.h>
 #include <mutex>
 #include <texto/texto.hpp>
 
@@ -38,12 +40,51 @@ std::string debug(const SurfaceError& e) {
   return {};
 }
 
+namespace {
+
+// Runs `paso` in a validation scope inside an out-of-memory one: a surface
+// the device cannot hold fails like one it rejects. The first error's text.
+template <class F>
+std::optional<std::string> con_scopes(const gpu::Device& device, F&& paso) {
+  device.push_error_scope(gpu::ErrorFilter::OutOfMemory);
+  device.push_error_scope(gpu::ErrorFilter::Validation);
+  paso();
+  auto validacion = block_on(device.pop_error_scope());
+  auto memoria = block_on(device.pop_error_scope());
+  if (validacion) return gpu::texto(*validacion);
+  if (memoria) return gpu::texto(*memoria);
+  return std::nullopt;
+}
+
+// The bytes of the swap-chain images of a configuration.
+uint64_t bytes_de_cadena(const gpu::SurfaceConfiguration& c) {
+  const uint64_t imagenes = std::max(c.desired_maximum_frame_latency, 1u) + 1;
+  return uint64_t{c.width} * c.height * imagenes * gpu::bytes_por_texel(c.format);
+}
+
+// The bytes a surface of this configuration holds: its swap-chain images
+// and the two intermediates.
+uint64_t bytes_de_superficie(const gpu::SurfaceConfiguration& c) {
+  return bytes_de_cadena(c) + uint64_t{c.width} * c.height * 2 * gpu::bytes_por_texel(gpu::TextureFormat::Rgba8Unorm);
+}
+
+// The device's out-of-memory error when a surface of `c` does not fit beside
+// what the device holds, less `se_liberan` bytes this surface gives back.
+std::optional<std::string> sin_memoria_para(const gpu::Device& device, const gpu::SurfaceConfiguration& c,
+                                            uint64_t se_liberan) {
+  const uint64_t usado = device.memoria_en_uso(), falta = bytes_de_superficie(c);
+  const uint64_t queda = usado - std::min(usado, se_liberan);
+  if (falta <= device.presupuesto_memoria() && queda <= device.presupuesto_memoria() - falta) return std::nullopt;
+  return gpu::texto(gpu::Error{gpu::ErrorFilter::OutOfMemory,
+                               fmt::format("no caben {} bytes para «tessuri-surface {}x{}» en la memoria del adapter",
+                                           falta, c.width, c.height)});
+}
+
+}  // namespace
+
 std::optional<std::string> configure_checked(const gpu::Device& device, const gpu::Surface& superficie,
                                              const gpu::SurfaceConfiguration& config) {
-  device.push_error_scope(gpu::ErrorFilter::Validation);
-  superficie.configure(device, config);
-  if (auto e = block_on(device.pop_error_scope())) return gpu::texto(*e);
-  return std::nullopt;
+  return con_scopes(device, [&] { superficie.configure(device, config); });
 }
 
 namespace {
@@ -68,9 +109,8 @@ Intermedia create_intermediate(const gpu::Device& device, uint32_t w, uint32_t h
 
 std::expected<Intermedia, std::string> create_intermediate_checked(const gpu::Device& device, uint32_t w,
                                                                    uint32_t h) {
-  device.push_error_scope(gpu::ErrorFilter::Validation);
-  Intermedia i = create_intermediate(device, w, h);
-  if (auto e = block_on(device.pop_error_scope())) return std::unexpected(gpu::texto(*e));
+  Intermedia i;
+  if (auto e = con_scopes(device, [&] { i = create_intermediate(device, w, h); })) return std::unexpected(*e);
   return i;
 }
 
@@ -133,6 +173,9 @@ std::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& ha
   w.config_.desired_maximum_frame_latency = 2;
   w.config_.alpha_mode = caps.alpha_modes.front();
   w.config_.view_formats = {};
+  // Checked before anything is allocated: a surface the device cannot hold
+  // is refused whole.
+  if (auto e = sin_memoria_para(hal.device, w.config_, 0)) return std::unexpected(HalError::create_surface(*e));
   if (auto e = configure_checked(hal.device, superficie, w.config_)) return std::unexpected(HalError::create_surface(*e));
   // Checked: a window beyond the device's 2D limit must fail here, not at
   // every frame after a creation that looked fine.
@@ -156,7 +199,14 @@ void WindowSurface::resize(uint32_t width, uint32_t height) {
   width = std::max(width, 1u);
   height = std::max(height, 1u);
   if (width == config_.width && height == config_.height) return;
-  auto a = create_intermediate_checked(device_, width, height);
+  // The old swap-chain images go when the new ones come; the old
+  // intermediates are still held while the new ones are made.
+  gpu::SurfaceConfiguration nueva = config_;
+  nueva.width = width;
+  nueva.height = height;
+  std::expected<Intermedia, std::string> a = std::unexpected(std::string());
+  if (auto e = sin_memoria_para(device_, nueva, superficie_ ? bytes_de_cadena(config_) : 0)) a = std::unexpected(*e);
+  else a = create_intermediate_checked(device_, width, height);
   auto b = a ? create_intermediate_checked(device_, width, height) : std::expected<Intermedia, std::string>{};
   if (!a || !b) {
     aviso::escribir("tessuri-hal: no se pudo crear la textura intermedia {}x{} ({}); me quedo en {}x{}", width, height,

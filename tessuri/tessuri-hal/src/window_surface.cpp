@@ -8,6 +8,7 @@
 #include "tessuri_hal/entorno.hpp"
 #include "tessuri_hal/formato.hpp"
 #include "marco.hpp"
+#include "memoria_superficie.hpp"
 #include "tessuri_hal/surface.hpp"
 
 namespace tessuri_hal {
@@ -54,30 +55,6 @@ std::optional<std::string> con_scopes(const gpu::Device& device, F&& paso) {
   if (validacion) return gpu::texto(*validacion);
   if (memoria) return gpu::texto(*memoria);
   return std::nullopt;
-}
-
-// The bytes of the swap-chain images of a configuration.
-uint64_t bytes_de_cadena(const gpu::SurfaceConfiguration& c) {
-  const uint64_t imagenes = std::max(c.desired_maximum_frame_latency, 1u) + 1;
-  return uint64_t{c.width} * c.height * imagenes * gpu::bytes_por_texel(c.format);
-}
-
-// The bytes a surface of this configuration holds: its swap-chain images
-// and the two intermediates.
-uint64_t bytes_de_superficie(const gpu::SurfaceConfiguration& c) {
-  return bytes_de_cadena(c) + uint64_t{c.width} * c.height * 2 * gpu::bytes_por_texel(gpu::TextureFormat::Rgba8Unorm);
-}
-
-// The device's out-of-memory error when a surface of `c` does not fit beside
-// what the device holds, less `se_liberan` bytes this surface gives back.
-std::optional<std::string> sin_memoria_para(const gpu::Device& device, const gpu::SurfaceConfiguration& c,
-                                            uint64_t se_liberan) {
-  const uint64_t usado = device.memoria_en_uso(), falta = bytes_de_superficie(c);
-  const uint64_t queda = usado - std::min(usado, se_liberan);
-  if (falta <= device.presupuesto_memoria() && queda <= device.presupuesto_memoria() - falta) return std::nullopt;
-  return gpu::texto(gpu::Error{gpu::ErrorFilter::OutOfMemory,
-                               fmt::format("no caben {} bytes para «tessuri-surface {}x{}» en la memoria del adapter",
-                                           falta, c.width, c.height)});
 }
 
 }  // namespace

@@ -495,6 +495,24 @@ TEST(Memoria, UnaSuperficieQueNoCabeFallaSinReservarse) {
       {"una ventana de 16384²", std::nullopt, crear(16384, 16384), "create_surface failed: " + no_caben_16k},
       {"agrandar a 16384²", std::nullopt, agrandar(16384, 16384),
        "tessuri-hal: no se pudo crear la textura intermedia 16384x16384 (" + no_caben_16k + "); me quedo en 64x48\n"},
+      {"una superficie cruda de 16384²", std::nullopt,
+       [](Hal& hal, std::shared_ptr<FakeWindow> v) -> std::optional<std::string> {
+         const auto hd = v->raw_handles();
+         auto r = RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window,
+                                           16384, 16384);
+         if (r) return std::nullopt;
+         return texto(r.error());
+       },
+       "create_surface failed: " + no_caben_16k},
+      {"agrandar la cruda a 16384²", std::nullopt,
+       [](Hal& hal, std::shared_ptr<FakeWindow> v) -> std::optional<std::string> {
+         const auto hd = v->raw_handles();
+         auto r = *RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window, 64, 48);
+         CapturaStderr captura;
+         r.resize(16384, 16384);
+         return captura.texto();
+       },
+       "tessuri-hal: no se pudo crear la textura intermedia 16384x16384 (" + no_caben_16k + "); me quedo en 64x48\n"},
       {"configurar la cadena de 16384²", std::nullopt,
        [](Hal& hal, std::shared_ptr<FakeWindow> v) -> std::optional<std::string> {
          auto s = *hal.instance.create_surface(v);

@@ -3,6 +3,7 @@
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_hal/formato.hpp"
 #include "marco.hpp"
+#include "memoria_superficie.hpp"
 
 namespace tessuri_hal {
 
@@ -40,6 +41,9 @@ std::expected<RawSurface, HalError> RawSurface::from_surface(const Hal& hal, gpu
   r.config_.desired_maximum_frame_latency = 2;
   r.config_.alpha_mode = elegir_alpha(caps.alpha_modes);
   r.config_.view_formats = {};
+  // Checked before anything is allocated: a surface the device cannot hold
+  // is refused whole.
+  if (auto e = sin_memoria_para(hal.device, r.config_, 0)) return std::unexpected(HalError::create_surface(*e));
   if (auto e = configure_checked(hal.device, superficie, r.config_)) return std::unexpected(HalError::create_surface(*e));
   for (auto& i : r.inter_) i = create_intermediate(hal.device, r.config_.width, r.config_.height);
   r.blitter_ = gpu::TextureBlitter(hal.device, r.config_.format);
@@ -63,8 +67,17 @@ void RawSurface::resize(uint32_t width, uint32_t height) {
   width = std::max(width, 1u);
   height = std::max(height, 1u);
   if (width == config_.width && height == config_.height) return;
-  config_.width = width;
-  config_.height = height;
+  gpu::SurfaceConfiguration nueva = config_;
+  nueva.width = width;
+  nueva.height = height;
+  // The old swap-chain images go before the new ones come, the old
+  // intermediates only after the new ones are made.
+  if (auto e = sin_memoria_para(device_, nueva, bytes_de_cadena(config_))) {
+    aviso::escribir("tessuri-hal: no se pudo crear la textura intermedia {}x{} ({}); me quedo en {}x{}", width, height,
+                    *e, config_.width, config_.height);
+    return;
+  }
+  config_ = nueva;
   if (auto a = configure_checked(device_, superficie_, config_)) {
     if (auto b = recreate())
       aviso::escribir("tessuri-hal: configure en resize falló ({}); recrear también falló ({})", *a, *b);

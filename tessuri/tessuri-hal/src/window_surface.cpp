@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <charconv>
+#include <fmt/format.h>
 #include <mutex>
 #include <texto/texto.hpp>
 
@@ -6,6 +8,7 @@
 #include "tessuri_hal/entorno.hpp"
 #include "tessuri_hal/formato.hpp"
 #include "marco.hpp"
+#include "memoria_superficie.hpp"
 #include "tessuri_hal/surface.hpp"
 
 namespace tessuri_hal {
@@ -38,12 +41,27 @@ std::string debug(const SurfaceError& e) {
   return {};
 }
 
+namespace {
+
+// Runs `paso` in a validation scope inside an out-of-memory one: a surface
+// the device cannot hold fails like one it rejects. The first error's text.
+template <class F>
+std::optional<std::string> con_scopes(const gpu::Device& device, F&& paso) {
+  device.push_error_scope(gpu::ErrorFilter::OutOfMemory);
+  device.push_error_scope(gpu::ErrorFilter::Validation);
+  paso();
+  auto validacion = block_on(device.pop_error_scope());
+  auto memoria = block_on(device.pop_error_scope());
+  if (validacion) return gpu::texto(*validacion);
+  if (memoria) return gpu::texto(*memoria);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> configure_checked(const gpu::Device& device, const gpu::Surface& superficie,
                                              const gpu::SurfaceConfiguration& config) {
-  device.push_error_scope(gpu::ErrorFilter::Validation);
-  superficie.configure(device, config);
-  if (auto e = block_on(device.pop_error_scope())) return gpu::texto(*e);
-  return std::nullopt;
+  return con_scopes(device, [&] { superficie.configure(device, config); });
 }
 
 namespace {
@@ -68,9 +86,8 @@ Intermedia create_intermediate(const gpu::Device& device, uint32_t w, uint32_t h
 
 std::expected<Intermedia, std::string> create_intermediate_checked(const gpu::Device& device, uint32_t w,
                                                                    uint32_t h) {
-  device.push_error_scope(gpu::ErrorFilter::Validation);
-  Intermedia i = create_intermediate(device, w, h);
-  if (auto e = block_on(device.pop_error_scope())) return std::unexpected(gpu::texto(*e));
+  Intermedia i;
+  if (auto e = con_scopes(device, [&] { i = create_intermediate(device, w, h); })) return std::unexpected(*e);
   return i;
 }
 
@@ -133,6 +150,9 @@ std::expected<WindowSurface, HalError> WindowSurface::from_surface(const Hal& ha
   w.config_.desired_maximum_frame_latency = 2;
   w.config_.alpha_mode = caps.alpha_modes.front();
   w.config_.view_formats = {};
+  // Checked before anything is allocated: a surface the device cannot hold
+  // is refused whole.
+  if (auto e = sin_memoria_para(hal.device, w.config_, 0)) return std::unexpected(HalError::create_surface(*e));
   if (auto e = configure_checked(hal.device, superficie, w.config_)) return std::unexpected(HalError::create_surface(*e));
   // Checked: a window beyond the device's 2D limit must fail here, not at
   // every frame after a creation that looked fine.
@@ -156,7 +176,14 @@ void WindowSurface::resize(uint32_t width, uint32_t height) {
   width = std::max(width, 1u);
   height = std::max(height, 1u);
   if (width == config_.width && height == config_.height) return;
-  auto a = create_intermediate_checked(device_, width, height);
+  // The old swap-chain images go when the new ones come; the old
+  // intermediates are still held while the new ones are made.
+  gpu::SurfaceConfiguration nueva = config_;
+  nueva.width = width;
+  nueva.height = height;
+  std::expected<Intermedia, std::string> a = std::unexpected(std::string());
+  if (auto e = sin_memoria_para(device_, nueva, superficie_ ? bytes_de_cadena(config_) : 0)) a = std::unexpected(*e);
+  else a = create_intermediate_checked(device_, width, height);
   auto b = a ? create_intermediate_checked(device_, width, height) : std::expected<Intermedia, std::string>{};
   if (!a || !b) {
     aviso::escribir("tessuri-hal: no se pudo crear la textura intermedia {}x{} ({}); me quedo en {}x{}", width, height,

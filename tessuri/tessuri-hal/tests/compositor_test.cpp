@@ -193,6 +193,22 @@ TEST(Blur, SigmaNoPositivaONanYTamanoCeroNoGrabanNada) {
   }
 }
 
+TEST(Blur, SigmaCuyosPesosSeAnulanNoDesenfoca) {
+  Dispositivo d;
+  // 2σ² rounds to 0 in float for all of these: the weights would be 0/0.
+  for (float sigma : {1e-25f, 1e-30f, std::numeric_limits<float>::denorm_min()}) {
+    const auto antes = ruido(16, 16, 3);
+    Objetivo t(d, 16, 16, antes);
+    auto blur = BlurCompositor::create(d.device);
+    auto enc = d.device.create_command_encoder({"prueba"});
+    blur.blur(d.device, d.queue, enc, t.vista, 16, 16, {0, 0, 16, 16}, sigma);
+    auto cb = enc.finish();
+    EXPECT_EQ(pases(cb), 0u) << sigma;
+    d.queue.submit(std::move(cb));
+    EXPECT_EQ(leer_textura(d.device, d.queue, t.textura), antes) << sigma;
+  }
+}
+
 // --- scissor ----------------------------------------------------------------
 
 TEST(Tijera, Conversion) {
@@ -319,6 +335,40 @@ TEST(Filtro, MatricesSobreElRectangulo) {
           if (dentro) {
             double s = c.m[k * 5 + 4];
             for (int j = 0; j < 4; ++j) s += c.m[k * 5 + j] * at(antes, W, x, y, j) / 255.0;
+            v = std::round(std::clamp(s, 0.0, 1.0) * 255.0);
+          }
+          ASSERT_LE(std::fabs(at(out, W, x, y, k) - v), 1.0) << c.que << " (" << x << ", " << y << ") " << k;
+        }
+      }
+  }
+}
+
+TEST(Filtro, EntradasNanCuentanComoCero) {
+  Dispositivo d;
+  // 23 texels a row: the vector unit's groups of four and the scalar tail.
+  const uint32_t W = 40, H = 12;
+  const auto antes = ruido(W, H, 5);
+  const float N = std::numeric_limits<float>::quiet_NaN();
+  struct Caso {
+    const char* que;
+    std::array<float, 20> m;
+  } casos[] = {
+      {"offset de alfa NaN", {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, N}},
+      {"peso de alfa NaN", {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, N, 0, 0, 1, 0}},
+      {"fila roja NaN", {N, N, N, N, N, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0}},
+      {"todo NaN", {N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N, N}},
+  };
+  for (const auto& c : casos) {
+    const auto out = filtrar(d, antes, W, H, {5, 1, 23, 10}, c.m);
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x) {
+        const bool dentro = x >= 5 && x < 28 && y >= 1 && y < 11;
+        for (int k = 0; k < 4; ++k) {
+          double v = at(antes, W, x, y, k);
+          if (dentro) {
+            auto e = [&](int i) { return std::isnan(c.m[i]) ? 0.0 : double(c.m[i]); };
+            double s = e(k * 5 + 4);
+            for (int j = 0; j < 4; ++j) s += e(k * 5 + j) * at(antes, W, x, y, j) / 255.0;
             v = std::round(std::clamp(s, 0.0, 1.0) * 255.0);
           }
           ASSERT_LE(std::fabs(at(out, W, x, y, k) - v), 1.0) << c.que << " (" << x << ", " << y << ") " << k;

@@ -3,6 +3,10 @@
 #include "tessuri_hal/surface.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "apoyo/apoyo.hpp"
 #include "gpu/internos.hpp"
@@ -437,6 +441,128 @@ TEST(Reconstruccion, UnaReconstruccionFallidaDejaLaBandera) {
   }
 }
 
+TEST(Memoria, ElAdapterDaUnaParteDeLaMaquina) {
+  SinVariables sin;
+  const uint64_t fisica = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGE_SIZE));
+  const uint64_t parte = std::min(fisica / 8, uint64_t{4} << 30);
+  EXPECT_EQ(gpu::memoria_de_la_maquina(), parte);
+  {
+    auto ventana = FakeWindow::create({4, 4});
+    Hal hal = crear_hal(ventana);
+    EXPECT_EQ(hal.adapter.presupuesto_memoria(), parte);
+    EXPECT_EQ(hal.device.presupuesto_memoria(), parte);
+  }
+  auto a = adaptador("medido", gpu::Backend::Vulkan, gpu::DeviceType::DiscreteGpu);
+  a.memoria = 3 << 20;
+  RegistroFalso r({a});
+  auto ventana = FakeWindow::create({4, 4});
+  Hal hal = crear_hal(ventana);
+  EXPECT_EQ(hal.adapter.presupuesto_memoria(), uint64_t{3} << 20);
+  EXPECT_EQ(hal.device.presupuesto_memoria(), uint64_t{3} << 20);
+}
+
+// Surfaces the device cannot hold, each in a child under an alarm (a
+// regression would zero-fill gigabytes): each fails with the device's
+// out-of-memory error and leaves the device's memory as it was.
+TEST(Memoria, UnaSuperficieQueNoCabeFallaSinReservarse) {
+  SinVariables sin;
+  const std::string no_caben_16k =
+      "Out of Memory: no caben 5368709120 bytes para «tessuri-surface 16384x16384» en la memoria del adapter";
+  struct Caso {
+    const char* que;
+    std::optional<uint64_t> memoria;  // none: the machine's share
+    std::function<std::optional<std::string>(Hal&, std::shared_ptr<FakeWindow>)> paso;  // the failure's text
+    std::string esperado;
+  };
+  auto crear = [](uint32_t w, uint32_t h) {
+    return [w, h](Hal& hal, std::shared_ptr<FakeWindow>) -> std::optional<std::string> {
+      auto v = FakeWindow::create({w, h});
+      auto s = WindowSurface::create(hal, v);
+      if (s) return std::nullopt;
+      return texto(s.error());
+    };
+  };
+  auto agrandar = [](uint32_t w, uint32_t h) {
+    return [w, h](Hal& hal, std::shared_ptr<FakeWindow> v) -> std::optional<std::string> {
+      auto s = *WindowSurface::create(hal, v);
+      CapturaStderr captura;
+      s.resize(w, h);
+      if (s.width() != 64) return "cambió de tamaño";
+      return captura.texto();
+    };
+  };
+  const Caso casos[] = {
+      {"una ventana de 16384²", std::nullopt, crear(16384, 16384), "create_surface failed: " + no_caben_16k},
+      {"agrandar a 16384²", std::nullopt, agrandar(16384, 16384),
+       "tessuri-hal: no se pudo crear la textura intermedia 16384x16384 (" + no_caben_16k + "); me quedo en 64x48\n"},
+      {"una superficie cruda de 16384²", std::nullopt,
+       [](Hal& hal, std::shared_ptr<FakeWindow> v) -> std::optional<std::string> {
+         const auto hd = v->raw_handles();
+         auto r = RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window,
+                                           16384, 16384);
+         if (r) return std::nullopt;
+         return texto(r.error());
+       },
+       "create_surface failed: " + no_caben_16k},
+      {"agrandar la cruda a 16384²", std::nullopt,
+       [](Hal& hal, std::shared_ptr<FakeWindow> v) -> std::optional<std::string> {
+         const auto hd = v->raw_handles();
+         auto r = *RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window, 64, 48);
+         CapturaStderr captura;
+         r.resize(16384, 16384);
+         return captura.texto();
+       },
+       "tessuri-hal: no se pudo crear la textura intermedia 16384x16384 (" + no_caben_16k + "); me quedo en 64x48\n"},
+      {"configurar la cadena de 16384²", std::nullopt,
+       [](Hal& hal, std::shared_ptr<FakeWindow> v) -> std::optional<std::string> {
+         auto s = *hal.instance.create_surface(v);
+         gpu::SurfaceConfiguration c;
+         c.usage = gpu::TextureUsage::RENDER_ATTACHMENT;
+         c.format = s.get_capabilities(hal.adapter).formats.front();
+         c.width = c.height = 16384;
+         c.desired_maximum_frame_latency = 2;
+         c.alpha_mode = s.get_capabilities(hal.adapter).alpha_modes.front();
+         return configure_checked(hal.device, s, c);
+       },
+       "Out of Memory: no caben 3221225472 bytes para «3 surface texture de 16384x16384» en la memoria del adapter"},
+      // 256² needs 5 × 256 KiB, just past a 1.25 MiB budget less a byte.
+      {"una ventana un poco mayor que un presupuesto chico", (uint64_t{5} << 18) - 1, crear(256, 256),
+       "create_surface failed: Out of Memory: no caben 1310720 bytes para «tessuri-surface 256x256» en la memoria "
+       "del adapter"},
+      {"la misma ventana cuando cabe justo", uint64_t{5} << 18, crear(256, 256), ""},
+  };
+  for (const Caso& c : casos) {
+    auto h = pruebas::en_hijo([&] {
+      alarm(20);
+      std::optional<RegistroFalso> r;
+      if (c.memoria) {
+        auto a = adaptador("medido", gpu::Backend::Gl, gpu::DeviceType::Cpu);
+        a.memoria = *c.memoria;
+        r.emplace(std::vector{a});
+      }
+      auto ventana = FakeWindow::create({64, 48});
+      Hal hal = crear_hal(ventana);
+      const uint64_t antes = hal.device.memoria_en_uso();
+      const std::string obtenido = c.paso(hal, ventana).value_or("");
+      if (obtenido != c.esperado) {
+        std::fprintf(stderr, "obtenido: %s\n", obtenido.c_str());
+        return 1;
+      }
+      if (hal.device.memoria_en_uso() != antes) return 2;
+      // Nothing of the refused surface was ever touched: the child's peak
+      // stays far below one of its textures.
+      rusage uso{};
+      getrusage(RUSAGE_SELF, &uso);
+      if (uso.ru_maxrss > 512 * 1024) {
+        std::fprintf(stderr, "pico de %ld KiB\n", uso.ru_maxrss);
+        return 3;
+      }
+      return 0;
+    });
+    EXPECT_TRUE(WIFEXITED(h.estado) && WEXITSTATUS(h.estado) == 0) << c.que << ": " << h.stderr_;
+  }
+}
+
 TEST(Simulacion, LecturaDelPeriodo) {
   struct Caso {
     const char* valor;
@@ -456,23 +582,30 @@ TEST(Simulacion, EnHijosSobreDosSuperficies) {
   };
   const std::vector<Caso> casos = {{"3", {3, 6, 9}}, {" +3 ", {3, 6, 9}}, {"0", {}},  {"-3", {}},
                                    {"abc", {}},      {"3x", {}},          {"1", {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+  // The period is read once per process and the count runs for the whole
+  // process: each case needs a process of its own that has done nothing
+  // yet, which a fork of this one (where earlier tests acquired) is not.
+  // The threadsafe style starts the test program afresh for each case.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const auto& c : casos) {
-    auto h = pruebas::en_hijo([&] {
-      setenv("TESSURI_SIMULATE_DEVICE_LOSS", c.valor, 1);
-      auto ventana = FakeWindow::create({4, 4});
-      Hal hal = crear_hal(ventana);
-      auto w = *WindowSurface::create(hal, ventana);
-      const auto hd = ventana->raw_handles();
-      auto r = *RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window, 4, 4);
-      std::vector<int> perdidos;
-      for (int i = 1; i <= 9; ++i) {
-        Surface& s = i % 2 ? static_cast<Surface&>(w) : static_cast<Surface&>(r);
-        auto f = s.acquire();
-        if (!f && f.error().tipo == T::DeviceLost) perdidos.push_back(i);
-      }
-      return perdidos == c.perdidos ? 0 : 1;
-    });
-    EXPECT_TRUE(WIFEXITED(h.estado) && WEXITSTATUS(h.estado) == 0) << c.valor << " " << h.stderr_;
+    EXPECT_EXIT(
+        {
+          setenv("TESSURI_SIMULATE_DEVICE_LOSS", c.valor, 1);
+          auto ventana = FakeWindow::create({4, 4});
+          Hal hal = crear_hal(ventana);
+          auto w = *WindowSurface::create(hal, ventana);
+          const auto hd = ventana->raw_handles();
+          auto r = *RawSurface::from_surface(hal, *hal.instance.create_surface_unsafe(hd), hd.display, hd.window, 4, 4);
+          std::vector<int> perdidos;
+          for (int i = 1; i <= 9; ++i) {
+            Surface& s = i % 2 ? static_cast<Surface&>(w) : static_cast<Surface&>(r);
+            auto f = s.acquire();
+            if (!f && f.error().tipo == T::DeviceLost) perdidos.push_back(i);
+          }
+          std::_Exit(perdidos == c.perdidos ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.valor;
   }
 }
 

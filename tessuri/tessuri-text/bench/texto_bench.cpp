@@ -3,7 +3,9 @@
 //   - a shape-cache hit against a bare hb_shape of the same text;
 //   - a miss against hb_shape plus an ICU line-break pass of the same text
 //     and font;
-//   - rangos_emoji of emoji-free text against a bare ICU grapheme pass.
+//   - rangos_emoji of emoji-free text against a bare ICU grapheme pass;
+//   - scaling: one paragraph of Latin or of CJK at 25 KB, 200 KB and 1 MB,
+//     whose time per byte (ns_por_byte) should stay flat.
 //
 //   tessuri_text_bench_texto_bench [--png=parrafo.png] [--benchmark_filter=...]
 // With --png a paragraph is laid out and drawn through the rasteriser.
@@ -13,6 +15,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +26,7 @@
 #include "embebidas.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_text/emoji.hpp"
+#include "tessuri_text/motor.hpp"
 #include "tessuri_text/typesetter.hpp"
 
 namespace {
@@ -145,6 +149,45 @@ void BM_rangos_emoji_con_emoji(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(rangos_emoji(t));
 }
 BENCHMARK(BM_rangos_emoji_con_emoji);
+
+// One long paragraph of one script, laid out at a fresh width each time
+// (a miss): the time per byte should not grow with the length.
+std::string de_un_script(int64_t script, int64_t bytes) {
+  const std::string latino = "Cada nodo muestra su cono y el veredicto reúne los hallazgos de la tanda. ";
+  const std::string cjk = "变更的判定汇集了每个检测器的发现，测试消失，公共项被删除。";
+  const std::string& trozo = script == 0 ? latino : cjk;
+  std::string t;
+  t.reserve(size_t(bytes) + trozo.size());
+  while (t.size() + trozo.size() <= size_t(bytes)) t += trozo;
+  return t;
+}
+
+// The engine itself, as the typesetter's miss path runs it but without the
+// shape cache, which would keep every layout of the run.
+void BM_escala(benchmark::State& st) {
+  const std::string t = de_un_script(st.range(0), st.range(1));
+  ShapeKey k;
+  k.text = t;
+  k.font_size = std::bit_cast<uint32_t>(14.0f);
+  k.line_height = std::bit_cast<uint32_t>(1.2f);
+  k.weight = std::bit_cast<uint32_t>(400.0f);
+  k.width_pct = std::bit_cast<uint32_t>(100.0f);
+  const StyleBuilder estilo = estilo_plano(k, ts().monospace_stack());
+  LayoutContext ctx;
+  // Once first, so the context's scratch has grown to this text as it has
+  // after any earlier long text.
+  ctx.build(ts().fonts_for_layout(), estilo, ANCHO, Alineacion::Inicio);
+  for (auto _ : st) benchmark::DoNotOptimize(ctx.build(ts().fonts_for_layout(), estilo, ANCHO, Alineacion::Inicio));
+  st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t.size()));
+  st.counters["ns_por_byte"] =
+      benchmark::Counter(double(t.size()) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
+  st.SetLabel(st.range(0) == 0 ? "latino" : "cjk");
+}
+BENCHMARK(BM_escala)
+    ->ArgsProduct({{0, 1}, {25'000, 200'000, 1'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void escribir_png(const char* ruta) {
   using namespace tessuri_raster;

@@ -198,6 +198,38 @@ TEST_F(LayoutMono, HebreoEntrePalabrasLatinasEnOrdenVisual) {
   EXPECT_FLOAT_EQ(l.width(), 10 * A);
 }
 
+TEST_F(LayoutMono, ParrafoDeUnSoloItemDaACadaLineaSusGlifos) {
+  // One item over many lines, left to right and right to left: each line's
+  // runs hold the glyphs of that line's text laid out alone, in order.
+  const std::string hebreo = "\u05E9\u05DC\u05D5\u05DD \u05D0\u05D1 ";
+  struct Caso {
+    const char* que;
+    std::string palabras;
+  } casos[] = {{"latino", "uno dos tres cuatro "}, {"hebreo", hebreo}};
+  for (const Caso& c : casos) {
+    std::string texto;
+    for (int i = 0; i < 60; ++i) texto += c.palabras;
+    Layout l = mono(ts, texto, S, {.max_width = 13 * A});
+    ASSERT_GT(l.lines().size(), 20u) << c.que;
+    size_t glifos = 0;
+    for (const Line& ln : l.lines()) {
+      std::vector<uint32_t> ids, solos;
+      for (const GlyphRun& r : l.runs(ln))
+        for (const Glyph& g : l.glyphs(r)) ids.push_back(g.id);
+      Layout sola = mono(ts, std::string_view(texto).substr(ln.text_start, ln.text_end - ln.text_start), S);
+      ASSERT_EQ(sola.lines().size(), 1u) << c.que;
+      for (const GlyphRun& r : sola.runs(sola.lines()[0]))
+        for (const Glyph& g : sola.glyphs(r)) solos.push_back(g.id);
+      EXPECT_EQ(ids, solos) << c.que << " línea en " << ln.text_start;
+      glifos += ids.size();
+    }
+    EXPECT_EQ(l.lines().back().text_end, texto.size()) << c.que;
+    size_t grafemas = 0;
+    for (const Line& ln : l.lines()) grafemas += l.clusters(ln).size();
+    EXPECT_EQ(glifos, grafemas) << c.que;
+  }
+}
+
 TEST_F(LayoutMono, RespaldoPorCobertura) {
   // Armenian is in neither Liberation Mono nor Inter: the first family that
   // has it (DejaVu Sans).

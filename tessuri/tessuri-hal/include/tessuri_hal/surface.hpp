@@ -63,12 +63,14 @@ class Surface {
   virtual void present(Frame frame, const Hal& hal) = 0;
 };
 
-// Configures in a validation error scope; the error's display text or none.
+// Configures in a validation and an out-of-memory error scope; the error's
+// display text or none.
 std::optional<std::string> configure_checked(const gpu::Device& device, const gpu::Surface& superficie,
                                              const gpu::SurfaceConfiguration& config);
 // No error check of its own: failures go to the uncaptured-error handler.
 Intermedia create_intermediate(const gpu::Device& device, uint32_t width, uint32_t height);
-// In a validation error scope: the texture, or the error's display text.
+// In a validation and an out-of-memory error scope: the texture, or the
+// error's display text.
 std::expected<Intermedia, std::string> create_intermediate_checked(const gpu::Device& device, uint32_t width,
                                                                    uint32_t height);
 

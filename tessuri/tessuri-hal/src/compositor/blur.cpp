@@ -44,6 +44,12 @@ void fragmentos(const Fragmentos& f, const Recursos& rec, std::span<const Salida
     w[i + r] = std::exp(-static_cast<float>(i * i) / (2.0f * sigma * sigma));
     suma += w[i + r];
   }
+  // Weights that underflowed (2σ² rounds to 0: every tap but the centre is
+  // 0, the centre 0/0) leave the texel as it is.
+  if (!(suma > 0.0f) || !std::isfinite(suma)) {
+    std::fill(w, w + 2 * r + 1, 0.0f);
+    w[r] = suma = 1.0f;
+  }
   for (int i = 0; i <= 2 * r; ++i) w[i] /= suma;
 
   const uint32_t n = f.n, ancho = t.ancho, alto = t.alto;
@@ -132,8 +138,10 @@ BlurCompositor BlurCompositor::create(const Device& device) {
 void BlurCompositor::blur(const Device& device, const Queue& queue, CommandEncoder& encoder,
                           const TextureView& destino, uint32_t ancho, uint32_t alto, const Rectangulo& rect,
                           float sigma) {
-  // `!(sigma > 0)` also passes over NaN, whose weights would be undefined.
-  if (ancho == 0 || alto == 0 || !(sigma > 0.0f)) return;
+  // `!(sigma > 0)` also passes over NaN, whose weights would be undefined;
+  // a σ so small that 2σ² rounds to 0 weighs the centre tap alone, which is
+  // no blur at all.
+  if (ancho == 0 || alto == 0 || !(sigma > 0.0f) || !(2.0f * sigma * sigma > 0.0f)) return;
   const auto tijera = tijera_de(rect, ancho, alto);
   if (!tijera) return;
   compositor::actualizar_scratch(device, scratch_, ancho_, alto_, ancho, alto, "tessuri-blur-scratch");

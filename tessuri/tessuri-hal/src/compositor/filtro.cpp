@@ -15,7 +15,8 @@ namespace {
 using namespace gpu;
 
 inline uint32_t q8(float v) {
-  v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+  // NaN goes to 0, as the vector unit's max(x, 0) makes it.
+  v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
   // Through int32: the same value, and a conversion the vector unit has.
   return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
 }
@@ -71,6 +72,9 @@ void fragmentos(const Fragmentos& f, const Recursos& rec, std::span<const Salida
   float m[20];  // r, g, b, a rows, then bias
   const auto u = rec.uniforme(0, 2);
   std::memcpy(m, u.data(), std::min(sizeof m, u.size()));
+  // An entry that is not a number weighs nothing.
+  for (float& e : m)
+    if (std::isnan(e)) e = 0.0f;
   const uint32_t n = f.n, ancho = t.ancho, alto = t.alto;
   uint32_t* o = out[0].rgba8;
   const float x = f.valores[0] * static_cast<float>(ancho), y = f.valores[1] * static_cast<float>(alto);

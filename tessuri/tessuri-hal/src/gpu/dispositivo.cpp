@@ -161,6 +161,7 @@ const Limits& Device::limits() const { return impl_->limits; }
 const std::string& Device::label() const { return impl_->label; }
 MemoryHints Device::memory_hints() const { return impl_->hints; }
 uint64_t Device::memoria_en_uso() const { return impl_->memoria_usada.load(); }
+uint64_t Device::presupuesto_memoria() const { return impl_->memoria_max.value_or(UINT64_MAX); }
 void Device::reportar(Error error) const { impl_->reportar(std::move(error)); }
 bool Device::perdido() const { return impl_->perdido.load(std::memory_order_acquire); }
 

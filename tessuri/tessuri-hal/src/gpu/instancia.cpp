@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fmt/format.h>
 #include <mutex>
+#include <unistd.h>
 
 #include "gpu/internos.hpp"
 #include "gpu/superficie_interna.hpp"
@@ -110,7 +111,17 @@ uint64_t instancias_servidas() {
 
 // Adapter ------------------------------------------------------------------
 
+uint64_t memoria_de_la_maquina() {
+  const long paginas = sysconf(_SC_PHYS_PAGES), tamano = sysconf(_SC_PAGE_SIZE);
+  const uint64_t tope = uint64_t{4} << 30;
+  if (paginas <= 0 || tamano <= 0) return tope;
+  return std::min(uint64_t(paginas) * uint64_t(tamano) / 8, tope);
+}
+
 const AdapterInfo& Adapter::get_info() const { return impl_->d.info; }
+uint64_t Adapter::presupuesto_memoria() const {
+  return impl_->d.memoria ? *impl_->d.memoria : memoria_de_la_maquina();
+}
 const Limits& Adapter::limits() const { return impl_->d.limits; }
 
 Pendiente<std::expected<std::pair<Device, Queue>, std::string>> Adapter::request_device(
@@ -126,7 +137,7 @@ Pendiente<std::expected<std::pair<Device, Queue>, std::string>> Adapter::request
   d->hints = desc.memory_hints;
   d->adaptador = impl_->d.info;
   d->instancia_id = impl_->instancia_id;
-  d->memoria_max = impl_->d.memoria;
+  d->memoria_max = presupuesto_memoria();
   d->presenta = impl_->d.presenta;
   return Pendiente<R>::listo(std::pair{Device(d), Queue(d)});
 }

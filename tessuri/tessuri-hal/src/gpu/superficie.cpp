@@ -69,8 +69,24 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   impl_->texturas.clear();
   impl_->siguiente = 0;
   // The window system's images, not the device's textures: the device's 2D
-  // limit does not bound them.
-  for (uint32_t i = 0; i < std::max(c.desired_maximum_frame_latency, 1u) + 1; ++i) {
+  // limit does not bound them, its memory does. All of them or none: a
+  // chain that cannot be held whole is not half allocated.
+  const uint32_t n = std::max(c.desired_maximum_frame_latency, 1u) + 1;
+  const uint64_t bytes_imagen = uint64_t{c.width} * bytes_por_texel(c.format) * c.height;
+  if (!d.reservar(bytes_imagen * n, fmt::format("{} surface texture de {}x{}", n, c.width, c.height))) {
+    for (uint32_t i = 0; i < n; ++i) {
+      auto t = std::make_shared<TextureImpl>();
+      t->label = "surface texture";
+      t->ancho = c.width;
+      t->alto = c.height;
+      t->formato = c.format;
+      t->usage = c.usage;
+      impl_->texturas.push_back(Texture(t));
+    }
+    return;
+  }
+  d.liberar(bytes_imagen * n);
+  for (uint32_t i = 0; i < n; ++i) {
     auto t = std::make_shared<TextureImpl>();
     t->label = "surface texture";
     t->ancho = c.width;

@@ -1,6 +1,9 @@
 #include "cairo/recursos.hpp"
 
 #include <cairo-ft.h>
+
+#include <algorithm>
+#include <iterator>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MULTIPLE_MASTERS_H
@@ -38,13 +41,16 @@ uint8_t premultiplicar(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 25
 }  // namespace
 
 Recursos::~Recursos() {
-  for (auto& [id, s] : imagenes_) cairo_surface_destroy(s);
+  for (auto& [id, g] : imagenes_) cairo_surface_destroy(g.superficie);
   for (auto& [k, f] : fuentes_) cairo_font_face_destroy(f);
 }
 
 cairo_surface_t* Recursos::imagen(const Image& im) {
   auto it = imagenes_.find(im.data.id());
-  if (it != imagenes_.end()) return it->second;
+  if (it != imagenes_.end()) {
+    it->second.uso = reproduccion_;
+    return it->second.superficie;
+  }
   if (im.width == 0 || im.height == 0 || im.width > 32767 || im.height > 32767) return nullptr;
   size_t n = size_t(im.width) * im.height;
   if (im.data.size() < n * 4) return nullptr;
@@ -67,20 +73,42 @@ cairo_surface_t* Recursos::imagen(const Image& im) {
     }
   }
   cairo_surface_mark_dirty(s);
-  imagenes_.emplace(im.data.id(), s);
+  size_t bytes = size_t(stride) * im.height;
+  imagenes_.emplace(im.data.id(), Guardada{s, bytes, reproduccion_});
+  bytes_ += bytes;
   return s;
+}
+
+void Recursos::soltar(std::unordered_map<uint64_t, Guardada>::iterator it) {
+  cairo_surface_destroy(it->second.superficie);
+  bytes_ -= it->second.bytes;
+  imagenes_.erase(it);
 }
 
 void Recursos::marcar_sucia(uint64_t id) {
   auto it = imagenes_.find(id);
-  if (it == imagenes_.end()) return;
-  cairo_surface_destroy(it->second);
-  imagenes_.erase(it);
+  if (it != imagenes_.end()) soltar(it);
 }
 
 void Recursos::soltar_imagenes() {
-  for (auto& [id, s] : imagenes_) cairo_surface_destroy(s);
+  for (auto& [id, g] : imagenes_) cairo_surface_destroy(g.superficie);
   imagenes_.clear();
+  bytes_ = 0;
+}
+
+void Recursos::terminar_reproduccion() {
+  for (auto it = imagenes_.begin(); it != imagenes_.end();) {
+    auto sig = std::next(it);
+    if (reproduccion_ - it->second.uso >= limites_.reproducciones) soltar(it);
+    it = sig;
+  }
+  if (bytes_ <= limites_.bytes) return;
+  // Over the budget: the least recently drawn go first (ties by identifier,
+  // so the choice does not depend on the table's order).
+  std::vector<std::pair<uint64_t, uint64_t>> orden;  // (last use, identifier)
+  for (const auto& [id, g] : imagenes_) orden.emplace_back(g.uso, id);
+  std::sort(orden.begin(), orden.end());
+  for (size_t i = 0; i < orden.size() && bytes_ > limites_.bytes; ++i) soltar(imagenes_.find(orden[i].second));
 }
 
 cairo_font_face_t* Recursos::fuente(const Blob& font, uint32_t index, std::span<const int16_t> coords) {

@@ -16,6 +16,14 @@
 
 namespace tessuri_raster::cairo {
 
+// How long and how much the image surfaces are kept: an image not drawn in
+// the last `reproducciones` replays is released, and after a replay the
+// least recently drawn go until the rest fit in `bytes`.
+struct LimitesImagenes {
+  uint32_t reproducciones = 120;
+  size_t bytes = size_t{256} << 20;
+};
+
 class Recursos {
  public:
   Recursos() = default;
@@ -35,10 +43,28 @@ class Recursos {
   // coordinates); null when FreeType cannot read it.
   cairo_font_face_t* fuente(const Blob& font, uint32_t index, std::span<const int16_t> coords);
 
+  // Brackets one replay: what it draws counts as drawn now; at its end the
+  // surfaces past the limits are released.
+  void empezar_reproduccion() { ++reproduccion_; }
+  void terminar_reproduccion();
+  void limitar(LimitesImagenes l) { limites_ = l; }
+
   size_t imagenes_guardadas() const { return imagenes_.size(); }
+  size_t bytes_guardados() const { return bytes_; }
+  bool guarda(uint64_t id) const { return imagenes_.contains(id); }
 
  private:
-  std::unordered_map<uint64_t, cairo_surface_t*> imagenes_;
+  struct Guardada {
+    cairo_surface_t* superficie;
+    size_t bytes;
+    uint64_t uso;  // the replay that last drew it
+  };
+  void soltar(std::unordered_map<uint64_t, Guardada>::iterator it);
+
+  std::unordered_map<uint64_t, Guardada> imagenes_;
+  uint64_t reproduccion_ = 0;
+  size_t bytes_ = 0;
+  LimitesImagenes limites_;
   std::map<std::tuple<uint64_t, uint32_t, std::vector<int16_t>>, cairo_font_face_t*> fuentes_;
 };
 

@@ -622,7 +622,9 @@ class Paseo {
 
 std::expected<void, std::string> Reproductor::reproducir(const Encoding& enc, cairo_surface_t* destino) {
   cairo_t* cr = cairo_create(destino);
+  recursos_.empezar_reproduccion();
   Paseo(enc, cr, recursos_).correr();
+  recursos_.terminar_reproduccion();
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(destino);

@@ -90,19 +90,10 @@ class Cortador {
   void empezar_subpath() {
     i_ = 0;
     resto_ = patron_[0];
-    double o = offset_;
-    while (o > 0.0) {
-      if (o >= resto_) {
-        o -= resto_;
-        siguiente();
-      } else {
-        resto_ -= o;
-        o = 0.0;
-      }
-    }
-    dentro_ = false;
+    saltar(offset_);
   }
 
+  // Dashes the whole of a segment of finite length.
   void segmento(const Seg& s) {
     double total = s.longitud(1.0), hecho = 0.0;
     double t_hecho = 0.0;
@@ -128,7 +119,44 @@ class Cortador {
     }
   }
 
+  // Runs the pattern over `l` units without emitting anything; a dash in
+  // course ends here.
+  void saltar(double l) {
+    dentro_ = false;
+    avanzar(l);
+  }
+
+  // A segment whose dashes would come closer than a fraction of a pixel
+  // apart, drawn as one stroke: it looks the same and costs one element
+  // instead of one per dash.
+  void solido(const Seg& s, double total) {
+    if (!dentro_) out_.push_back({K::MoveTo, {s.p[0]}});
+    out_.push_back(s.tramo(0.0, 1.0));
+    avanzar(total);
+    dentro_ = encendido();
+  }
+
+  double periodo() const { return total_; }
+
  private:
+  // Whole periods are skipped at once, so the cost does not grow with `l`.
+  void avanzar(double l) {
+    if (!(l > 0.0) || !std::isfinite(l)) return;
+    if (l < resto_) {
+      resto_ -= l;
+      return;
+    }
+    l -= resto_;
+    siguiente();
+    l = std::fmod(l, total_);
+    // Less than one period is left: at most one pass over the pattern.
+    for (size_t k = 0; k < patron_.size() && l >= resto_; ++k) {
+      l -= resto_;
+      siguiente();
+    }
+    resto_ = std::max(0.0, resto_ - l);
+  }
+
   bool encendido() const { return i_ % 2 == 0; }
   void siguiente() {
     i_ = (i_ + 1) % patron_.size();
@@ -142,17 +170,124 @@ class Cortador {
   bool dentro_ = false;
 };
 
+bool finito(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Feeds segments to the cutter, dashing only their parts inside the
+// limits once mapped to scene coordinates.
+class Recorte {
+ public:
+  Recorte(Cortador& c, const Affine& a, const Rect& r) : c_(c), a_(a), r_(r) {}
+
+  void segmento(const Seg& s) {
+    double total = s.longitud(1.0);
+    if (!std::isfinite(total)) return c_.saltar(total);
+    if (s.grado == 1) return linea(s, total);
+    curva(s, total, 0);
+  }
+
+ private:
+  // The part of a line inside the limits, by clipping its parameter.
+  void linea(const Seg& s, double total) {
+    Point a = a_ * s.p[0], b = a_ * s.p[1];
+    double t0 = 0.0, t1 = 1.0;
+    bool vacio = !finito(a) || !finito(b);
+    auto borde = [&](double p, double q) {
+      if (p == 0.0) {
+        if (q < 0.0) vacio = true;
+        return;
+      }
+      double r = q / p;
+      if (p < 0.0) t0 = std::max(t0, r);
+      else t1 = std::min(t1, r);
+    };
+    if (!vacio) {
+      borde(a.x - b.x, a.x - r_.x0);
+      borde(b.x - a.x, r_.x1 - a.x);
+      borde(a.y - b.y, a.y - r_.y0);
+      borde(b.y - a.y, r_.y1 - a.y);
+    }
+    if (vacio || !(t0 < t1)) return c_.saltar(total);
+    if (t0 == 0.0 && t1 == 1.0) return cortar(s, total);
+    c_.saltar(total * t0);
+    Seg dentro;
+    dentro.p[0] = s.en(t0);
+    dentro.p[1] = s.en(t1);
+    cortar(dentro, dentro.longitud(1.0));
+    c_.saltar(total * (1.0 - t1));
+  }
+
+  // Curves by halving while their control box straddles the limits; a
+  // curve meets a rectangle's edges a bounded number of times, so few
+  // halves are made.
+  void curva(const Seg& s, double total, int nivel) {
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (int i = 0; i <= s.grado; ++i) {
+      Point q = a_ * s.p[i];
+      if (!finito(q)) return c_.saltar(total);
+      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+      x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    }
+    if (x1 < r_.x0 || x0 > r_.x1 || y1 < r_.y0 || y0 > r_.y1) return c_.saltar(total);
+    bool dentro = x0 >= r_.x0 && x1 <= r_.x1 && y0 >= r_.y0 && y1 <= r_.y1;
+    if (dentro || nivel >= 24) return cortar(s, total);
+    for (auto [t0, t1] : {std::pair{0.0, 0.5}, std::pair{0.5, 1.0}}) {
+      Seg h;
+      h.grado = s.grado;
+      h.p[0] = s.en(t0);
+      PathEl e = s.tramo(t0, t1);
+      for (int i = 0; i < s.grado; ++i) h.p[i + 1] = e.p[i];
+      curva(h, h.longitud(1.0), nivel + 1);
+    }
+  }
+
+  // A piece inside the limits: dashed, unless its periods would average
+  // under a quarter of a pixel once mapped (its control polygon bounds its
+  // mapped length), which also bounds the dashes a piece can make.
+  void cortar(const Seg& s, double total) {
+    double mapeada = 0.0;
+    for (int i = 0; i < s.grado; ++i) {
+      Point a = a_ * s.p[i], b = a_ * s.p[i + 1];
+      mapeada += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    double periodos = total / c_.periodo();
+    if (mapeada < 0.25 * periodos) return c_.solido(s, total);
+    c_.segmento(s);
+  }
+
+  Cortador& c_;
+  Affine a_;
+  Rect r_;
+};
+
+// Whether every point of the subpath starting at `i` is finite (with
+// `actual`, where it starts when it opens without a move); `fin` is set past
+// its last element.
+bool subpath_finito(const std::vector<PathEl>& els, size_t i, Point actual, size_t& fin) {
+  bool ok = els[i].kind == K::MoveTo || finito(actual);
+  for (fin = i; fin < els.size(); ++fin) {
+    const PathEl& e = els[fin];
+    if (e.kind == K::MoveTo && fin > i) break;
+    int n = e.kind == K::ClosePath ? 0 : e.kind == K::QuadTo ? 2 : e.kind == K::CurveTo ? 3 : 1;
+    for (int k = 0; k < n; ++k) ok = ok && finito(e.p[k]);
+    if (e.kind == K::ClosePath) {
+      ++fin;
+      break;
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 void discontinuar(const std::vector<PathEl>& entrada, std::span<const double> patron, double offset,
-                  std::vector<PathEl>& out) {
+                  const Affine& a_escena, const Rect& limites, std::vector<PathEl>& out) {
   double total = 0.0;
   bool valido = !patron.empty();
   for (double d : patron) {
     if (!(d >= 0.0) || !std::isfinite(d)) valido = false;
     total += d;
   }
-  if (!valido || !(total > 0.0) || !std::isfinite(offset)) {
+  if (!valido || !(total > 0.0) || !std::isfinite(total) || !std::isfinite(offset)) {
     out.insert(out.end(), entrada.begin(), entrada.end());
     return;
   }
@@ -163,6 +298,7 @@ void discontinuar(const std::vector<PathEl>& entrada, std::span<const double> pa
     patron = doble;
   }
   Cortador c(patron, offset, out);
+  Recorte recorte(c, a_escena, limites);
   Point actual{}, inicio{};
   bool empezado = false;
   auto asegurar = [&] {
@@ -171,7 +307,17 @@ void discontinuar(const std::vector<PathEl>& entrada, std::span<const double> pa
       empezado = true;
     }
   };
-  for (const PathEl& e : entrada) {
+  size_t fin_subpath = 0;
+  for (size_t i = 0; i < entrada.size(); ++i) {
+    if (i == fin_subpath && !subpath_finito(entrada, i, actual, fin_subpath)) {
+      // A point that is not a number has no place on the path: the whole
+      // subpath goes, as it would when drawn solid.
+      i = fin_subpath - 1;
+      actual = inicio = {NAN, NAN};
+      empezado = false;
+      continue;
+    }
+    const PathEl& e = entrada[i];
     Seg s;
     s.p[0] = actual;
     switch (e.kind) {
@@ -183,7 +329,7 @@ void discontinuar(const std::vector<PathEl>& entrada, std::span<const double> pa
         if (empezado && actual != inicio) {
           s.grado = 1;
           s.p[1] = inicio;
-          c.segmento(s);
+          recorte.segmento(s);
         }
         actual = inicio;
         empezado = false;
@@ -205,7 +351,7 @@ void discontinuar(const std::vector<PathEl>& entrada, std::span<const double> pa
         break;
     }
     asegurar();
-    c.segmento(s);
+    recorte.segmento(s);
     actual = s.p[s.grado];
   }
 }

@@ -1,5 +1,6 @@
 #include "tessuri_raster/escena.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -11,6 +12,23 @@ namespace {
 using K = PathEl::Kind;
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// Where dashes can show, in scene coordinates: targets are at most 16384 px
+// a side, and a cached fragment is painted at its own origin and appended
+// under a translation, so one more target's width is kept on every side.
+constexpr double LIMITE_MIN = -32768.0, LIMITE_MAX = 49152.0;
+
+// The scene rectangle outside which no dash of `k` under `t` can touch a
+// target: the limits widened by the farthest a stroke reaches from its
+// centre line (a miter's tip, a square cap's corner).
+Rect limites_de_dashes(const Stroke& k, const Affine& t) {
+  double alcance = std::max(std::sqrt(2.0), k.join == Join::Miter ? k.miter_limit : 1.0);
+  double escala = std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2] + t.m[3] * t.m[3]);
+  double margen = std::abs(k.width) / 2 * alcance * escala + 1.0;
+  // Beyond float precision nothing is placed anyway.
+  if (!(margen < 16777216.0)) margen = 16777216.0;
+  return {LIMITE_MIN - margen, LIMITE_MIN - margen, LIMITE_MAX + margen, LIMITE_MAX + margen};
+}
 
 }  // namespace
 
@@ -116,7 +134,8 @@ bool Scene::codificar_path(const Affine& transform, const EncodedStyle& style, S
   const std::vector<PathEl>* els = &tmp_;
   if (discontinuo && !discontinuo->dash_pattern.empty()) {
     tmp_discontinuo_.clear();
-    discontinuar(tmp_, discontinuo->dash_pattern, discontinuo->dash_offset, tmp_discontinuo_);
+    discontinuar(tmp_, discontinuo->dash_pattern, discontinuo->dash_offset, transform,
+                 limites_de_dashes(*discontinuo, transform), tmp_discontinuo_);
     els = &tmp_discontinuo_;
   }
   StreamOffsets antes = enc_.offsets();

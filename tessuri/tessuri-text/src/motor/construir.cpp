@@ -96,6 +96,12 @@ struct Paso {
 
   void puntos() {
     e.puntos.clear();
+    // About one code point, grapheme and glyph per byte at most: room reserved
+    // once, so a long text is not copied at every growth (pages never
+    // written are never touched).
+    e.puntos.reserve(t.size());
+    e.gs.reserve(t.size());
+    e.glifos.reserve(t.size());
     for (size_t i = 0; i < t.size();) {
       auto [c, n] = uint8_t(t[i]) < 0x80 ? std::pair<char32_t, size_t>{char32_t(t[i]), 1}
                                          : texto::decodificar(t, i);
@@ -367,6 +373,11 @@ struct Paso {
                             info[k].cluster, 0});
       }
       it.glifo1 = uint32_t(e.glifos.size());
+      bool rtl = g0.nivel & 1;
+      for (uint32_t k = it.glifo0 + 1; k < it.glifo1 && it.monotono; ++k) {
+        uint32_t a = e.glifos[k - 1].cluster, b = e.glifos[k].cluster;
+        it.monotono = rtl ? a >= b : a <= b;
+      }
       avances(it, st);
     }
   }
@@ -428,6 +439,25 @@ struct Paso {
 struct Tramo {
   uint32_t g0, g1;
 };
+
+// The glyphs of item `it` whose clusters lie in the bytes [a, b): found by
+// bisection when the item's clusters are in order, so that a paragraph of
+// one item costs no more per line than the line holds. Callers still test
+// each glyph's grapheme; an out-of-order item gives all its glyphs.
+std::pair<uint32_t, uint32_t> glifos_del_tramo(const std::vector<GlifoForma>& glifos, const Item& it, uint32_t a,
+                                               uint32_t b) {
+  if (!it.monotono) return {it.glifo0, it.glifo1};
+  auto i0 = glifos.begin() + it.glifo0, i1 = glifos.begin() + it.glifo1;
+  bool rtl = it.glifo1 > it.glifo0 + 1 && glifos[it.glifo0].cluster > glifos[it.glifo1 - 1].cluster;
+  auto antes = [&](uint32_t limite) {
+    return std::partition_point(i0, i1, [&](const GlifoForma& g) {
+      return rtl ? g.cluster >= limite : g.cluster < limite;
+    });
+  };
+  // Left to right the run starts at its first byte; right to left at its last.
+  auto desde = rtl ? antes(b) : antes(a), hasta = rtl ? antes(a) : antes(b);
+  return {uint32_t(desde - glifos.begin()), uint32_t(hasta - glifos.begin())};
+}
 
 // Greedy lines: a segment between two break opportunities goes to the next
 // line when it does not fit after what the line holds (trailing white space
@@ -644,7 +674,8 @@ Layout LayoutContext::build(FontContext& fonts, const StyleBuilder& estilo, std:
       run.strikethrough = st.strikethrough;
       run.brush = st.brush;
       run.glyph_start = uint32_t(glyphs.size());
-      for (uint32_t k = it.glifo0; k < it.glifo1; ++k) {
+      auto [k0, k1] = glifos_del_tramo(e.glifos, it, g0.start, gs[r.g1 - 1].end);
+      for (uint32_t k = k0; k < k1; ++k) {
         const GlifoForma& gf = e.glifos[k];
         if (gf.grafema == UINT32_MAX || gf.grafema < r.g0 || gf.grafema >= r.g1) continue;
         float extra = 0;

@@ -40,6 +40,9 @@ struct Item {
   uint32_t start, end;  // bytes
   uint32_t g0, g1;      // graphemes
   uint32_t glifo0, glifo1;
+  // Clusters in logical order along the glyphs (rising left to right,
+  // falling right to left): a run's glyphs are then one contiguous range.
+  bool monotono = true;
 };
 
 struct GlifoForma {

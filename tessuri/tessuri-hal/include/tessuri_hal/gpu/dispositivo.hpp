@@ -91,6 +91,8 @@ class Device {
 
   // Bytes of texture and buffer memory in use.
   uint64_t memoria_en_uso() const;
+  // Its adapter's memory budget, which memoria_en_uso never passes.
+  uint64_t presupuesto_memoria() const;
 
   const std::shared_ptr<detalle::DeviceImpl>& impl() const { return impl_; }
   explicit operator bool() const { return impl_ != nullptr; }

@@ -50,8 +50,14 @@ struct AdaptadorDescrito {
   Limits limits{.max_texture_dimension_1d = 16384, .max_texture_dimension_2d = 16384};
   bool presenta = true;                        // false: no surface can present with it
   std::optional<std::string> fallo_de_device;  // the request_device error text
-  std::optional<uint64_t> memoria;             // bytes; none: what the machine gives
+  std::optional<uint64_t> memoria;             // bytes; none: the machine's share below
 };
+
+// What a software adapter may hold when its description gives no figure:
+// an eighth of the machine's physical memory, and never more than 4 GiB, so
+// a surface the machine cannot sensibly hold fails as out of memory instead
+// of zero-filling gigabytes.
+uint64_t memoria_de_la_maquina();
 
 namespace registro {
 // Puts these adapters in place of the registry's and resets the count.
@@ -77,6 +83,8 @@ class Adapter {
   const AdapterInfo& get_info() const;
   const Limits& limits() const;
   uint64_t features() const { return 0; }
+  // The bytes of buffers and textures its devices may hold together.
+  uint64_t presupuesto_memoria() const;
   // Fails with the API's text: limits beyond the adapter's, features asked
   // for, or the adapter's own refusal.
   Pendiente<std::expected<std::pair<Device, Queue>, std::string>> request_device(

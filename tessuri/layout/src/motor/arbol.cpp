@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "demasiado_profundo.hpp"
+#include "motor/finitos.hpp"
 #include "motor/motor.hpp"
 #include "panico/panico.hpp"
 
@@ -25,6 +27,7 @@ std::expected<NodeId, std::string> Arbol::nueva_hoja(Estilo estilo) {
   NodeId id = nodos_.size();
   Nodo& n = nodos_.emplace_back();
   n.estilo = std::move(estilo);
+  sanear(n.estilo);
   n.hoja = true;
   return id;
 }
@@ -38,6 +41,7 @@ std::expected<NodeId, std::string> Arbol::nuevo_nodo(Estilo estilo, std::span<co
   for (NodeId h : hijos) nodos_[h].padre = id;
   Nodo& n = nodos_.emplace_back();
   n.estilo = std::move(estilo);
+  sanear(n.estilo);
   n.hijos.assign(hijos.begin(), hijos.end());
   return id;
 }
@@ -53,8 +57,17 @@ const Estilo& Arbol::estilo(NodeId id) const { return buscar(nodos_, id).estilo;
 
 void Arbol::fijar_estilo(NodeId id, const Estilo& estilo) {
   buscar(nodos_, id);
-  if (nodos_[id].estilo == estilo) return;
-  nodos_[id].estilo = estilo;
+  // The stored style is the sane one: compared as given, a NaN would differ
+  // every frame and dirty the node each time.
+  if (tiene_no_finitos(estilo)) {
+    Estilo sano = estilo;
+    sanear(sano);
+    if (nodos_[id].estilo == sano) return;
+    nodos_[id].estilo = std::move(sano);
+  } else {
+    if (nodos_[id].estilo == estilo) return;
+    nodos_[id].estilo = estilo;
+  }
   marcar_sucio(id);
 }
 
@@ -99,8 +112,15 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
   if (!contiene(raiz)) return std::unexpected(fmt::format("calcular: nodo desconocido: {}", raiz));
   Motor m{*this, &medir};
   Entradas e;
-  e.referencia = {espacio.width, espacio.height};
-  e.disponible = {Disponible::definido(espacio.width), Disponible::definido(espacio.height)};
+  // A space without end (or NaN) on an axis is no limit: the root takes its
+  // max-content size there, as it would in a space wider than its content.
+  auto eje = [](float v, std::optional<float>& referencia, Disponible& disponible) {
+    if (!std::isfinite(v)) return;
+    referencia = v;
+    disponible = Disponible::definido(v);
+  };
+  eje(espacio.width, e.referencia.width, e.disponible.width);
+  eje(espacio.height, e.referencia.height, e.disponible.height);
   e.disponer = true;
   m.calcular(raiz, e);
   nodos_[raiz].sin_redondear.location = {0, 0};
@@ -131,15 +151,27 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
 }
 
 void Motor::ocultar(NodeId id) {
-  Arbol::Nodo& n = nodo(id);
-  n.sin_redondear = {};
-  n.dispuesto.reset();
-  n.sucio = true;
+  // A hidden subtree is never laid out, so nothing bounds its depth: an
+  // explicit stack instead of recursion.
+  std::vector<NodeId> pila{id};
+  while (!pila.empty()) {
+    Arbol::Nodo& n = nodo(pila.back());
+    pila.pop_back();
+    n.sin_redondear = {};
+    n.dispuesto.reset();
+    n.sucio = true;
+    pila.insert(pila.end(), n.hijos.begin(), n.hijos.end());
+  }
   arbol.sin_redondear_ = true;
-  for (NodeId h : n.hijos) ocultar(h);
 }
 
 Size<float> Motor::calcular(NodeId id, const Entradas& entrada) {
+  // Each tree level nests one call (through the container's own pass).
+  if (++profundidad > PROFUNDIDAD_MAXIMA) demasiado_profundo();
+  struct Cierre {
+    size_t& p;
+    ~Cierre() { --p; }
+  } cierre{profundidad};
   Arbol::Nodo& n = nodo(id);
   const Estilo& s = n.estilo;
   if (s.display == Display::None) {
@@ -207,6 +239,9 @@ Size<float> Motor::hoja(NodeId id, const Entradas& e, Lados<float> pb) {
     p.disponible = {menos(e.disponible.width, pbs.width), menos(e.disponible.height, pbs.height)};
     p.nodo = id;
     Size<float> m = (*medir)(p);
+    // A measure that answers NaN or infinity measures nothing.
+    if (!std::isfinite(m.width)) m.width = 0;
+    if (!std::isfinite(m.height)) m.height = 0;
     r.width = e.conocido.width ? *e.conocido.width : m.width + pbs.width;
     r.height = e.conocido.height ? *e.conocido.height : m.height + pbs.height;
     if (!e.contenido) {

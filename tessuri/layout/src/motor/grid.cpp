@@ -203,9 +203,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
                                    limites(s.min_size.height, e.referencia.height, pbs.height)};
   Size<std::optional<float>> max_c{limites(s.max_size.width, e.referencia.width, pbs.width),
                                    limites(s.max_size.height, e.referencia.height, pbs.height)};
-  const float gap_c = std::max(0.0f, s.gap.width.resolver_o_cero(interior.width));
-  const float gap_f =
-      std::max(0.0f, s.gap.height.resolver_o_cero(e.alto_indefinido ? std::nullopt : interior.height));
+  const float gap_c = hueco(s.gap.width, interior.width);
+  const float gap_f = hueco(s.gap.height, e.alto_indefinido ? std::nullopt : interior.height);
 
   // Placement.
   const int ncol_exp = int(s.grid_template_columns.size());

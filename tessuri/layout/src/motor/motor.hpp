@@ -55,11 +55,19 @@ inline Lados<float> relleno_borde(const Estilo& s, std::optional<float> ancho_re
           r(s.padding.top, s.border.top), r(s.padding.bottom, s.border.bottom)};
 }
 
+// A gap in pixels: never negative, and a percentage that overflows to
+// infinity is no gap.
+inline float hueco(Dimension gap, std::optional<float> referencia) {
+  float v = std::max(0.0f, gap.resolver_o_cero(referencia));
+  return std::isfinite(v) ? v : 0.0f;
+}
+
 inline Size<float> suma(const Lados<float>& l) { return {l.left + l.right, l.top + l.bottom}; }
 
 struct Motor {
   Arbol& arbol;
   const Medida* medir;  // none: leaves measure (0, 0)
+  size_t profundidad = 0;  // calls of `calcular` now open, one per tree level
 
   Arbol::Nodo& nodo(NodeId id) { return arbol.nodos_[id]; }
 

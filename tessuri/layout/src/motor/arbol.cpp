@@ -128,8 +128,10 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
   if (!sin_redondear_) return {};
   // Absolute edges are rounded, and each node's rounded position is kept
   // relative to its parent's rounded position, so sizes never drift.
-  // A subtree laid out from the cache at the same absolute place keeps its
-  // rounded results.
+  // A subtree laid out from the cache at the same absolute place, under a
+  // parent whose rounded origin did not move either, keeps its rounded
+  // results: its own rounded position relative to the parent would change
+  // with the parent's.
   pila_.clear();
   pila_.push_back({raiz, 0, 0, 0, 0});
   while (!pila_.empty()) {
@@ -137,8 +139,11 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
     pila_.pop_back();
     Nodo& n = nodos_[p.id];
     float x = p.x + n.sin_redondear.location.x, y = p.y + n.sin_redondear.location.y;
-    if (!n.sucio && n.origen.x == x && n.origen.y == y) continue;
+    if (!n.sucio && n.origen.x == x && n.origen.y == y && n.origen_padre.x == p.rx &&
+        n.origen_padre.y == p.ry)
+      continue;
     n.origen = {x, y};
+    n.origen_padre = {p.rx, p.ry};
     float x0 = redondear(x), y0 = redondear(y);
     float x1 = redondear(x + n.sin_redondear.size.width);
     float y1 = redondear(y + n.sin_redondear.size.height);

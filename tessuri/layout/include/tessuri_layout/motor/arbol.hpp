@@ -148,6 +148,8 @@ class Arbol {
     Layout sin_redondear;
     Layout redondeado;
     Point<float> origen{std::numeric_limits<float>::quiet_NaN(), 0};  // absolute, unrounded
+    // The parent's absolute rounded origin that `redondeado` is relative to.
+    Point<float> origen_padre{std::numeric_limits<float>::quiet_NaN(), 0};
   };
 
  private:

@@ -262,14 +262,17 @@ Size<float> Motor::hoja(NodeId id, const Entradas& e, Lados<float> pb) {
 }
 
 void Motor::absoluto(NodeId id, Size<float> caja, Lados<float> borde, Lados<float> pb,
-                     Point<float> fraccion) {
+                     Point<float> fraccion, std::optional<Bloque> area) {
   const Estilo& s = nodo(id).estilo;
   if (s.display == Display::None) {
     ocultar(id);
     return;
   }
-  Size<float> cb{std::max(0.0f, caja.width - borde.left - borde.right),
-                 std::max(0.0f, caja.height - borde.top - borde.bottom)};
+  const Size<float> relleno{std::max(0.0f, caja.width - borde.left - borde.right),
+                            std::max(0.0f, caja.height - borde.top - borde.bottom)};
+  // The containing block: the padding box, or the area given.
+  const Size<float> cb = area ? area->tam : relleno;
+  const Point<float> origen = area ? area->origen : Point<float>{borde.left, borde.top};
   Size<std::optional<float>> ref{cb.width, cb.height};
   auto m = [&](Dimension d) { return d.resolver(cb.width); };
   std::optional<float> ml = m(s.margin.left), mr = m(s.margin.right), mt = m(s.margin.top),
@@ -308,25 +311,28 @@ void Motor::absoluto(NodeId id, Size<float> caja, Lados<float> borde, Lados<floa
   calcular(id, e);
 
   // Auto margins share what is left between two insets; otherwise they are 0.
-  auto pos = [](float refv, float tamv, std::optional<float> a, std::optional<float> z,
-                std::optional<float> ma, std::optional<float> mz, float pb_ini, float pb_fin,
-                float borde_ini, float frac) {
+  // Insets refer to the containing block (`ori`, `refv`); without insets the
+  // box sits in the container's content box, inside the padding box of
+  // size `rel`.
+  auto pos = [](float ori, float refv, float rel, float tamv, std::optional<float> a,
+                std::optional<float> z, std::optional<float> ma, std::optional<float> mz,
+                float pb_ini, float pb_fin, float borde_ini, float frac) {
     if (a && z && (!ma || !mz)) {
       float libre = refv - *a - *z - tamv - ma.value_or(0) - mz.value_or(0);
-      if (!ma && !mz) return borde_ini + *a + libre / 2;
-      if (!ma) return borde_ini + *a + libre;
-      return borde_ini + *a + *ma;
+      if (!ma && !mz) return ori + *a + libre / 2;
+      if (!ma) return ori + *a + libre;
+      return ori + *a + *ma;
     }
-    if (a) return borde_ini + *a + ma.value_or(0);
-    if (z) return borde_ini + refv - *z - mz.value_or(0) - tamv;
-    float ancho = refv - (pb_ini - borde_ini) - (pb_fin);  // content size
+    if (a) return ori + *a + ma.value_or(0);
+    if (z) return ori + refv - *z - mz.value_or(0) - tamv;
+    float ancho = rel - (pb_ini - borde_ini) - (pb_fin);  // content size
     float libre = ancho - tamv - ma.value_or(0) - mz.value_or(0);
     return pb_ini + ma.value_or(0) + frac * libre;
   };
-  float x = pos(cb.width, tam.width, l, r, ml, mr, pb.left, pb.right - borde.right, borde.left,
-                fraccion.x);
-  float y = pos(cb.height, tam.height, t, b, mt, mb, pb.top, pb.bottom - borde.bottom, borde.top,
-                fraccion.y);
+  float x = pos(origen.x, cb.width, relleno.width, tam.width, l, r, ml, mr, pb.left,
+                pb.right - borde.right, borde.left, fraccion.x);
+  float y = pos(origen.y, cb.height, relleno.height, tam.height, t, b, mt, mb, pb.top,
+                pb.bottom - borde.bottom, borde.top, fraccion.y);
   colocar(id, x, y);
 }
 

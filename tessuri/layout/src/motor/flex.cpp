@@ -232,7 +232,12 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
   // Lines.
   std::vector<Linea> lineas;
   {
-    const Disponible dm = ancho_propio ? Disponible::definido(*ancho_propio) : ax.main(disp);
+    Disponible dm = ancho_propio ? Disponible::definido(*ancho_propio) : ax.main(disp);
+    // A column without a definite height grows to its items: it breaks its
+    // lines at its max-height only, never at the space around it.
+    if (!ax.fila && !ax.main(interior))
+      dm = ax.main(max_c) ? Disponible::definido(clamp_css(*ax.main(max_c), ax.main(min_c), std::nullopt))
+                          : Disponible::max_content();
     size_t ini = 0;
     while (ini < items.size() || (lineas.empty() && items.empty())) {
       if (items.empty()) {

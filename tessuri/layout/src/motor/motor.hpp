@@ -64,6 +64,12 @@ inline float hueco(Dimension gap, std::optional<float> referencia) {
 
 inline Size<float> suma(const Lados<float>& l) { return {l.left + l.right, l.top + l.bottom}; }
 
+// A box from a container's border-box origin.
+struct Bloque {
+  Point<float> origen;
+  Size<float> tam;
+};
+
 struct Motor {
   Arbol& arbol;
   const Medida* medir;  // none: leaves measure (0, 0)
@@ -81,11 +87,12 @@ struct Motor {
   Size<float> flex(NodeId id, const Entradas& e, Lados<float> pb);
   Size<float> grid(NodeId id, const Entradas& e, Lados<float> pb);
   // An absolutely placed child of a container of border-box size `caja`
-  // with borders `borde` and padding-plus-border `pb`: its insets refer to
-  // the padding box. Without insets on an axis it sits in the content box
-  // at `fraccion` of the free space (0 start, 0.5 centre, 1 end).
+  // with borders `borde` and padding-plus-border `pb`: its insets and
+  // percentages refer to the padding box, or to `area` when given (a grid
+  // area). Without insets on an axis it sits in the content box at
+  // `fraccion` of the free space (0 start, 0.5 centre, 1 end).
   void absoluto(NodeId id, Size<float> caja, Lados<float> borde, Lados<float> pb,
-                Point<float> fraccion);
+                Point<float> fraccion, std::optional<Bloque> area = std::nullopt);
 };
 
 // Offset of a box in a free space for an alignment, in start-relative

@@ -246,7 +246,8 @@ TEST(Motor, UnHijoLimpioQueNoSeMueveSigueAlPadreRedondeadoQueSeMueve) {
 }
 
 // A random tree of flex and grid containers and measured leaves, with
-// fractional sizes, paddings and gaps so that rounding matters.
+// fractional sizes, paddings and gaps so that rounding matters, and now and
+// then an absolute or a hidden node.
 struct Azar {
   std::mt19937 g;
   explicit Azar(uint32_t semilla) : g(semilla) {}
@@ -279,6 +280,15 @@ struct Azar {
     s.gap = {length(fraccion(0, 3)), length(fraccion(0, 3))};
     if (moneda()) s.align_items = AlignItems::Center;
     if (moneda()) s.justify_content = AlignContent::SpaceAround;
+    switch (entero(0, 9)) {
+      case 0:
+        s.position = Position::Absolute;
+        s.inset = {lado(), automatica(), length(fraccion(0, 20)), lado()};
+        s.grid_column = {linea(int16_t(entero(1, 3))), {}};
+        break;
+      case 1: s.display = Display::None; break;
+      default: break;
+    }
     return s;
   }
   Desc arbol(int hondura) {

@@ -72,6 +72,17 @@ std::vector<Caso> casos() {
                  100, 100,
                  {{0, 0, 100, 100}, {0, y1, 40, 20}, {40, y1, 40, 20}, {0, y2, 40, 20}, {40, y2, 40, 20}}});
   }
+  v.push_back({"columna wrap sin alto definido: parte sus lineas en su max-height, no en el espacio",
+               nodo(E([](Estilo& s) {
+                      s.size.width = length(300);
+                      s.max_size.height = length(250);
+                      s.flex_direction = FlexDirection::Column;
+                      s.flex_wrap = FlexWrap::Wrap;
+                    }),
+                    {nodo(E([](Estilo& s) { s.size.height = length(120); })),
+                     nodo(E([](Estilo& s) { s.size.height = length(120); })),
+                     nodo(E([](Estilo& s) { s.size.height = length(120); }))}),
+               300, 200, {{0, 0, 300, 240}, {0, 0, 150, 120}, {0, 120, 150, 120}, {150, 0, 150, 120}}});
   v.push_back({"wrap-reverse apila las lineas desde abajo",
                nodo(tam_y(100, 100, [](Estilo& s) { s.flex_wrap = FlexWrap::WrapReverse; s.align_content = AlignContent::FlexStart; }),
                     {nodo(tam(60, 20)), nodo(tam(60, 30))}),

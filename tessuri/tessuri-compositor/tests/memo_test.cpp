@@ -244,6 +244,46 @@ TEST(SpliceMemos, PintarElRangoDelHostMuestraLoEmpalmado) {
   EXPECT_EQ(im->pixel(35, 5), prueba::palabra(prueba::BLANCO));
 }
 
+// The memoised subtree sees the host as laid out in the frame: a child
+// filling its parent gets the host's box, whatever the host's own style
+// said about its size.
+TEST(SpliceMemos, ElSubarbolVeLaCajaDelHostYaResuelta) {
+  using tessuri_layout::motor::percent;
+  struct Caso {
+    const char* que;
+    Estilo host;
+    Rect esperado;  // of the child that fills the host
+  };
+  Estilo mitad;
+  mitad.size = {percent(0.5f), percent(0.5f)};
+  Estilo crece;
+  crece.flex_grow = 1;
+  Estilo limitado = caja(300, 100);
+  limitado.max_size = {percent(0.5f), percent(0.5f)};
+  Estilo con_margen = caja(100, 50);
+  con_margen.margin = {length(20), length(0), length(10), length(0)};
+  Caso casos[] = {
+      {"50% x 50% de 400 x 300", mitad, Rect{0, 0, 200, 150}},
+      {"flex-grow en una fila de 400 x 300", crece, Rect{0, 0, 400, 300}},
+      {"max-width 50% no se aplica dos veces", limitado, Rect{0, 0, 200, 100}},
+      {"el margen no se suma otra vez", con_margen, Rect{20, 10, 100, 50}},
+  };
+  for (const Caso& c : casos) {
+    LayoutTree t;
+    MemoRegistry reg;
+    std::vector<V> raiz;
+    raiz.push_back(V().style(c.host).memo(4, 0, [] {
+      Estilo lleno;
+      lleno.size = {percent(1), percent(1)};
+      return V().style(lleno).fill(ROJO);
+    }));
+    Cuadro f = cuadro(t, V().style(caja(400, 300)).children(std::move(raiz)), reg);
+    ASSERT_EQ(f.m.nodes.size(), 3u) << c.que;
+    EXPECT_EQ(f.capa.get(f.m.nodes[1].layout_node), c.esperado) << c.que;
+    EXPECT_EQ(f.capa.get(f.m.nodes[2].layout_node), c.esperado) << c.que;
+  }
+}
+
 // ---- Seeded edits: retained mount + splice against fresh mount + splice.
 
 struct Desc {

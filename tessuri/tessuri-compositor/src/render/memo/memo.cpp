@@ -18,12 +18,29 @@ MemoItem tomar(AnyView& v) {
   return MemoItem{m.key, m.generation, std::move(m.builder), v.style};
 }
 
-// Builds the item's subtree under a wrapper with the host's style, in the
+// The wrapper stands for the host as already laid out: it keeps how the
+// host arranges its content (direction, alignment, gaps, padding, grid)
+// but its box is the host's laid-out size. Left relative, its own size,
+// limits and margins would resolve again against that size (a 50% host
+// would halve once more) or shrink to the content (a growing host).
+tessuri_layout::motor::Estilo estilo_de_envoltura(const tessuri_layout::motor::Estilo& host, float w, float h) {
+  using namespace tessuri_layout::motor;
+  Estilo s = host;
+  s.size = {length(w), length(h)};
+  s.min_size = {};
+  s.max_size = {};
+  s.margin = {length(0), length(0), length(0), length(0)};
+  s.inset = {};
+  s.position = Position::Relative;
+  return s;
+}
+
+// Builds the item's subtree under a wrapper standing for the host, in the
 // old entry's tree when there is one.
 MemoEntry construir(const MemoItem& item, float w, float h, MemoRegistry& registro,
                     tessuri_text::Typesetter& ts) {
   AnyView envoltura;
-  envoltura.style = item.style;
+  envoltura.style = estilo_de_envoltura(item.style, w, h);
   envoltura.children.push_back((*item.builder)());
 
   MemoEntry e;

@@ -284,6 +284,46 @@ TEST(SpliceMemos, ElSubarbolVeLaCajaDelHostYaResuelta) {
   }
 }
 
+// Two hosts under one key: the first keeps the memoised entry, the second
+// gets its own subtree built every frame, each spliced after its own host.
+TEST(SpliceMemos, UnaClaveRepetidaEsDelPrimerHost) {
+  int n_rojo = 0, n_azul = 0;
+  auto vista = [&] {
+    std::vector<V> raiz;
+    raiz.push_back(V().style(caja(40, 40)).memo(5, 1, [&] {
+      ++n_rojo;
+      return V().style(caja(12, 12)).fill(ROJO);
+    }));
+    raiz.push_back(V().style(caja(50, 50)).memo(5, 1, [&] {
+      ++n_azul;
+      return V().style(caja(14, 14)).fill(AZUL);
+    }));
+    return V().style(caja(400, 300)).children(std::move(raiz));
+  };
+  LayoutTree t;
+  MemoRegistry reg;
+  ::testing::internal::CaptureStderr();
+  for (int f = 1; f <= 3; ++f) {
+    Cuadro c = cuadro(t, vista(), reg);
+    // root, host 1, red, host 2, blue.
+    ASSERT_EQ(c.m.nodes.size(), 5u) << f;
+    std::vector<size_t> fines, esperados{5, 3, 3, 5, 5};
+    for (auto& nd : c.m.nodes) fines.push_back(nd.subtree_end);
+    EXPECT_EQ(fines, esperados) << f;
+    EXPECT_EQ(c.m.nodes[2].fill, ROJO) << f;
+    EXPECT_EQ(c.m.nodes[4].fill, AZUL) << f;
+    EXPECT_EQ(c.capa.get(c.m.nodes[2].layout_node), (Rect{0, 0, 12, 12})) << f;
+    EXPECT_EQ(c.capa.get(c.m.nodes[4].layout_node), (Rect{40, 0, 14, 14})) << f;
+    EXPECT_EQ(n_rojo, 1) << f;
+    EXPECT_EQ(n_azul, f) << f;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tessuri-compositor: clave de memo 5 repetida en el cuadro; vale la primera, las demás se construyen en "
+            "cada cuadro sin memo\n");
+  ASSERT_EQ(reg.entries.size(), 1u);
+  EXPECT_EQ(reg.entries.at(5).nodes.size(), 2u);
+}
+
 // ---- Seeded edits: retained mount + splice against fresh mount + splice.
 
 struct Desc {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "panico/panico.hpp"
+#include "profundidad.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
 
 namespace tessuri_compositor::render::memo {
@@ -80,10 +81,17 @@ void empalmar(tessuri_layout::ComputedLayout& computed, std::vector<MountedNode>
 
 }  // namespace
 
-void take_memo_builders(AnyView& view, std::vector<MemoItem>& out) {
+namespace {
+
+void tomar_todos(AnyView& view, std::vector<MemoItem>& out, size_t nivel) {
+  profundidad::exigir(nivel, "memo");
   if (view.rare && view.rare->memo && view.rare->memo->builder) out.push_back(tomar(view));
-  for (AnyView& h : view.children) take_memo_builders(h, out);
+  for (AnyView& h : view.children) tomar_todos(h, out, nivel + 1);
 }
+
+}  // namespace
+
+void take_memo_builders(AnyView& view, std::vector<MemoItem>& out) { tomar_todos(view, out, 1); }
 
 void splice_memos(tessuri_layout::ComputedLayout& computed, Mounted& mounted, std::span<const MemoItem> items,
                   MemoRegistry& registry, tessuri_text::Typesetter& ts) {

@@ -21,9 +21,10 @@ MemoItem tomar(AnyView& v) {
 
 // The wrapper stands for the host as already laid out: it keeps how the
 // host arranges its content (direction, alignment, gaps, padding, grid)
-// but its box is the host's laid-out size. Left relative, its own size,
-// limits and margins would resolve again against that size (a 50% host
-// would halve once more) or shrink to the content (a growing host).
+// but its box is the host's laid-out size. With the host's style as it is,
+// its size, limits and margins would resolve again against that size (a
+// 50% host would halve once more) or shrink to the content (a growing
+// host).
 tessuri_layout::motor::Estilo estilo_de_envoltura(const tessuri_layout::motor::Estilo& host, float w, float h) {
   using namespace tessuri_layout::motor;
   Estilo s = host;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "profundidad.hpp"
+
 namespace tessuri_compositor::render::anim {
 
 using tessuri_layout::motor::Dimension;
@@ -16,12 +18,16 @@ bool SizeAnimRegistry::is_animating(uint64_t key, Instante now) const {
   return it != entries.end() && !it->second.done(now);
 }
 
-bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instante now,
-                               std::vector<uint64_t>& seen) {
+namespace {
+
+bool reconciliar(AnyView& view, SizeAnimRegistry& registry, Instante now, std::vector<uint64_t>& seen,
+                 size_t nivel) {
+  profundidad::exigir(nivel, "size anim");
   bool running = false;
   auto& size = view.style.size;
   if (view.rare && view.rare->size_anim && view.rare->size_anim->duration &&
-      size.width.tipo == Dimension::Tipo::Length && size.height.tipo == Dimension::Tipo::Length) {
+      size.width.tipo == Dimension::Tipo::Length && size.height.tipo == Dimension::Tipo::Length &&
+      registry.claves.primera(view.rare->size_anim->key)) {
     const SizeAnimSpec& ajustes = *view.rare->size_anim;
     std::pair<float, float> target{size.width.valor, size.height.valor};
     seen.push_back(ajustes.key);
@@ -40,13 +46,22 @@ bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instan
     size.height = Dimension::length(h);
     running = !done;
   }
-  for (AnyView& hijo : view.children) running |= reconcile_size_anim_inner(hijo, registry, now, seen);
+  for (AnyView& hijo : view.children) running |= reconciliar(hijo, registry, now, seen, nivel + 1);
   return running;
+}
+
+}  // namespace
+
+bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instante now,
+                               std::vector<uint64_t>& seen) {
+  return reconciliar(view, registry, now, seen, 1);
 }
 
 bool reconcile_size_anim(AnyView& tree, SizeAnimRegistry& registry, Instante now) {
   std::vector<uint64_t> seen;
+  registry.claves.empezar();
   bool running = reconcile_size_anim_inner(tree, registry, now, seen);
+  registry.claves.terminar();
   if (registry.entries.size() != seen.size()) {
     std::sort(seen.begin(), seen.end());
     std::erase_if(registry.entries,

@@ -500,7 +500,7 @@ TEST(Historial, DosProcesosAgreganAlMismoLog) {
 TEST(Historial, MatarAlEscritorUnaYOtraVez) {
   DirTemporal t;
   const auto ruta = t.dir / "tandas.log";
-  constexpr int RONDAS = 25;
+  constexpr int RONDAS = 40;
   std::vector<std::string> confirmados;
   int colas_rotas = 0;
   std::mt19937 azar(51);
@@ -516,7 +516,7 @@ TEST(Historial, MatarAlEscritorUnaYOtraVez) {
       for (int i = 0;; ++i) {
         const std::string id = "r" + std::to_string(ronda) + "-" + std::to_string(i);
         // Some entries large enough that the kill can land inside a write.
-        const size_t bytes = i % 4 == 3 ? 3u << 20 : tamano(static_cast<uint32_t>(ronda), i);
+        const size_t bytes = i % 2 == 1 ? 24u << 20 : tamano(static_cast<uint32_t>(ronda), i);
         if (!h->agregar(id, tanda_de(id, bytes))) _exit(4);
         const std::string linea = id + "\n";
         if (write(tubo[1], linea.data(), linea.size()) != static_cast<ssize_t>(linea.size())) _exit(5);
@@ -549,7 +549,9 @@ TEST(Historial, MatarAlEscritorUnaYOtraVez) {
     for (const auto& e : h->entradas()) {
       fin += pruebas::historial::marco(e.id, e.ordinal, e.tanda).size();
     }
-    if (fs::file_size(ruta) != fin) ++colas_rotas;
+    // The kill may come before the first append made the file.
+    const uint64_t en_disco = fs::exists(ruta) ? fs::file_size(ruta) : 0;
+    if (en_disco != fin) ++colas_rotas;
     const std::string id = "reparo" + std::to_string(ronda);
     ASSERT_TRUE(h->agregar(id, tanda_de(id, 10)).has_value()) << "round " << ronda;
     EXPECT_EQ(fs::file_size(ruta), fin + pruebas::historial::marco(id, confirmados.size(), tanda_de(id, 10)).size());

@@ -54,7 +54,10 @@ std::string leer(const std::filesystem::path& p) {
 
 const std::filesystem::path& ruta() {
   static const std::filesystem::path p = [] {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "kerlo-fuzz-log-XXXXXX").string();
+    // Memory-backed where there is one: every append flushes to the device.
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string plantilla = (base / "kerlo-fuzz-log-XXXXXX").string();
     exigir(::mkdtemp(plantilla.data()) != nullptr);
     return std::filesystem::path(plantilla) / "tandas.log";
   }();

@@ -1,10 +1,11 @@
 // BLAKE3 throughput of our build beside the reference build (the same
 // sources built as the reference's own x86-64 Unix build, every SIMD unit
 // from its assembly), measured in one run, round after round in turn so that
-// both see the same machine: one-shot on small, medium and large inputs up
-// to 1 GiB, and fed in 4 KiB pieces. Prints each median in GiB/s and ours
-// over the reference's. Without the reference build (where its assembly
-// does not assemble) only ours is measured.
+// both see the same machine (each round swaps which goes first): one-shot on
+// small, medium and large inputs up to 1 GiB, and fed in 4 KiB pieces.
+// Prints each median in GiB/s and ours over the reference's. Without the
+// reference build (where its assembly does not assemble) only ours is
+// measured.
 //
 //   format_bench_blake3_bench [rondas]      (7 by default)
 #include <algorithm>
@@ -94,10 +95,15 @@ int main(int argc, char** argv) {
       return 1;
     }
 #endif
+    // Each round swaps which goes first, so neither always meets a warmer
+    // or a cooler machine.
     for (int r = 0; r < rondas; ++r) {
+#ifdef KERLO_BLAKE3_REFERENCIA
+      if (r % 2 == 1) t_ref.push_back(segundos(referencia, minimo));
+#endif
       t_nuestro.push_back(segundos(nuestro, minimo));
 #ifdef KERLO_BLAKE3_REFERENCIA
-      t_ref.push_back(segundos(referencia, minimo));
+      if (r % 2 == 0) t_ref.push_back(segundos(referencia, minimo));
 #endif
     }
     const double gib = static_cast<double>(c.largo) / static_cast<double>(std::size_t{1} << 30);

@@ -107,7 +107,10 @@ endfunction()
 
 # A libFuzzer target, only with a compiler that passes kerlo_fuzz_posible.
 # Built on request, never run by tests. The library's private sources are
-# on its include path, for targets that reach an inner reader.
+# on its include path, for targets that reach an inner reader. The libraries
+# in DEPS are built with the same coverage and sanitizers as the target
+# (only in a tree where fuzz targets are possible): the fuzzer then sees the
+# branches of the readers it feeds, and their bad reads stop it.
 #
 #   kerlo_fuzz(format_fuzz_compacto fuzz/compacto_fuzz.cpp DEPS format)
 function(kerlo_fuzz NAME FUENTE)
@@ -116,6 +119,17 @@ function(kerlo_fuzz NAME FUENTE)
   if(NOT posible)
     return()
   endif()
+  foreach(dep ${F_DEPS})
+    if(TARGET ${dep})
+      get_target_property(tipo ${dep} TYPE)
+      get_target_property(hecho ${dep} KERLO_FUZZ_INSTRUMENTADA)
+      if(tipo STREQUAL "STATIC_LIBRARY" AND NOT hecho)
+        target_compile_options(${dep} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+        target_link_options(${dep} INTERFACE -fsanitize=address,undefined)
+        set_target_properties(${dep} PROPERTIES KERLO_FUZZ_INSTRUMENTADA ON)
+      endif()
+    endif()
+  endforeach()
   add_executable(${NAME} "${FUENTE}")
   target_link_libraries(${NAME} PRIVATE ${F_DEPS})
   target_include_directories(${NAME} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")

@@ -72,17 +72,67 @@ function(kerlo_bancos NAME)
   endforeach()
 endfunction()
 
-# A libFuzzer target, only with a clang that can build this code (std::expected
-# from libstdc++ needs clang 16 or later). Built on request, never run by tests.
+# Whether this compiler can build the fuzz targets: a clang whose C++23
+# mode compiles libstdc++'s <expected> (Debian 12's libstdc++ asks for the
+# concepts of clang 19; clang 16 and older refuse it). Checked once; when the
+# answer is no, the configure log says why and the targets are left out.
+function(kerlo_fuzz_posible resultado)
+  get_property(hecho GLOBAL PROPERTY KERLO_FUZZ_JUZGADO SET)
+  if(NOT hecho)
+    set(motivo "")
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      set(motivo "the compiler is ${CMAKE_CXX_COMPILER_ID}, not clang")
+    else()
+      include(CheckCXXSourceCompiles)
+      set(CMAKE_REQUIRED_FLAGS "-std=c++2b")
+      check_cxx_source_compiles("#include <expected>
+int main() { std::expected<int, int> e = 1; return *e - 1; }" KERLO_FUZZ_EXPECTED_COMPILA)
+      unset(CMAKE_REQUIRED_FLAGS)
+      if(NOT KERLO_FUZZ_EXPECTED_COMPILA)
+        set(motivo "clang ${CMAKE_CXX_COMPILER_VERSION} cannot compile libstdc++'s <expected>")
+      endif()
+    endif()
+    if(motivo)
+      message(STATUS "Fuzz targets left out: ${motivo}; configure with clang 19 or later "
+                     "(-DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_C_COMPILER=clang-19) to build them")
+      set_property(GLOBAL PROPERTY KERLO_FUZZ_JUZGADO OFF)
+    else()
+      message(STATUS "Fuzz targets: clang ${CMAKE_CXX_COMPILER_VERSION}")
+      set_property(GLOBAL PROPERTY KERLO_FUZZ_JUZGADO ON)
+    endif()
+  endif()
+  get_property(si GLOBAL PROPERTY KERLO_FUZZ_JUZGADO)
+  set(${resultado} ${si} PARENT_SCOPE)
+endfunction()
+
+# A libFuzzer target, only with a compiler that passes kerlo_fuzz_posible.
+# Built on request, never run by tests. The library's private sources are
+# on its include path, for targets that reach an inner reader. The libraries
+# in DEPS are built with the same coverage and sanitizers as the target
+# (only in a tree where fuzz targets are possible): the fuzzer then sees the
+# branches of the readers it feeds, and their bad reads stop it.
 #
 #   kerlo_fuzz(format_fuzz_compacto fuzz/compacto_fuzz.cpp DEPS format)
 function(kerlo_fuzz NAME FUENTE)
   cmake_parse_arguments(F "" "" "DEPS" ${ARGN})
-  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16))
+  kerlo_fuzz_posible(posible)
+  if(NOT posible)
     return()
   endif()
+  foreach(dep ${F_DEPS})
+    if(TARGET ${dep})
+      get_target_property(tipo ${dep} TYPE)
+      get_target_property(hecho ${dep} KERLO_FUZZ_INSTRUMENTADA)
+      if(tipo STREQUAL "STATIC_LIBRARY" AND NOT hecho)
+        target_compile_options(${dep} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+        target_link_options(${dep} INTERFACE -fsanitize=address,undefined)
+        set_target_properties(${dep} PROPERTIES KERLO_FUZZ_INSTRUMENTADA ON)
+      endif()
+    endif()
+  endforeach()
   add_executable(${NAME} "${FUENTE}")
   target_link_libraries(${NAME} PRIVATE ${F_DEPS})
+  target_include_directories(${NAME} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
   target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${NAME} PROPERTIES EXCLUDE_FROM_ALL ON)

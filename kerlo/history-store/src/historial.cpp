@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "archivo.hpp"
 #include "cola.hpp"
+#include "marco.hpp"
 #include "kerlo_store/rutas.hpp"
 
 namespace kerlo_store {
@@ -26,8 +28,9 @@ std::expected<Historial, std::string> Historial::abrir(const std::filesystem::pa
   auto fallo = [&](const std::string& e) {
     return std::unexpected(fmt::format("kerlo-store: no pude leer {}: {}", ruta.string(), e));
   };
-  // Non-blocking so that a FIFO at the path cannot hang the open.
-  Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  // Non-blocking so that a FIFO at the path cannot hang the open; a link
+  // planted at the log's path is not followed.
+  Descriptor fd(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (fd.get() < 0) {
     if (errno == ENOENT) return h;
     return fallo(texto_errno(errno));
@@ -53,16 +56,17 @@ std::expected<Historial, std::string> Historial::abrir(const std::filesystem::pa
   h.entradas_.reserve(marcos);
   h.ranuras_.assign(std::bit_ceil(std::max<size_t>(64, 2 * marcos + 2)), 0);
 
+  // A torn tail (what a crash leaves of the last append) ends the reading
+  // and is cut by the next append; a frame that is whole but holds no valid
+  // entry is damage to the log itself, reported where it lies and left alone.
   size_t pos = 0;
-  while (datos.size() - pos >= 4) {
-    const uint64_t n = archivo::u32_le(datos.data() + pos);
-    if (n > TOPE_ENTRADA || n > datos.size() - pos - 4) break;
-    format::compacto::Lector r(std::span(datos.data() + pos + 4, static_cast<size_t>(n)));
-    auto e = Entrada::decodificar(r);
-    if (!e) break;
-    h.entradas_.push_back(std::move(*e));
+  while (pos < datos.size()) {
+    const auto marco = marco::leer(std::span(datos).subspan(pos), pos);
+    if (marco.tipo == marco::Tipo::ColaRota) break;
+    if (marco.tipo == marco::Tipo::Invalido) return fallo(marco.error);
+    h.entradas_.push_back(std::move(marco.entrada));
     h.indexar(h.entradas_.size() - 1);
-    pos += 4 + static_cast<size_t>(n);
+    pos += marco.largo;
   }
   h.fin_ = pos;
   return h;
@@ -98,8 +102,9 @@ std::expected<void, std::string> Historial::agregar(std::string id, kerlo_core::
   };
 
   // Opened without creating first, so we know whether this append made the
-  // file (its directory entry then needs flushing too).
-  constexpr int MODO = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+  // file (its directory entry then needs flushing too). A link planted at
+  // the log's path is refused, never written through.
+  constexpr int MODO = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
   bool creado = false;
   Descriptor fd(::open(ruta_.c_str(), MODO));
   if (fd.get() < 0 && errno == ENOENT) {
@@ -113,19 +118,31 @@ std::expected<void, std::string> Historial::agregar(std::string id, kerlo_core::
   if (!S_ISREG(st.st_mode)) {
     return std::unexpected(fmt::format("kerlo-store: no pude abrir {}: no es un archivo regular", ruta));
   }
+  // Another process may append to the same log: the check of where the file
+  // ends, the repair of a torn tail, the write and the flush happen under an
+  // exclusive lock, so no frame is judged or cut while someone writes it.
+  // Closing the file releases the lock.
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return no_abre(errno);
+  }
+  if (::fstat(fd.get(), &st) != 0) return no_abre(errno);
 
   const auto tamano = static_cast<uint64_t>(st.st_size);
   if (tamano != fin_) {
-    Descriptor lector(::open(ruta_.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor lector(::open(ruta_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (lector.get() < 0) return no_abre(errno);
     auto v = cola::juzgar(lector.get(), fin_, tamano);
     if (!v) return std::unexpected(fmt::format("kerlo-store: no pude leer {}: {}", ruta, v.error()));
     if (!v->reparable) return no_termina(v->hallado);
-    if (auto t = truncar(ruta_, fin_); !t) return std::unexpected(t.error());
+    // Cut through the locked descriptor: the path could name another file by now.
+    if (::ftruncate(fd.get(), static_cast<off_t>(fin_)) != 0) {
+      return std::unexpected(fmt::format("kerlo-store: no pude truncar {}: {}", ruta, texto_errno(errno)));
+    }
   }
 
-  auto escrito = archivo::escribir_todo(fd.get(), std::span(marco.data(), 4));
-  if (escrito) escrito = archivo::escribir_todo(fd.get(), std::span(marco.data() + 4, marco.size() - 4));
+  // One write for the whole frame: a reader never finds the length bytes
+  // without the entry behind them unless the write itself was cut short.
+  auto escrito = archivo::escribir_todo(fd.get(), marco);
   if (escrito && ::fsync(fd.get()) != 0) escrito = std::unexpected(texto_errno(errno));
   if (escrito && creado) {
     Descriptor dir(::open(ruta_.has_parent_path() ? ruta_.parent_path().c_str() : ".",
@@ -198,7 +215,7 @@ std::expected<void, std::string> truncar(const std::filesystem::path& ruta, uint
   auto fallo = [&](int e) {
     return std::unexpected(fmt::format("kerlo-store: no pude truncar {}: {}", ruta.string(), texto_errno(e)));
   };
-  Descriptor fd(::open(ruta.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK));
+  Descriptor fd(::open(ruta.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (fd.get() < 0) return fallo(errno);
   if (::ftruncate(fd.get(), static_cast<off_t>(largo)) != 0) return fallo(errno);
   ::lseek(fd.get(), 0, SEEK_END);

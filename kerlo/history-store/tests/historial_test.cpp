@@ -4,6 +4,10 @@
 #include <pruebas/dir_temporal.hpp>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -346,4 +350,219 @@ TEST(Historial, ContieneConMuchasEntradas) {
   EXPECT_FALSE(h->contiene(""));
   const Historial copia = *h;
   EXPECT_TRUE(copia.contiene("e309"));
+}
+
+namespace {
+
+// A record of `bytes` message bytes, fixed by its id: a reader can check
+// every entry it finds against the one its writer meant.
+kerlo_core::Tanda tanda_de(const std::string& id, size_t bytes) {
+  auto t = pruebas::historial::tanda(std::hash<std::string>{}(id) % 1000);
+  t.mensaje.assign(bytes, static_cast<char>('a' + bytes % 26));
+  return t;
+}
+
+// Entry sizes drawn from a seeded generator: the reader recomputes them.
+size_t tamano(uint32_t semilla, int i) {
+  std::mt19937 g(semilla * 7919u + static_cast<uint32_t>(i));
+  return std::uniform_int_distribution<size_t>(0, 12000)(g);
+}
+
+// Appends `id` with the history, reopening it whenever another process has
+// appended since (the history refuses to write after frames it has not
+// read). Returns false on any other failure.
+bool agregar_reabriendo(Historial& h, const std::string& id, const kerlo_core::Tanda& t) {
+  for (int intento = 0; intento < 100000; ++intento) {
+    auto r = h.agregar(id, t);
+    if (r) return true;
+    if (r.error().find("no termina donde lo dejó esta historia") == std::string::npos) return false;
+    auto otra = Historial::abrir(h.ruta());
+    if (!otra) return false;
+    h = std::move(*otra);
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(Historial, MarcosQueNoSonEntradasDanSuError) {
+  const std::string tres = marcos(3);
+  const std::string e3 = pruebas::historial::marco("e3", 3, pruebas::historial::tanda(3));
+  auto ceros_de = [](const std::string& marco) { return marco.substr(0, 4) + std::string(marco.size() - 4, '\0'); };
+  auto sin_autor = pruebas::historial::tanda(3);
+  sin_autor.autor = "  ";
+  std::string roto = e3;
+  roto[4] = '\x7f';  // the id's length now runs past the frame
+  const std::string vacio = pruebas::historial::marco("", 3, pruebas::historial::tanda(3));
+  const std::string de_mas = [&] {
+    std::string m = e3 + "x";
+    const auto n = static_cast<uint32_t>(m.size() - 4);
+    for (int i = 0; i < 4; ++i) m[static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
+    return m;
+  }();
+  const std::string pos = std::to_string(tres.size());
+  struct Caso {
+    const char* que;
+    std::string archivo;
+    std::string error;
+  };
+  const Caso casos[] = {
+      {"a zero-filled frame in the middle", tres + ceros_de(e3) + e3, "marco de ceros en el byte " + pos},
+      {"a zero-filled last frame", tres + ceros_de(e3), "marco de ceros en el byte " + pos},
+      {"zero length bytes in the middle", tres + std::string(4, '\0') + e3, "marco de ceros en el byte " + pos},
+      {"a corrupt middle frame", tres + roto + e3, "marco inválido en el byte " + pos + ": no decodifica"},
+      {"a corrupt last frame", tres + roto, "marco inválido en el byte " + pos + ": no decodifica"},
+      {"an entry without id", tres + vacio + e3, "marco inválido en el byte " + pos + ": entrada sin id"},
+      {"a record without author", tres + pruebas::historial::marco("e3", 3, sin_autor) + e3,
+       "marco inválido en el byte " + pos + ": tanda sin autor (IF-10/R11)"},
+      {"bytes after the entry", tres + de_mas, "marco inválido en el byte " + pos + ": sobran 1 bytes tras la entrada"},
+      {"a length above the limit", tres + std::string("\xff\xff\xff\xff", 4) + "resto",
+       "marco inválido en el byte " + pos + ": dice 4294967295 bytes (tope 67108864)"},
+      {"the first frame", roto + tres, "marco inválido en el byte 0: no decodifica"},
+  };
+  for (const auto& c : casos) {
+    DirTemporal t;
+    const auto ruta = t.dir / "tandas.log";
+    escribir_archivo(ruta, c.archivo);
+    auto h = Historial::abrir(ruta);
+    ASSERT_FALSE(h.has_value()) << c.que;
+    EXPECT_EQ(h.error(), "kerlo-store: no pude leer " + ruta.string() + ": " + c.error) << c.que;
+    EXPECT_EQ(leer_archivo(ruta), c.archivo) << c.que;
+  }
+}
+
+TEST(Historial, EnlaceEnLaRutaDelLogSeRechaza) {
+  DirTemporal t;
+  const auto ruta = t.dir / "tandas.log";
+  const auto ajeno = t.dir / "ajeno";
+  escribir_archivo(ajeno, marcos(2));
+  fs::create_symlink(ajeno, ruta);
+  const std::string texto = std::string(": ") + std::strerror(ELOOP);
+  auto a = Historial::abrir(ruta);
+  ASSERT_FALSE(a.has_value());
+  EXPECT_EQ(a.error(), "kerlo-store: no pude leer " + ruta.string() + texto);
+  Historial h(ruta);
+  auto r = h.agregar("e0", pruebas::historial::tanda(0));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "kerlo-store: no pude abrir " + ruta.string() + texto);
+  auto tr = kerlo_store::truncar(ruta, 0);
+  ASSERT_FALSE(tr.has_value());
+  EXPECT_EQ(tr.error(), "kerlo-store: no pude truncar " + ruta.string() + texto);
+  EXPECT_EQ(leer_archivo(ajeno), marcos(2));
+  EXPECT_TRUE(fs::is_symlink(ruta));
+}
+
+// Two processes append 300 entries each, of random sizes, to one log: every
+// acknowledged entry reads back, each writer's in its own order, and every
+// ordinal is the entry's place in the file.
+TEST(Historial, DosProcesosAgreganAlMismoLog) {
+  DirTemporal t;
+  const auto ruta = t.dir / "tandas.log";
+  constexpr int N = 300;
+  std::vector<pid_t> hijos;
+  for (char escritor : {'a', 'b'}) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Historial h(ruta);
+      for (int i = 0; i < N; ++i) {
+        const std::string id = std::string(1, escritor) + std::to_string(i);
+        if (!agregar_reabriendo(h, id, tanda_de(id, tamano(static_cast<uint32_t>(escritor), i)))) _exit(3);
+      }
+      _exit(0);
+    }
+    hijos.push_back(pid);
+  }
+  for (pid_t pid : hijos) {
+    int estado = 0;
+    ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+    ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << "a writer saw an append fail";
+  }
+  auto h = Historial::abrir(ruta);
+  ASSERT_TRUE(h.has_value()) << h.error();
+  ASSERT_EQ(h->entradas().size(), 2u * N);
+  int siguiente[2] = {0, 0};
+  for (size_t p = 0; p < h->entradas().size(); ++p) {
+    const auto& e = h->entradas()[p];
+    const int w = e.id[0] == 'a' ? 0 : 1;
+    const std::string esperado = std::string(1, "ab"[w]) + std::to_string(siguiente[w]);
+    ASSERT_EQ(e.id, esperado) << "at " << p;
+    EXPECT_EQ(e.ordinal, p);
+    EXPECT_EQ(e.tanda, tanda_de(e.id, tamano(static_cast<uint32_t>("ab"[w]), siguiente[w])));
+    ++siguiente[w];
+  }
+  EXPECT_EQ(h->bytes_en_disco(), fs::file_size(ruta));
+}
+
+// A writer killed at a random moment, many times over: every entry it had
+// acknowledged (told the parent through a pipe) reads back, and the next
+// append repairs whatever tail the kill left.
+TEST(Historial, MatarAlEscritorUnaYOtraVez) {
+  DirTemporal t;
+  const auto ruta = t.dir / "tandas.log";
+  constexpr int RONDAS = 40;
+  std::vector<std::string> confirmados;
+  int colas_rotas = 0;
+  std::mt19937 azar(51);
+  for (int ronda = 0; ronda < RONDAS; ++ronda) {
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(tubo[0]);
+      auto h = Historial::abrir(ruta);
+      if (!h) _exit(3);
+      for (int i = 0;; ++i) {
+        const std::string id = "r" + std::to_string(ronda) + "-" + std::to_string(i);
+        // Some entries large enough that the kill can land inside a write.
+        const size_t bytes = i % 2 == 1 ? 24u << 20 : tamano(static_cast<uint32_t>(ronda), i);
+        if (!h->agregar(id, tanda_de(id, bytes))) _exit(4);
+        const std::string linea = id + "\n";
+        if (write(tubo[1], linea.data(), linea.size()) != static_cast<ssize_t>(linea.size())) _exit(5);
+      }
+    }
+    close(tubo[1]);
+    usleep(std::uniform_int_distribution<useconds_t>(2000, 40000)(azar));
+    kill(pid, SIGKILL);
+    int estado = 0;
+    ASSERT_EQ(waitpid(pid, &estado, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(estado)) << "round " << ronda;
+    std::string leido;
+    char buf[4096];
+    for (ssize_t n; (n = read(tubo[0], buf, sizeof buf)) > 0;) leido.append(buf, static_cast<size_t>(n));
+    close(tubo[0]);
+    for (size_t i = 0, j; (j = leido.find('\n', i)) != std::string::npos; i = j + 1) {
+      confirmados.push_back(leido.substr(i, j - i));
+    }
+
+    auto h = Historial::abrir(ruta);
+    ASSERT_TRUE(h.has_value()) << "round " << ronda << ": " << h.error();
+    // Acknowledged entries are a prefix of what the file holds; at most the
+    // one being acknowledged when the kill came is there unacknowledged.
+    ASSERT_GE(h->entradas().size(), confirmados.size()) << "round " << ronda;
+    ASSERT_LE(h->entradas().size(), confirmados.size() + 1) << "round " << ronda;
+    for (size_t i = 0; i < confirmados.size(); ++i) ASSERT_EQ(h->entradas()[i].id, confirmados[i]) << i;
+    confirmados.clear();
+    for (const auto& e : h->entradas()) confirmados.push_back(e.id);
+    uint64_t fin = 0;
+    for (const auto& e : h->entradas()) {
+      fin += pruebas::historial::marco(e.id, e.ordinal, e.tanda).size();
+    }
+    // The kill may come before the first append made the file.
+    const uint64_t en_disco = fs::exists(ruta) ? fs::file_size(ruta) : 0;
+    if (en_disco != fin) ++colas_rotas;
+    const std::string id = "reparo" + std::to_string(ronda);
+    ASSERT_TRUE(h->agregar(id, tanda_de(id, 10)).has_value()) << "round " << ronda;
+    EXPECT_EQ(fs::file_size(ruta), fin + pruebas::historial::marco(id, confirmados.size(), tanda_de(id, 10)).size());
+    confirmados.push_back(id);
+  }
+  auto final = Historial::abrir(ruta);
+  ASSERT_TRUE(final.has_value());
+  ASSERT_EQ(final->entradas().size(), confirmados.size());
+  for (size_t i = 0; i < confirmados.size(); ++i) {
+    EXPECT_EQ(final->entradas()[i].ordinal, i);
+    EXPECT_EQ(final->entradas()[i].id, confirmados[i]);
+  }
+  std::printf("%d of %d rounds left a torn tail\n", colas_rotas, RONDAS);
 }

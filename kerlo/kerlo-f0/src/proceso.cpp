@@ -334,7 +334,8 @@ std::expected<Hijo, std::string> Hijo::lanzar(const std::vector<std::string>& ar
   if (auto r = abrir(out); !r) return std::unexpected(r.error());
   Conexion cerr{};
   if (opciones.stderr_ == Stderr::Descartado) cerr = Conexion{-1, "/dev/null", O_WRONLY};
-  auto pid = lanzar_hijo(argv, Conexion{in.lectura}, Conexion{out.escritura}, cerr);
+  auto pid = lanzar_hijo(argv, Conexion{in.lectura}, Conexion{out.escritura}, cerr,
+                         Lugar{nullptr, &opciones.entorno});
   if (!pid) return std::unexpected(pid.error());
 
   Hijo h;

@@ -243,8 +243,10 @@ TEST_F(Rodaje, FallosDeEscrituraAlCapturarYEtiquetar) {
   EXPECT_EQ(leer(campana()), capturado);
   fs::remove(supresiones());
 
-  // The register write fails after the suppression row is written: the row stays.
-  fs::create_directories(fs::path(campana().string() + ".tmp"));
+  // The register write fails after the suppression row is written (its lock
+  // cannot be taken): the row stays.
+  fs::remove(fs::path(campana().string() + ".lock"));
+  fs::create_directories(fs::path(campana().string() + ".lock"));
   auto f = etiquetar(git, c2, "DT-2a", UNIDAD, "falso", "c", Alcance::Tanda, Registro::Campana);
   ASSERT_FALSE(f.has_value());
   EXPECT_EQ(f.error(), "campana.tsv: Is a directory");

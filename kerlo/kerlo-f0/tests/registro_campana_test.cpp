@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "apoyo/dir_temporal.hpp"
 #include "campana/archivo_atomico.hpp"
@@ -23,6 +24,15 @@ const std::string CAB = "# sha\tdetector\ttono\tunidad\tevidencia\tetiqueta\tcau
 FilaCampana fila(std::string sha, Detector d, std::string unidad, std::string etiqueta = "pendiente",
                  std::string evidencia = "ev", std::string causa = "") {
   return {std::move(sha), d, "Aviso", std::move(unidad), std::move(evidencia), std::move(etiqueta), std::move(causa)};
+}
+
+// The names in `dir` that are temporaries of the register `nombre`.
+std::vector<std::string> temporales(const fs::path& dir, const std::string& nombre) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (es_temporal_de(dir / nombre, e.path().filename().string())) out.push_back(e.path().filename().string());
+  }
+  return out;
 }
 
 MapaCampana mapa(std::initializer_list<FilaCampana> filas) {
@@ -97,7 +107,7 @@ TEST(RegistroCampana, EscribirReescribeDesdeElMapa) {
                                           "aa\tDT-1\tInfo\tu\tev\tpendiente\t\n"
                                           "aa\tDT-2b\tAviso\tu\tnueva\tverdadero\t\n"
                                           "zz\tDT-1\tInfo\tu\tev\tpendiente\t\n");
-  EXPECT_FALSE(fs::exists(temporal_de(p)));
+  EXPECT_TRUE(temporales(t.dir, "campana.tsv").empty());
 }
 
 TEST(RegistroCampana, EvidenciaConSeparadoresIdaYVuelta) {
@@ -141,7 +151,7 @@ TEST(RegistroCampana, Errores) {
   auto w = escribir_campana(t.dir / "ocupado.tsv", {});
   ASSERT_FALSE(w.has_value());
   EXPECT_EQ(w.error(), "campana.tsv: Is a directory");
-  EXPECT_FALSE(fs::exists(t.dir / "ocupado.tsv.tmp"));
+  EXPECT_TRUE(temporales(t.dir, "ocupado.tsv").empty());
 }
 
 TEST(RegistroCampana, UnFalloAntesDelRenombreDejaElViejoEntero) {
@@ -150,21 +160,24 @@ TEST(RegistroCampana, UnFalloAntesDelRenombreDejaElViejoEntero) {
   const std::string viejo = CAB + "s\tDT-1\tInfo\tu\tjuicio de alguien\tfalso\tno aplica\n";
   pruebas::escribir_archivo(p, viejo);
   bool llamado = false;
-  auto r = reemplazar(p, CAB, [&] {
+  auto r = reemplazar(p, CAB, [&](const fs::path& temporal) {
     llamado = true;
-    // The temporary is whole and flushed by now.
-    EXPECT_EQ(pruebas::leer_archivo(t.dir / "juicios_retro.tsv.tmp"), CAB);
+    // The temporary is whole and flushed by now, beside the register.
+    EXPECT_EQ(temporal.parent_path(), t.dir);
+    EXPECT_TRUE(es_temporal_de(p, temporal.filename().string())) << temporal;
+    EXPECT_EQ(pruebas::leer_archivo(temporal), CAB);
     return ENOSPC;
   });
   EXPECT_TRUE(llamado);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), ENOSPC);
+  EXPECT_EQ(r.error().error, ENOSPC);
+  EXPECT_FALSE(r.error().en_temporal);
   EXPECT_EQ(pruebas::leer_archivo(p), viejo);
-  EXPECT_FALSE(fs::exists(t.dir / "juicios_retro.tsv.tmp"));
+  EXPECT_TRUE(temporales(t.dir, "juicios_retro.tsv").empty());
 
   ASSERT_TRUE(reemplazar(p, CAB).has_value());
   EXPECT_EQ(pruebas::leer_archivo(p), CAB);
-  EXPECT_FALSE(fs::exists(t.dir / "juicios_retro.tsv.tmp"));
+  EXPECT_TRUE(temporales(t.dir, "juicios_retro.tsv").empty());
 }
 
 TEST(RegistroCampana, Etiquetadas) {

@@ -116,7 +116,9 @@ TEST(Supresiones, EscribirCreaYReemplaza) {
   const std::string primera = t.leer(".kerlo/supresiones.tsv");
   ASSERT_TRUE(primera.starts_with("s1\tDT-2a\ta.rs::f\\tg\tno aplica\\n\t")) << primera;
   EXPECT_TRUE(primera.ends_with("\ttanda\n")) << primera;
-  EXPECT_FALSE(fs::exists(t.dir / ".kerlo/supresiones.tsv.tmp"));
+  for (const auto& e : fs::directory_iterator(t.dir / ".kerlo")) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("supresiones.tsv.tmp")) << e.path();
+  }
 
   // Other rows, comments, blank lines and bytes that are not UTF-8 stay in
   // place; the old row of the same key goes; the new one is last.

@@ -44,7 +44,9 @@ inline void leer_todo(std::span<const uint8_t> datos) {
     (void)e->host_ajeno();
     (void)e->origen_limpio();
     (void)quonda_core::proto::Filtro{{e->clase}, e->origen}.deja_pasar(*e);
-    if (auto c = Checkpoint::desde_evento(*e)) exigir(c->a_evento().payload == e->payload);
+    // Readers take upper-case hex digits and writers give lower case, so the
+    // payload's bytes need not come back; the checkpoint itself must.
+    if (auto c = Checkpoint::desde_evento(*e)) exigir(Checkpoint::desde_evento(c->a_evento()) == c);
   }
   ida_y_vuelta(datos, [](B d) { return Registro::desde_carga(d); },
                [](const Registro& r) { return r.canonizar(); });

@@ -11,8 +11,10 @@
 // TOPE_ENTRADA). Each append opens the file, writes one frame, flushes it to
 // the device and closes the file: an entry counts as added only once it is
 // durable. Every error text begins "kerlo-store: " and is returned, never
-// printed. One caller at a time per history, one writer at a time per file:
-// nothing here coordinates two processes.
+// printed. One caller at a time per history. Two processes may append to one
+// file: each append holds an exclusive lock of the file (flock) from the
+// check of its end to the flush, and a history refuses to append after
+// frames it has not read (reopen it to go on).
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -48,10 +50,15 @@ class Historial {
   explicit Historial(std::filesystem::path ruta);
 
   // Reads the log's frames in order; a missing file is an empty history.
-  // Reading stops at the first frame that is not whole and decodable (a
-  // crash can leave a torn frame at the end), and the history remembers
-  // where the last whole frame ends.
-  // Error: "kerlo-store: no pude leer {ruta}: {error}".
+  // Reading stops at a torn tail (a crash can leave the length bytes alone,
+  // a length and part of its entry, or zeros to the end of the file), and
+  // the history remembers where the last whole frame ends, for `agregar` to
+  // cut the rest. A whole frame that holds no valid entry (it does not
+  // decode from exactly its bytes, has an empty id or a record that does not
+  // validate, or is zeros) is an error naming its offset; nothing is cut.
+  // Errors: "kerlo-store: no pude leer {ruta}: {error}", where the error of a
+  // bad frame is "marco de ceros en el byte {n}" or
+  // "marco inválido en el byte {n}: {qué}". A link at the path is refused.
   static std::expected<Historial, std::string> abrir(const std::filesystem::path& ruta);
 
   const std::filesystem::path& ruta() const { return ruta_; }

@@ -95,6 +95,8 @@ struct OpcionesHijo {
   // On destruction of a child still running: how long to wait for it to end
   // on its own after its pipes are closed, before it is killed.
   std::chrono::milliseconds gracia_al_cerrar{std::chrono::seconds(2)};
+  // As in `Opciones`: applied over this process's environment, for the child.
+  std::vector<CambioEntorno> entorno;
 };
 
 // A running child with piped standard input and output. Move-only. The

@@ -1,8 +1,12 @@
 #pragma once
-// Replacing a file that holds people's work in one step: the new content goes
-// to a temporary sibling ("<name>.tmp"), is flushed to the device, renamed
+// Replacing a register file in one step. The registers live in a working
+// copy that someone else may control, and two tools may write one at once:
+// under an exclusive lock of the register ("<name>.lock" beside it), the new
+// content goes to a temporary sibling of a unique name ("<name>.tmp.XXXXXX",
+// created, never followed through a link), is flushed to the device, renamed
 // over the target, and the directory is flushed so the rename survives a
-// crash. Whatever fails, the old file stays whole and no temporary is left.
+// crash. Whatever fails, the old file stays whole and no temporary is left;
+// one left by a crash is removed by the next write.
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -11,18 +15,31 @@
 
 namespace kerlo_f0::campana {
 
-// The temporary sibling: the file's name with ".tmp" appended.
-std::filesystem::path temporal_de(const std::filesystem::path& ruta);
+// The register's lock file: the file's name with ".lock" appended.
+std::filesystem::path cerrojo_de(const std::filesystem::path& ruta);
 
-// The file's bytes; a missing file gives ENOENT, a directory EISDIR, any
-// other non-regular file EINVAL (never opened for long: a FIFO cannot hang).
+// Whether a directory entry's name is one of the register's temporaries
+// (its name followed by ".tmp", with or without a unique suffix).
+bool es_temporal_de(const std::filesystem::path& ruta, std::string_view nombre);
+
+// The file's bytes; a missing file gives ENOENT, a link ELOOP, a directory
+// EISDIR, any other non-regular file EINVAL (never opened for long: a FIFO
+// cannot hang).
 std::expected<std::string, int> leer_entero(const std::filesystem::path& ruta);
 
-// Error: the errno of the failing step. `antes_de_renombrar`, when given,
-// runs once the temporary is flushed; an errno it returns fails the write
-// there (tests use it to stand in for a crash or a full disk).
-std::expected<void, int> reemplazar(const std::filesystem::path& ruta, std::string_view contenido,
-                                    const std::function<int()>& antes_de_renombrar = {});
+// Which step of a replacement failed, with its errno.
+struct FalloReemplazo {
+  int error = 0;
+  bool en_temporal = false;  // creating, writing or flushing the temporary
+};
+
+// `antes_de_renombrar`, when given, runs with the temporary's path once it
+// is flushed; an errno it returns fails the write there (tests use it to
+// stand in for a crash or a full disk). A link at the register's path is
+// refused (ELOOP) and left as it is.
+std::expected<void, FalloReemplazo> reemplazar(
+    const std::filesystem::path& ruta, std::string_view contenido,
+    const std::function<int(const std::filesystem::path&)>& antes_de_renombrar = {});
 
 // The system's text for an errno.
 std::string texto_errno(int e);

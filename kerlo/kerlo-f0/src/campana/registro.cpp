@@ -71,7 +71,7 @@ std::expected<void, std::string> escribir_campana(const std::filesystem::path& r
   std::filesystem::create_directories(dir, ec);
   if (ec) return std::unexpected(fmt::format("mkdir {}: {}", dir.string(), ec.message()));
   if (auto w = reemplazar(ruta, contenido_campana(filas)); !w) {
-    return std::unexpected(fmt::format("campana.tsv: {}", texto_errno(w.error())));
+    return std::unexpected(fmt::format("campana.tsv: {}", texto_errno(w.error().error)));
   }
   return {};
 }

@@ -2,17 +2,14 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include <kerlo_lengua/archivo.hpp>
 #include <kerlo_store/rutas.hpp>
 #include <texto/utf8.hpp>
 
+#include "campana/archivo_atomico.hpp"
 #include "campana/campos.hpp"
 #include "kerlo_f0/medir/campo_tsv.hpp"
 #include "kerlo_f0/proceso.hpp"
@@ -25,8 +22,6 @@ namespace la = ::kerlo_lengua::archivo;
 
 namespace {
 
-std::string texto_errno(int e) { return std::generic_category().message(e); }
-
 // The whole register. It may sit in a working copy that someone else
 // controls, so it is read only as a regular file of its own directory, and
 // only up to the size cap.
@@ -34,29 +29,6 @@ std::expected<std::string, la::FalloLectura> leer_registro(const std::filesystem
   auto dir = ruta.parent_path();
   if (dir.empty()) dir = ".";
   return la::leer_bajo(dir, ruta);
-}
-
-std::expected<void, int> escribir_y_sincronizar(const std::filesystem::path& ruta,
-                                                std::string_view contenido) {
-  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(errno);
-  while (!contenido.empty()) {
-    const ssize_t n = ::write(fd, contenido.data(), contenido.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return std::unexpected(e);
-    }
-    contenido.remove_prefix(static_cast<size_t>(n));
-  }
-  if (::fsync(fd) != 0) {
-    const int e = errno;
-    ::close(fd);
-    return std::unexpected(e);
-  }
-  if (::close(fd) != 0) return std::unexpected(errno);
-  return {};
 }
 
 }  // namespace
@@ -118,22 +90,10 @@ std::expected<void, std::string> escribir_supresion(const std::filesystem::path&
   nuevo += fila;
   nuevo += '\n';
 
-  auto temporal = ruta;
-  temporal.replace_extension(".tsv.tmp");
-  if (auto w = escribir_y_sincronizar(temporal, nuevo); !w) {
-    ::unlink(temporal.c_str());
-    return std::unexpected(fmt::format("supresiones.tsv.tmp: {}", texto_errno(w.error())));
-  }
-  if (::rename(temporal.c_str(), ruta.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temporal.c_str());
-    return std::unexpected(fmt::format("supresiones.tsv: {}", texto_errno(e)));
-  }
-  // Make the rename itself durable; the register is already whole either way.
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  if (auto w = reemplazar(ruta, nuevo); !w) {
+    const auto& f = w.error();
+    return std::unexpected(
+        fmt::format("{}: {}", f.en_temporal ? "supresiones.tsv.tmp" : "supresiones.tsv", texto_errno(f.error)));
   }
   return {};
 }

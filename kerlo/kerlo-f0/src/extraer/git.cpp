@@ -16,6 +16,7 @@
 #include <texto/citar.hpp>
 #include <texto/utf8.hpp>
 
+#include "extraer/entorno_git.hpp"
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer::git {
@@ -263,7 +264,9 @@ std::expected<proceso::Terminado, std::string> GitCliente::git(
   std::vector<std::string> argv = {"git", "-C", raiz_repo};
   argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
   argv.insert(argv.end(), args.begin(), args.end());
-  auto r = proceso::ejecutar(argv);
+  proceso::Opciones opciones;
+  opciones.entorno = entorno_hijo();
+  auto r = proceso::ejecutar(argv, opciones);
   if (!r) return std::unexpected(fmt::format("git: {}", r.error()));
   return r;
 }
@@ -280,7 +283,9 @@ std::expected<std::string, std::string> GitCliente::git_ok(
 }
 
 std::expected<GitCliente, std::string> GitCliente::detectar() {
-  auto r = proceso::ejecutar({"git", "rev-parse", "--show-toplevel"});
+  proceso::Opciones opciones;
+  opciones.entorno = entorno_hijo();
+  auto r = proceso::ejecutar({"git", "rev-parse", "--show-toplevel"}, opciones);
   if (!r) return std::unexpected(fmt::format("git rev-parse: {}", r.error()));
   if (!r->estado.exito()) return std::unexpected(con_reemplazo(r->errores));
   const std::string_view salida(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
@@ -398,7 +403,9 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
   argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
   // -z: a request ends at a NUL, so a path may hold a line feed.
   argv.insert(argv.end(), {"cat-file", "--batch", "-z"});
-  auto hijo = proceso::Hijo::lanzar(argv);
+  proceso::OpcionesHijo opciones;
+  opciones.entorno = entorno_hijo();
+  auto hijo = proceso::Hijo::lanzar(argv, opciones);
   if (!hijo) return std::unexpected(fmt::format("git cat-file --batch: {}", hijo.error()));
 
   // On an early return the child's pipes are closed and it is reaped by the

@@ -57,9 +57,9 @@ std::expected<MapaCampana, std::string> leer_campana(const std::filesystem::path
 
 // Replaces the file whole: parent directories made first ("mkdir {}: {}",
 // "." for a bare name; the file is then not touched), the new content written
-// to "<name>.tmp" beside it, flushed, renamed over it. Error: "campana.tsv:
-// {}" with the system's text; the old register then stays whole and no
-// temporary is left.
+// to a unique temporary beside it under the register's lock, flushed, renamed
+// over it (`reemplazar`). Error: "campana.tsv: {}" with the system's text; the
+// old register then stays whole and no temporary is left.
 std::expected<void, std::string> escribir_campana(const std::filesystem::path& ruta, const MapaCampana& filas);
 
 // The register's content as written (header, then rows in key order).

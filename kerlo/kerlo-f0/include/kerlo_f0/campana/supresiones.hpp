@@ -22,7 +22,8 @@ Supresiones cargar_supresiones(const std::filesystem::path& raiz);
 // Adds or replaces the row of (sha, detector, unit): every other line stays
 // in place (each then ended by a line feed alone), the new row, stamped with
 // the current time, goes last. The file is replaced whole: written to
-// "supresiones.tsv.tmp" beside it, flushed to disk, renamed over it.
+// a unique temporary beside it under the register's lock, flushed to
+// disk, renamed over it (see `reemplazar`).
 // Errors: "mkdir {}: {}", "supresiones.tsv.tmp: {}", "supresiones.tsv: {}".
 std::expected<void, std::string> escribir_supresion(const std::filesystem::path& raiz,
                                                     std::string_view sha, Detector detector,

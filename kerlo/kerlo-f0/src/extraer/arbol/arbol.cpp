@@ -7,6 +7,7 @@
 #include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
+#include "extraer/entorno_git.hpp"
 #include "extraer/programa.hpp"
 #include "kerlo_f0/proceso.hpp"
 
@@ -24,7 +25,7 @@ std::expected<proceso::Terminado, std::string> git_crudo(const fs::path& dir,
   std::vector<std::string> argv{"git", "-C", dir.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   proceso::Opciones opciones;
-  opciones.entorno = entorno;
+  opciones.entorno = git::entorno_hijo(entorno);
   return ejecutar_programa(std::move(argv), opciones);
 }
 

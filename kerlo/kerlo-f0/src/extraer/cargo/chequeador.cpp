@@ -10,6 +10,7 @@
 #include <texto/utf8.hpp>
 
 #include "extraer/cargo/escaneo.hpp"
+#include "extraer/entorno_git.hpp"
 #include "extraer/programa.hpp"
 #include "kerlo_f0/extraer/cargo.hpp"
 #include "kerlo_f0/proceso.hpp"
@@ -19,6 +20,12 @@ namespace kerlo_f0::extraer::cargo {
 namespace fs = std::filesystem;
 
 namespace {
+
+proceso::Opciones solo_git() {
+  proceso::Opciones o;
+  o.entorno = git::entorno_hijo();
+  return o;
+}
 
 std::string texto_errno(int e) { return std::generic_category().message(e); }
 
@@ -83,13 +90,14 @@ std::expected<void, std::string> ChequeadorCargo::sembrar_lock() const {
   if (::lstat(lock.c_str(), &st) == 0) return {};
 
   auto log = ejecutar_programa(
-      {"git", "-C", raiz.string(), "log", "--reverse", "--diff-filter=A", "--format=%H", "--", "Cargo.lock"});
+      {"git", "-C", raiz.string(), "log", "--reverse", "--diff-filter=A", "--format=%H", "--", "Cargo.lock"},
+      solo_git());
   if (!log) return std::unexpected(fmt::format("git log Cargo.lock: {}", log.error()));
   const std::string salida = texto::con_reemplazo(log->salida);
   const std::string commit(texto::recortar(std::string_view(salida).substr(0, salida.find('\n'))));
   if (commit.empty()) return {};
 
-  auto show = ejecutar_programa({"git", "-C", raiz.string(), "show", fmt::format("{}:Cargo.lock", commit)});
+  auto show = ejecutar_programa({"git", "-C", raiz.string(), "show", fmt::format("{}:Cargo.lock", commit)}, solo_git());
   if (!show) return std::unexpected(fmt::format("git show {}:Cargo.lock: {}", commit, show.error()));
   if (!show->estado.exito()) return {};
   if (auto r = escribir_nuevo(lock, show->salida); !r)

@@ -7,6 +7,7 @@
 #include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
+#include "extraer/historial/json_del_rango.hpp"
 #include "extraer/programa.hpp"
 
 namespace kerlo_f0::extraer::historial {
@@ -43,22 +44,11 @@ std::optional<std::string> sha_de_etiqueta(std::string_view etiqueta) {
 
 }  // namespace
 
-std::expected<std::vector<std::pair<std::string, kerlo_core::Tanda>>, std::string> tandas_del_rango(
-    const std::filesystem::path& raiz, std::string_view rango) {
-  proceso::Opciones opciones;
-  opciones.directorio = raiz;
-  opciones.limite = proceso::LIMITE_SCRIPT_HISTORIA;
-  auto corrida =
-      ejecutar_programa({"bash", "scripts/informe-cambio.sh", "--json", std::string(rango)}, opciones);
-  if (!corrida) return std::unexpected(fmt::format("no pude correr informe-cambio.sh: {}", corrida.error()));
-  if (!corrida->estado.exito()) {
-    return std::unexpected(fmt::format("informe-cambio.sh --json {}: {}", rango,
-                                       texto::recortar(texto::con_reemplazo(corrida->errores))));
-  }
-
+std::expected<std::vector<std::pair<std::string, kerlo_core::Tanda>>, std::string> tandas_del_json(
+    std::string_view salida, std::string_view rango) {
   nlohmann::json documento;
   try {
-    documento = nlohmann::json::parse(texto::con_reemplazo(corrida->salida));
+    documento = nlohmann::json::parse(salida);
   } catch (const nlohmann::json::exception& e) {
     return std::unexpected(fmt::format("el --json de {} no parsea: {}", rango, e.what()));
   }
@@ -84,6 +74,22 @@ std::expected<std::vector<std::pair<std::string, kerlo_core::Tanda>>, std::strin
     pares.emplace_back(std::move(*sha), std::move(*t));
   }
   return pares;
+}
+
+std::expected<std::vector<std::pair<std::string, kerlo_core::Tanda>>, std::string> tandas_del_rango(
+    const std::filesystem::path& raiz, std::string_view rango) {
+  proceso::Opciones opciones;
+  opciones.directorio = raiz;
+  opciones.limite = proceso::LIMITE_SCRIPT_HISTORIA;
+  auto corrida =
+      ejecutar_programa({"bash", "scripts/informe-cambio.sh", "--json", std::string(rango)}, opciones);
+  if (!corrida) return std::unexpected(fmt::format("no pude correr informe-cambio.sh: {}", corrida.error()));
+  if (!corrida->estado.exito()) {
+    return std::unexpected(fmt::format("informe-cambio.sh --json {}: {}", rango,
+                                       texto::recortar(texto::con_reemplazo(corrida->errores))));
+  }
+
+  return tandas_del_json(texto::con_reemplazo(corrida->salida), rango);
 }
 
 }  // namespace kerlo_f0::extraer::historial

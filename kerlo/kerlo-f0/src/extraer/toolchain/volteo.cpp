@@ -5,6 +5,7 @@
 #include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
+#include "extraer/entorno_git.hpp"
 #include "extraer/programa.hpp"
 #include "kerlo_f0/extraer/arbol.hpp"
 #include "kerlo_f0/extraer/volteo.hpp"
@@ -14,8 +15,11 @@ namespace kerlo_f0::extraer::toolchain {
 namespace fs = std::filesystem;
 
 std::expected<std::string, std::string> resolver(const fs::path& raiz, std::string_view revision) {
+  proceso::Opciones opciones;
+  opciones.entorno = git::entorno_hijo();
   auto r = ejecutar_programa(
-      {"git", "-C", raiz.string(), "rev-parse", "--verify", "--end-of-options", std::string(revision)});
+      {"git", "-C", raiz.string(), "rev-parse", "--verify", "--end-of-options", std::string(revision)},
+      opciones);
   if (!r) return std::unexpected(fmt::format("git rev-parse {}: {}", revision, r.error()));
   if (!r->estado.exito())
     return std::unexpected(fmt::format("git rev-parse {}: {}", revision,

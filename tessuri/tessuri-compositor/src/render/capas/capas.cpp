@@ -8,6 +8,7 @@
 
 #include "render/utf8.hpp"
 #include "tessuri_compositor/render/pintado.hpp"
+#include "tessuri_compositor/render/rango.hpp"
 
 namespace tessuri_compositor::render::capas {
 
@@ -77,7 +78,8 @@ void sumar_capa(Union& u, const Mounted& mounted, const tessuri_layout::Computed
                 size_t fin) {
   auto& pila = TRANSFORMES;
   pila.clear();
-  Affine xf;
+  // The layer is painted in place, under its ancestors' geometry.
+  Affine xf = rango::ancestros_de(mounted, layout, i).xf;
   for (size_t k = i; k < fin; ++k) {
     while (!pila.empty() && k >= pila.back().fin) {
       xf = pila.back().xf;

@@ -287,5 +287,41 @@ TEST(Anim, SnapshotsRefreshFrom120Ms) {
   EXPECT_TRUE(r.live_exits.empty());
 }
 
+// Two leaves under one key, red then blue: the first owns the key, the
+// second is drawn with its own values and is never snapshotted, and the
+// redraw stops as it would with one leaf.
+TEST(Anim, ARepeatedKeyBelongsToTheFirstNode) {
+  AnimSpec s = ajustes(300ms);
+  s.exit = true;
+  auto cuadro = [&] {
+    Lista l;
+    l.abrir({0, 0, 100, 100});
+    auto& a = l.hoja({0, 0, 10, 10});
+    a.anim = s;
+    a.fill = ROJO;
+    auto& b = l.hoja({20, 0, 10, 10});
+    b.anim = s;
+    b.fill = AZUL;
+    l.cerrar();
+    return l;
+  };
+  AnimRegistry r;
+  ::testing::internal::CaptureStderr();
+  for (auto t : {0ms, 16ms, 32ms, 500ms}) {
+    Lista l = cuadro();
+    EXPECT_FALSE(r.reconcile(l.m, T0 + t)) << t.count();
+    EXPECT_EQ(l.m.nodes[1].fill, ROJO) << t.count();
+    EXPECT_EQ(l.m.nodes[2].fill, AZUL) << t.count();
+    EXPECT_FALSE(l.m.nodes[2].anim.has_value()) << t.count();
+    auto fotos = r.live_exit_nodes(l.m, T0 + t);
+    ASSERT_EQ(fotos.size(), 1u) << t.count();
+    EXPECT_EQ(std::get<0>(fotos[0]), 1u);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tessuri-compositor: clave de animación 9 repetida en el cuadro; vale la primera, las demás se muestran "
+            "sin animar\n");
+  EXPECT_EQ(r.entries.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tessuri_compositor::prueba

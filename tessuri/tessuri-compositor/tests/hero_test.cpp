@@ -128,5 +128,26 @@ TEST(Hero, HitTestInFlightFindsTheNodeWhereItIsDrawn) {
   EXPECT_EQ(render::hit::hit_test_click(e.l.m.nodes, e.l.layout, 400, 250), std::nullopt);
 }
 
+// Two heroes under one key at different places: each would restart the
+// other's flight every frame. The first owns the key; neither flies.
+TEST(Hero, ARepeatedKeyBelongsToTheFirstNodeAndNobodyFlies) {
+  Lista l;
+  l.abrir({0, 0, 600, 400});
+  l.hoja({0, 0, 100, 50}).hero = HeroSpec{5, ease_out_cubic, Duracion(400ms)};
+  l.hoja({300, 200, 200, 100}).hero = HeroSpec{5, ease_out_cubic, Duracion(400ms)};
+  l.cerrar();
+  HeroRegistry h;
+  ::testing::internal::CaptureStderr();
+  for (auto t : {0ms, 16ms, 32ms}) {
+    EXPECT_FALSE(h.reconcile(l.m, l.layout, T0 + t)) << t.count();
+    EXPECT_FALSE(l.m.nodes[1].transform.has_value()) << t.count();
+    EXPECT_FALSE(l.m.nodes[2].transform.has_value()) << t.count();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tessuri-compositor: clave de hero 5 repetida en el cuadro; vale la primera, las demás no vuelan\n");
+  EXPECT_TRUE(h.tweens.empty());
+  EXPECT_EQ(h.last_rects.at(5), (Rect{0, 0, 100, 50}));
+}
+
 }  // namespace
 }  // namespace tessuri_compositor::prueba

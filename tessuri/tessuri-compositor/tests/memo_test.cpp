@@ -244,6 +244,86 @@ TEST(SpliceMemos, PintarElRangoDelHostMuestraLoEmpalmado) {
   EXPECT_EQ(im->pixel(35, 5), prueba::palabra(prueba::BLANCO));
 }
 
+// The memoised subtree sees the host as laid out in the frame: a child
+// filling its parent gets the host's box, whatever the host's own style
+// said about its size.
+TEST(SpliceMemos, ElSubarbolVeLaCajaDelHostYaResuelta) {
+  using tessuri_layout::motor::percent;
+  struct Caso {
+    const char* que;
+    Estilo host;
+    Rect esperado;  // of the child that fills the host
+  };
+  Estilo mitad;
+  mitad.size = {percent(0.5f), percent(0.5f)};
+  Estilo crece;
+  crece.flex_grow = 1;
+  Estilo limitado = caja(300, 100);
+  limitado.max_size = {percent(0.5f), percent(0.5f)};
+  Estilo con_margen = caja(100, 50);
+  con_margen.margin = {length(20), length(0), length(10), length(0)};
+  Caso casos[] = {
+      {"50% x 50% de 400 x 300", mitad, Rect{0, 0, 200, 150}},
+      {"flex-grow en una fila de 400 x 300", crece, Rect{0, 0, 400, 300}},
+      {"max-width 50% no se aplica dos veces", limitado, Rect{0, 0, 200, 100}},
+      {"el margen no se suma otra vez", con_margen, Rect{20, 10, 100, 50}},
+  };
+  for (const Caso& c : casos) {
+    LayoutTree t;
+    MemoRegistry reg;
+    std::vector<V> raiz;
+    raiz.push_back(V().style(c.host).memo(4, 0, [] {
+      Estilo lleno;
+      lleno.size = {percent(1), percent(1)};
+      return V().style(lleno).fill(ROJO);
+    }));
+    Cuadro f = cuadro(t, V().style(caja(400, 300)).children(std::move(raiz)), reg);
+    ASSERT_EQ(f.m.nodes.size(), 3u) << c.que;
+    EXPECT_EQ(f.capa.get(f.m.nodes[1].layout_node), c.esperado) << c.que;
+    EXPECT_EQ(f.capa.get(f.m.nodes[2].layout_node), c.esperado) << c.que;
+  }
+}
+
+// Two hosts under one key: the first keeps the memoised entry, the second
+// gets its own subtree built every frame, each spliced after its own host.
+TEST(SpliceMemos, UnaClaveRepetidaEsDelPrimerHost) {
+  int n_rojo = 0, n_azul = 0;
+  auto vista = [&] {
+    std::vector<V> raiz;
+    raiz.push_back(V().style(caja(40, 40)).memo(5, 1, [&] {
+      ++n_rojo;
+      return V().style(caja(12, 12)).fill(ROJO);
+    }));
+    raiz.push_back(V().style(caja(50, 50)).memo(5, 1, [&] {
+      ++n_azul;
+      return V().style(caja(14, 14)).fill(AZUL);
+    }));
+    return V().style(caja(400, 300)).children(std::move(raiz));
+  };
+  LayoutTree t;
+  MemoRegistry reg;
+  ::testing::internal::CaptureStderr();
+  for (int f = 1; f <= 3; ++f) {
+    Cuadro c = cuadro(t, vista(), reg);
+    // root, host 1, red, host 2, blue.
+    ASSERT_EQ(c.m.nodes.size(), 5u) << f;
+    std::vector<size_t> fines, esperados{5, 3, 3, 5, 5};
+    for (auto& nd : c.m.nodes) fines.push_back(nd.subtree_end);
+    EXPECT_EQ(fines, esperados) << f;
+    EXPECT_EQ(c.m.nodes[2].fill, ROJO) << f;
+    EXPECT_EQ(c.m.nodes[4].fill, AZUL) << f;
+    EXPECT_EQ(c.capa.get(c.m.nodes[2].layout_node), (Rect{0, 0, 12, 12})) << f;
+    EXPECT_EQ(c.capa.get(c.m.nodes[4].layout_node), (Rect{40, 0, 14, 14})) << f;
+    EXPECT_EQ(n_rojo, 1) << f;
+    EXPECT_EQ(n_azul, f) << f;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tessuri-compositor: clave de memo 5 repetida en el cuadro; vale la primera, las demás se construyen en "
+            "cada cuadro sin memo\n");
+  ASSERT_EQ(reg.entries.size(), 1u);
+  EXPECT_EQ(reg.entries.at(5).nodes.size(), 2u);
+}
+
 // ---- Seeded edits: retained mount + splice against fresh mount + splice.
 
 struct Desc {

@@ -112,5 +112,25 @@ TEST(SizeAnim, NestedViewsTweenIndependently) {
   EXPECT_TRUE(r.entries.empty());
 }
 
+// Two views under one key with different sizes would retarget each other
+// every frame; the first owns the key and the second keeps its own size.
+TEST(SizeAnim, ARepeatedKeyBelongsToTheFirstView) {
+  SizeAnimRegistry r;
+  ::testing::internal::CaptureStderr();
+  for (auto t : {0ms, 16ms, 32ms}) {
+    AnyView raiz;
+    raiz.children.push_back(caja(100, 40, 3));
+    raiz.children.push_back(caja(200, 40, 3));
+    EXPECT_FALSE(reconcile_size_anim(raiz, r, T0 + t)) << t.count();
+    EXPECT_EQ(tam(raiz.children[0]), (std::pair{100.0f, 40.0f})) << t.count();
+    EXPECT_EQ(tam(raiz.children[1]), (std::pair{200.0f, 40.0f})) << t.count();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tessuri-compositor: clave de size_anim 3 repetida en el cuadro; vale la primera, las demás toman su "
+            "tamaño sin animar\n");
+  ASSERT_EQ(r.entries.size(), 1u);
+  EXPECT_EQ(r.entries.at(3).to, (std::pair{100.0f, 40.0f}));
+}
+
 }  // namespace
 }  // namespace tessuri_compositor::prueba

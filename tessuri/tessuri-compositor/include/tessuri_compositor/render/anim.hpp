@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tessuri_compositor/render/claves.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/tween.hpp"
 #include "tessuri_layout/layout.hpp"
@@ -97,7 +98,10 @@ using MapaClave = std::unordered_map<uint64_t, V, tessuri_raster::hash::MapHash<
 class AnimRegistry {
  public:
   // Updates tweens, snapshots and ghosts and writes the animated values
-  // into the nodes; true while a tween runs or a ghost remains.
+  // into the nodes; true while a tween runs or a ghost remains. A key is
+  // the first node's that carries it: a later node with the same key loses
+  // its spec in the mount (it is drawn unanimated, and the later calls of
+  // the frame pass it over), with one notice while the repetition lasts.
   bool reconcile(montaje::Mounted& mounted, Instante now);
   // Composes the ghost of each node whose content-change ghost is drawn
   // under it into the node's underlay slot.
@@ -127,6 +131,7 @@ class AnimRegistry {
  private:
   // This frame's key lists, recycled.
   std::vector<uint64_t> present_, tracked_, returning_;
+  claves::ClavesUnicas claves_{"animación", "las demás se muestran sin animar"};
 };
 
 // A snapshot for `store_live_exit_en`: the nodes [start, end) painted into a

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "tessuri_compositor/render/claves.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/tween.hpp"
 #include "tessuri_layout/layout.hpp"
@@ -38,7 +39,9 @@ class HeroRegistry {
   // Starts, advances and ends the flights of the heroes of `mounted`,
   // writing each flying hero's transform (and clearing it in the frame its
   // flight ends); true while one is in flight. Keys not laid out this frame
-  // forget their rectangle and flight.
+  // forget their rectangle and flight. A key belongs to the first node in
+  // preorder that carries it; later ones keep their own transform and never
+  // fly, with one notice while the repetition lasts.
   bool reconcile(montaje::Mounted& mounted, const tessuri_layout::ComputedLayout& layout, Instante now);
 
   std::unordered_map<uint64_t, Rect, tessuri_raster::hash::MapHash<uint64_t>> last_rects{};
@@ -46,6 +49,7 @@ class HeroRegistry {
 
  private:
   std::vector<uint64_t> vistos_;  // recycled from frame to frame
+  claves::ClavesUnicas claves_{"hero", "las demás no vuelan"};
 };
 
 }  // namespace tessuri_compositor::render::hero

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessuri_compositor/render/claves.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
 #include "tessuri_raster/hash.hpp"
@@ -47,6 +48,8 @@ struct MemoEntry {
 struct MemoRegistry {
   std::unordered_map<uint64_t, MemoEntry, tessuri_raster::hash::MapHash<uint64_t>> entries{};
   std::unordered_set<uint64_t, tessuri_raster::hash::MapHash<uint64_t>> seen{};  // keys of this frame
+  // A key held by two hosts in one frame belongs to the first.
+  claves::ClavesUnicas claves{"memo", "las demás se construyen en cada cuadro sin memo"};
 };
 
 // Moves every present memo builder out of the tree (preorder), leaving its
@@ -55,7 +58,11 @@ void take_memo_builders(AnyView& view, std::vector<MemoItem>& out);
 
 // Splices the items' subtrees after their hosts in `mounted` and their
 // rectangles into `computed`, and forgets the keys this frame did not hold.
-// A host missing from the mount or the layout is skipped; its key stays.
+// The items come in the preorder of their hosts (as take_memo_builders
+// gives them). A host missing from the mount or the layout is skipped; its
+// key stays. A key already met in the frame is not memoised: that host's
+// subtree is built and laid out anew each frame, with one notice on
+// standard error while the repetition lasts.
 // The subtrees are measured with their own text inputs through `ts`.
 // Ends the program with "layout memo" when a subtree cannot be laid out.
 void splice_memos(tessuri_layout::ComputedLayout& computed, Mounted& mounted, std::span<const MemoItem> items,

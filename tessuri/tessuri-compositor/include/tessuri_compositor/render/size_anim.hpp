@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessuri_compositor/render/claves.hpp"
 #include "tessuri_compositor/render/tween.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_raster/hash.hpp"
@@ -38,10 +39,14 @@ class SizeAnimRegistry {
   void clear() { entries.clear(); }
 
   std::unordered_map<uint64_t, SizeAnimEntry, tessuri_raster::hash::MapHash<uint64_t>> entries{};
+  // A key belongs to the first view in preorder that carries it.
+  claves::ClavesUnicas claves{"size_anim", "las demás toman su tamaño sin animar"};
 };
 
 // Writes the size of the moment into every size-animated view of the tree
-// and forgets the keys no view carried; true while any tween runs.
+// and forgets the keys no view carried; true while any tween runs. A later
+// view with a key already met keeps its own size, with one notice while
+// the repetition lasts.
 bool reconcile_size_anim(AnyView& tree, SizeAnimRegistry& registry, Instante now);
 // One view and its children; appends the keys seen.
 bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instante now,

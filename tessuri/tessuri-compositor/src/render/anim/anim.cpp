@@ -79,8 +79,15 @@ bool AnimRegistry::reconcile(montaje::Mounted& mounted, Instante now) {
   tracked_.clear();
   returning_.clear();
   bool running = false;
+  claves_.empezar();
   for (auto& n : mounted.nodes) {
     if (!n.anim) continue;
+    // A later node with a key already met is unkeyed from here on: it
+    // shows its own values and takes no snapshot, underlay or ghost.
+    if (!claves_.primera(n.anim->key)) {
+      n.anim.reset();
+      continue;
+    }
     const AnimSpec& ajustes = *n.anim;
     present_.push_back(ajustes.key);
     AnimValues target = objetivo(n);
@@ -136,6 +143,7 @@ bool AnimRegistry::reconcile(montaje::Mounted& mounted, Instante now) {
     if (!done) escribir(n, e.value(now));
     running |= !done;
   }
+  claves_.terminar();
   // The key lists are sorted only when a purge or an exit needs them.
   const bool purgar_entradas = entries.size() != present_.size();
   const bool purgar_contenidos = !content_keys.empty() && content_keys.size() != present_.size();

@@ -21,7 +21,8 @@ bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instan
   bool running = false;
   auto& size = view.style.size;
   if (view.rare && view.rare->size_anim && view.rare->size_anim->duration &&
-      size.width.tipo == Dimension::Tipo::Length && size.height.tipo == Dimension::Tipo::Length) {
+      size.width.tipo == Dimension::Tipo::Length && size.height.tipo == Dimension::Tipo::Length &&
+      registry.claves.primera(view.rare->size_anim->key)) {
     const SizeAnimSpec& ajustes = *view.rare->size_anim;
     std::pair<float, float> target{size.width.valor, size.height.valor};
     seen.push_back(ajustes.key);
@@ -46,7 +47,9 @@ bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instan
 
 bool reconcile_size_anim(AnyView& tree, SizeAnimRegistry& registry, Instante now) {
   std::vector<uint64_t> seen;
+  registry.claves.empezar();
   bool running = reconcile_size_anim_inner(tree, registry, now, seen);
+  registry.claves.terminar();
   if (registry.entries.size() != seen.size()) {
     std::sort(seen.begin(), seen.end());
     std::erase_if(registry.entries,

@@ -36,8 +36,11 @@ bool HeroRegistry::reconcile(montaje::Mounted& mounted, const tessuri_layout::Co
                              Instante now) {
   vistos_.clear();
   bool flying = false;
+  claves_.empezar();
   for (auto& n : mounted.nodes) {
     if (!n.hero || !n.hero->duration) continue;
+    // Two nodes under one key would each restart the other's flight.
+    if (!claves_.primera(n.hero->key)) continue;
     auto r = layout.get(n.layout_node);
     if (!r) continue;
     uint64_t key = n.hero->key;
@@ -62,6 +65,7 @@ bool HeroRegistry::reconcile(montaje::Mounted& mounted, const tessuri_layout::Co
       }
     }
   }
+  claves_.terminar();
   if (vistos_.size() != last_rects.size()) {
     std::sort(vistos_.begin(), vistos_.end());
     auto no_visto = [&](const auto& kv) { return !std::binary_search(vistos_.begin(), vistos_.end(), kv.first); };

@@ -18,19 +18,30 @@ MemoItem tomar(AnyView& v) {
   return MemoItem{m.key, m.generation, std::move(m.builder), v.style};
 }
 
-// Builds the item's subtree under a wrapper with the host's style, in the
-// old entry's tree when there is one.
-MemoEntry construir(const MemoItem& item, float w, float h, MemoRegistry& registro,
-                    tessuri_text::Typesetter& ts) {
+// The wrapper stands for the host as already laid out: it keeps how the
+// host arranges its content (direction, alignment, gaps, padding, grid)
+// but its box is the host's laid-out size. Left relative, its own size,
+// limits and margins would resolve again against that size (a 50% host
+// would halve once more) or shrink to the content (a growing host).
+tessuri_layout::motor::Estilo estilo_de_envoltura(const tessuri_layout::motor::Estilo& host, float w, float h) {
+  using namespace tessuri_layout::motor;
+  Estilo s = host;
+  s.size = {length(w), length(h)};
+  s.min_size = {};
+  s.max_size = {};
+  s.margin = {length(0), length(0), length(0), length(0)};
+  s.inset = {};
+  s.position = Position::Relative;
+  return s;
+}
+
+// Builds the item's subtree under a wrapper standing for the host, in the
+// entry's own tree (cleared by the caller).
+void construir(MemoEntry& e, const MemoItem& item, float w, float h, tessuri_text::Typesetter& ts) {
   AnyView envoltura;
-  envoltura.style = item.style;
+  envoltura.style = estilo_de_envoltura(item.style, w, h);
   envoltura.children.push_back((*item.builder)());
 
-  MemoEntry e;
-  if (auto viejo = registro.entries.extract(item.key)) {
-    e.tree = std::move(viejo.mapped().tree);
-    e.tree.clear();
-  }
   Mounted m = montaje::mount(e.tree, std::move(envoltura));
   // Its own text inputs: the frame's measure map is keyed by the frame
   // tree's ids, which this tree's ids would meet.
@@ -38,6 +49,7 @@ MemoEntry construir(const MemoItem& item, float w, float h, MemoRegistry& regist
   auto capa = e.tree.compute_with_measure_reciclando(m.root, w, h, medir, std::nullopt);
   if (!capa) panico::panic("layout memo");
   const Rect origen = capa->get(m.root).value_or(Rect{});
+  e.rects.clear();
   e.rects.reserve(m.nodes.size());
   for (const MountedNode& n : m.nodes) {
     if (auto r = capa->get(n.layout_node))
@@ -48,7 +60,6 @@ MemoEntry construir(const MemoItem& item, float w, float h, MemoRegistry& regist
   e.nodes = std::move(m.nodes);
   e.generation = item.generation;
   e.size = {w, h};
-  return e;
 }
 
 void empalmar(tessuri_layout::ComputedLayout& computed, std::vector<MountedNode>& nodos, size_t hi, Rect host,
@@ -77,28 +88,50 @@ void take_memo_builders(AnyView& view, std::vector<MemoItem>& out) {
 void splice_memos(tessuri_layout::ComputedLayout& computed, Mounted& mounted, std::span<const MemoItem> items,
                   MemoRegistry& registry, tessuri_text::Typesetter& ts) {
   registry.seen.clear();
+  registry.claves.empezar();
   uint64_t sustituto = std::numeric_limits<uint64_t>::max();
   auto& nodos = mounted.nodes;
+  // Items come in the preorder of their hosts: each host is looked for
+  // after the last one, so a repeated key finds its own host. A nested
+  // host lies in the subtree just spliced after its outer host.
+  size_t desde = 0;
   for (const MemoItem& item : items) {
     registry.seen.insert(item.key);
-    size_t hi = 0;
+    const bool propia = registry.claves.primera(item.key);
+    size_t hi = desde;
     while (hi < nodos.size() && nodos[hi].memo_key != item.key) ++hi;
     if (hi == nodos.size()) continue;
+    desde = hi + 1;
     auto host = computed.get(nodos[hi].layout_node);
     if (!host) continue;
     const float w = host->width, h = host->height;
+
+    if (!propia) {
+      // A repeated key is not memoised: its subtree is built for this
+      // frame alone and the key's entry stays the first host's.
+      MemoEntry suelta;
+      construir(suelta, item, w, h, ts);
+      empalmar(computed, nodos, hi, *host, suelta, sustituto);
+      continue;
+    }
 
     auto it = registry.entries.find(item.key);
     const bool reusar = it != registry.entries.end() && it->second.generation == item.generation &&
                         it->second.size.first == w && it->second.size.second == h;
     if (!reusar) {
-      MemoEntry e = construir(item, w, h, registry, ts);
+      MemoEntry e;
+      if (auto viejo = registry.entries.extract(item.key)) {
+        e.tree = std::move(viejo.mapped().tree);
+        e.tree.clear();
+      }
+      construir(e, item, w, h, ts);
       registry.entries.insert_or_assign(item.key, std::move(e));
       it = registry.entries.find(item.key);
       if (it == registry.entries.end()) panico::panic("insertado o reusado");
     }
     empalmar(computed, nodos, hi, *host, it->second, sustituto);
   }
+  registry.claves.terminar();
   std::erase_if(registry.entries, [&](const auto& par) { return !registry.seen.contains(par.first); });
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "demasiado_profundo.hpp"
+
 namespace tessuri_layout {
 
 namespace {
@@ -58,7 +60,8 @@ namespace {
 // The walk reads the child lists in place: no error can arise inside a
 // known node, only past the end of its list.
 std::expected<void, LayoutError> aplanar(const motor::Arbol& a, NodeId node, float px, float py,
-                                         ComputedLayout& out) {
+                                         ComputedLayout& out, size_t nivel) {
+  if (nivel > PROFUNDIDAD_MAXIMA) demasiado_profundo();
   const motor::Layout& l = a.layout(node);
   float x = px + l.location.x, y = py + l.location.y;
   out.insertar(node, {x, y, l.size.width, l.size.height});
@@ -66,7 +69,7 @@ std::expected<void, LayoutError> aplanar(const motor::Arbol& a, NodeId node, flo
   const size_t n = a.cantidad_hijos(node);
   for (size_t i = 0; i < n; ++i) {
     if (i >= hijos.size()) return std::unexpected(engine(a.hijo(node, i).error()));
-    if (auto r = aplanar(a, hijos[i], x, y, out); !r) return r;
+    if (auto r = aplanar(a, hijos[i], x, y, out, nivel + 1); !r) return r;
   }
   return {};
 }
@@ -74,7 +77,7 @@ std::expected<void, LayoutError> aplanar(const motor::Arbol& a, NodeId node, flo
 
 std::expected<void, LayoutError> flatten(const LayoutTree& tree, NodeId node, float px, float py,
                                          ComputedLayout& out) {
-  return aplanar(tree.arbol(), node, px, py, out);
+  return aplanar(tree.arbol(), node, px, py, out, 1);
 }
 
 }  // namespace tessuri_layout

@@ -1,6 +1,8 @@
 // Every fixture in tests/data/ holds a tree of CSS declarations and the
 // boxes Chromium gave it (tools/fijar_cromo.py records them); the engine
 // must lay each tree out to the same boxes, within 1/32 px before rounding.
+// A fixture marked "a_mano" holds boxes worked out by hand from the CSS
+// specifications where no Chromium was at hand; recording it drops the mark.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +72,7 @@ class Cromo : public ::testing::TestWithParam<Fixture> {};
 TEST_P(Cromo, CadaCajaCoincideConChromium) {
   const json& d = GetParam().datos;
   SCOPED_TRACE(d.value("descripcion", ""));
+  const char* fuente = d.value("a_mano", false) ? "a mano" : "chromium";
   std::vector<Esperado> cajas;
   std::string error;
   Desc arbol = describir(d.at("arbol"), cajas, error);
@@ -87,7 +90,7 @@ TEST_P(Cromo, CadaCajaCoincideConChromium) {
              ", " + std::to_string(c[3]) + "]";
     };
     EXPECT_TRUE(igual) << "nodo " << i << " en preorden " << cajas[i].css << ": motor " << texto(motor)
-                       << ", chromium " << texto(cajas[i].caja);
+                       << ", " << fuente << " " << texto(cajas[i].caja);
   }
 }
 
@@ -105,7 +108,8 @@ TEST(CromoLista, HayUnFixturePorCadaRasgo) {
   for (const char* rasgo : {"flex_encoge_contra_min_max", "flex_minimo_automatico_hoja",
                             "flex_wrap_align_content", "flex_margenes_auto", "flex_absolutos_insets",
                             "flex_porcentajes_en_crecido", "display_none", "grid_fr_minmax_auto",
-                            "grid_spans", "grid_autocolocacion"})
+                            "grid_spans", "grid_autocolocacion", "flex_columna_wrap_alto_auto",
+                            "grid_absolutos_en_su_area"})
     EXPECT_NE(std::find(nombres.begin(), nombres.end(), rasgo), nombres.end()) << rasgo;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "apoyo/arbol_prueba.hpp"
@@ -227,6 +228,103 @@ TEST(Motor, UnGrandeDesplazamientoRedondeaElHijoSobreElPadreRedondeado) {
   EXPECT_EQ(t.redondeado(1).location.x, 10);
   EXPECT_EQ(t.redondeado(2).location.x, 11);
   EXPECT_EQ(t.redondeado(2).size.width, 10);  // 20.8 .. 31.1 -> 21 .. 31
+}
+
+TEST(Motor, UnHijoLimpioQueNoSeMueveSigueAlPadreRedondeadoQueSeMueve) {
+  // P moves from 50 to 45 while its child C stays at 60 in absolute terms
+  // (T grows from 10 to 15): C's rounded position relative to P becomes 15.
+  ArbolPrueba t(nodo(tam(300, 100), {nodo(tam(50, 10)),
+                                     nodo(tam(100, 10), {nodo(tam(10, 10)), nodo(tam(10, 10))})}));
+  t.calcular(300, 100);
+  ASSERT_EQ(t.redondeado(4).location.x, 10);
+  t.arbol.fijar_estilo(t.id(1), tam(45, 10));
+  t.arbol.fijar_estilo(t.id(3), tam(15, 10));
+  t.calcular(300, 100);
+  EXPECT_FALSE(t.arbol.sucio(t.id(4)));
+  EXPECT_EQ(t.redondeado(2).location.x, 45);
+  EXPECT_EQ(t.redondeado(4).location.x, 15);  // absolute 60, as a fresh layout gives
+}
+
+// A random tree of flex and grid containers and measured leaves, with
+// fractional sizes, paddings and gaps so that rounding matters.
+struct Azar {
+  std::mt19937 g;
+  explicit Azar(uint32_t semilla) : g(semilla) {}
+  int entero(int a, int b) { return std::uniform_int_distribution<int>(a, b)(g); }
+  float fraccion(float a, float b) { return float(entero(int(a * 4), int(b * 4))) / 4 + 0.3f; }
+  bool moneda() { return entero(0, 1) == 1; }
+  Dimension lado() {
+    switch (entero(0, 3)) {
+      case 0: return automatica();
+      case 1: return percent(float(entero(10, 60)) / 100);
+      default: return length(fraccion(5, 120));
+    }
+  }
+  Estilo estilo(bool hoja) {
+    Estilo s;
+    if (!hoja && entero(0, 4) == 0) {
+      s.display = Display::Grid;
+      for (int i = entero(1, 3); i > 0; --i)
+        s.grid_template_columns.push_back(entero(0, 2) == 0   ? track_auto()
+                                          : entero(0, 1) == 0 ? track_fr(float(entero(1, 2)))
+                                                              : track_length(fraccion(10, 60)));
+    }
+    s.flex_direction = moneda() ? FlexDirection::Row : FlexDirection::Column;
+    if (entero(0, 3) == 0) s.flex_wrap = FlexWrap::Wrap;
+    s.size = {lado(), lado()};
+    s.flex_grow = float(entero(0, 2));
+    s.flex_shrink = float(entero(0, 2));
+    s.padding = {length(fraccion(0, 4)), length(0), length(fraccion(0, 4)), length(0)};
+    s.margin.left = length(fraccion(0, 3));
+    s.gap = {length(fraccion(0, 3)), length(fraccion(0, 3))};
+    if (moneda()) s.align_items = AlignItems::Center;
+    if (moneda()) s.justify_content = AlignContent::SpaceAround;
+    return s;
+  }
+  Desc arbol(int hondura) {
+    if (hondura == 0 || entero(0, 3) == 0)
+      return hoja(estilo(true), Cajas{entero(0, 4), fraccion(5, 30), fraccion(5, 12)});
+    std::vector<Desc> hijos;
+    for (int i = entero(1, 4); i > 0; --i) hijos.push_back(arbol(hondura - 1));
+    return nodo(estilo(false), std::move(hijos));
+  }
+};
+
+void preorden(Desc& d, std::vector<Desc*>& v) {
+  v.push_back(&d);
+  for (Desc& h : d.hijos) preorden(h, v);
+}
+
+TEST(Motor, UnaRelayoutIncrementalIgualaAUnaNueva) {
+  // Each frame restyles a few nodes of the retained tree and lays it out
+  // again; a tree built afresh from the same description must give the
+  // same boxes, rounded and unrounded.
+  const int FOTOGRAMAS = 20;
+  for (uint32_t semilla = 1; semilla <= 40; ++semilla) {
+    SCOPED_TRACE("semilla " + std::to_string(semilla));
+    Azar azar(semilla);
+    Desc d = nodo(tam(400.5f, 300.25f), {azar.arbol(4), azar.arbol(3)});
+    std::vector<Desc*> nodos;
+    preorden(d, nodos);
+    ArbolPrueba viva(d);
+    viva.calcular(400.5f, 300.25f);
+    for (int f = 0; f < FOTOGRAMAS; ++f) {
+      SCOPED_TRACE("fotograma " + std::to_string(f));
+      for (int k = azar.entero(1, 3); k > 0; --k) {
+        size_t i = size_t(azar.entero(1, int(nodos.size()) - 1));
+        Estilo s = azar.estilo(nodos[i]->cajas.has_value());
+        nodos[i]->estilo = s;
+        viva.arbol.fijar_estilo(viva.id(i), s);
+      }
+      viva.calcular(400.5f, 300.25f);
+      ArbolPrueba nueva(d);
+      nueva.calcular(400.5f, 300.25f);
+      for (size_t i = 0; i < nodos.size(); ++i) {
+        ASSERT_EQ(viva.sin_redondear(i), nueva.sin_redondear(i)) << "nodo " << i;
+        ASSERT_EQ(viva.redondeado(i), nueva.redondeado(i)) << "nodo " << i;
+      }
+    }
+  }
 }
 
 // Ten rows of ten fixed-width cells, each a measured leaf.

@@ -10,7 +10,8 @@ Each fixture holds a viewport and a tree of nodes: "css" (declarations on a
 a x h that wrap (font-size 0, vertical-align top). The tree is written as
 HTML, laid out by headless Chromium, and every node gets "caja": [x, y,
 width, height], its border box relative to its parent's, unrounded. A node
-Chromium gives no box (display none, or inside one) records zeros.
+Chromium gives no box (display none, or inside one) records zeros. A fixture
+marked "a_mano" (boxes worked out by hand) loses the mark once recorded.
 """
 import html
 import json
@@ -129,6 +130,8 @@ def fijar(ruta):
     fixture = json.loads(ruta.read_text(encoding="utf-8"))
     cajas = cromo(pagina(fixture), fixture["viewport"])
     poner_cajas(fixture["arbol"], cajas, [0])
+    # Boxes worked out by hand are now Chromium's own.
+    fixture.pop("a_mano", None)
     tmp = ruta.with_suffix(".json.tmp")
     tmp.write_text(volcar(fixture) + "\n", encoding="utf-8")
     os.replace(tmp, ruta)

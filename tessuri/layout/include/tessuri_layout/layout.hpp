@@ -95,7 +95,8 @@ class LayoutTree {
 
 // Writes the absolute rectangles of `node` and its subtree into `out`, with
 // (px, py) the absolute origin of the node's parent. A child index past the
-// child list is a LayoutError; an unknown node ends the program.
+// child list is a LayoutError; an unknown node, or a tree of more than
+// PROFUNDIDAD_MAXIMA levels, ends the program.
 std::expected<void, LayoutError> flatten(const LayoutTree& tree, NodeId node, float px, float py,
                                          ComputedLayout& out);
 

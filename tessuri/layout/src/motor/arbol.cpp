@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "demasiado_profundo.hpp"
+#include "motor/finitos.hpp"
 #include "motor/motor.hpp"
 #include "panico/panico.hpp"
 
@@ -25,6 +27,7 @@ std::expected<NodeId, std::string> Arbol::nueva_hoja(Estilo estilo) {
   NodeId id = nodos_.size();
   Nodo& n = nodos_.emplace_back();
   n.estilo = std::move(estilo);
+  sanear(n.estilo);
   n.hoja = true;
   return id;
 }
@@ -38,6 +41,7 @@ std::expected<NodeId, std::string> Arbol::nuevo_nodo(Estilo estilo, std::span<co
   for (NodeId h : hijos) nodos_[h].padre = id;
   Nodo& n = nodos_.emplace_back();
   n.estilo = std::move(estilo);
+  sanear(n.estilo);
   n.hijos.assign(hijos.begin(), hijos.end());
   return id;
 }
@@ -53,8 +57,17 @@ const Estilo& Arbol::estilo(NodeId id) const { return buscar(nodos_, id).estilo;
 
 void Arbol::fijar_estilo(NodeId id, const Estilo& estilo) {
   buscar(nodos_, id);
-  if (nodos_[id].estilo == estilo) return;
-  nodos_[id].estilo = estilo;
+  // The stored style is the sane one: compared as given, a NaN would differ
+  // every frame and dirty the node each time.
+  if (tiene_no_finitos(estilo)) {
+    Estilo sano = estilo;
+    sanear(sano);
+    if (nodos_[id].estilo == sano) return;
+    nodos_[id].estilo = std::move(sano);
+  } else {
+    if (nodos_[id].estilo == estilo) return;
+    nodos_[id].estilo = estilo;
+  }
   marcar_sucio(id);
 }
 
@@ -99,8 +112,15 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
   if (!contiene(raiz)) return std::unexpected(fmt::format("calcular: nodo desconocido: {}", raiz));
   Motor m{*this, &medir};
   Entradas e;
-  e.referencia = {espacio.width, espacio.height};
-  e.disponible = {Disponible::definido(espacio.width), Disponible::definido(espacio.height)};
+  // A space without end (or NaN) on an axis is no limit: the root takes its
+  // max-content size there, as it would in a space wider than its content.
+  auto eje = [](float v, std::optional<float>& referencia, Disponible& disponible) {
+    if (!std::isfinite(v)) return;
+    referencia = v;
+    disponible = Disponible::definido(v);
+  };
+  eje(espacio.width, e.referencia.width, e.disponible.width);
+  eje(espacio.height, e.referencia.height, e.disponible.height);
   e.disponer = true;
   m.calcular(raiz, e);
   nodos_[raiz].sin_redondear.location = {0, 0};
@@ -108,8 +128,10 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
   if (!sin_redondear_) return {};
   // Absolute edges are rounded, and each node's rounded position is kept
   // relative to its parent's rounded position, so sizes never drift.
-  // A subtree laid out from the cache at the same absolute place keeps its
-  // rounded results.
+  // A subtree laid out from the cache at the same absolute place, under a
+  // parent whose rounded origin did not move either, keeps its rounded
+  // results: its own rounded position relative to the parent would change
+  // with the parent's.
   pila_.clear();
   pila_.push_back({raiz, 0, 0, 0, 0});
   while (!pila_.empty()) {
@@ -117,8 +139,11 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
     pila_.pop_back();
     Nodo& n = nodos_[p.id];
     float x = p.x + n.sin_redondear.location.x, y = p.y + n.sin_redondear.location.y;
-    if (!n.sucio && n.origen.x == x && n.origen.y == y) continue;
+    if (!n.sucio && n.origen.x == x && n.origen.y == y && n.origen_padre.x == p.rx &&
+        n.origen_padre.y == p.ry)
+      continue;
     n.origen = {x, y};
+    n.origen_padre = {p.rx, p.ry};
     float x0 = redondear(x), y0 = redondear(y);
     float x1 = redondear(x + n.sin_redondear.size.width);
     float y1 = redondear(y + n.sin_redondear.size.height);
@@ -131,15 +156,27 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
 }
 
 void Motor::ocultar(NodeId id) {
-  Arbol::Nodo& n = nodo(id);
-  n.sin_redondear = {};
-  n.dispuesto.reset();
-  n.sucio = true;
+  // A hidden subtree is never laid out, so nothing bounds its depth: an
+  // explicit stack instead of recursion.
+  std::vector<NodeId> pila{id};
+  while (!pila.empty()) {
+    Arbol::Nodo& n = nodo(pila.back());
+    pila.pop_back();
+    n.sin_redondear = {};
+    n.dispuesto.reset();
+    n.sucio = true;
+    pila.insert(pila.end(), n.hijos.begin(), n.hijos.end());
+  }
   arbol.sin_redondear_ = true;
-  for (NodeId h : n.hijos) ocultar(h);
 }
 
 Size<float> Motor::calcular(NodeId id, const Entradas& entrada) {
+  // Each tree level nests one call (through the container's own pass).
+  if (++profundidad > PROFUNDIDAD_MAXIMA) demasiado_profundo();
+  struct Cierre {
+    size_t& p;
+    ~Cierre() { --p; }
+  } cierre{profundidad};
   Arbol::Nodo& n = nodo(id);
   const Estilo& s = n.estilo;
   if (s.display == Display::None) {
@@ -207,6 +244,9 @@ Size<float> Motor::hoja(NodeId id, const Entradas& e, Lados<float> pb) {
     p.disponible = {menos(e.disponible.width, pbs.width), menos(e.disponible.height, pbs.height)};
     p.nodo = id;
     Size<float> m = (*medir)(p);
+    // A measure that answers NaN or infinity measures nothing.
+    if (!std::isfinite(m.width)) m.width = 0;
+    if (!std::isfinite(m.height)) m.height = 0;
     r.width = e.conocido.width ? *e.conocido.width : m.width + pbs.width;
     r.height = e.conocido.height ? *e.conocido.height : m.height + pbs.height;
     if (!e.contenido) {
@@ -222,14 +262,17 @@ Size<float> Motor::hoja(NodeId id, const Entradas& e, Lados<float> pb) {
 }
 
 void Motor::absoluto(NodeId id, Size<float> caja, Lados<float> borde, Lados<float> pb,
-                     Point<float> fraccion) {
+                     Point<float> fraccion, std::optional<Bloque> area) {
   const Estilo& s = nodo(id).estilo;
   if (s.display == Display::None) {
     ocultar(id);
     return;
   }
-  Size<float> cb{std::max(0.0f, caja.width - borde.left - borde.right),
-                 std::max(0.0f, caja.height - borde.top - borde.bottom)};
+  const Size<float> relleno{std::max(0.0f, caja.width - borde.left - borde.right),
+                            std::max(0.0f, caja.height - borde.top - borde.bottom)};
+  // The containing block: the padding box, or the area given.
+  const Size<float> cb = area ? area->tam : relleno;
+  const Point<float> origen = area ? area->origen : Point<float>{borde.left, borde.top};
   Size<std::optional<float>> ref{cb.width, cb.height};
   auto m = [&](Dimension d) { return d.resolver(cb.width); };
   std::optional<float> ml = m(s.margin.left), mr = m(s.margin.right), mt = m(s.margin.top),
@@ -268,25 +311,28 @@ void Motor::absoluto(NodeId id, Size<float> caja, Lados<float> borde, Lados<floa
   calcular(id, e);
 
   // Auto margins share what is left between two insets; otherwise they are 0.
-  auto pos = [](float refv, float tamv, std::optional<float> a, std::optional<float> z,
-                std::optional<float> ma, std::optional<float> mz, float pb_ini, float pb_fin,
-                float borde_ini, float frac) {
+  // Insets refer to the containing block (`ori`, `refv`); without insets the
+  // box sits in the container's content box, inside the padding box of
+  // size `rel`.
+  auto pos = [](float ori, float refv, float rel, float tamv, std::optional<float> a,
+                std::optional<float> z, std::optional<float> ma, std::optional<float> mz,
+                float pb_ini, float pb_fin, float borde_ini, float frac) {
     if (a && z && (!ma || !mz)) {
       float libre = refv - *a - *z - tamv - ma.value_or(0) - mz.value_or(0);
-      if (!ma && !mz) return borde_ini + *a + libre / 2;
-      if (!ma) return borde_ini + *a + libre;
-      return borde_ini + *a + *ma;
+      if (!ma && !mz) return ori + *a + libre / 2;
+      if (!ma) return ori + *a + libre;
+      return ori + *a + *ma;
     }
-    if (a) return borde_ini + *a + ma.value_or(0);
-    if (z) return borde_ini + refv - *z - mz.value_or(0) - tamv;
-    float ancho = refv - (pb_ini - borde_ini) - (pb_fin);  // content size
+    if (a) return ori + *a + ma.value_or(0);
+    if (z) return ori + refv - *z - mz.value_or(0) - tamv;
+    float ancho = rel - (pb_ini - borde_ini) - (pb_fin);  // content size
     float libre = ancho - tamv - ma.value_or(0) - mz.value_or(0);
     return pb_ini + ma.value_or(0) + frac * libre;
   };
-  float x = pos(cb.width, tam.width, l, r, ml, mr, pb.left, pb.right - borde.right, borde.left,
-                fraccion.x);
-  float y = pos(cb.height, tam.height, t, b, mt, mb, pb.top, pb.bottom - borde.bottom, borde.top,
-                fraccion.y);
+  float x = pos(origen.x, cb.width, relleno.width, tam.width, l, r, ml, mr, pb.left,
+                pb.right - borde.right, borde.left, fraccion.x);
+  float y = pos(origen.y, cb.height, relleno.height, tam.height, t, b, mt, mb, pb.top,
+                pb.bottom - borde.bottom, borde.top, fraccion.y);
   colocar(id, x, y);
 }
 

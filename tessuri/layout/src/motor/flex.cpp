@@ -97,8 +97,8 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
     if (d.es_definido() && mx) d.valor = std::min(d.valor, *mx);
   }
 
-  const float gap_main = std::max(0.0f, ax.main(s.gap).resolver_o_cero(ax.main(ref)));
-  const float gap_cross = std::max(0.0f, ax.cross(s.gap).resolver_o_cero(ax.cross(ref)));
+  const float gap_main = hueco(ax.main(s.gap), ax.main(ref));
+  const float gap_cross = hueco(ax.cross(s.gap), ax.cross(ref));
   const AlignItems align_items = s.align_items.value_or(AlignItems::Stretch);
 
   std::vector<Item> items;
@@ -232,7 +232,12 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
   // Lines.
   std::vector<Linea> lineas;
   {
-    const Disponible dm = ancho_propio ? Disponible::definido(*ancho_propio) : ax.main(disp);
+    Disponible dm = ancho_propio ? Disponible::definido(*ancho_propio) : ax.main(disp);
+    // A column without a definite height grows to its items: it breaks its
+    // lines at its max-height only, never at the space around it.
+    if (!ax.fila && !ax.main(interior))
+      dm = ax.main(max_c) ? Disponible::definido(clamp_css(*ax.main(max_c), ax.main(min_c), std::nullopt))
+                          : Disponible::max_content();
     size_t ini = 0;
     while (ini < items.size() || (lineas.empty() && items.empty())) {
       if (items.empty()) {
@@ -294,7 +299,9 @@ Size<float> Motor::flex(NodeId id, const Entradas& e, Lados<float> pb) {
       return main_interior - u;
     };
     const float libre_inicial = libre();
-    for (;;) {
+    // Each round freezes at least one item, so the items bound the rounds;
+    // the bound also holds when NaN violations would freeze none.
+    for (size_t ronda = 0; ronda < l.fin - l.ini; ++ronda) {
       bool alguno = false;
       float suma_f = 0;
       for (size_t i = l.ini; i < l.fin; ++i)

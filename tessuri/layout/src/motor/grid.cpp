@@ -1,6 +1,7 @@
 // Grid layout: placement of the items (explicit lines, spans, row-major
 // auto-placement), sizing of the column then the row tracks, content
 // distribution, then the alignment of each item in its area.
+#include <utility>
 #include <vector>
 
 #include "motor/motor.hpp"
@@ -41,6 +42,33 @@ EnEje resolver_eje(GridPlacement p, int explicitas) {
     return {numero(b.valor) - s, s};
   }
   return {std::nullopt, std::max(sp(a), sp(b))};
+}
+
+// The lines of an absolute child on one axis, as indices into the lines of
+// a grid of `pistas` tracks (`antes` of them before the explicit grid).
+// None is the padding edge: an auto line, a line the grid does not have, and
+// a span with no line to count from, since absolute children add no tracks.
+struct Extremos {
+  std::optional<int> ini, fin;
+};
+Extremos lineas_absoluto(GridPlacement p, int explicitas, int antes, int pistas) {
+  auto numero = [&](GridLine g) -> std::optional<int> {
+    if (g.tipo != GridLine::Tipo::Line || g.valor == 0) return std::nullopt;
+    int k = antes + (g.valor > 0 ? g.valor - 1 : explicitas + 1 + g.valor);
+    if (pistas == 0 || k < 0 || k > pistas) return std::nullopt;
+    return k;
+  };
+  auto tramo = [](GridLine g) { return g.tipo == GridLine::Tipo::Span ? std::max<int>(1, g.valor) : 0; };
+  Extremos x{numero(p.start), numero(p.end)};
+  if (x.ini && x.fin) {
+    if (*x.fin < *x.ini) std::swap(x.ini, x.fin);
+    if (*x.fin == *x.ini) x.fin.reset();
+  } else if (x.ini && tramo(p.end) > 0) {
+    if (int k = *x.ini + tramo(p.end); k <= pistas) x.fin = k;
+  } else if (x.fin && tramo(p.start) > 0) {
+    if (int k = *x.fin - tramo(p.start); k >= 0) x.ini = k;
+  }
+  return x;
 }
 
 class Ocupacion {
@@ -181,6 +209,14 @@ void repartir_igual(std::vector<Pista>& v, const std::vector<int>& idx, float ex
   }
 }
 
+// Where line `k` lies from the content box's start, as the start or the end
+// of an area: the gap beside a line belongs to neither.
+float linea_en(const std::vector<float>& pos, const std::vector<Pista>& v, int k, bool inicio) {
+  const size_t n = v.size();
+  if (inicio) return size_t(k) < n ? pos[size_t(k)] : pos[n - 1] + v[n - 1].base;
+  return k > 0 ? pos[size_t(k - 1)] + v[size_t(k - 1)].base : pos[0];
+}
+
 }  // namespace
 
 Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
@@ -203,9 +239,8 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
                                    limites(s.min_size.height, e.referencia.height, pbs.height)};
   Size<std::optional<float>> max_c{limites(s.max_size.width, e.referencia.width, pbs.width),
                                    limites(s.max_size.height, e.referencia.height, pbs.height)};
-  const float gap_c = std::max(0.0f, s.gap.width.resolver_o_cero(interior.width));
-  const float gap_f =
-      std::max(0.0f, s.gap.height.resolver_o_cero(e.alto_indefinido ? std::nullopt : interior.height));
+  const float gap_c = hueco(s.gap.width, interior.width);
+  const float gap_f = hueco(s.gap.height, e.alto_indefinido ? std::nullopt : interior.height);
 
   // Placement.
   const int ncol_exp = int(s.grid_template_columns.size());
@@ -595,9 +630,24 @@ Size<float> Motor::grid(NodeId id, const Entradas& e, Lados<float> pb) {
                        s.border.right.resolver_o_cero(e.referencia.width),
                        s.border.top.resolver_o_cero(e.referencia.width),
                        s.border.bottom.resolver_o_cero(e.referencia.width)};
-    // Without insets an absolute child of a grid sits at the start of the
-    // padding box, not of the content box.
-    for (NodeId h : absolutos) absoluto(h, r, borde, borde, {0, 0});
+    // The grid area of an absolute child's lines is its containing block.
+    auto area = [&](GridPlacement g, int explicitas, int antes, const std::vector<Pista>& v,
+                    const std::vector<float>& pos, float pb_ini, float borde_ini, float borde_fin) {
+      Extremos x = lineas_absoluto(g, explicitas, antes, int(v.size()));
+      float a = x.ini ? pb_ini + linea_en(pos, v, *x.ini, true) : borde_ini;
+      float z = x.fin ? pb_ini + linea_en(pos, v, *x.fin, false) : borde_fin;
+      return std::pair{a, std::max(0.0f, z - a)};
+    };
+    for (NodeId h : absolutos) {
+      const Estilo& c = nodo(h).estilo;
+      auto [x, ancho] = area(c.grid_column, ncol_exp, off_c, cols, xs, pb.left, borde.left,
+                             r.width - borde.right);
+      auto [y, alto] = area(c.grid_row, nfil_exp, off_f, fils, ys, pb.top, borde.top,
+                            r.height - borde.bottom);
+      // Without insets an absolute child of a grid sits at the start of the
+      // padding box, not of the content box.
+      absoluto(h, r, borde, borde, {0, 0}, Bloque{{x, y}, {ancho, alto}});
+    }
   }
   return r;
 }

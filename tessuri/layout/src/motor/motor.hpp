@@ -55,11 +55,25 @@ inline Lados<float> relleno_borde(const Estilo& s, std::optional<float> ancho_re
           r(s.padding.top, s.border.top), r(s.padding.bottom, s.border.bottom)};
 }
 
+// A gap in pixels: never negative, and a percentage that overflows to
+// infinity is no gap.
+inline float hueco(Dimension gap, std::optional<float> referencia) {
+  float v = std::max(0.0f, gap.resolver_o_cero(referencia));
+  return std::isfinite(v) ? v : 0.0f;
+}
+
 inline Size<float> suma(const Lados<float>& l) { return {l.left + l.right, l.top + l.bottom}; }
+
+// A box from a container's border-box origin.
+struct Bloque {
+  Point<float> origen;
+  Size<float> tam;
+};
 
 struct Motor {
   Arbol& arbol;
   const Medida* medir;  // none: leaves measure (0, 0)
+  size_t profundidad = 0;  // calls of `calcular` now open, one per tree level
 
   Arbol::Nodo& nodo(NodeId id) { return arbol.nodos_[id]; }
 
@@ -73,11 +87,12 @@ struct Motor {
   Size<float> flex(NodeId id, const Entradas& e, Lados<float> pb);
   Size<float> grid(NodeId id, const Entradas& e, Lados<float> pb);
   // An absolutely placed child of a container of border-box size `caja`
-  // with borders `borde` and padding-plus-border `pb`: its insets refer to
-  // the padding box. Without insets on an axis it sits in the content box
-  // at `fraccion` of the free space (0 start, 0.5 centre, 1 end).
+  // with borders `borde` and padding-plus-border `pb`: its insets and
+  // percentages refer to the padding box, or to `area` when given (a grid
+  // area). Without insets on an axis it sits in the content box at
+  // `fraccion` of the free space (0 start, 0.5 centre, 1 end).
   void absoluto(NodeId id, Size<float> caja, Lados<float> borde, Lados<float> pb,
-                Point<float> fraccion);
+                Point<float> fraccion, std::optional<Bloque> area = std::nullopt);
 };
 
 // Offset of a box in a free space for an alignment, in start-relative

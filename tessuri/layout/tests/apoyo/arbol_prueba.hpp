@@ -12,9 +12,20 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include "tessuri_layout/motor/arbol.hpp"
+
+namespace tessuri_layout::motor {
+
+// Failures show a box as (x, y, width, height).
+inline void PrintTo(const Layout& l, std::ostream* os) {
+  *os << "(" << l.location.x << ", " << l.location.y << ", " << l.size.width << ", "
+      << l.size.height << ")";
+}
+
+}  // namespace tessuri_layout::motor
 
 namespace tessuri_layout::prueba {
 

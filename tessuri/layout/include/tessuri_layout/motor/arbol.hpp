@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tessuri_layout/motor/estilo.hpp"
+#include "tessuri_layout/profundidad.hpp"
 
 namespace tessuri_layout::motor {
 
@@ -80,6 +81,10 @@ class Arbol {
   Arbol() = default;
   explicit Arbol(size_t capacidad) { nodos_.reserve(capacidad); }
 
+  // Styles enter the tree with their non-finite lengths as auto and their
+  // non-finite or negative flex factors at the initial values; `estilo`
+  // reads what was kept.
+  //
   // A leaf whose content size comes from the measure callback.
   std::expected<NodeId, std::string> nueva_hoja(Estilo estilo);
   // An inner node with these children in order. Error "nodo: hijo
@@ -108,9 +113,10 @@ class Arbol {
   std::span<const NodeId> hijos(NodeId id) const;
   std::optional<NodeId> padre(NodeId id) const;
 
-  // Lays the subtree of `raiz` out in the space (definite on both axes),
-  // then rounds every absolute edge to whole pixels. Error "calcular: nodo
-  // desconocido: {id}" for an unknown root.
+  // Lays the subtree of `raiz` out in the space (definite on both axes; a
+  // non-finite one is no limit), then rounds every absolute edge to whole
+  // pixels. Error "calcular: nodo desconocido: {id}" for an unknown root; a
+  // tree of more than PROFUNDIDAD_MAXIMA levels ends the program.
   std::expected<void, std::string> calcular(NodeId raiz, Size<float> espacio, Medida medir);
   // Without a callback every leaf's content measures (0, 0).
   std::expected<void, std::string> calcular(NodeId raiz, Size<float> espacio);
@@ -142,6 +148,8 @@ class Arbol {
     Layout sin_redondear;
     Layout redondeado;
     Point<float> origen{std::numeric_limits<float>::quiet_NaN(), 0};  // absolute, unrounded
+    // The parent's absolute rounded origin that `redondeado` is relative to.
+    Point<float> origen_padre{std::numeric_limits<float>::quiet_NaN(), 0};
   };
 
  private:

@@ -1,7 +1,8 @@
 // Inputs a program can produce that once hung the layout or overflowed its
 // stack: non-finite lengths, gaps and spaces, and trees deeper than the
-// walks take. Every case runs in a child process that an alarm ends, so a
-// layout that never returns fails its case instead of stalling the suite.
+// walks take. Every case that could hang runs in a child process that an
+// alarm ends, so a layout that never returns fails its case instead of
+// stalling the suite.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -237,10 +238,7 @@ struct Cadena {
 };
 
 const char* const MENSAJE_PROFUNDO = "layout: árbol de más de 1024 niveles";
-
-TEST(EntradasExtremas, ElLimiteDeProfundidadEsElDeclarado) {
-  static_assert(PROFUNDIDAD_MAXIMA == 1024, "the message of these tests names 1024");
-}
+static_assert(PROFUNDIDAD_MAXIMA == 1024, "the message of these tests names 1024");
 
 TEST(EntradasExtremas, UnArbolDeCienMilNivelesSeParaConElMensajeDelLimite) {
   EXPECT_EXIT(

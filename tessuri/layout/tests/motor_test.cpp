@@ -72,6 +72,17 @@ std::vector<Caso> casos() {
                  100, 100,
                  {{0, 0, 100, 100}, {0, y1, 40, 20}, {40, y1, 40, 20}, {0, y2, 40, 20}, {40, y2, 40, 20}}});
   }
+  v.push_back({"columna wrap sin alto definido: parte sus lineas en su max-height, no en el espacio",
+               nodo(E([](Estilo& s) {
+                      s.size.width = length(300);
+                      s.max_size.height = length(250);
+                      s.flex_direction = FlexDirection::Column;
+                      s.flex_wrap = FlexWrap::Wrap;
+                    }),
+                    {nodo(E([](Estilo& s) { s.size.height = length(120); })),
+                     nodo(E([](Estilo& s) { s.size.height = length(120); })),
+                     nodo(E([](Estilo& s) { s.size.height = length(120); }))}),
+               300, 200, {{0, 0, 300, 240}, {0, 0, 150, 120}, {0, 120, 150, 120}, {150, 0, 150, 120}}});
   v.push_back({"wrap-reverse apila las lineas desde abajo",
                nodo(tam_y(100, 100, [](Estilo& s) { s.flex_wrap = FlexWrap::WrapReverse; s.align_content = AlignContent::FlexStart; }),
                     {nodo(tam(60, 20)), nodo(tam(60, 30))}),
@@ -246,7 +257,8 @@ TEST(Motor, UnHijoLimpioQueNoSeMueveSigueAlPadreRedondeadoQueSeMueve) {
 }
 
 // A random tree of flex and grid containers and measured leaves, with
-// fractional sizes, paddings and gaps so that rounding matters.
+// fractional sizes, paddings and gaps so that rounding matters, and now and
+// then an absolute or a hidden node.
 struct Azar {
   std::mt19937 g;
   explicit Azar(uint32_t semilla) : g(semilla) {}
@@ -279,6 +291,15 @@ struct Azar {
     s.gap = {length(fraccion(0, 3)), length(fraccion(0, 3))};
     if (moneda()) s.align_items = AlignItems::Center;
     if (moneda()) s.justify_content = AlignContent::SpaceAround;
+    switch (entero(0, 9)) {
+      case 0:
+        s.position = Position::Absolute;
+        s.inset = {lado(), automatica(), length(fraccion(0, 20)), lado()};
+        s.grid_column = {linea(int16_t(entero(1, 3))), {}};
+        break;
+      case 1: s.display = Display::None; break;
+      default: break;
+    }
     return s;
   }
   Desc arbol(int hondura) {

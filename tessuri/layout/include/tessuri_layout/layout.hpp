@@ -76,9 +76,9 @@ class LayoutTree {
   std::expected<NodeId, LayoutError> node(motor::Estilo style, std::span<const NodeId> children);
   void clear() { arbol_.limpiar(); }
 
-  // Lays the tree out from `root` in exactly (width, height), asking
-  // `measure` for the leaves, and returns the absolute rectangles in
-  // `recycled`'s storage when given.
+  // Lays the tree out from `root` in exactly (width, height) (a non-finite
+  // one is no limit), asking `measure` for the leaves, and returns the
+  // absolute rectangles in `recycled`'s storage when given.
   std::expected<ComputedLayout, LayoutError> compute_with_measure_reciclando(
       NodeId root, float width, float height, motor::Medida measure,
       std::optional<ComputedLayout> recycled);

@@ -157,8 +157,10 @@ std::expected<void, std::string> Arbol::calcular(NodeId raiz, Size<float> espaci
 
 void Motor::ocultar(NodeId id) {
   // A hidden subtree is never laid out, so nothing bounds its depth: an
-  // explicit stack instead of recursion.
-  std::vector<NodeId> pila{id};
+  // explicit stack (kept by the tree, so a relayout allocates nothing)
+  // instead of recursion.
+  std::vector<NodeId>& pila = arbol.pila_ocultar_;
+  pila.assign(1, id);
   while (!pila.empty()) {
     Arbol::Nodo& n = nodo(pila.back());
     pila.pop_back();

@@ -162,6 +162,7 @@ class Arbol {
     float rx, ry;  // absolute rounded origin of the parent
   };
   std::vector<Redondeo> pila_;
+  std::vector<NodeId> pila_ocultar_;  // the walk over a hidden subtree
 };
 
 }  // namespace tessuri_layout::motor

@@ -2,14 +2,38 @@
 
 #include <algorithm>
 
+#include "profundidad.hpp"
+
 namespace tessuri_compositor::layout_builder {
 
-bool has_layout_builder(const AnyView& view) {
+namespace {
+
+bool buscar(const AnyView& view, size_t nivel) {
+  profundidad::exigir(nivel, "layout builder");
   if (view.rare && view.rare->layout_builder) return true;
   for (const AnyView& hijo : view.children)
-    if (has_layout_builder(hijo)) return true;
+    if (buscar(hijo, nivel + 1)) return true;
   return false;
 }
+
+AnyView expandir(AnyView view, std::span<const Constraints> constraints, size_t& next, size_t nivel) {
+  profundidad::exigir(nivel, "layout builder");
+  if (view.rare && view.rare->layout_builder) {
+    LayoutBuilder builder = std::move(view.rare->layout_builder);
+    Constraints c = next < constraints.size() ? constraints[next] : Constraints{};
+    ++next;
+    AnyView hijo = (*builder)(c.width, c.height);
+    view.children.clear();
+    view.children.push_back(std::move(hijo));
+    return view;
+  }
+  for (AnyView& hijo : view.children) hijo = expandir(std::move(hijo), constraints, next, nivel + 1);
+  return view;
+}
+
+}  // namespace
+
+bool has_layout_builder(const AnyView& view) { return buscar(view, 1); }
 
 std::vector<Constraints> collect_builder_constraints(const std::vector<render::montaje::MountedNode>& nodes,
                                                      const tessuri_layout::ComputedLayout& computed) {
@@ -30,17 +54,7 @@ std::vector<Constraints> collect_builder_constraints(const std::vector<render::m
 }
 
 AnyView expand_rec(AnyView view, std::span<const Constraints> constraints, size_t& next) {
-  if (view.rare && view.rare->layout_builder) {
-    LayoutBuilder builder = std::move(view.rare->layout_builder);
-    Constraints c = next < constraints.size() ? constraints[next] : Constraints{};
-    ++next;
-    AnyView hijo = (*builder)(c.width, c.height);
-    view.children.clear();
-    view.children.push_back(std::move(hijo));
-    return view;
-  }
-  for (AnyView& hijo : view.children) hijo = expand_rec(std::move(hijo), constraints, next);
-  return view;
+  return expandir(std::move(view), constraints, next, 1);
 }
 
 }  // namespace tessuri_compositor::layout_builder

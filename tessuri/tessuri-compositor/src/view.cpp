@@ -1,5 +1,7 @@
 #include "tessuri_compositor/view.hpp"
 
+#include "profundidad.hpp"
+
 namespace tessuri_compositor {
 
 void poner_texto(AnyView& v, std::string text, float size, Color colour, uint8_t alignment) {
@@ -33,10 +35,17 @@ void poner_aria_checked(AnyView& v, bool checked) {
   v.semantics->checked = checked ? TRI_TRUE : TRI_FALSE;
 }
 
-void censo_rec(const AnyView& view, CensoVistas& counts) {
+namespace {
+
+void contar(const AnyView& view, CensoVistas& counts, size_t nivel) {
+  profundidad::exigir(nivel, "censo");
   counts.vistas += 1;
   if (view.rare) counts.con_raro += 1;
-  for (const auto& hijo : view.children) censo_rec(hijo, counts);
+  for (const auto& hijo : view.children) contar(hijo, counts, nivel + 1);
 }
+
+}  // namespace
+
+void censo_rec(const AnyView& view, CensoVistas& counts) { contar(view, counts, 1); }
 
 }  // namespace tessuri_compositor

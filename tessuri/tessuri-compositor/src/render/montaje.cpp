@@ -1,6 +1,7 @@
 #include "tessuri_compositor/render/montaje.hpp"
 
 #include "panico/panico.hpp"
+#include "profundidad.hpp"
 #include "render/mover.hpp"
 
 namespace tessuri_compositor::render::montaje {
@@ -31,29 +32,19 @@ TextMeasure medida_de(const TextSpec& t) {
   };
 }
 
-size_t contar(const AnyView& v) {
+size_t contar(const AnyView& v, size_t nivel) {
+  profundidad::exigir(nivel, "mount");
   // A memo host's children are not mounted.
   if (v.rare && v.rare->memo) return 1;
   size_t n = 1;
-  for (const AnyView& h : v.children) n += contar(h);
+  for (const AnyView& h : v.children) n += contar(h, nivel + 1);
   return n;
 }
 
-}  // namespace
-
-Mounted mount(tessuri_layout::LayoutTree& tree, AnyView view) {
-  Mounted m;
-  // Nodes are large: one exact allocation instead of a chain of moves.
-  m.nodes.reserve(contar(view));
-  std::vector<NodeId> pila;
-  m.root = mount_recursive(tree, std::move(view), m.nodes, m.text_measures, m.intrinsic_sizes, std::nullopt,
-                           pila);
-  return m;
-}
-
-NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView&& view, std::vector<MountedNode>& nodes,
-                       TextMeasures& text_measures, IntrinsicSizes& intrinsic_sizes,
-                       std::optional<std::span<const NodeId>> recycled, std::vector<NodeId>& child_stack) {
+NodeId montar(tessuri_layout::LayoutTree& tree, AnyView&& view, std::vector<MountedNode>& nodes,
+              TextMeasures& text_measures, IntrinsicSizes& intrinsic_sizes,
+              std::optional<std::span<const NodeId>> recycled, std::vector<NodeId>& child_stack, size_t nivel) {
+  profundidad::exigir(nivel, "mount");
   // A memo host's own children are not mounted: its memoised subtree is
   // spliced in after layout.
   bool memo = view.rare && view.rare->memo.has_value();
@@ -70,7 +61,7 @@ NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView&& view, std::ve
   const size_t m = child_stack.size();
   if (!memo) {
     for (AnyView& hijo : view.children)
-      mount_recursive(tree, std::move(hijo), nodes, text_measures, intrinsic_sizes, recycled, child_stack);
+      montar(tree, std::move(hijo), nodes, text_measures, intrinsic_sizes, recycled, child_stack, nivel + 1);
   }
   view.children.clear();
   const bool hoja = child_stack.size() == m;
@@ -102,6 +93,24 @@ NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView&& view, std::ve
 
   child_stack.push_back(id);
   return id;
+}
+
+}  // namespace
+
+Mounted mount(tessuri_layout::LayoutTree& tree, AnyView view) {
+  Mounted m;
+  // Nodes are large: one exact allocation instead of a chain of moves.
+  m.nodes.reserve(contar(view, 1));
+  std::vector<NodeId> pila;
+  m.root = mount_recursive(tree, std::move(view), m.nodes, m.text_measures, m.intrinsic_sizes, std::nullopt,
+                           pila);
+  return m;
+}
+
+NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView&& view, std::vector<MountedNode>& nodes,
+                       TextMeasures& text_measures, IntrinsicSizes& intrinsic_sizes,
+                       std::optional<std::span<const NodeId>> recycled, std::vector<NodeId>& child_stack) {
+  return montar(tree, std::move(view), nodes, text_measures, intrinsic_sizes, recycled, child_stack, 1);
 }
 
 }  // namespace tessuri_compositor::render::montaje

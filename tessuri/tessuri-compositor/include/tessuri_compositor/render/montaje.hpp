@@ -165,8 +165,11 @@ Mounted mount(tessuri_layout::LayoutTree& tree, View<Msg> view) {
 // same shape) the engine nodes are reused: restyled and marked dirty only
 // where the style differs. Ends the program with "layout leaf" or "layout
 // node" when the engine refuses a node, and on a recycled id that is
-// missing or unknown to the tree. The view is taken apart in place (a view
-// record is large; one move per node would cost a copy of each).
+// missing or unknown to the tree, and with "mount: árbol de vistas de más
+// de 1024 niveles (tessuri_layout::PROFUNDIDAD_MAXIMA)" on a tree deeper
+// than that limit (checked before anything is mounted by `mount`). The view
+// is taken apart in place (a view record is large; one move per node would
+// cost a copy of each).
 NodeId mount_recursive(tessuri_layout::LayoutTree& tree, AnyView&& view, std::vector<MountedNode>& nodes,
                        TextMeasures& text_measures, IntrinsicSizes& intrinsic_sizes,
                        std::optional<std::span<const NodeId>> recycled, std::vector<NodeId>& child_stack);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "profundidad.hpp"
+
 namespace tessuri_compositor::render::anim {
 
 using tessuri_layout::motor::Dimension;
@@ -16,8 +18,11 @@ bool SizeAnimRegistry::is_animating(uint64_t key, Instante now) const {
   return it != entries.end() && !it->second.done(now);
 }
 
-bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instante now,
-                               std::vector<uint64_t>& seen) {
+namespace {
+
+bool reconciliar(AnyView& view, SizeAnimRegistry& registry, Instante now, std::vector<uint64_t>& seen,
+                 size_t nivel) {
+  profundidad::exigir(nivel, "size anim");
   bool running = false;
   auto& size = view.style.size;
   if (view.rare && view.rare->size_anim && view.rare->size_anim->duration &&
@@ -41,8 +46,15 @@ bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instan
     size.height = Dimension::length(h);
     running = !done;
   }
-  for (AnyView& hijo : view.children) running |= reconcile_size_anim_inner(hijo, registry, now, seen);
+  for (AnyView& hijo : view.children) running |= reconciliar(hijo, registry, now, seen, nivel + 1);
   return running;
+}
+
+}  // namespace
+
+bool reconcile_size_anim_inner(AnyView& view, SizeAnimRegistry& registry, Instante now,
+                               std::vector<uint64_t>& seen) {
+  return reconciliar(view, registry, now, seen, 1);
 }
 
 bool reconcile_size_anim(AnyView& tree, SizeAnimRegistry& registry, Instante now) {

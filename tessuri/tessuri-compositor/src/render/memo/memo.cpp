@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "panico/panico.hpp"
+#include "profundidad.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
 
 namespace tessuri_compositor::render::memo {
@@ -20,9 +21,10 @@ MemoItem tomar(AnyView& v) {
 
 // The wrapper stands for the host as already laid out: it keeps how the
 // host arranges its content (direction, alignment, gaps, padding, grid)
-// but its box is the host's laid-out size. Left relative, its own size,
-// limits and margins would resolve again against that size (a 50% host
-// would halve once more) or shrink to the content (a growing host).
+// but its box is the host's laid-out size. With the host's style as it is,
+// its size, limits and margins would resolve again against that size (a
+// 50% host would halve once more) or shrink to the content (a growing
+// host).
 tessuri_layout::motor::Estilo estilo_de_envoltura(const tessuri_layout::motor::Estilo& host, float w, float h) {
   using namespace tessuri_layout::motor;
   Estilo s = host;
@@ -80,10 +82,17 @@ void empalmar(tessuri_layout::ComputedLayout& computed, std::vector<MountedNode>
 
 }  // namespace
 
-void take_memo_builders(AnyView& view, std::vector<MemoItem>& out) {
+namespace {
+
+void tomar_todos(AnyView& view, std::vector<MemoItem>& out, size_t nivel) {
+  profundidad::exigir(nivel, "memo");
   if (view.rare && view.rare->memo && view.rare->memo->builder) out.push_back(tomar(view));
-  for (AnyView& h : view.children) take_memo_builders(h, out);
+  for (AnyView& h : view.children) tomar_todos(h, out, nivel + 1);
 }
+
+}  // namespace
+
+void take_memo_builders(AnyView& view, std::vector<MemoItem>& out) { tomar_todos(view, out, 1); }
 
 void splice_memos(tessuri_layout::ComputedLayout& computed, Mounted& mounted, std::span<const MemoItem> items,
                   MemoRegistry& registry, tessuri_text::Typesetter& ts) {

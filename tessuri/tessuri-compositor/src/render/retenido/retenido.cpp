@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "profundidad.hpp"
 #include "tessuri_raster/hash.hpp"
 
 namespace tessuri_compositor::render::retenido {
@@ -35,14 +36,21 @@ void encoger(std::vector<MountedNode>& nodos) {
 
 }  // namespace
 
-void view_child_counts(const AnyView& view, std::vector<size_t>& out) {
+namespace {
+
+void contar_hijos(const AnyView& view, std::vector<size_t>& out, size_t nivel) {
+  profundidad::exigir(nivel, "mount");
   if (view.rare && view.rare->memo) {
     out.push_back(0);
     return;
   }
   out.push_back(view.children.size());
-  for (const AnyView& h : view.children) view_child_counts(h, out);
+  for (const AnyView& h : view.children) contar_hijos(h, out, nivel + 1);
 }
+
+}  // namespace
+
+void view_child_counts(const AnyView& view, std::vector<size_t>& out) { contar_hijos(view, out, 1); }
 
 std::optional<uint64_t> measure_sig_of(const MountedNode& node) {
   if (!node.text || node.text->runs) return 0;

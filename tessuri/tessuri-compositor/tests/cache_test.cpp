@@ -350,5 +350,52 @@ TEST(RepaintCache, EdicionesAlAzarPintanComoElRangoEntero) {
   EXPECT_GT(c.misses, 10u);
 }
 
+// Content whose pixels depend on where the boundary lies must not be reused
+// at a new place: a moved boundary with it misses and paints as a fresh
+// frame does; a relative gradient is still reused.
+TEST(RepaintCache, UnaFronteraMovidaConContenidoAbsolutoFalla) {
+  tessuri_raster::Gradient g;
+  g.kind = tessuri_raster::LinearGradient{{40, 0}, {120, 0}};
+  g.stops = {{0, ROJO}, {1, AZUL}};
+  struct Caso {
+    const char* que;
+    std::function<void(MountedNode&)> poner;
+    bool acierta;
+  };
+  const Caso casos[] = {
+      {"an absolute gradient stays in layout coordinates",
+       [&](MountedNode& n) {
+         n.gradient = g;
+         n.gradient_absolute = true;
+       },
+       false},
+      {"a sticky node is kept inside the window, not inside the boundary",
+       [](MountedNode& n) { n.sticky = Sticky{.left = 30}; },
+       false},
+      {"a relative gradient moves with its node",
+       [&](MountedNode& n) {
+         n.gradient = g;
+         n.gradient->kind = tessuri_raster::LinearGradient{{0, 0}, {1, 0}};
+       },
+       true},
+  };
+  for (const Caso& caso : casos) {
+    RepaintCache c;
+    for (float dx : {0.0f, 10.0f, 10.0f}) {
+      Lista l = panel(dx, [&](Lista& l) { caso.poner(l.n(2)); });
+      auto cacheada = cuadro(l, c);
+      auto plana = tessuri_raster::rasterizar(l.escena(), ANCHO, ALTO, BLANCO);
+      ASSERT_TRUE(plana);
+      for (uint32_t y = 0; y < ALTO; ++y)
+        for (uint32_t x = 0; x < ANCHO; ++x)
+          ASSERT_PRED_FORMAT3(CercaDe, cacheada.pixel(x, y), plana->pixel(x, y), 1)
+              << caso.que << ", dx " << dx << " (" << x << ", " << y << ")";
+    }
+    // The third frame, unmoved, is a hit in every case.
+    EXPECT_EQ(c.hits, caso.acierta ? 2u : 1u) << caso.que;
+    EXPECT_EQ(c.misses, caso.acierta ? 1u : 2u) << caso.que;
+  }
+}
+
 }  // namespace
 }  // namespace tessuri_compositor::prueba

@@ -118,28 +118,34 @@ TEST(OverBbox, EdgeCases) {
 TEST(OverBbox, TransformedLayerCoversEveryPixelItDraws) {
   struct Caso {
     const char* que;
-    void (*mover)(MountedNode& capa, MountedNode& hijo);
+    void (*mover)(MountedNode& raiz, MountedNode& capa, MountedNode& hijo);
   };
   const Caso casos[] = {
-      {"a translated layer", [](MountedNode& c, MountedNode&) { c.transform = Affine::translate(60, 40); }},
+      {"a translated layer", [](MountedNode&, MountedNode& c, MountedNode&) { c.transform = Affine::translate(60, 40); }},
       {"a layer turned about its centre",
-       [](MountedNode& c, MountedNode&) { c.transform = Affine::rotate(std::numbers::pi / 3); }},
+       [](MountedNode&, MountedNode& c, MountedNode&) { c.transform = Affine::rotate(std::numbers::pi / 3); }},
       {"a layer moved by a fraction of its size",
-       [](MountedNode& c, MountedNode&) { c.translate_fraction = std::array<double, 2>{1.5, -2.0}; }},
+       [](MountedNode&, MountedNode& c, MountedNode&) { c.translate_fraction = std::array<double, 2>{1.5, -2.0}; }},
       {"a child scaled inside a translated layer",
-       [](MountedNode& c, MountedNode& h) {
+       [](MountedNode&, MountedNode& c, MountedNode& h) {
          c.transform = Affine::translate(-40, 30);
          h.transform = Affine::scale(3);
        }},
       {"a layer scaled as a hero flight's first frame",
-       [](MountedNode& c, MountedNode&) {
+       [](MountedNode&, MountedNode& c, MountedNode&) {
          c.transform = Affine{{0.5, 0, 0, 0.5, -20, 90}};
          c.transform_origin = TransformOrigin{0, 0, 0, 0};
        }},
+      {"a layer under its translated parent",
+       [](MountedNode& r, MountedNode&, MountedNode&) { r.transform = Affine::translate(-70, 50); }},
+      {"a sticky layer held 50 down from the window's top",
+       [](MountedNode&, MountedNode& c, MountedNode&) { c.sticky = Sticky{.top = 150}; }},
+      {"a sticky child held at the window's left",
+       [](MountedNode&, MountedNode&, MountedNode& h) { h.sticky = Sticky{.left = 200}; }},
   };
   for (const auto& c : casos) {
     Lista l;
-    l.abrir({0, 0, 320, 240});
+    size_t raiz = l.abrir({0, 0, 320, 240});
     size_t capa = l.abrir({100, 100, 50, 20});
     l.n(capa).over_layer = true;
     l.n(capa).fill = AZUL;
@@ -149,7 +155,7 @@ TEST(OverBbox, TransformedLayerCoversEveryPixelItDraws) {
     l.cerrar();
     l.cerrar();
     l.cerrar();
-    c.mover(l.n(capa), l.n(hijo));
+    c.mover(l.n(raiz), l.n(capa), l.n(hijo));
 
     auto caja = capas::over_bbox(l.m, l.layout);
     ASSERT_TRUE(caja.has_value()) << c.que;

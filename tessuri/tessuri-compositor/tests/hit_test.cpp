@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "apoyo/lista.hpp"
+#include "tessuri_compositor/render/capas.hpp"
 #include "tessuri_compositor/render/hit.hpp"
 
 namespace tessuri_compositor::render::hit {
@@ -356,6 +357,102 @@ TEST(ClampRest, BothSigns) {
   for (Caso c : {Caso{5, 10, 5}, Caso{15, 10, 10}, Caso{-1, 10, 0}, Caso{-5, -10, -5}, Caso{-15, -10, -10},
                  Caso{3, -10, 0}, Caso{2, 0, 0}})
     EXPECT_EQ(clamp_rest(c.v, c.limite), c.esperado) << c.v << " " << c.limite;
+}
+
+// Clicks land where the pixels are: on a grid over the window, a point
+// hits the blue target exactly where the painted frame (the main scene, or
+// the over scene for an over layer) is blue.
+TEST(HitTest, ClicksFindNodesWhereTheyAreDrawn) {
+  struct Caso {
+    const char* que;
+    std::function<size_t(Lista&)> armar;  // gives the target's index
+    bool over;
+    std::vector<std::pair<float, float>> dentro, fuera;  // spot checks
+  };
+  const Caso casos[] = {
+      {"an over layer under a translated, clipping parent: moved with it, cut by its clip",
+       [](Lista& l) {
+         l.abrir({0, 0, 200, 120});
+         size_t p = l.abrir({20, 10, 100, 60});
+         l.n(p).transform = Affine::translate(40, 20);
+         l.n(p).clip_children = true;
+         size_t t = l.abrir({90, 40, 60, 30});  // overflows the parent's clip
+         l.n(t).over_layer = true;
+         l.cerrar();
+         l.cerrar();
+         l.cerrar();
+         return t;
+       },
+       true, {{135, 65}, {159, 89}}, {{100, 50}, {165, 65}, {135, 95}}},
+      {"a sticky header shifted down 50 by its scrolled clipping container",
+       [](Lista& l) {
+         l.abrir({0, 0, 200, 120});
+         size_t c = l.abrir({0, 20, 200, 100});
+         l.n(c).clip_children = true;
+         size_t t = l.abrir({10, -30, 180, 20});
+         l.n(t).sticky = Sticky{.top = 0};
+         l.cerrar();
+         l.hoja({0, 40, 200, 60});
+         l.cerrar();
+         l.cerrar();
+         return t;
+       },
+       false, {{20, 25}, {180, 39}}, {{20, -25}, {20, 45}}},
+      {"a button inside a sticky header held at the bottom, under a translated parent",
+       [](Lista& l) {
+         size_t p = l.abrir({0, 0, 200, 120});
+         l.n(p).transform = Affine::translate(0, 10);
+         size_t c = l.abrir({0, 0, 200, 100});
+         l.n(c).clip_children = true;
+         size_t h = l.abrir({0, 150, 200, 20});
+         l.n(h).sticky = Sticky{.bottom = 0};
+         size_t t = l.abrir({50, 155, 40, 10});
+         l.cerrar();
+         l.cerrar();
+         l.cerrar();
+         l.cerrar();
+         return t;
+       },
+       false, {{60, 95}, {89, 104}}, {{60, 160}, {60, 85}}},
+      {"a sticky over layer kept inside its clipping container",
+       [](Lista& l) {
+         l.abrir({0, 0, 200, 120});
+         size_t c = l.abrir({0, 30, 200, 90});
+         l.n(c).clip_children = true;
+         size_t t = l.abrir({100, 0, 50, 20});
+         l.n(t).sticky = Sticky{.top = 5};
+         l.n(t).over_layer = true;
+         l.cerrar();
+         l.cerrar();
+         l.cerrar();
+         return t;
+       },
+       true, {{110, 40}, {149, 54}}, {{110, 10}, {110, 56}}},
+  };
+  for (const Caso& c : casos) {
+    Lista l;
+    const size_t t = c.armar(l);
+    l.n(t).fill = prueba::AZUL;
+    l.n(t).on_click = AnyMsg(1);
+    tessuri_raster::Scene s;
+    if (c.over) capas::paint_over_layers_at(s, l.m, l.layout, Lista::ts(), false, 0, false, 0, 0, 0);
+    else s = l.escena();
+    auto im = tessuri_raster::rasterizar(s, 200, 120, prueba::BLANCO);
+    ASSERT_TRUE(im.has_value()) << c.que;
+    const uint32_t azul = prueba::palabra(prueba::AZUL);
+    size_t pintados = 0;
+    for (uint32_t y = 2; y < 120; y += 5)
+      for (uint32_t x = 2; x < 200; x += 5) {
+        const bool pintado = prueba::CercaDe("", "", "", im->pixel(x, y), azul, 1);
+        pintados += pintado;
+        const bool acierto = hit_test_click(l.m.nodes, l.layout, x + 0.5f, y + 0.5f) == Opt(t);
+        EXPECT_EQ(acierto, pintado) << c.que << " at (" << x << ", " << y << ")";
+      }
+    EXPECT_GT(pintados, 0u) << c.que;
+    for (auto [x, y] : c.dentro) EXPECT_EQ(hit_test_click(l.m.nodes, l.layout, x, y), Opt(t)) << c.que << " " << x << ", " << y;
+    for (auto [x, y] : c.fuera)
+      EXPECT_EQ(hit_test_click(l.m.nodes, l.layout, x, y), std::nullopt) << c.que << " " << x << ", " << y;
+  }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ bool cacheable(const Mounted& mounted, size_t start, size_t end);
 
 // A fixed-seed hash (valid within one run) of everything the painting walk
 // draws for [start, end) outside hover and drop state, positions relative to
-// (ox, oy): a subtree that only moves keeps its hash.
+// (ox, oy): a subtree that only moves keeps its hash, unless it holds an
+// absolute gradient or a sticky node, whose pixels depend on (ox, oy) too.
 uint64_t boundary_hash(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout, size_t start,
                        size_t end, float ox, float oy);
 // Red, green, blue, alpha as 32-bit patterns.

@@ -1,11 +1,13 @@
 #pragma once
 // Node geometry shared by painting and hit tests: the rounded rectangle of
-// a node and the elliptical clip of its children.
+// a node, the elliptical clip of its children and the shift of a sticky
+// node.
 //
 //   RoundedRect r = node_rrect({0, 0, 100, 40}, 30, std::nullopt, 0);  // radii 20
 //   Ellipse e = elipse_de_recorte(clip, caja);
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_raster/geometria.hpp"
@@ -33,5 +35,11 @@ double radio_elipse(const std::array<float, 5>& r, bool eje_x, double cx, double
 
 // The clip ellipse of a reference box (x, y, width, height).
 Ellipse elipse_de_recorte(const ClipEllipse& e, const std::array<double, 4>& caja);
+
+// The shift (dx, dy) that keeps a sticky node (x, y, w, h) inside its
+// nearest clipping container (x, y, width, height); without one, inside
+// the quadrant from (0, 0). Top wins over bottom and left over right.
+std::pair<float, float> desplazamiento_sticky(const Sticky& s, const std::optional<std::array<float, 4>>& contenedor,
+                                              float x, float y, float w, float h);
 
 }  // namespace tessuri_compositor::render::geometria

@@ -7,12 +7,13 @@
 //   auto msgs = consume_scroll_chain(montado.nodes, cadena, dx, dy);
 //
 // The walk goes through the list once in preorder, with the node
-// transforms accumulated on a stack; a node is hit when the point, mapped
+// transforms and sticky shifts accumulated on a stack, as painting does; a node is hit when the point, mapped
 // into its space, lies in its rectangle (left and top edges in, right and
 // bottom out). Among qualifying nodes the last in preorder wins, and any
 // hit inside an over-layer subtree wins over every hit outside one. A
 // subtree is passed over under a degenerate transform, and under a
 // clipping node that does not contain the point.
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "tessuri_compositor/render/geometria.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/pintado.hpp"
 #include "tessuri_layout/layout.hpp"
@@ -40,7 +42,12 @@ void recorrer(Nodos nodos, const ComputedLayout& layout, float px, float py, Vis
     size_t fin;
     Affine xf;
   };
+  struct Contenedor {
+    size_t fin;
+    std::array<float, 4> rect;
+  };
   std::vector<Guardado> pila;
+  std::vector<Contenedor> contenedores;
   Affine actual;
   const double x = px, y = py;
   const size_t n = nodos.size();
@@ -50,6 +57,7 @@ void recorrer(Nodos nodos, const ComputedLayout& layout, float px, float py, Vis
       actual = pila.back().xf;
       pila.pop_back();
     }
+    while (!contenedores.empty() && contenedores.back().fin <= i) contenedores.pop_back();
     const MountedNode& nodo = nodos[i];
     visitar.antes(i, nodo);
     auto r = layout.get(nodo.layout_node);
@@ -57,6 +65,18 @@ void recorrer(Nodos nodos, const ComputedLayout& layout, float px, float py, Vis
       ++i;
       continue;
     }
+    // The painting walk's geometry: a sticky node's shift inside its
+    // nearest clipping container, then the node's own transform.
+    if (nodo.sticky) {
+      std::optional<std::array<float, 4>> c;
+      if (!contenedores.empty()) c = contenedores.back().rect;
+      auto [dx, dy] = geometria::desplazamiento_sticky(*nodo.sticky, c, r->x, r->y, r->width, r->height);
+      if (dx != 0 || dy != 0) {
+        pila.push_back({nodo.subtree_end, actual});
+        actual = actual * Affine::translate(dx, dy);
+      }
+    }
+    if (nodo.clip_children) contenedores.push_back({nodo.subtree_end, {r->x, r->y, r->width, r->height}});
     if (nodo.transform || nodo.translate_fraction) {
       if (auto t = pintado::resolve_node_transform(nodo.transform, nodo.translate_fraction,
                                                    nodo.transform_origin, {r->x, r->y, r->width, r->height})) {

@@ -16,7 +16,15 @@
 // unless `paint_nested_over` is set: the over-layer pass paints the layers
 // nested in the one it paints in place, under their ancestors' transforms
 // and clips.
+//
+// `paint_in_place` paints one node's subtree where the whole-list walk
+// would put it (the over-layer pass uses it): under its ancestors' sticky
+// shifts, transforms and children clips, the same geometry the hit tests
+// walk through.
+#include <array>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
@@ -35,5 +43,28 @@ void paint_range(tessuri_raster::Scene& scene, const Mounted& mounted,
                  const tessuri_layout::ComputedLayout& layout, tessuri_text::Typesetter& ts, bool hover_set,
                  size_t hover, bool drop_set, size_t drop, size_t start, size_t end, Affine& transform,
                  bool paint_nested_over = false);
+
+// What a node gets from its ancestors in the whole-list walk.
+struct Ancestros {
+  Affine xf;  // their sticky shifts and transforms, outermost first
+  // The rectangle of the nearest clipping ancestor, which its sticky
+  // descendants keep inside.
+  std::optional<std::array<float, 4>> contenedor;
+  // The ancestors whose children clip the walk pushes (at most
+  // MAX_RECORTES), outermost first, each with the transform it is pushed
+  // under.
+  struct Recorte {
+    size_t nodo;
+    Affine xf;
+  };
+  std::vector<Recorte> recortes;
+};
+Ancestros ancestros_de(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout, size_t i);
+
+// The subtree of node `i` painted in place, under `transform` times what
+// its ancestors give it; over layers nested in it are painted too.
+void paint_in_place(tessuri_raster::Scene& scene, const Mounted& mounted,
+                    const tessuri_layout::ComputedLayout& layout, tessuri_text::Typesetter& ts, bool hover_set,
+                    size_t hover, bool drop_set, size_t drop, size_t i, const Affine& transform);
 
 }  // namespace tessuri_compositor::render::rango

@@ -1,6 +1,7 @@
 // What a boundary paints, as one fixed-seed hash: every property the range
 // walk draws from, hover and drop colours aside (a boundary holding either
-// target is never cached).
+// target is never cached), and the boundary's origin when what it draws
+// depends on it.
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -257,6 +258,12 @@ bool cacheable_nodo(const MountedNode& n) {
            (n.ripple && n.ripple->duration) || (n.hero && n.hero->duration));
 }
 
+// What the node draws depends on where the boundary lies, not only on
+// positions inside it: an absolute gradient is laid in layout coordinates,
+// and a sticky node's shift is measured from the nearest clipping
+// container, which may lie outside the boundary.
+bool depende_del_origen(const MountedNode& n) { return (n.gradient && n.gradient_absolute) || n.sticky; }
+
 // Nodes are a couple of kilobytes with the fields read here spread over
 // them: fetch a node's fields a few nodes ahead so the hash does not wait
 // on memory at every test.
@@ -289,6 +296,7 @@ std::optional<uint64_t> hashear(const Mounted& mounted, const tessuri_layout::Co
   }
   FixedHasher h;
   h.write_u64(end - start);
+  bool absoluto = false;
   for (size_t i = start; i < end; ++i) {
     if (i + ADELANTO < end) precargar(nodos[i + ADELANTO]);
     const MountedNode& n = nodos[i];
@@ -302,7 +310,11 @@ std::optional<uint64_t> hashear(const Mounted& mounted, const tessuri_layout::Co
       h.write_u64(std::numeric_limits<uint32_t>::max());
     }
     nodo(h, n);
+    absoluto = absoluto || depende_del_origen(n);
   }
+  // Such content is not the same when only moved: the origin enters too, so
+  // a moved boundary misses.
+  if (absoluto) h.write_u64(par(ox, oy));
   return h.finish();
 }
 

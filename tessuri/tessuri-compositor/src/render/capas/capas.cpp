@@ -3,11 +3,14 @@
 #include "tessuri_compositor/render/capas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
 #include "render/utf8.hpp"
+#include "tessuri_compositor/render/geometria.hpp"
 #include "tessuri_compositor/render/pintado.hpp"
+#include "tessuri_compositor/render/rango.hpp"
 
 namespace tessuri_compositor::render::capas {
 
@@ -69,24 +72,43 @@ struct Guardado {
   size_t fin;
   Affine xf;
 };
+struct Contenedor {
+  size_t fin;
+  std::array<float, 4> rect;
+};
 thread_local std::vector<Guardado> TRANSFORMES;
+thread_local std::vector<Contenedor> CONTENEDORES;
 
-// One over-layer subtree, under the transforms the range walk applies to
-// it: each node's own and its ancestors' inside the subtree.
+// One over-layer subtree, under the geometry the range walk gives it: its
+// ancestors', then each node's sticky shift and transform inside it.
 void sumar_capa(Union& u, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout, size_t i,
                 size_t fin) {
   auto& pila = TRANSFORMES;
+  auto& contenedores = CONTENEDORES;
   pila.clear();
-  Affine xf;
+  contenedores.clear();
+  // The layer is painted in place, under its ancestors' geometry.
+  const rango::Ancestros a = rango::ancestros_de(mounted, layout, i);
+  Affine xf = a.xf;
   for (size_t k = i; k < fin; ++k) {
     while (!pila.empty() && k >= pila.back().fin) {
       xf = pila.back().xf;
       pila.pop_back();
     }
+    while (!contenedores.empty() && k >= contenedores.back().fin) contenedores.pop_back();
     const MountedNode& n = mounted.nodes[k];
     auto r = layout.get(n.layout_node);
     if (!r) continue;
     const OverBbox e = extension(n, *r);
+    if (n.sticky) {
+      auto c = contenedores.empty() ? a.contenedor : contenedores.back().rect;
+      auto [dx, dy] = geometria::desplazamiento_sticky(*n.sticky, c, r->x, r->y, r->width, r->height);
+      if (dx != 0 || dy != 0) {
+        pila.push_back({n.subtree_end, xf});
+        xf = xf * Affine::translate(dx, dy);
+      }
+    }
+    if (n.clip_children) contenedores.push_back({n.subtree_end, {r->x, r->y, r->width, r->height}});
     if (auto t = pintado::resolve_node_transform(n.transform, n.translate_fraction, n.transform_origin,
                                                  {r->x, r->y, r->width, r->height})) {
       pila.push_back({n.subtree_end, xf});

@@ -51,8 +51,9 @@ bool paint_over_layers_at(tessuri_raster::Scene& over, const Mounted& mounted,
     if (traza)
       trazar(fmt::format("[over] capa #{} idx={} subtree_end={} rect={}", capas, i, n.subtree_end,
                          depuracion(layout.get(n.layout_node))));
-    Affine xf = Affine::translate(-double(origin_x), -double(origin_y));
-    rango::paint_range(over, mounted, layout, ts, hover_set, hover, drop_set, drop, i, n.subtree_end, xf, true);
+    // In place, so that it is drawn where the hit tests find it.
+    rango::paint_in_place(over, mounted, layout, ts, hover_set, hover, drop_set, drop, i,
+                          Affine::translate(-double(origin_x), -double(origin_y)));
     ++capas;
     i = std::max(i + 1, n.subtree_end);
   }

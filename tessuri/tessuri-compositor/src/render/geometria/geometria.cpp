@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessuri_compositor::render::geometria {
 
@@ -37,6 +38,28 @@ Ellipse elipse_de_recorte(const ClipEllipse& e, const std::array<double, 4>& caj
   double rx = radio_elipse(e.rx, true, cx, cy, bw, bh);
   double ry = radio_elipse(e.ry, false, cx, cy, bw, bh);
   return Ellipse{{bx + cx, by + cy}, std::abs(rx), std::abs(ry), 0.0};
+}
+
+std::pair<float, float> desplazamiento_sticky(const Sticky& s, const std::optional<std::array<float, 4>>& contenedor,
+                                              float x, float y, float w, float h) {
+  constexpr float MAX = std::numeric_limits<float>::max();
+  float cx = 0, cy = 0, lejos_x = MAX, lejos_y = MAX;
+  if (contenedor) {
+    auto [x0, y0, ancho, alto] = *contenedor;
+    cx = x0, cy = y0, lejos_x = x0 + ancho, lejos_y = y0 + alto;
+  }
+  float dy = 0, dx = 0;
+  if (s.top && cy + *s.top > y) dy = cy + *s.top - y;
+  if (dy == 0 && s.bottom) {
+    float limite = lejos_y - *s.bottom;
+    if (y + h > limite) dy = limite - (y + h);
+  }
+  if (s.left && cx + *s.left > x) dx = cx + *s.left - x;
+  if (dx == 0 && s.right) {
+    float limite = lejos_x - *s.right;
+    if (x + w > limite) dx = limite - (x + w);
+  }
+  return {dx, dy};
 }
 
 }  // namespace tessuri_compositor::render::geometria

@@ -42,9 +42,11 @@ void pintar_relleno(const Contexto& c, const std::optional<Color>& color) {
   if (color) {
     c.scene.fill(Fill::NonZero, c.xf, *color, std::nullopt, r);
   } else if (n.gradient) {
-    Affine pincel = n.gradient_absolute
-                        ? c.xf
-                        : c.xf * Affine::translate(c.x, c.y) * Affine::scale_non_uniform(c.w, c.h);
+    // The scene places the brush under the shape's transform already: the
+    // brush transform is relative to it. A relative gradient runs from 0 to
+    // 1 across the node; an absolute one is in layout coordinates.
+    std::optional<Affine> pincel;
+    if (!n.gradient_absolute) pincel = Affine::translate(c.x, c.y) * Affine::scale_non_uniform(c.w, c.h);
     c.scene.fill(Fill::NonZero, c.xf, *n.gradient, pincel, r);
   } else {
     c.scene.fill(Fill::NonZero, c.xf, *n.fill, std::nullopt, r);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "tessuri_compositor/render/montaje.hpp"
+#include "tessuri_layout/layout.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_text/typesetter.hpp"
 
@@ -28,6 +29,19 @@ struct Sondeo {
   size_t imagenes = 0;
   size_t nodos_con_imagen = 0;
 };
+
+// What the walk starts with besides its transform when it paints a subtree
+// in place: the nearest clipping container of its ancestors and the number
+// of children clips they hold open.
+struct Inicio {
+  std::optional<std::array<float, 4>> contenedor;
+  size_t recortes = 0;
+};
+
+// The range walk behind `paint_range` and `paint_in_place`.
+void pintar_rango(Scene& scene, const montaje::Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                  tessuri_text::Typesetter& ts, bool hover_set, size_t hover, bool drop_set, size_t drop,
+                  size_t start, size_t end, Affine& transform, bool paint_nested_over, const Inicio& inicio);
 
 // The box shadow, then the drop-shadow filters from last to first.
 void pintar_sombras(const Contexto& c);

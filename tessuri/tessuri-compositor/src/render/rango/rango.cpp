@@ -3,11 +3,13 @@
 #include "tessuri_compositor/render/rango.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "render/rango/partes.hpp"
+#include "tessuri_compositor/render/geometria.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
 #include "tessuri_compositor/render/pintado.hpp"
 
@@ -35,7 +37,7 @@ struct Guardado {
 
 struct Contenedor {
   size_t fin;
-  float x, y, w, h;
+  std::array<float, 4> rect;
 };
 
 // Scratch fragments for painters drawn under a starting transform; one per
@@ -63,26 +65,6 @@ struct Walk {
     if (c.recorte && recortes > 0) --recortes;
   }
 };
-
-// The shift that keeps a sticky node inside its nearest clipping container.
-std::pair<float, float> desplazamiento_sticky(const Sticky& s, const Contenedor* c, float x, float y, float w,
-                                              float h) {
-  constexpr float MAX = std::numeric_limits<float>::max();
-  float cx = c ? c->x : 0, cy = c ? c->y : 0;
-  float lejos_x = c ? c->x + c->w : MAX, lejos_y = c ? c->y + c->h : MAX;
-  float dy = 0, dx = 0;
-  if (s.top && cy + *s.top > y) dy = cy + *s.top - y;
-  if (dy == 0 && s.bottom) {
-    float limite = lejos_y - *s.bottom;
-    if (y + h > limite) dy = limite - (y + h);
-  }
-  if (s.left && cx + *s.left > x) dx = cx + *s.left - x;
-  if (dx == 0 && s.right) {
-    float limite = lejos_x - *s.right;
-    if (x + w > limite) dx = limite - (x + w);
-  }
-  return {dx, dy};
-}
 
 std::optional<Color> color_de_estado(const MountedNode& n, size_t j, bool hover_set, size_t hover, bool drop_set,
                                      size_t drop) {
@@ -128,13 +110,13 @@ constexpr size_t ADELANTO = 2;
 
 }  // namespace
 
-void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
-                 tessuri_text::Typesetter& ts, bool hover_set, size_t hover, bool drop_set, size_t drop,
-                 size_t start, size_t end, Affine& transform, bool paint_nested_over) {
+void pintar_rango(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                  tessuri_text::Typesetter& ts, bool hover_set, size_t hover, bool drop_set, size_t drop,
+                  size_t start, size_t end, Affine& transform, bool paint_nested_over, const Inicio& inicio) {
   const size_t cap = medicion::max_capas();
   Sondeo sondeo{.activa = medicion::sonda_capas_activa()};
   const Affine inicial = transform;
-  Walk walk{scene, {}, 0, {}, {}};
+  Walk walk{scene, {}, inicio.recortes, {}, {}};
   size_t saltar = 0;
   const auto& nodos = mounted.nodes;
   // An end past the list is a caller's fault; it must not read past it.
@@ -161,14 +143,14 @@ void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::Com
     if (n.underlay) scene.append(*n.underlay, transform);
 
     if (n.sticky) {
-      const Contenedor* c = walk.contenedores.empty() ? nullptr : &walk.contenedores.back();
-      auto [dx, dy] = desplazamiento_sticky(*n.sticky, c, x, y, w, h);
+      auto c = walk.contenedores.empty() ? inicio.contenedor : walk.contenedores.back().rect;
+      auto [dx, dy] = geometria::desplazamiento_sticky(*n.sticky, c, x, y, w, h);
       if (dx != 0 || dy != 0) {
         walk.transformes.push_back({n.subtree_end, transform});
         transform = transform * Affine::translate(dx, dy);
       }
     }
-    if (n.clip_children) walk.contenedores.push_back({n.subtree_end, x, y, w, h});
+    if (n.clip_children) walk.contenedores.push_back({n.subtree_end, {x, y, w, h}});
     if (auto t = pintado::resolve_node_transform(n.transform, n.translate_fraction, n.transform_origin,
                                                  {x, y, w, h})) {
       walk.transformes.push_back({n.subtree_end, transform});
@@ -208,6 +190,13 @@ void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::Com
     medicion::reportar_capas(sondeo.profundidad, sondeo.imagenes, sondeo.nodos_con_imagen,
                              end >= start ? end - start : 0);
   while (!walk.capas.empty()) walk.cerrar_capa();
+}
+
+void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
+                 tessuri_text::Typesetter& ts, bool hover_set, size_t hover, bool drop_set, size_t drop,
+                 size_t start, size_t end, Affine& transform, bool paint_nested_over) {
+  pintar_rango(scene, mounted, layout, ts, hover_set, hover, drop_set, drop, start, end, transform,
+               paint_nested_over, Inicio{});
 }
 
 }  // namespace tessuri_compositor::render::rango

@@ -213,6 +213,7 @@ struct Vigia {
   bool todas_en_error = false;
   bool siempre = false;
   bool registrando = false;
+  int lentas_seguidas = 0;
   int vueltas_registrando = 0;
   std::chrono::steady_clock::time_point ultima_vuelta = std::chrono::steady_clock::now();
 };
@@ -237,7 +238,10 @@ void anotar(void* payload, TSLogType tipo, const char* mensaje) {
 // parse, so it is only switched on while the parse crawls: error recovery
 // spends far longer per step than reading valid Rust does. When it is on
 // makes no difference to the result, only to how soon a doomed parse stops.
+// A crawl is slow step after step; one slow step alone is the thread losing
+// its core to another, which on a busy machine happens all the time.
 constexpr auto kVueltaLenta = std::chrono::microseconds(200);
+constexpr int kLentasSeguidas = 2;
 constexpr int kVueltasRegistrando = 8;
 
 // Stops a parse whose tree can only come out with an ERROR or MISSING node:
@@ -247,9 +251,9 @@ bool parar_en_error(TSParseState* estado) {
   if (v.fin_leido) return false;
   if (estado->has_error || v.todas_en_error) return true;
   auto ahora = std::chrono::steady_clock::now();
-  bool lenta = ahora - v.ultima_vuelta > kVueltaLenta;
+  v.lentas_seguidas = ahora - v.ultima_vuelta > kVueltaLenta ? v.lentas_seguidas + 1 : 0;
   v.ultima_vuelta = ahora;
-  if (!v.registrando && lenta) {
+  if (!v.registrando && v.lentas_seguidas >= kLentasSeguidas) {
     ts_parser_set_logger(v.parser, TSLogger{&v, anotar});
     v.registrando = true;
     v.vueltas_registrando = 0;

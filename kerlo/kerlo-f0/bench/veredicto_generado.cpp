@@ -114,9 +114,15 @@ int main(int argc, char** argv) {
       r0 = Reloj::now();
       for (const auto& [k, a] : e->datos.ultimo_autor_por_archivo) (void)git.ultimo_autor_de(padre, k);
       const double g_autor = ms_desde(r0);
+      std::vector<std::string> con_autor;
+      for (const auto& [k, a] : e->datos.ultimo_autor_por_archivo) con_autor.push_back(k);
+      r0 = Reloj::now();
+      (void)git.ultimos_autores_de(padre, con_autor);
+      const double g_autores_juntos = ms_desde(r0);
       fmt::print("  git del cliente: metadatos {:.0f} · archivos {:.0f} · blobs {:.0f} · grep {:.0f} · diff {:.0f} · "
-                 "autores ({}) {:.0f} ms\n",
-                 g_meta, g_arch, g_blobs, g_grep, g_diff, e->datos.ultimo_autor_por_archivo.size(), g_autor);
+                 "autores ({}) {:.0f} ms uno tras otro, {:.0f} ms a la vez\n",
+                 g_meta, g_arch, g_blobs, g_grep, g_diff, e->datos.ultimo_autor_por_archivo.size(), g_autor,
+                 g_autores_juntos);
     }
     {
       // The cone's own steps over the same files.

@@ -38,6 +38,33 @@ TEST(NombresTest, Reconocedor) {
   for (const auto& c : casos) EXPECT_EQ(dt1::nombres_test(c.lineas), c.nombres) << c.porque;
 }
 
+TEST(NombresTest, AtributoDeTestConListaDePares) {
+  struct Caso { const char* atributo; bool arma; const char* porque; };
+  const Caso casos[] = {
+      {"#[tokio::test(flavor = \"multi_thread\", worker_threads = 8)]", true, "two name = value pairs"},
+      {"#[tokio::test(flavor = \"current_thread\", start_paused = true)]", true, "a boolean value"},
+      {"#[tokio::test (flavor = \"multi_thread\", worker_threads = 2)]", true, "a blank before the list"},
+      {"    #[test(nombre = \"a, b\", veces = 2)]", true, "a comma inside a string value"},
+      {"#[rt::test(modo = 1)]", true, "one pair, as before"},
+      {"#[test_case(1, 2)]", false, "positional arguments after test_case"},
+      {"#[test_case(a = 1, b = 2)]", false, "pairs, but not right after test"},
+      {"#[cfg(test)]", false, "a '(' before test"},
+      {"#[cfg_attr(test, tokio::test(flavor = \"x\", y = 1))]", false, "inside cfg_attr"},
+      {"#[cfg_attr(test, derive(Debug))]", false, "cfg_attr"},
+      {"#[tokio::test(flavor = \"multi_thread\", 8)]", false, "one item is no pair"},
+      {"#[tokio::test(flavor = \"multi_thread\",)]", false, "an empty item after the comma"},
+      {"#[test(a == 1, b = 2)]", false, "a comparison is no pair"},
+      {"#[test(a = 1), b = 2]", false, "text after the list"},
+      {"#[test(a = 1)), (b = 2]", false, "an unbalanced list"},
+      {"#[test(a = \"x, b = 2)]", false, "an open string"},
+  };
+  for (const auto& c : casos) {
+    const std::vector<std::string> lineas{c.atributo, "async fn prueba() {"};
+    EXPECT_EQ(dt1::nombres_test(lineas), c.arma ? std::set<std::string>{"prueba"} : std::set<std::string>{})
+        << c.porque << ": " << c.atributo;
+  }
+}
+
 namespace {
 
 DiffLineas diff(std::set<std::string> quitados, std::set<std::string> agregados) {

@@ -48,6 +48,33 @@ TEST(Aridad, Ejemplos) {
   for (const auto& c : casos) EXPECT_EQ(aridad(c.firma), c.n) << c.firma;
 }
 
+TEST(Aridad, GruposDeParametrosDart) {
+  struct Caso { const char* firma; uint64_t n; const char* porque; };
+  const Caso casos[] = {
+      {"(a:int,[b:int,c:int])", 3, "optional positional group after a parameter"},
+      {"([a:int,b:int])", 2, "the whole list one optional group"},
+      {"({!a:int,b:String})", 2, "named group"},
+      {"(a:int,{b:int})", 2, "a group of one"},
+      {"(k,[n:int?]) -> void", 2, "with a return type"},
+      {"(a:int,[b:int,c:int]) -> Future<void>", 3, "generic return type"},
+      {"(a:int,{b:Map<String, int>,c:int})", 3, "a comma inside a type of the group"},
+      {"(cb:void Function(int, String),{!k:Map<String, List<int>>})", 2, "function type before a group"},
+      {"(int a, [int b = 0, int c = 1])", 3, "source form with defaults"},
+      {"(int a, {List<int> xs = const [1, 2], Map m = const {}})", 3, "list and map defaults inside the group"},
+      {"(a:int,{b:int,c:int,})", 3, "a trailing comma in the group"},
+      {"(a:int,[])", 2, "an empty group still counts once"},
+      {"([a:int,b:int],c:int)", 2, "a group that does not end the list"},
+      {"(a:int,[b:int] x)", 2, "a bracket that closes before the end"},
+      // Rust and Python lists: as before.
+      {"[u8 ; 2], u8", 2, "Rust array type first"},
+      {"u8, [(u8 , u8) ; 2]", 2, "Rust array of tuples last"},
+      {"&self, [u8 ; 4]", 2, "Rust array after the receiver"},
+      {"(a:List[int, str])", 1, "Python subscript"},
+      {"(self,x:Dict[str, int]=,*args)", 3, "Python annotations and star parameters"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(aridad(c.firma), c.n) << c.porque << ": " << c.firma;
+}
+
 TEST(PasosComunes, EvidenciaEImplicados) {
   const std::vector<std::string> ls{linea("z.rs", 1, " f(1) "), "p0:corta:2", linea("a.rs", 9, "g(f, 2)"),
                                     linea("z.rs", 5, "x::f(3)")};

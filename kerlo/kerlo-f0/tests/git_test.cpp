@@ -4,10 +4,16 @@
 #include <texto/utf8.hpp>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
+
+#include <fmt/format.h>
 
 #include "apoyo/avisos.hpp"
 #include "apoyo/dir_temporal.hpp"
@@ -243,6 +249,13 @@ TEST(GitCliente, Resolve) {
                              "\"]: fatal: Needed a single revision")
         << f.que;
   }
+  // A tree resolves but peels to no commit: the error names the peeling step.
+  const std::string arbol = h.repo.git({"rev-parse", h.c1 + "^{tree}"});
+  auto t = h.git.resolve(arbol);
+  ASSERT_FALSE(t.has_value());
+  EXPECT_TRUE(t.error().starts_with("git [\"rev-parse\", \"--verify\", \"--end-of-options\", \"" + arbol +
+                                    "^{commit}\"]: "))
+      << t.error();
 }
 
 TEST(GitCliente, ContieneSimbolo) {
@@ -533,8 +546,12 @@ TEST(GitFalso, LineasDeOrdenExactas) {
   const std::vector<Caso> casos = {
       {"detectar", [&] { return GitCliente::detectar().has_value(); },
        {"rev-parse", "--show-toplevel"}},
-      // The second step peels what the first printed (nothing here).
+      // Resolved and peeled by one process.
       {"resolve", [&] { return git.resolve("v1").has_value(); },
+       con_pre({"rev-parse", "--verify", "--end-of-options", "v1^{commit}"})},
+      // A message search would take the suffix in: the second step peels
+      // what the first printed (nothing here).
+      {"resolve of a message search", [&] { return git.resolve(":/v1").has_value(); },
        con_pre({"rev-parse", "--verify", "--end-of-options", "^{commit}"})},
       {"metadatos", [&] { return git.metadatos("c1").has_value(); },
        con_pre({"show", "-s", "--no-show-signature", "--encoding=UTF-8", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B",
@@ -569,6 +586,63 @@ TEST(GitFalso, LineasDeOrdenExactas) {
     EXPECT_TRUE(c.llamar()) << c.que;
     EXPECT_EQ(argumentos_recibidos(args), c.esperado) << c.que;
   }
+}
+
+TEST(GitFalso, ResolveEnUnSoloProcesoDondeElSufijoPelaTodo) {
+  // Counts its runs next to itself and answers one id.
+  GitFalso falso("echo >> \"$(dirname \"$0\")/corridas\"; printf 'id\\n'");
+  const fs::path corridas = falso.tmp.dir / "corridas";
+  GitCliente git{"/no/importa"};
+  struct Caso { const char* revision; size_t procesos; };
+  const Caso casos[] = {
+      {"v1", 1}, {"main~2", 1}, {"HEAD@{1}", 1}, {"v1^{}", 1},
+      {":/texto", 2},       // the suffix would join the search
+      {"c1:src/a.rs", 2},   // ... or the path
+      {"HEAD^{/abierto", 2},  // ... or an open "{"
+      {"HEAD}{", 2},
+  };
+  for (const auto& c : casos) {
+    fs::remove(corridas);
+    EXPECT_EQ(git.resolve(c.revision).value(), "id") << c.revision;
+    const std::string r = pruebas::leer_archivo(corridas);
+    EXPECT_EQ(static_cast<size_t>(std::count(r.begin(), r.end(), '\n')), c.procesos) << c.revision;
+  }
+}
+
+TEST(GitFalso, LosUltimosAutoresCorrenALaVez) {
+  // Each lookup takes 200 ms; a path named "sin/autor.rs" has no author.
+  GitFalso falso("sleep 0.2; for a; do r=\"$a\"; done; [ \"$r\" = sin/autor.rs ] || printf 'Autor de %s <a@x>\\n' \"$r\"");
+  GitCliente git{"/no/importa"};
+  std::vector<std::string> rutas;
+  std::vector<std::optional<std::string>> esperado;
+  for (int i = 0; i < 10; ++i) {
+    rutas.push_back(i == 6 ? "sin/autor.rs" : fmt::format("src/a{}.rs", i));
+    esperado.push_back(i == 6 ? std::nullopt : std::optional<std::string>(fmt::format("Autor de src/a{}.rs <a@x>", i)));
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto autores = git.ultimos_autores_de("r1", rutas);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(autores, esperado);
+  // One after another the ten would take 2 s.
+  EXPECT_LT(ms, 1500);
+  EXPECT_EQ(git.ultimos_autores_de("", rutas), std::vector<std::optional<std::string>>(10));
+  EXPECT_TRUE(git.ultimos_autores_de("r1", {}).empty());
+}
+
+TEST(GitFalso, LosUltimosAutoresNoPasanDelTope) {
+  // Each run notes how many runs are under way when it has started.
+  GitFalso falso(
+      "d=\"$(dirname \"$0\")\"; mkdir -p \"$d/en_curso\"; touch \"$d/en_curso/$$\"; sleep 0.2; "
+      "ls \"$d/en_curso\" | wc -l >> \"$d/vistos\"; rm \"$d/en_curso/$$\"; echo autor");
+  GitCliente git{"/no/importa"};
+  const std::vector<std::string> rutas(6, "x.rs");
+  const auto autores = git.ultimos_autores_de("r1", rutas, 3);
+  EXPECT_EQ(autores, std::vector<std::optional<std::string>>(6, "autor"));
+  size_t mayor = 0;
+  std::istringstream vistos(pruebas::leer_archivo(falso.tmp.dir / "vistos"));
+  for (std::string l; std::getline(vistos, l);) mayor = std::max<size_t>(mayor, std::stoul(l));
+  EXPECT_LE(mayor, 3u);
+  EXPECT_GE(mayor, 2u);
 }
 
 TEST(GitFalso, EstadosYSalidasDeLasConsultas) {

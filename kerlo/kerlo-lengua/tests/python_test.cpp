@@ -160,6 +160,8 @@ TEST(PythonReferencias, Tabla) {
       {"imports keep the module path, not the alias or imported names",
        "import os, a.b as c\nfrom ..pkg import x\nfrom m.n import (p, q)\n", {},
        {"..pkg", "a.b", "m.n", "os"}},
+      {"a bare relative import names the modules it imports, dots as written",
+       "from . import c, d as e\nfrom .. import (f)\nfrom . import *\n", {}, {".", ".c", ".d", "..f"}},
   };
   for (const auto& c : casos) {
     auto r = py.referencias(c.fuente);

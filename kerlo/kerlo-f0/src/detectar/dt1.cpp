@@ -26,11 +26,74 @@ size_t cabeza_fn(std::string_view l) {
   return std::string_view::npos;
 }
 
+std::string_view recortar_blancos(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
+}
+
+// One "name = value" item: a name of letters, digits and '_', then '=',
+// then a value of the characters a lone argument may hold, string
+// literals taken whole.
+bool es_par(std::string_view item) {
+  item = recortar_blancos(item);
+  size_t i = 0;
+  while (i < item.size() && (es_alnum(static_cast<unsigned char>(item[i])) || item[i] == '_')) ++i;
+  if (i == 0) return false;
+  std::string_view resto = recortar_blancos(item.substr(i));
+  if (!resto.starts_with('=')) return false;
+  const std::string_view valor = recortar_blancos(resto.substr(1));
+  if (valor.empty()) return false;
+  bool en_cadena = false;
+  for (size_t k = 0; k < valor.size(); ++k) {
+    const char c = valor[k];
+    if (en_cadena) {
+      if (c == '\\') ++k;
+      else if (c == '"') en_cadena = false;
+    } else if (c == '"') {
+      en_cadena = true;
+    } else if (c == '=' || !tras_test(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return !en_cadena;
+}
+
+// What follows "test" is one parenthesised list whose every comma-separated
+// item is a "name = value" pair: `tokio::test(flavor = "multi_thread",
+// worker_threads = 8)` configures a test, `test_case(1, 2)` does not get here.
+bool lista_de_pares(std::string_view despues) {
+  despues = recortar_blancos(despues);
+  if (!despues.starts_with('(') || !despues.ends_with(')') || despues.size() < 2) return false;
+  const std::string_view lista = despues.substr(1, despues.size() - 2);
+  size_t inicio = 0;
+  long profundidad = 0;
+  bool en_cadena = false;
+  for (size_t k = 0; k <= lista.size(); ++k) {
+    const char c = k < lista.size() ? lista[k] : ',';
+    if (en_cadena) {
+      if (c == '\\') ++k;
+      else if (c == '"') en_cadena = false;
+      continue;
+    }
+    if (c == '"') en_cadena = true;
+    else if (c == '(') ++profundidad;
+    else if (c == ')' && --profundidad < 0) return false;
+    else if (c == ',' && profundidad == 0) {
+      if (!es_par(lista.substr(inicio, k - inicio))) return false;
+      inicio = k + 1;
+    }
+  }
+  return !en_cadena && profundidad == 0;
+}
+
 bool atributo_de_test(std::string_view contenido) {
   for (size_t p = contenido.find("test"); p != std::string_view::npos; p = contenido.find("test", p + 1)) {
     const std::string_view antes = contenido.substr(0, p), despues = contenido.substr(p + 4);
-    if (std::all_of(antes.begin(), antes.end(), [](char c) { return de_nombre(static_cast<unsigned char>(c)); }) &&
-        std::all_of(despues.begin(), despues.end(), [](char c) { return tras_test(static_cast<unsigned char>(c)); }))
+    if (!std::all_of(antes.begin(), antes.end(), [](char c) { return de_nombre(static_cast<unsigned char>(c)); }))
+      continue;
+    if (std::all_of(despues.begin(), despues.end(), [](char c) { return tras_test(static_cast<unsigned char>(c)); }) ||
+        lista_de_pares(despues))
       return true;
   }
   return false;

@@ -55,6 +55,50 @@ bool movida_a_otro_archivo(const std::string& r, const FormaUnidad& f,
   return cuantas == 1;
 }
 
+bool abre(char c) { return c == '(' || c == '<' || c == '[' || c == '{'; }
+bool cierra(char c) { return c == ')' || c == '>' || c == ']' || c == '}'; }
+
+// The non-blank pieces of a text split at its commas at depth 0.
+uint64_t piezas(std::string_view t) {
+  uint64_t n = 0;
+  long profundidad = 0;
+  size_t inicio = 0;
+  for (size_t i = 0; i <= t.size(); ++i) {
+    if (i == t.size() || (t[i] == ',' && profundidad == 0)) {
+      if (!texto::recortar(t.substr(inicio, i - inicio)).empty()) ++n;
+      inicio = i + 1;
+    } else if (abre(t[i])) {
+      ++profundidad;
+    } else if (cierra(t[i])) {
+      --profundidad;
+    }
+  }
+  return n;
+}
+
+// The inside of a Dart parameter group ("[int b, int c]", "{b:int,c:int}")
+// that is the last parameter of a list, closing where the list ends.
+std::optional<std::string_view> grupo_final(std::string_view lista) {
+  long profundidad = 0;
+  size_t inicio = 0;
+  for (size_t i = 0; i < lista.size(); ++i) {
+    if (abre(lista[i])) ++profundidad;
+    else if (cierra(lista[i])) --profundidad;
+    else if (lista[i] == ',' && profundidad == 0) inicio = i + 1;
+  }
+  const std::string_view ultimo = texto::recortar(lista.substr(inicio));
+  if (ultimo.size() < 2) return std::nullopt;
+  const char a = ultimo.front(), z = ultimo.back();
+  if (!((a == '[' && z == ']') || (a == '{' && z == '}'))) return std::nullopt;
+  profundidad = 0;
+  for (size_t i = 0; i + 1 < ultimo.size(); ++i) {
+    if (abre(ultimo[i])) ++profundidad;
+    else if (cierra(ultimo[i])) --profundidad;
+    if (profundidad == 0) return std::nullopt;  // closed before the end: "[a] x]"
+  }
+  return ultimo.substr(1, ultimo.size() - 2);
+}
+
 }  // namespace
 
 uint64_t aridad(std::string_view firma) {
@@ -75,6 +119,12 @@ uint64_t aridad(std::string_view firma) {
         break;
       default: break;
     }
+  }
+  // A Dart group of optional or named parameters ends the list and holds
+  // one parameter per piece. Rust and Python lists never end in one that
+  // holds commas, so their count stays.
+  if (const auto grupo = grupo_final(t)) {
+    if (const uint64_t k = piezas(*grupo); k > 1) n += k - 1;
   }
   return n;
 }

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include <texto/citar.hpp>
 #include <texto/utf8.hpp>
@@ -226,6 +229,19 @@ std::string ruta_de_bloque(std::span<const std::string_view> bloque) {
 
 bool es_cabecera_diff(std::string_view l) { return l.size() >= 11 && l.starts_with("diff --git "); }
 
+// Whether "^{commit}" written after the revision applies to all of it: not
+// after a ":" (a path or a message search would take it in), nor inside a
+// "{" left open ("@{", "^{/text").
+bool se_pela_entera(std::string_view revision) {
+  if (revision.empty() || revision.find(':') != std::string_view::npos) return false;
+  long abiertas = 0;
+  for (char c : revision) {
+    if (c == '{') ++abiertas;
+    if (c == '}' && --abiertas < 0) return false;
+  }
+  return abiertas == 0;
+}
+
 }  // namespace
 
 bool contiene_simbolo(std::string_view texto, std::string_view nombre) {
@@ -278,9 +294,16 @@ std::expected<GitCliente, std::string> GitCliente::detectar() {
 }
 
 std::expected<std::string, std::string> GitCliente::resolve(std::string_view revision) const {
-  // One revision only (a range fails), never read as an option. Resolved
-  // as written first, then peeled to its commit (an annotated tag names the
-  // tag object): "^{commit}" written after ":/text" would join the search.
+  // One revision only (a range fails), never read as an option, peeled to
+  // its commit (an annotated tag names the tag object). Where "^{commit}"
+  // written after the revision peels it whole, one process answers; a
+  // failure is asked again step by step, so its error names the step.
+  if (se_pela_entera(revision)) {
+    auto r = git_ok({"rev-parse", "--verify", "--end-of-options", fmt::format("{}^{{commit}}", revision)});
+    if (r) return std::string(tu::recortar(*r));
+  }
+  // Resolved as written first, then peeled: "^{commit}" written after
+  // ":/text" would join the search.
   auto objeto = git_ok({"rev-parse", "--verify", "--end-of-options", std::string(revision)});
   if (!objeto) return std::unexpected(objeto.error());
   auto r = git_ok({"rev-parse", "--verify", "--end-of-options",
@@ -579,6 +602,34 @@ std::optional<std::string> GitCliente::ultimo_autor_de(std::string_view revision
   const auto t = tu::recortar(*r);
   if (t.empty()) return std::nullopt;
   return std::string(t);
+}
+
+std::vector<std::optional<std::string>> GitCliente::ultimos_autores_de(std::string_view revision,
+                                                                       std::span<const std::string> rutas,
+                                                                       size_t a_la_vez) const {
+  std::vector<std::optional<std::string>> autores(rutas.size());
+  // Each lookup is one short process that mostly waits on git: several run
+  // at once, each worker taking the next path until none is left.
+  std::atomic<size_t> siguiente{0};
+  auto trabajar = [&] {
+    for (size_t i; (i = siguiente++) < rutas.size();) autores[i] = ultimo_autor_de(revision, rutas[i]);
+  };
+  const size_t hilos = std::min(std::max<size_t>(a_la_vez, 1), rutas.size());
+  {
+    // The caller's thread is one of the workers; a thread the system
+    // refuses leaves its share to the others.
+    std::vector<std::jthread> otros;
+    otros.reserve(hilos > 0 ? hilos - 1 : 0);
+    for (size_t h = 1; h < hilos; ++h) {
+      try {
+        otros.emplace_back(trabajar);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    trabajar();
+  }
+  return autores;
 }
 
 std::expected<std::vector<std::string>, std::string> GitCliente::revs_desde(uint32_t dias) const {

@@ -339,13 +339,17 @@ void buscar_duenos(const Contexto& c, TandaExt& t) {
       }
     }
   }
-  for (const auto& archivo : con_callers_fuera) {
+  const std::vector<std::string> archivos(con_callers_fuera.begin(), con_callers_fuera.end());
+  std::vector<std::string> en_padre;
+  en_padre.reserve(archivos.size());
+  for (const auto& archivo : archivos) {
     // A renamed file had its old path at the parent.
     const auto vieja = c.fuentes.renombres.find(archivo);
-    const std::string& en_padre = vieja != c.fuentes.renombres.end() ? vieja->second : archivo;
-    if (auto autor = c.git.ultimo_autor_de(c.meta.padre, en_padre))
-      t.datos.ultimo_autor_por_archivo.emplace(archivo, std::move(*autor));
+    en_padre.push_back(vieja != c.fuentes.renombres.end() ? vieja->second : archivo);
   }
+  auto autores = c.git.ultimos_autores_de(c.meta.padre, en_padre);
+  for (size_t i = 0; i < archivos.size(); ++i)
+    if (autores[i]) t.datos.ultimo_autor_por_archivo.emplace(archivos[i], std::move(*autores[i]));
 }
 
 // Crate scope of the changed files and of the Rust caller files.

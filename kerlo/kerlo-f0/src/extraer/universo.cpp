@@ -398,6 +398,18 @@ Adyacencia adyacencia(const fs::path& raiz) {
   return memo_adyacencia().obtener(raiz, [&] { return calcular_adyacencia(raiz); });
 }
 
+namespace {
+
+// The paths a root package builds by itself: its library and binaries, its
+// tests, examples and benches, its build script. A stray "scripts/x.rs" is
+// not compiled by it.
+bool lo_compila_el_paquete_raiz(std::string_view archivo) {
+  return archivo == "build.rs" || archivo.starts_with("src/") || archivo.starts_with("tests/") ||
+         archivo.starts_with("examples/") || archivo.starts_with("benches/");
+}
+
+}  // namespace
+
 std::optional<std::string> dir_del_crate(const fs::path& raiz, std::string_view archivo) {
   std::vector<std::string_view> partes;
   std::size_t inicio = 0;
@@ -419,7 +431,7 @@ std::optional<std::string> dir_del_crate(const fs::path& raiz, std::string_view 
     std::error_code ec;
     if (fs::is_regular_file(raiz / candidato / "Cargo.toml", ec)) return candidato;
   }
-  if (!archivo.empty() && raiz_es_paquete(raiz)) return std::string{};
+  if (lo_compila_el_paquete_raiz(archivo) && raiz_es_paquete(raiz)) return std::string{};
   return std::nullopt;
 }
 

@@ -203,6 +203,23 @@ bool empieza_con_nombre_en_linea(std::string_view linea, std::string_view clave,
   return identificador_es(recortar_inicio(linea.substr(clave.size())), nombre);
 }
 
+// "from . import a, b as c" names modules of the package, one per imported
+// name: ".a" and ".b" (the dots as written). Empty for a module with a name
+// of its own ("from .x import y"), and for "from . import *".
+std::vector<std::string> submodulos_de(TSNode desde, TSNode modulo, std::string_view fuente) {
+  std::vector<std::string> out;
+  const std::string puntos = txt(modulo, fuente);
+  if (puntos.find_first_not_of('.') != std::string::npos) return out;
+  por_hijos(desde, [&](TSNode h) {
+    std::optional<TSNode> dotted;
+    if (es(h, "dotted_name") && !ts_node_eq(h, modulo)) dotted = h;
+    else if (es(h, "aliased_import")) dotted = campo(h, "name");
+    if (dotted) out.push_back(puntos + txt(*dotted, fuente));
+    return true;
+  });
+  return out;
+}
+
 }  // namespace
 
 VisibilidadSimbolo visibilidad_de(std::string_view nombre) {
@@ -316,7 +333,12 @@ std::optional<Referencias> Python::referencias(std::string_view fuente) const {
         return true;
       });
     } else if (tipo == "import_from_statement") {
-      if (auto m = campo(nodo, "module_name")) r.importados.insert(txt(*m, fuente));
+      if (auto m = campo(nodo, "module_name")) {
+        // A bare "from . import c" imports the module c, not the package.
+        auto submodulos = submodulos_de(nodo, *m, fuente);
+        if (submodulos.empty()) r.importados.insert(txt(*m, fuente));
+        for (auto& s : submodulos) r.importados.insert(std::move(s));
+      }
     }
   });
   ts_tree_cursor_delete(&cursor);
@@ -473,16 +495,8 @@ std::set<std::string> Python::reexportados(std::string_view fuente, const std::f
       return true;
     }
     // "from . import helpers": the names are the package's submodules.
-    por_hijos(nodo, [&](TSNode h) {
-      std::optional<TSNode> dotted;
-      if (es(h, "dotted_name") && !ts_node_eq(h, *m)) dotted = h;
-      else if (es(h, "aliased_import")) dotted = campo(h, "name");
-      if (dotted) {
-        if (auto n = normalizar_import(modulo + txt(*dotted, fuente), archivo); !n.empty())
-          nombres.insert(std::move(n));
-      }
-      return true;
-    });
+    for (const auto& sub : submodulos_de(nodo, *m, fuente))
+      if (auto n = normalizar_import(sub, archivo); !n.empty()) nombres.insert(std::move(n));
     return true;
   });
   return nombres;

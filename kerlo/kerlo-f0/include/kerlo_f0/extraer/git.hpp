@@ -11,6 +11,7 @@
 //   git -C <raiz_repo> -c core.quotePath=false -c grep.column=false
 //       -c i18n.logOutputEncoding=UTF-8 <arguments>
 // so the user's own settings cannot change what is parsed.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -51,6 +52,9 @@ struct ArchivosFuente {
   bool operator==(const ArchivosFuente&) const = default;
 };
 
+// How many last-author lookups run at once.
+inline constexpr size_t AUTORES_A_LA_VEZ = 8;
+
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
 struct GitCliente {
@@ -63,8 +67,9 @@ struct GitCliente {
   static std::expected<GitCliente, std::string> detectar();
 
   // Full id of the commit a revision names (":/text" included): resolved,
-  // then peeled to its commit. Ranges, options and revisions naming no
-  // commit are refused with git's own error.
+  // then peeled to its commit, by one rev-parse where "^{commit}" after the
+  // revision peels all of it. Ranges, options and revisions naming no
+  // commit are refused with git's own error, naming the step that failed.
   std::expected<std::string, std::string> resolve(std::string_view revision) const;
 
   std::expected<Metadatos, std::string> metadatos(std::string_view commit) const;
@@ -101,6 +106,11 @@ struct GitCliente {
   // "name <mail>" of the last commit touching the path; absent on any failure.
   std::optional<std::string> ultimo_autor_de(std::string_view revision,
                                              std::string_view ruta) const;
+  // ultimo_autor_de of each path, in the order given: one process per path,
+  // at most `a_la_vez` of them running at once.
+  std::vector<std::optional<std::string>> ultimos_autores_de(std::string_view revision,
+                                                             std::span<const std::string> rutas,
+                                                             size_t a_la_vez = AUTORES_A_LA_VEZ) const;
 
   // Commit ids, oldest first.
   std::expected<std::vector<std::string>, std::string> revs_desde(uint32_t dias) const;

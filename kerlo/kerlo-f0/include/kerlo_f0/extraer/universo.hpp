@@ -33,7 +33,9 @@ Adyacencia adyacencia(const std::filesystem::path& raiz);
 
 // Key of the nearest directory above `archivo` ('/'-separated, relative to
 // `raiz`) that holds a "Cargo.toml"; the root (key "") counts only when its
-// manifest has a [package] table (cached per root path, like the members).
+// manifest has a [package] table (cached per root path, like the members),
+// and then only for the paths that package compiles: "src/", "tests/",
+// "examples/", "benches/" and "build.rs".
 std::optional<std::string> dir_del_crate(const std::filesystem::path& raiz, std::string_view archivo);
 
 // Sorted, deduplicated ".rs" files under the given crates, root-relative with

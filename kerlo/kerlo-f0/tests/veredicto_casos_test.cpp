@@ -1,0 +1,116 @@
+// Verdicts on small repositories where one reading rule decides the finding:
+// a test attribute with a list of settings, the files a root package
+// compiles, a bare relative Python import, a Dart method moved to another
+// class of its file.
+#include "kerlo_f0/extraer/veredicto.hpp"
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include "apoyo/repo_temporal.hpp"
+
+using namespace kerlo_f0;
+using namespace kerlo_f0::extraer;
+using pruebas::RepoTemporal;
+
+namespace {
+
+// "detector unit [implicated files]" per finding of the verdict of HEAD.
+std::vector<std::string> hallazgos_de_head(const RepoTemporal& repo) {
+  git::GitCliente git{repo.raiz_texto()};
+  auto r = veredicto::veredicto_de_tanda(git, "HEAD");
+  if (!r) return {"error: " + r.error()};
+  std::vector<std::string> out;
+  for (const auto& h : r->first.hallazgos)
+    out.push_back(fmt::format("{} {} [{}]", kerlo_f0::texto(h.detector), h.unidad, fmt::join(h.implicados, ",")));
+  return out;
+}
+
+}  // namespace
+
+TEST(VeredictoCasos, UnTestConfiguradoPorParesQueSeQuitaDaDt1) {
+  RepoTemporal repo;
+  repo.escribir("Cargo.toml", "[package]\nname = \"t\"\nversion = \"0.1.0\"\n");
+  repo.escribir("src/lib.rs", "pub fn uno() -> u8 {\n    1\n}\n");
+  repo.escribir("tests/rt.rs",
+                "#[tokio::test(flavor = \"multi_thread\", worker_threads = 8)]\n"
+                "async fn muchos_hilos() {\n    assert_eq!(t::uno(), 1);\n}\n\n"
+                "#[test_case(1, 2)]\nfn un_caso(a: u8, b: u8) {\n    assert!(a < b);\n}\n\n"
+                "#[test]\nfn queda() {}\n");
+  repo.commit("tests");
+  repo.escribir("tests/rt.rs", "#[test]\nfn queda() {}\n");
+  repo.commit("quita dos funciones de tests/rt.rs");
+  // The test_case function is no test of its own: only the tokio test vanished.
+  EXPECT_EQ(hallazgos_de_head(repo), std::vector<std::string>{"DT-1 tests/rt.rs::muchos_hilos [tests/rt.rs]"});
+}
+
+TEST(VeredictoCasos, LoQueElPaqueteRaizNoCompilaSeReportaComoSinPaquete) {
+  struct Caso {
+    const char* que;
+    const char* manifiesto;
+    std::vector<std::string> hallazgos;
+  };
+  const std::vector<Caso> casos = {
+      // tests/uso.rs is compiled by the package, so the build reports it;
+      // scripts/probe.rs is compiled by nothing.
+      {"root package", "[package]\nname = \"t\"\nversion = \"0.1.0\"\n",
+       {"DT-2b src/lib.rs::Modo [scripts/probe.rs]"}},
+      {"no package at the root", "[workspace]\nmembers = []\n",
+       {"DT-2b src/lib.rs::Modo [scripts/probe.rs,tests/uso.rs]"}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    repo.escribir("Cargo.toml", c.manifiesto);
+    repo.escribir("src/lib.rs", "pub enum Modo {\n    A,\n    B,\n    C,\n}\n");
+    repo.escribir("scripts/probe.rs", "fn main() {\n    let _ = t::Modo::C;\n}\n");
+    repo.escribir("tests/uso.rs", "#[test]\nfn usa() {\n    let _ = t::Modo::C;\n}\n");
+    repo.commit("Modo");
+    repo.escribir("src/lib.rs", "pub enum Modo {\n    A,\n    B,\n}\n");
+    repo.commit("quita Modo::C");
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+}
+
+TEST(VeredictoCasos, UnImportRelativoDesnudoTraeSoloEseModulo) {
+  RepoTemporal repo;
+  repo.escribir("pyproject.toml", "[project]\nname = \"p\"\n");
+  repo.escribir("pkg/__init__.py", "");
+  repo.escribir("pkg/a.py", "def f():\n    return 1\n");
+  // b.py imports the module c alone: its f() is some other f.
+  repo.escribir("pkg/b.py", "from . import c\n\n\ndef g():\n    return f()\n");
+  repo.escribir("pkg/c.py", "def h():\n    return 2\n");
+  repo.escribir("pkg/d.py", "from . import a\n\n\ndef k():\n    return a.f()\n");
+  repo.commit("paquete");
+  repo.escribir("pkg/a.py", "def e(x):\n    return x\n");
+  repo.commit("quita f");
+  EXPECT_EQ(hallazgos_de_head(repo), std::vector<std::string>{"DT-2a pkg/a.py::f [pkg/d.py]"});
+}
+
+TEST(VeredictoCasos, MetodoDartMovidoAOtraClaseSeComparaConTodosSusParametros) {
+  struct Caso {
+    const char* que;
+    const char* metodo_nuevo;
+    std::vector<std::string> hallazgos;
+  };
+  const std::vector<Caso> casos = {
+      {"the same three parameters: moved, no DT-2a", "  void m(int a, int b, int c) {}\n",
+       {"DT-2b lib/a.dart::A [bin/main.dart]"}},
+      {"one parameter fewer: DT-2a", "  void m(int a, int b) {}\n",
+       {"DT-2b lib/a.dart::A [bin/main.dart]", "DT-2a lib/a.dart::A::m [bin/main.dart]"}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    repo.escribir("pubspec.yaml", "name: p\n");
+    repo.escribir("lib/a.dart",
+                  "class A {\n  void m(int a, [int b = 0, int c = 0]) {}\n}\n\nclass B {\n  void otro() {}\n}\n");
+    repo.escribir("bin/main.dart", "import 'package:p/a.dart';\n\nvoid main() {\n  A().m(1);\n}\n");
+    repo.commit("A.m");
+    repo.escribir("lib/a.dart", std::string("class A {}\n\nclass B {\n  void otro() {}\n\n") + c.metodo_nuevo + "}\n");
+    repo.commit("m pasa a B");
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+}

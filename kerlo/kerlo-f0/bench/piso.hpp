@@ -103,12 +103,15 @@ inline double git_ms(const kerlo_f0::extraer::git::GitCliente& git, const std::v
 }
 
 // What the verdict reads through git: the changed files at both sides and
-// the caller files it parses at the parent (for their imports or their bound
-// names), with the names it greps for.
+// the files it parses at the parent (callers, for their imports or their
+// bound names; Dart barrels and Python package inits, for re-exports), with
+// the greps it runs at the parent (the queried names; for Dart, the files
+// with an export directive).
 struct Lectura {
   std::vector<std::string> pedidos;  // "rev:path", as cat-file takes them
   std::vector<Texto> textos;         // the texts of `pedidos` that exist and are parsed
   std::vector<std::string> nombres;  // the queried names
+  std::vector<std::vector<std::string>> greps;  // git arguments of each grep
   size_t cambiados = 0;
   size_t de_caller = 0;  // caller files read at the parent
   size_t lineas_caller = 0;
@@ -125,10 +128,41 @@ inline Lectura lo_que_lee(const kerlo_f0::extraer::git::GitCliente& git, const s
     rutas.push_back(a);
   }
   l.cambiados = ext.datos.evento.archivos.size();
+  l.nombres = kerlo_f0::extraer::nombres_a_consultar(ext.datos.formas_antes, ext.datos.formas_despues);
+  std::vector<std::string> grep = {"grep", "--no-color", "-F", "-n"};
+  for (const auto& n : l.nombres) grep.insert(grep.end(), {"-e", n});
+  grep.push_back(padre);
+  if (!l.nombres.empty()) l.greps.push_back(std::move(grep));
   std::set<std::string> de_caller;
   for (const auto& [a, imports] : ext.datos.imports_por_archivo) de_caller.insert(a);
   for (const auto& [a, ligados] : ext.datos.ligaduras_por_archivo) de_caller.insert(a);
   l.de_caller = de_caller.size();
+  std::set<std::string> de_reexportes;
+  bool dart_en_lib = false;
+  for (const auto& [a, nombres] : ext.datos.importado_como) {
+    if (a.ends_with(".dart") && a.starts_with("lib/")) dart_en_lib = true;
+    // The inits of the packages above a Python file.
+    std::string dir = a.ends_with("/__init__.py") ? a.substr(0, a.rfind('/')) : a;
+    if (a.ends_with(".py"))
+      while (dir.rfind('/') != std::string::npos) {
+        dir.resize(dir.rfind('/'));
+        de_reexportes.insert(dir + "/__init__.py");
+      }
+  }
+  if (dart_en_lib) {
+    std::vector<std::string> barriles = {"grep", "-l", "-z", "-w", "-e", "export", padre, "--", "lib/*.dart"};
+    if (auto r = git.git(barriles); r && r->estado.exito()) {
+      const std::string todo(r->salida.begin(), r->salida.end());
+      for (size_t i = 0, fin; i < todo.size(); i = fin + 1) {
+        fin = std::min(todo.find('\0', i), todo.size());
+        std::string_view x(todo.data() + i, fin - i);
+        if (x.starts_with(padre + ":")) x.remove_prefix(padre.size() + 1);
+        if (!x.empty()) de_reexportes.emplace(x);
+      }
+    }
+    l.greps.push_back(std::move(barriles));
+  }
+  for (const auto& a : de_reexportes) de_caller.insert(a);
   for (const auto& a : de_caller) {
     l.pedidos.push_back(padre + ":" + a);
     rutas.push_back(a);
@@ -137,7 +171,6 @@ inline Lectura lo_que_lee(const kerlo_f0::extraer::git::GitCliente& git, const s
   if (blobs)
     for (size_t i = 0; i < blobs->size() && i < rutas.size(); ++i)
       if (const auto* g = gramatica_de(rutas[i]); g && (*blobs)[i]) l.textos.push_back({g, *(*blobs)[i]});
-  l.nombres = kerlo_f0::extraer::nombres_a_consultar(ext.datos.formas_antes, ext.datos.formas_despues);
   for (const auto& [n, ls] : ext.datos.callers_por_nombre) l.lineas_caller += ls.size();
   return l;
 }
@@ -161,13 +194,10 @@ inline Piso medir_piso(const kerlo_f0::extraer::git::GitCliente& git, const std:
   p.textos = todos.size();
   std::string lotes;
   for (const auto& x : l.pedidos) lotes += x + "\n";
-  std::vector<std::string> grep = {"grep", "--no-color", "-F", "-n"};
-  for (const auto& n : l.nombres) grep.insert(grep.end(), {"-e", n});
-  grep.push_back(padre);
   p.git += git_ms(git, {"show", "-s", "--format=%H%n%P%n%an <%ae>%n%ct%n%B", sha});
   p.git += git_ms(git, {"diff-tree", "-r", "-M", "--name-status", "--no-commit-id", padre, sha});
   p.git += git_ms(git, {"cat-file", "--batch"}, lotes);
-  if (!l.nombres.empty()) p.git += git_ms(git, grep);
+  for (const auto& g : l.greps) p.git += git_ms(git, g);
   p.parse = parsear(todos, hilos_del_piso());
   return p;
 }

@@ -302,16 +302,35 @@ std::expected<Arbol, std::string> Lector::leer(std::string_view texto, Vigilanci
 
 // ---- children -------------------------------------------------------------
 
+TSTreeCursor& cursor_del_hilo(UsoDeCursor uso, TSNode n) {
+  struct Cursores {
+    std::array<TSTreeCursor, 3> c{};
+    std::array<bool, 3> creado{};
+    ~Cursores() {
+      for (std::size_t i = 0; i < c.size(); ++i)
+        if (creado[i]) ts_tree_cursor_delete(&c[i]);
+    }
+  };
+  thread_local Cursores cursores;
+  const auto i = static_cast<std::size_t>(uso);
+  if (!cursores.creado[i]) {
+    cursores.c[i] = ts_tree_cursor_new(n);
+    cursores.creado[i] = true;
+  } else {
+    ts_tree_cursor_reset(&cursores.c[i], n);
+  }
+  return cursores.c[i];
+}
+
 std::vector<Hijo> hijos(TSNode n) {
   std::vector<Hijo> out;
   out.reserve(ts_node_child_count(n));
-  TSTreeCursor c = ts_tree_cursor_new(n);
+  TSTreeCursor& c = cursor_del_hilo(UsoDeCursor::Hijos, n);
   if (ts_tree_cursor_goto_first_child(&c)) {
     do {
       out.push_back({ts_tree_cursor_current_node(&c), ts_tree_cursor_current_field_id(&c)});
     } while (ts_tree_cursor_goto_next_sibling(&c));
   }
-  ts_tree_cursor_delete(&c);
   return out;
 }
 
@@ -517,7 +536,7 @@ std::string tokens(const Arbol& a, TSNode n) {
     tras_apertura = es_delimitador && (palabra == "(" || palabra == "[");
   };
   // Iterative, so that deeply nested fragments cannot exhaust the stack.
-  TSTreeCursor c = ts_tree_cursor_new(n);
+  TSTreeCursor& c = cursor_del_hilo(UsoDeCursor::Tokens, n);
   uint32_t profundidad = 0;
   while (true) {
     TSNode actual = ts_tree_cursor_current_node(&c);
@@ -563,7 +582,6 @@ std::string tokens(const Arbol& a, TSNode n) {
     }
     if (!siguio) break;
   }
-  ts_tree_cursor_delete(&c);
   return out;
 }
 

@@ -36,7 +36,7 @@ class Recorrido {
       : a_(a), modo_(modo), f_(campos()), formas_(formas) {}
 
   void correr() {
-    TSTreeCursor c = ts_tree_cursor_new(a_.raiz());
+    TSTreeCursor& c = cursor_del_hilo(UsoDeCursor::Recorrido, a_.raiz());
     marcos_.push_back({Clase::SourceFile, 0});
     bool hay = ts_tree_cursor_goto_first_child(&c);
     while (hay) {
@@ -56,7 +56,6 @@ class Recorrido {
         salir();
       }
     }
-    ts_tree_cursor_delete(&c);
   }
 
   RecolectorUsos usos;

@@ -1,13 +1,17 @@
 #pragma once
-// The two workspaces the verdict benchmarks judge, each a hermetic git
+// The workspaces the verdict benchmarks judge, each a hermetic git
 // repository of two commits ("base", then the judged change) in a fresh
 // temporary directory:
 //
 //   "generado": 50 crates of 40 files each, all depending on a core crate by
 //   path; the judged commit removes and reshapes public items of the core.
 //   "debian": the same arrangement over the Rust crate sources that Debian's
-//   librust-*-dev packages install under /usr/share/cargo/registry (a widely
-//   used crate, or the one with the most public functions, is the core).
+//   librust-*-dev packages install under /usr/share/cargo/registry, around a
+//   widely used crate as the core (refused when none of those is installed).
+//   "python": the sources of Debian's python3-flask as a package; the judged
+//   commit removes public functions its modules import relatively.
+//   "dart": a generated Dart package whose consumers reach the core through
+//   barrels; the judged commit removes and reshapes public functions.
 //
 //   banco::Espacio e = banco::crear_espacio("debian");  // sets HOME and git's identity
 //   ... judge HEAD in e.raiz ...
@@ -91,22 +95,25 @@ inline void debian(const fs::path& raiz) {
     fmt::print(stderr, "no hay fuentes de crates en /usr/share/cargo/registry\n");
     std::exit(1);
   }
-  // The core: a widely used crate with plain public functions when one is
-  // installed, else the crate with the most public functions.
+  // The core: a widely used crate with plain public functions. Another
+  // crate would do as a workspace but not as a change: with few public
+  // functions the judged commit has nothing to remove, and the verdict
+  // would be measured without a single query name or seed.
+  static constexpr const char* PREFERIDOS[] = {"bytes-", "chrono-", "itertools-", "indexmap-", "regex-syntax-"};
   fs::path nucleo;
-  size_t mejor = 0;
-  for (const char* preferido : {"bytes-", "chrono-", "itertools-", "indexmap-", "regex-syntax-"}) {
+  for (const char* preferido : PREFERIDOS) {
     for (const auto& c : todas)
       if (c.filename().string().starts_with(preferido)) nucleo = c;
     if (!nucleo.empty()) break;
   }
-  if (!nucleo.empty()) mejor = pub_fns(nucleo);
-  if (mejor == 0)
-    for (const auto& c : todas)
-      if (size_t n = pub_fns(c); n > mejor) {
-        mejor = n;
-        nucleo = c;
-      }
+  if (nucleo.empty()) {
+    fmt::print(stderr,
+               "núcleo: no está instalado ninguno de los crates preferidos (bytes, chrono, itertools, indexmap, "
+               "regex-syntax) en /usr/share/cargo/registry — sin él el cambio no quita nada público y no se mide "
+               "detección; scripts/setup instala librust-bytes-dev\n");
+    std::exit(1);
+  }
+  const size_t mejor = pub_fns(nucleo);
   fmt::print("núcleo: {} ({} pub fn)\n", nucleo.filename().string(), mejor);
   copiar_rs(nucleo, raiz / "crates/nucleo", 40);
   escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
@@ -149,12 +156,113 @@ inline void cambiar_debian(const fs::path& raiz) {
   }
 }
 
+// The Python sources of Debian's python3-flask, as the package "flask" of
+// a project with a pyproject.toml.
+inline void python(const fs::path& raiz) {
+  const fs::path desde = "/usr/lib/python3/dist-packages/flask";
+  std::error_code ec;
+  if (!fs::is_regular_file(desde / "helpers.py", ec)) {
+    fmt::print(stderr, "no están las fuentes de python3-flask en {} — scripts/setup instala python3-flask\n",
+               desde.string());
+    std::exit(1);
+  }
+  size_t n = 0;
+  for (auto it = fs::recursive_directory_iterator(desde, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file() && it->path().extension() == ".py") {
+      escribir(raiz / "flask" / fs::relative(it->path(), desde), leer(it->path()));
+      ++n;
+    }
+  fmt::print("paquete: flask ({} módulos)\n", n);
+  escribir(raiz / "pyproject.toml", "[project]\nname = \"flask\"\nversion = \"2.2.2\"\n");
+}
+
+// Removes the top-level `def nombre(` and its body: up to the next line that
+// starts at column 0 (a closing ")" of a signature does not end it).
+inline void quitar_def_python(std::string& s, std::string_view nombre) {
+  const size_t a = s.find(fmt::format("\ndef {}(", nombre));
+  if (a == std::string::npos) {
+    fmt::print(stderr, "no está def {} en flask/helpers.py\n", nombre);
+    std::exit(1);
+  }
+  size_t b = s.find('\n', a + 1);
+  while (b != std::string::npos && b + 1 < s.size() && (s[b + 1] == ' ' || s[b + 1] == '\n' || s[b + 1] == ')'))
+    b = s.find('\n', b + 1);
+  s.erase(a + 1, (b == std::string::npos ? s.size() : b + 1) - (a + 1));
+}
+
+// Two public helpers that app.py and cli.py import with "from .helpers
+// import" removed, and one reshaped (a parameter dropped).
+inline void cambiar_python(const fs::path& raiz) {
+  const fs::path p = raiz / "flask/helpers.py";
+  std::string s = leer(p);
+  quitar_def_python(s, "get_debug_flag");
+  quitar_def_python(s, "get_load_dotenv");
+  const std::string firma = "def get_flashed_messages(\n    with_categories: bool = False, category_filter: t.Iterable[str] = ()\n)";
+  const size_t f = s.find(firma);
+  if (f == std::string::npos) {
+    fmt::print(stderr, "no está la firma de get_flashed_messages en flask/helpers.py\n");
+    std::exit(1);
+  }
+  s.replace(f, firma.size(), "def get_flashed_messages(\n    with_categories: bool = False\n)");
+  escribir(p, s);
+}
+
+// A Dart package "paquete": 40 core files (a class N{j} and functions
+// n{j}_0..n{j}_4) behind two barrels (lib/paquete.dart exports
+// lib/src/nucleo.dart, which exports every core file), and 24 folders of 20
+// consumer files that import only the top barrel and call n{j}_0, n{j}_1
+// and build N{j}.
+inline void dart(const fs::path& raiz) {
+  escribir(raiz / "pubspec.yaml", "name: paquete\nenvironment:\n  sdk: '>=3.0.0 <4.0.0'\n");
+  std::string barril;
+  for (int j = 0; j < 40; ++j) {
+    std::string s = fmt::format("class N{0} {{\n  final int a;\n  final int b;\n  N{0}(this.a, this.b);\n}}\n\n", j);
+    for (int k = 0; k < 5; ++k)
+      s += fmt::format("int n{}_{}(int x) {{\n  final y = x * {};\n  return y ^ (y >> 3);\n}}\n\n", j, k, k + 3);
+    escribir(raiz / "lib/src/nucleo" / fmt::format("n{}.dart", j), s);
+    barril += fmt::format("export 'nucleo/n{}.dart';\n", j);
+  }
+  escribir(raiz / "lib/src/nucleo.dart", barril);
+  escribir(raiz / "lib/paquete.dart", "library paquete;\n\nexport 'src/nucleo.dart';\n");
+  for (int i = 1; i <= 24; ++i)
+    for (int j = 0; j < 20; ++j) {
+      std::string s = "import 'package:paquete/paquete.dart';\n\n";
+      s += fmt::format("class S{0}_{1} {{\n  final int v;\n  final List<int> w;\n  S{0}_{1}(this.v, this.w);\n}}\n\n", i, j);
+      s += fmt::format(
+          "int f{0}_{1}(int x) {{\n  final a = n{1}_0(x);\n  final b = n{1}_1(a);\n  final n = N{1}(a, b);\n"
+          "  return ayuda{0}_{1}(n.a + n.b);\n}}\n\n",
+          i, j);
+      for (int k = 0; k < 8; ++k)
+        s += fmt::format(
+            "int ayuda{0}_{1}{2}(int y) {{\n  var t = y;\n  for (var i = 0; i < {3}; i++) {{\n    t = (t << 1) ^ 0x9e37;\n  }}\n"
+            "  if (t % 3 == 0) {{\n    return t;\n  }} else if (t % 3 == 1) {{\n    return t + 1;\n  }}\n  return t - 2;\n}}\n\n",
+            i, j, k == 0 ? std::string() : fmt::format("_{}", k), k + 2);
+      escribir(raiz / "lib/src" / fmt::format("c{:02}", i) / fmt::format("m{}.dart", j), s);
+    }
+}
+
+// n{j}_0 removed and n{j}_1 reshaped (its parameter a double) in the first
+// ten core files.
+inline void cambiar_dart(const fs::path& raiz) {
+  for (int j = 0; j < 10; ++j) {
+    const fs::path p = raiz / "lib/src/nucleo" / fmt::format("n{}.dart", j);
+    std::string s = leer(p);
+    const size_t a = s.find(fmt::format("int n{}_0(", j));
+    const size_t b = s.find("}\n\n", a);
+    s.erase(a, b + 3 - a);
+    const std::string firma = fmt::format("int n{}_1(int x)", j);
+    s.replace(s.find(firma), firma.size(), fmt::format("int n{}_1(double x)", j));
+    escribir(p, s);
+  }
+}
+
 struct Espacio {
   fs::path base;  // the temporary directory: HOME, git's configuration, the workspace
   fs::path raiz;  // the workspace's repository, HEAD the judged change
 };
 
-// `modo` "debian" or anything else for the generated workspace.
+// `modo` "debian", "python", "dart", or anything else for the generated workspace.
 inline Espacio crear_espacio(std::string_view modo) {
   std::string plantilla = (fs::temp_directory_path() / "kerlo-banco-XXXXXX").string();
   if (!::mkdtemp(plantilla.data())) {
@@ -167,12 +275,20 @@ inline Espacio crear_espacio(std::string_view modo) {
   git_o_morir(e.raiz, {"init", "-q", "-b", "main"});
   if (modo == "debian")
     debian(e.raiz);
+  else if (modo == "python")
+    python(e.raiz);
+  else if (modo == "dart")
+    dart(e.raiz);
   else
     generar(e.raiz);
   git_o_morir(e.raiz, {"add", "-A"});
   git_o_morir(e.raiz, {"commit", "-q", "-m", "base"});
   if (modo == "debian")
     cambiar_debian(e.raiz);
+  else if (modo == "python")
+    cambiar_python(e.raiz);
+  else if (modo == "dart")
+    cambiar_dart(e.raiz);
   else
     cambiar_generado(e.raiz);
   git_o_morir(e.raiz, {"commit", "-q", "-a", "-m", "quita y reforma el núcleo"});

@@ -10,8 +10,10 @@
 // checked against another parser. The workers take the files one at a
 // time; the "mezcla" runs read the same files in a fixed shuffled order, so
 // that the worker scaling shows apart from where the big files of the sorted
-// tree fall.
+// tree fall. The "parse" runs are the bare tree-sitter parse of the same
+// texts, the floor the reader's own work is measured against.
 #include <benchmark/benchmark.h>
+#include <tree_sitter/api.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -27,6 +29,8 @@
 
 #include "extraer/sintaxis/corredor.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
+
+extern "C" const TSLanguage* tree_sitter_rust();
 
 namespace {
 
@@ -54,6 +58,28 @@ void cargar(const fs::path& dir) {
     g_bytes += texto.size();
     g_blobs.push_back({r.string(), std::nullopt, std::move(texto)});
   }
+}
+
+// The bare parse's result: how many trees came out.
+struct Arboles {
+  std::size_t n = 0;
+};
+void fusionar(Arboles& total, Arboles&& parte) { total.n += parte.n; }
+
+Arboles parsear(std::size_t d, std::size_t h) {
+  thread_local TSParser* p = [] {
+    TSParser* nuevo = ts_parser_new();
+    ts_parser_set_language(nuevo, tree_sitter_rust());
+    return nuevo;
+  }();
+  Arboles r;
+  for (std::size_t i = d; i < h; ++i) {
+    const std::string& t = *g_blobs[i].despues;
+    TSTree* a = ts_parser_parse_string(p, nullptr, t.data(), static_cast<uint32_t>(t.size()));
+    r.n += a != nullptr;
+    ts_tree_delete(a);
+  }
+  return r;
 }
 
 template <class R, class Serie>
@@ -114,6 +140,10 @@ int main(int argc, char** argv) {
   auto usos = [](std::size_t d, std::size_t h) { return sx::corrida_usos(g_blobs, d, h); };
   auto ambos = [](std::size_t d, std::size_t h) { return sx::corrida_formas_y_usos(g_blobs, d, h); };
   for (std::size_t hilos : {1u, 2u, 4u, 8u}) {
+    benchmark::RegisterBenchmark(fmt::format("parse/hilos:{}", hilos).c_str(),
+                                 [=](benchmark::State& st) { medir<Arboles>(st, hilos, parsear); })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(fmt::format("formas/hilos:{}", hilos).c_str(),
                                  [=](benchmark::State& st) { medir<sx::ResultadoFormas>(st, hilos, formas); })
         ->UseRealTime()

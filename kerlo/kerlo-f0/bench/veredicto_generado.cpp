@@ -1,96 +1,46 @@
-// The verdict on a large workspace beside its floor, measured in one run.
+// The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|debian] [--vueltas N]
+//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
-// around a core crate) and "debian" (the same arrangement over Debian's
-// packaged Rust crate sources).
-//
-// The floor is what the verdict cannot avoid: the git commands (show,
-// diff-tree, cat-file of the changed blobs, grep of the queried names at the
-// parent) plus a bare tree-sitter parse of every text it must read (the
-// changed blobs before and after, and the Rust files of the cone), on as many
-// threads as the Rust reader uses.
-#include <algorithm>
+// around a core crate), "debian" (the same arrangement over Debian's
+// packaged Rust crate sources), "python" (Debian's flask sources) and "dart"
+// (a generated package with barrels). The floor is that of piso.hpp. Each
+// round prints the verdict, its floor and their ratio; the last line gives
+// the medians. --conservar keeps the workspace and prints its path, to
+// profile the verdict alone (kerlo_f0_bench_veredicto HEAD in it).
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
-#include <texto/utf8.hpp>
-#include <tree_sitter/api.h>
 
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/tanda.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
-#include "kerlo_f0/proceso.hpp"
 #include "espacios.hpp"
-
-extern "C" const TSLanguage* tree_sitter_rust();
+#include "piso.hpp"
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
 namespace fs = std::filesystem;
-using Reloj = std::chrono::steady_clock;
-
-namespace {
-
-using namespace banco;
-
-double ms_desde(Reloj::time_point t) {
-  return std::chrono::duration<double, std::milli>(Reloj::now() - t).count();
-}
-
-// Wall time of parsing the texts on `hilos` threads.
-double parsear(const std::vector<std::string>& textos, size_t hilos) {
-  const auto t = Reloj::now();
-  std::atomic<size_t> siguiente{0};
-  std::vector<std::thread> ts;
-  for (size_t h = 0; h < hilos; ++h)
-    ts.emplace_back([&] {
-      TSParser* p = ts_parser_new();
-      ts_parser_set_language(p, tree_sitter_rust());
-      for (size_t i; (i = siguiente++) < textos.size();) {
-        TSTree* a = ts_parser_parse_string(p, nullptr, textos[i].data(), static_cast<uint32_t>(textos[i].size()));
-        ts_tree_delete(a);
-      }
-      ts_parser_delete(p);
-    });
-  for (auto& x : ts) x.join();
-  return ms_desde(t);
-}
-
-double git_ms(const git::GitCliente& git, const std::vector<std::string>& args, const std::optional<std::string>& entrada = {}) {
-  std::vector<std::string> a = {"git", "-C", git.raiz_repo, "-c", "core.quotePath=false"};
-  a.insert(a.end(), args.begin(), args.end());
-  const auto t = Reloj::now();
-  proceso::Opciones o;
-  o.entrada = entrada;
-  auto r = proceso::ejecutar(a, o);
-  if (!r) fmt::print(stderr, "git: {}\n", r.error());
-  return ms_desde(t);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
+  using namespace banco;
   std::string modo = "generado";
   int vueltas = 3;
+  bool conservar = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--vueltas" && i + 1 < argc)
       vueltas = std::atoi(argv[++i]);
+    else if (a == "--conservar")
+      conservar = true;
     else
       modo = a;
   }
@@ -101,37 +51,29 @@ int main(int argc, char** argv) {
   const std::string sha = *git.resolve("HEAD");
   const std::string padre = *git.resolve("HEAD^");
 
-  // What the verdict must read, for the floor: the changed blobs, the query
-  // names and the cone's files.
+  // What the verdict must read, for the floor.
   auto ext = extraer_tanda(git, sha);
   if (!ext) {
     fmt::print(stderr, "{}\n", ext.error());
     return 1;
   }
-  std::vector<std::string> pedidos, textos;
-  size_t bytes = 0;
-  for (const auto& a : ext->datos.evento.archivos) {
-    pedidos.push_back(padre + ":" + a);
-    pedidos.push_back(sha + ":" + a);
-  }
-  const auto pares = *git.cat_file_batch(pedidos);
-  for (const auto& p : pares)
-    if (p) textos.push_back(*p);
-  const std::vector<std::string> nombres = nombres_a_consultar(ext->datos.formas_antes, ext->datos.formas_despues);
-  std::vector<std::string> grep = {"grep", "--no-color", "-F", "-n"};
-  for (const auto& n : nombres) grep.insert(grep.end(), {"-e", n});
-  grep.push_back(padre);
-  std::string lotes;
-  for (const auto& p : pedidos) lotes += p + "\n";
-  size_t lineas_caller = 0;
-  for (const auto& [n, ls] : ext->datos.callers_por_nombre) lineas_caller += ls.size();
+  const Lectura lectura = lo_que_lee(git, sha, padre, *ext);
+  const std::vector<std::string>& nombres = lectura.nombres;
   ext = TandaExt{};
+  if (nombres.empty()) {
+    fmt::print(stderr, "el cambio no quita ni reforma nada público: el veredicto no tendría nada que detectar\n");
+    return 1;
+  }
+  if (conservar) {
+    fmt::print("espacio {}\n", raiz.string());
+    return 0;
+  }
 
-  fmt::print("modo {} · {} hilos · {} archivos cambiados · {} nombres · {} líneas de caller\n", modo,
-             std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency())), pedidos.size() / 2,
-             nombres.size(), lineas_caller);
-
-  const size_t hilos = std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
+  const size_t hilos = hilos_del_piso();
+  fmt::print("modo {} · {} hilos · {} archivos cambiados · {} nombres · {} líneas de caller · {} textos de caller\n",
+             modo, hilos, lectura.cambiados, nombres.size(), lectura.lineas_caller,
+             lectura.de_caller);
+  std::vector<double> veredictos, pisos, razones;
   for (int v = 0; v < vueltas; ++v) {
     auto j = veredicto::juzgar(git, sha);
     if (!j) {
@@ -153,7 +95,7 @@ int main(int argc, char** argv) {
     const double m_cono = ms_desde(t0);
     {
       // The git client calls of the extraction, one by one.
-      const std::vector<std::string> ext_rs = {"rs"};
+      const std::vector<std::string> ext_rs = {"rs", "py", "dart"};
       auto r0 = Reloj::now();
       auto md = git.metadatos(sha);
       const double g_meta = ms_desde(r0);
@@ -213,25 +155,23 @@ int main(int argc, char** argv) {
           blobs.size(), c_leer, c_parse, c_dinamico, c_grafo);
     }
     fmt::print("  pasos: extracción {:.0f} ms · detectores {:.0f} ms · conos {:.0f} ms\n", m_ext, m_det, m_cono);
-    std::vector<std::string> todos = textos;
-    for (const auto& a : j->conos.archivos) todos.push_back(leer(raiz / a));
-    bytes = 0;
-    for (const auto& t : todos) bytes += t.size();
-    double g = 0;
-    g += git_ms(git, {"show", "-s", "--format=%H%n%P%n%an <%ae>%n%ct%n%B", sha});
-    g += git_ms(git, {"diff-tree", "-r", "-M", "--name-status", "--no-commit-id", padre, sha});
-    g += git_ms(git, {"cat-file", "--batch"}, lotes);
-    g += git_ms(git, grep);
-    const double p = parsear(todos, hilos);
-    const double piso = g + p;
+    std::vector<Texto> del_cono;
+    for (const auto& a : j->conos.archivos) del_cono.push_back({gramatica_de(a), leer(raiz / a)});
+    const Piso piso = medir_piso(git, sha, padre, lectura, del_cono);
+    const double razon = static_cast<double>(j->veredicto.ms) / piso.total();
+    veredictos.push_back(static_cast<double>(j->veredicto.ms));
+    pisos.push_back(piso.total());
+    razones.push_back(razon);
     fmt::print(
         "vuelta {}: veredicto {} ms · piso {:.0f} ms (git {:.0f} + parse {:.0f} de {} textos, {:.1f} MB) · razón {:.2f} · "
         "{} hallazgos · {} semillas · grafo {} nodos {} aristas · {}\n",
-        v + 1, j->veredicto.ms, piso, g, p, todos.size(), bytes / 1e6, j->veredicto.ms / piso,
+        v + 1, j->veredicto.ms, piso.total(), piso.git, piso.parse, piso.textos, piso.bytes / 1e6, razon,
         j->veredicto.hallazgos.size(), j->conos.por_semilla.size(), j->conos.nodos, j->conos.aristas,
         veredicto::sugerencia(j->veredicto, j->conos));
     std::fflush(stdout);
   }
+  fmt::print("medianas de {} vueltas: veredicto {:.0f} ms · piso {:.0f} ms · razón {:.2f}\n", vueltas,
+             mediana(veredictos), mediana(pisos), mediana(razones));
   borrar_espacio(espacio);
   return 0;
 }

@@ -94,6 +94,30 @@ TEST(Cono, ConoIncrementalSobreUnWorkspaceTemporal) {
   }
 }
 
+TEST(Cono, LoQueLaExtraccionYaLeyoNoSeLeeDeNuevo) {
+  namespace sx = kerlo_f0::extraer::sintaxis;
+  DirTemporal raiz;
+  workspace(raiz);
+  const Claves semillas = {{"a/src/lib.rs", "base"}};
+  const v::ConoIncremental sin = v::cono_incremental(raiz.ruta, Lista{"a"}, semillas);
+  auto leido = [](const std::string& ruta, const std::string& texto) {
+    return *sx::formas_y_usos_de(ruta, texto);
+  };
+  const std::string main_rs = "fn main() { let _ = medio(); }\n";
+  // What the extraction really read of the same bytes: the same cones.
+  const std::vector<sx::TextoLeido> fieles = {{"c/src/main.rs", main_rs, leido("c/src/main.rs", main_rs)}};
+  EXPECT_EQ(v::cono_incremental(raiz.ruta, Lista{"a"}, semillas, fieles), sin);
+  // A reading the cone takes shows in its result; one of other bytes (the
+  // file changed since) is not taken.
+  const std::vector<sx::TextoLeido> marcados = {
+      {"c/src/main.rs", main_rs, leido("c/src/main.rs", "fn main() { base() }\n")},
+      {"b/src/lib.rs", "pub fn medio() {}\n", leido("b/src/lib.rs", "pub fn medio() {}\n")},
+  };
+  const v::ConoIncremental r = v::cono_incremental(raiz.ruta, Lista{"a"}, semillas, marcados);
+  ASSERT_EQ(r.por_semilla.size(), 1u);
+  EXPECT_EQ(r.por_semilla[0].directos, (Claves{{"b/src/lib.rs", "medio"}, {"c/src/main.rs", "main"}}));
+}
+
 TEST(Cono, SinSemillasElUniversoSigueLleno) {
   DirTemporal raiz;
   workspace(raiz);

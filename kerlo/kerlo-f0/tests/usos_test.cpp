@@ -87,6 +87,37 @@ TEST(Usos, Casos) {
 
 TEST(Usos, ErrorDelParser) { EXPECT_FALSE(sx::usos_de("a.rs", "fn f( {").has_value()); }
 
+// The forms and uses read in one walk are those the two separate readings
+// give, on the shapes where the walks could part: attributes before an item
+// (and a comment between them), items the uses walk does not enter, nested
+// functions, trait and inherent impls, and an identifier mentioned many times.
+TEST(FormasYUsos, UnRecorridoIgualADos) {
+  const std::vector<std::string> casos = {
+      "#[derive(Serialize)]\n// nota\npub struct S { pub a: u8, b: Vec<T> }\nfn f() { g(); g(); h::g(); S { a: 1 } }",
+      "#![allow(dead_code)]\n#[derive(Clone)]\nenum E { A(u8), B { x: i32 } }\n#[cfg(test)]\nmod t { fn p() { q() } }",
+      "impl S { pub fn m(&self, x: &'a str) -> Option<u8> { fn dentro() { z() } self.n(x) } }\n"
+      "impl Tr for S { fn m(&self) { w() } }",
+      "pub trait Tr { fn a(&self); fn b() {} }\ntype A = u8;\nmacro_rules! m { () => {} }\n"
+      "fn usa() { m!(); let (a, b) = (1, 2); a + b + a + b }",
+      "",
+  };
+  for (const auto& t : casos) {
+    auto ambos = sx::formas_y_usos_de("src/lib.rs", t);
+    auto formas = sx::formas_de("src/lib.rs", t);
+    auto usos = sx::usos_de("src/lib.rs", t);
+    ASSERT_TRUE(ambos && formas && usos) << t;
+    EXPECT_EQ(ambos->formas, *formas) << t;
+    EXPECT_EQ(ambos->usos, *usos) << t;
+  }
+  // A name mentioned three times is one use.
+  auto r = sx::formas_y_usos_de("a.rs", "fn f() { g(); g(); h::g() }");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->usos.unidades.size(), 1u);
+  EXPECT_EQ(r->usos.unidades[0].usos, (Usos{"g", "h"}));
+  ASSERT_EQ(r->formas.formas.size(), 1u);
+  EXPECT_EQ(r->formas.formas[0].nombre, "f");
+}
+
 TEST(NombresLigados, Casos) {
   struct Caso {
     const char* que;

@@ -205,6 +205,12 @@ std::vector<std::string> dirs_de_archivos(const fs::path& raiz, std::span<const 
 
 ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::string> crates,
                                  std::span<const grafo::ClaveSimbolo> semillas) {
+  return cono_incremental(raiz, crates, semillas, {});
+}
+
+ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::string> crates,
+                                 std::span<const grafo::ClaveSimbolo> semillas,
+                                 std::span<const sintaxis::TextoLeido> ya_leidos) {
   ConoIncremental r;
   const std::vector<std::string> consumidoras = universo::crates_consumidoras(raiz, crates);
   r.archivos = universo::archivos_rs_de(raiz, consumidoras);
@@ -216,7 +222,7 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
   }
 
   // One parse per text gives both the forms and the uses.
-  sintaxis::ResultadoFormasYUsos leido = sintaxis::extraer_formas_y_usos(blobs);
+  sintaxis::ResultadoFormasYUsos leido = sintaxis::extraer_formas_y_usos(blobs, ya_leidos);
   const grafo::GrafoSimbolos g = grafo::GrafoSimbolos::construir(leido.formas.despues, leido.usos.despues);
   const auto [nodos, aristas] = g.conteo();
   r.nodos = nodos;

@@ -219,12 +219,14 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, std::stri
   return c;
 }
 
-// Rust forms of every pair, whatever its extension.
+// Rust forms of every pair, whatever its extension. The uses come from the
+// same walk, kept with the texts after for the cone.
 void leer_formas_rust(Contexto& c, TandaExt& t) {
-  auto rust = sintaxis::extraer_formas(c.pares);
-  t.datos.formas_antes = std::move(rust.antes);
-  t.datos.formas_despues = std::move(rust.despues);
-  t.cobertura = rust.cobertura;
+  auto rust = sintaxis::extraer_formas_y_usos(c.pares);
+  t.leidos_rust = sintaxis::textos_leidos(c.pares, rust);
+  t.datos.formas_antes = std::move(rust.formas.antes);
+  t.datos.formas_despues = std::move(rust.formas.despues);
+  t.cobertura = rust.formas.cobertura;
   for (const auto& f : t.datos.formas_antes) c.rust_leido_antes.insert(f.archivo);
   for (const auto& f : t.datos.formas_despues) c.rust_leido_despues.insert(f.archivo);
 }

@@ -35,6 +35,7 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
   Juicio j;
   std::vector<grafo::ClaveSimbolo> semillas;
   std::vector<std::string> dirs;
+  std::vector<sintaxis::TextoLeido> leidos;
   {
     auto ext = extraer_tanda(git, *sha);
     if (!ext) return std::unexpected(ext.error());
@@ -42,8 +43,10 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
     j.veredicto = detectar::run_tanda(ext->datos);
     semillas = grafo::semillas_de_formas_cambiadas(ext->datos.formas_antes, ext->datos.formas_despues);
     dirs = dirs_de_archivos(raiz, ext->datos.evento.archivos);
+    leidos = std::move(ext->leidos_rust);
   }
-  j.conos = cono_incremental(raiz, dirs, semillas);
+  // The changed files the extraction read are not parsed again.
+  j.conos = cono_incremental(raiz, dirs, semillas, leidos);
   const auto d = std::chrono::steady_clock::now() - inicio;
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(d);
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d - s);

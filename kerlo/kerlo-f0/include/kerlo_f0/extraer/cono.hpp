@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/grafo.hpp"
 
 namespace kerlo_f0::extraer::veredicto {
@@ -49,5 +50,11 @@ std::vector<std::string> dirs_de_archivos(const std::filesystem::path& raiz, std
 // as empty; nothing fails.
 ConoIncremental cono_incremental(const std::filesystem::path& raiz, std::span<const std::string> crates,
                                  std::span<const grafo::ClaveSimbolo> semillas);
+// The same, taking from `ya_leidos` the files whose working-tree text is a
+// text the extraction already read (same path, same bytes) instead of
+// parsing them again; the result is that of the call without them.
+ConoIncremental cono_incremental(const std::filesystem::path& raiz, std::span<const std::string> crates,
+                                 std::span<const grafo::ClaveSimbolo> semillas,
+                                 std::span<const sintaxis::TextoLeido> ya_leidos);
 
 }  // namespace kerlo_f0::extraer::veredicto

@@ -68,6 +68,15 @@ struct ResultadoFormasYUsos {
   bool operator==(const ResultadoFormasYUsos&) const = default;
 };
 
+// A text already read, with what the reader made of it: a later run over the
+// same path and the same bytes takes this instead of parsing the text again.
+struct TextoLeido {
+  std::string ruta;
+  std::string texto;
+  FormasYUsos leido;
+  bool operator==(const TextoLeido&) const = default;
+};
+
 // The unit forms of one Rust text, or the parser's error.
 std::expected<FormasPorArchivo, std::string> formas_de(std::string archivo, std::string_view texto);
 
@@ -96,5 +105,12 @@ ResultadoFormasYUsos corrida_formas_y_usos(std::span<const BlobAntesDespues> arc
 ResultadoFormas extraer_formas(std::span<const BlobAntesDespues> archivos);
 ResultadoUsos extraer_usos(std::span<const BlobAntesDespues> archivos);
 ResultadoFormasYUsos extraer_formas_y_usos(std::span<const BlobAntesDespues> archivos);
+// The same, taking from `ya_leidos` every text after whose path and bytes are
+// there instead of parsing it; the result is that of the run without them.
+ResultadoFormasYUsos extraer_formas_y_usos(std::span<const BlobAntesDespues> archivos,
+                                           std::span<const TextoLeido> ya_leidos);
+// The texts after of a run's files that the reader read, with their forms
+// and uses, for a later run to take (`archivos` and `r` of the same run).
+std::vector<TextoLeido> textos_leidos(std::span<const BlobAntesDespues> archivos, const ResultadoFormasYUsos& r);
 
 }  // namespace kerlo_f0::extraer::sintaxis

@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "extraer/sintaxis/formas.hpp"
@@ -91,19 +93,31 @@ ResultadoUsos corrida_usos(std::span<const BlobAntesDespues> archivos, std::size
   });
 }
 
-ResultadoFormasYUsos corrida_formas_y_usos(std::span<const BlobAntesDespues> archivos, std::size_t desde,
-                                           std::size_t hasta) {
+namespace {
+
+// The serial run of both; a text after found in `ya_leidos` is taken from
+// there.
+ResultadoFormasYUsos serie_formas_y_usos(std::span<const BlobAntesDespues> archivos, std::size_t desde,
+                                         std::size_t hasta, const std::unordered_map<std::string_view, const TextoLeido*>& ya_leidos) {
   // The same counters as the two separate runs, from one parse per text.
   ResultadoFormasYUsos r;
   for (std::size_t i = desde; i < hasta; ++i) {
     const BlobAntesDespues& b = archivos[i];
     auto lado = [&](const std::optional<std::string>& texto, std::vector<FormasPorArchivo>& formas,
-                    std::vector<UsosPorArchivo>& usos) {
+                    std::vector<UsosPorArchivo>& usos, bool despues) {
       if (!texto) return;
       if (texto->size() > LIMITE_BYTES) {
         ++r.formas.cobertura.omitidos;
         ++r.usos.cobertura.omitidos;
         return;
+      }
+      if (despues) {
+        auto previo = ya_leidos.find(b.ruta);
+        if (previo != ya_leidos.end() && previo->second->texto == *texto) {
+          formas.push_back(previo->second->leido.formas);
+          usos.push_back(previo->second->leido.usos);
+          return;
+        }
       }
       auto hecho = formas_y_usos_de(std::string(b.ruta), *texto);
       if (hecho) {
@@ -114,12 +128,19 @@ ResultadoFormasYUsos corrida_formas_y_usos(std::span<const BlobAntesDespues> arc
         ++r.usos.cobertura.fallidos;
       }
     };
-    lado(b.antes, r.formas.antes, r.usos.antes);
-    lado(b.despues, r.formas.despues, r.usos.despues);
+    lado(b.antes, r.formas.antes, r.usos.antes, false);
+    lado(b.despues, r.formas.despues, r.usos.despues, true);
     ++r.formas.cobertura.vistos;
     ++r.usos.cobertura.vistos;
   }
   return r;
+}
+
+}  // namespace
+
+ResultadoFormasYUsos corrida_formas_y_usos(std::span<const BlobAntesDespues> archivos, std::size_t desde,
+                                           std::size_t hasta) {
+  return serie_formas_y_usos(archivos, desde, hasta, {});
 }
 
 ResultadoFormas extraer_formas(std::span<const BlobAntesDespues> archivos) {
@@ -138,6 +159,30 @@ ResultadoFormasYUsos extraer_formas_y_usos(std::span<const BlobAntesDespues> arc
                                         [archivos](std::size_t d, std::size_t h) {
                                           return corrida_formas_y_usos(archivos, d, h);
                                         });
+}
+
+ResultadoFormasYUsos extraer_formas_y_usos(std::span<const BlobAntesDespues> archivos,
+                                           std::span<const TextoLeido> ya_leidos) {
+  std::unordered_map<std::string_view, const TextoLeido*> por_ruta;
+  for (const auto& t : ya_leidos) por_ruta.emplace(t.ruta, &t);
+  return repartir<ResultadoFormasYUsos>(archivos.size(), hilos_del_lector(),
+                                        [archivos, &por_ruta](std::size_t d, std::size_t h) {
+                                          return serie_formas_y_usos(archivos, d, h, por_ruta);
+                                        });
+}
+
+std::vector<TextoLeido> textos_leidos(std::span<const BlobAntesDespues> archivos, const ResultadoFormasYUsos& r) {
+  // The results after are in file order, one per text the reader read.
+  std::unordered_map<std::string_view, const std::string*> texto_de;
+  for (const auto& b : archivos)
+    if (b.despues) texto_de.emplace(b.ruta, &*b.despues);
+  std::vector<TextoLeido> out;
+  for (std::size_t i = 0; i < r.formas.despues.size() && i < r.usos.despues.size(); ++i) {
+    const auto t = texto_de.find(r.formas.despues[i].archivo);
+    if (t == texto_de.end()) continue;
+    out.push_back({r.formas.despues[i].archivo, *t->second, {r.formas.despues[i], r.usos.despues[i]}});
+  }
+  return out;
 }
 
 }  // namespace kerlo_f0::extraer::sintaxis

@@ -229,77 +229,79 @@ bool deriva_serializacion(const Arbol& a, const std::vector<TSNode>& atributos) 
   return false;
 }
 
-FormasPorArchivo formas_del_arbol(std::string archivo, const Arbol& a) {
-  FormasPorArchivo out;
-  out.archivo = std::move(archivo);
-  // Outer attributes are the attribute items right before an item.
-  std::vector<TSNode> atributos;
-  for (const Hijo& h : hijos(a.raiz())) {
-    TSNode item = h.nodo;
-    Clase k = clase_de(item);
-    if (k == Clase::AttributeItem) {
-      atributos.push_back(item);
-      continue;
-    }
-    if (k == Clase::LineComment || k == Clase::BlockComment) continue;
-    switch (clase_item(item)) {
-      case ClaseItem::Funcion:
-        out.formas.push_back(forma_fn(a, item));
-        break;
-      case ClaseItem::Struct: {
-        CamposDe cs = campos_de(item);
-        FormaUnidad f;
-        f.nombre = nombre_de(a, item);
-        f.firma = texto_firma_struct(a, cs);
-        f.visibilidad = visibilidad(a, visibilidad_de(item));
-        f.miembros = orden_struct(a, cs);
-        f.alambre = deriva_serializacion(a, atributos);
-        f.tipo = TipoUnidad::Struct;
-        out.formas.push_back(std::move(f));
-        break;
-      }
-      case ClaseItem::Enum: {
-        std::vector<Variante> vs = variantes_de(item);
-        FormaUnidad f;
-        f.nombre = nombre_de(a, item);
-        f.firma = texto_firma_enum(a, vs);
-        f.visibilidad = visibilidad(a, visibilidad_de(item));
-        f.miembros = recoger_items(a, vs);
-        f.alambre = deriva_serializacion(a, atributos);
-        f.tipo = TipoUnidad::Enum;
-        out.formas.push_back(std::move(f));
-        break;
-      }
-      case ClaseItem::Trait: {
-        FormaUnidad f;
-        f.nombre = nombre_de(a, item);
-        f.firma = texto_firma_trait(a, items_de_trait(item));
-        f.visibilidad = visibilidad(a, visibilidad_de(item));
-        f.tipo = TipoUnidad::Trait;
-        out.formas.push_back(std::move(f));
-        break;
-      }
-      case ClaseItem::AliasTipo: {
-        FormaUnidad f;
-        f.nombre = nombre_de(a, item);
-        f.firma = "type alias";
-        f.visibilidad = visibilidad(a, visibilidad_de(item));
-        f.tipo = TipoUnidad::Type;
-        out.formas.push_back(std::move(f));
-        break;
-      }
-      case ClaseItem::Impl: {
-        Impl im = impl_de(item);
-        if (im.trait_) break;
-        for (TSNode fn : im.funciones) out.formas.push_back(forma_fn(a, fn));
-        break;
-      }
-      default:
-        break;
-    }
-    atributos.clear();
+FormasEnCurso::FormasEnCurso(std::string archivo, const Arbol& a) : a_(a) { out_.archivo = std::move(archivo); }
+
+void FormasEnCurso::item(TSNode item) {
+  Clase k = clase_de(item);
+  if (k == Clase::AttributeItem) {
+    atributos_.push_back(item);
+    return;
   }
-  return out;
+  if (k == Clase::LineComment || k == Clase::BlockComment) return;
+  switch (clase_item(item)) {
+    case ClaseItem::Funcion:
+      out_.formas.push_back(forma_fn(a_, item));
+      break;
+    case ClaseItem::Struct: {
+      CamposDe cs = campos_de(item);
+      FormaUnidad f;
+      f.nombre = nombre_de(a_, item);
+      f.firma = texto_firma_struct(a_, cs);
+      f.visibilidad = visibilidad(a_, visibilidad_de(item));
+      f.miembros = orden_struct(a_, cs);
+      f.alambre = deriva_serializacion(a_, atributos_);
+      f.tipo = TipoUnidad::Struct;
+      out_.formas.push_back(std::move(f));
+      break;
+    }
+    case ClaseItem::Enum: {
+      std::vector<Variante> vs = variantes_de(item);
+      FormaUnidad f;
+      f.nombre = nombre_de(a_, item);
+      f.firma = texto_firma_enum(a_, vs);
+      f.visibilidad = visibilidad(a_, visibilidad_de(item));
+      f.miembros = recoger_items(a_, vs);
+      f.alambre = deriva_serializacion(a_, atributos_);
+      f.tipo = TipoUnidad::Enum;
+      out_.formas.push_back(std::move(f));
+      break;
+    }
+    case ClaseItem::Trait: {
+      FormaUnidad f;
+      f.nombre = nombre_de(a_, item);
+      f.firma = texto_firma_trait(a_, items_de_trait(item));
+      f.visibilidad = visibilidad(a_, visibilidad_de(item));
+      f.tipo = TipoUnidad::Trait;
+      out_.formas.push_back(std::move(f));
+      break;
+    }
+    case ClaseItem::AliasTipo: {
+      FormaUnidad f;
+      f.nombre = nombre_de(a_, item);
+      f.firma = "type alias";
+      f.visibilidad = visibilidad(a_, visibilidad_de(item));
+      f.tipo = TipoUnidad::Type;
+      out_.formas.push_back(std::move(f));
+      break;
+    }
+    case ClaseItem::Impl: {
+      Impl im = impl_de(item);
+      if (im.trait_) break;
+      for (TSNode fn : im.funciones) out_.formas.push_back(forma_fn(a_, fn));
+      break;
+    }
+    default:
+      break;
+  }
+  atributos_.clear();
+}
+
+FormasPorArchivo FormasEnCurso::terminar() && { return std::move(out_); }
+
+FormasPorArchivo formas_del_arbol(std::string archivo, const Arbol& a) {
+  FormasEnCurso f(std::move(archivo), a);
+  for (const Hijo& h : hijos(a.raiz())) f.item(h.nodo);
+  return std::move(f).terminar();
 }
 
 std::expected<FormasPorArchivo, std::string> formas_de(std::string archivo, std::string_view texto) {

@@ -213,6 +213,7 @@ struct Vigia {
   bool todas_en_error = false;
   bool siempre = false;
   bool registrando = false;
+  int lentas_seguidas = 0;
   int vueltas_registrando = 0;
   std::chrono::steady_clock::time_point ultima_vuelta = std::chrono::steady_clock::now();
 };
@@ -237,7 +238,10 @@ void anotar(void* payload, TSLogType tipo, const char* mensaje) {
 // parse, so it is only switched on while the parse crawls: error recovery
 // spends far longer per step than reading valid Rust does. When it is on
 // makes no difference to the result, only to how soon a doomed parse stops.
+// A crawl is slow step after step; one slow step alone is the thread losing
+// its core to another, which on a busy machine happens all the time.
 constexpr auto kVueltaLenta = std::chrono::microseconds(200);
+constexpr int kLentasSeguidas = 2;
 constexpr int kVueltasRegistrando = 8;
 
 // Stops a parse whose tree can only come out with an ERROR or MISSING node:
@@ -247,9 +251,9 @@ bool parar_en_error(TSParseState* estado) {
   if (v.fin_leido) return false;
   if (estado->has_error || v.todas_en_error) return true;
   auto ahora = std::chrono::steady_clock::now();
-  bool lenta = ahora - v.ultima_vuelta > kVueltaLenta;
+  v.lentas_seguidas = ahora - v.ultima_vuelta > kVueltaLenta ? v.lentas_seguidas + 1 : 0;
   v.ultima_vuelta = ahora;
-  if (!v.registrando && lenta) {
+  if (!v.registrando && v.lentas_seguidas >= kLentasSeguidas) {
     ts_parser_set_logger(v.parser, TSLogger{&v, anotar});
     v.registrando = true;
     v.vueltas_registrando = 0;
@@ -298,16 +302,35 @@ std::expected<Arbol, std::string> Lector::leer(std::string_view texto, Vigilanci
 
 // ---- children -------------------------------------------------------------
 
+TSTreeCursor& cursor_del_hilo(UsoDeCursor uso, TSNode n) {
+  struct Cursores {
+    std::array<TSTreeCursor, 3> c{};
+    std::array<bool, 3> creado{};
+    ~Cursores() {
+      for (std::size_t i = 0; i < c.size(); ++i)
+        if (creado[i]) ts_tree_cursor_delete(&c[i]);
+    }
+  };
+  thread_local Cursores cursores;
+  const auto i = static_cast<std::size_t>(uso);
+  if (!cursores.creado[i]) {
+    cursores.c[i] = ts_tree_cursor_new(n);
+    cursores.creado[i] = true;
+  } else {
+    ts_tree_cursor_reset(&cursores.c[i], n);
+  }
+  return cursores.c[i];
+}
+
 std::vector<Hijo> hijos(TSNode n) {
   std::vector<Hijo> out;
   out.reserve(ts_node_child_count(n));
-  TSTreeCursor c = ts_tree_cursor_new(n);
+  TSTreeCursor& c = cursor_del_hilo(UsoDeCursor::Hijos, n);
   if (ts_tree_cursor_goto_first_child(&c)) {
     do {
       out.push_back({ts_tree_cursor_current_node(&c), ts_tree_cursor_current_field_id(&c)});
     } while (ts_tree_cursor_goto_next_sibling(&c));
   }
-  ts_tree_cursor_delete(&c);
   return out;
 }
 
@@ -513,7 +536,7 @@ std::string tokens(const Arbol& a, TSNode n) {
     tras_apertura = es_delimitador && (palabra == "(" || palabra == "[");
   };
   // Iterative, so that deeply nested fragments cannot exhaust the stack.
-  TSTreeCursor c = ts_tree_cursor_new(n);
+  TSTreeCursor& c = cursor_del_hilo(UsoDeCursor::Tokens, n);
   uint32_t profundidad = 0;
   while (true) {
     TSNode actual = ts_tree_cursor_current_node(&c);
@@ -559,7 +582,6 @@ std::string tokens(const Arbol& a, TSNode n) {
     }
     if (!siguio) break;
   }
-  ts_tree_cursor_delete(&c);
   return out;
 }
 

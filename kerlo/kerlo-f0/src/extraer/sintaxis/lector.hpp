@@ -111,6 +111,13 @@ std::string_view sin_prefijo(std::string_view texto);
 
 // ---- children and fields ------------------------------------------------
 
+// A tree cursor of the calling thread set on `n`. Its stack keeps the
+// capacity it grew to, so walking file after file on one worker allocates
+// nothing. One per use, since a walk calls the others while its own cursor
+// is in use; none of them is entered again while in use.
+enum class UsoDeCursor : uint8_t { Recorrido, Hijos, Tokens };
+TSTreeCursor& cursor_del_hilo(UsoDeCursor uso, TSNode n);
+
 struct Hijo {
   TSNode nodo;
   TSFieldId campo;

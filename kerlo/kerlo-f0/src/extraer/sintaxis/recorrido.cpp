@@ -1,5 +1,6 @@
 #include "extraer/sintaxis/recorrido.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -30,10 +31,12 @@ struct Marco {
 // so that nesting depth costs heap and never the thread's stack.
 class Recorrido {
  public:
-  Recorrido(const Arbol& a, Modo modo) : a_(a), modo_(modo), f_(campos()) {}
+  // With `formas`, the walk also hands it every direct child of the file.
+  Recorrido(const Arbol& a, Modo modo, FormasEnCurso* formas = nullptr)
+      : a_(a), modo_(modo), f_(campos()), formas_(formas) {}
 
   void correr() {
-    TSTreeCursor c = ts_tree_cursor_new(a_.raiz());
+    TSTreeCursor& c = cursor_del_hilo(UsoDeCursor::Recorrido, a_.raiz());
     marcos_.push_back({Clase::SourceFile, 0});
     bool hay = ts_tree_cursor_goto_first_child(&c);
     while (hay) {
@@ -53,7 +56,6 @@ class Recorrido {
         salir();
       }
     }
-    ts_tree_cursor_delete(&c);
   }
 
   RecolectorUsos usos;
@@ -74,10 +76,10 @@ class Recorrido {
                        static_cast<unsigned char>(t[0]) >= 0x80)) {
       return;
     }
-    usos.pila.back().usos.emplace(t);
+    usos.pila.back().usos.push_back(t);
   }
 
-  void ligar(TSNode n) { ligaduras.nombres.emplace(a_.texto(n)); }
+  void ligar(TSNode n) { ligaduras.nombres.push_back(a_.texto(n)); }
 
   // Whether a direct child with field f of a node of kind pc is a pattern.
   bool es_patron(Clase pc, TSFieldId f) const {
@@ -126,6 +128,7 @@ class Recorrido {
   // Decides what to do at a node; true when the walk goes into it (its frame
   // is then pushed).
   bool visitar(TSNode n, TSFieldId f) {
+    if (formas_ != nullptr && marcos_.size() == 1) formas_->item(n);
     if (!ts_node_is_named(n)) return false;
     const Marco& p = padre();
     const bool u = usos_modo();
@@ -157,7 +160,7 @@ class Recorrido {
         return false;
       case Clase::MacroDefinition:
         // Its path is `macro_rules`; its rules are unparsed tokens.
-        if (u && !usos.pila.empty()) usos.pila.back().usos.emplace("macro_rules");
+        if (u && !usos.pila.empty()) usos.pila.back().usos.push_back("macro_rules");
         return false;
       case Clase::AttributeItem:
       case Clase::InnerAttributeItem:
@@ -200,7 +203,7 @@ class Recorrido {
           const Marco* ab = abuelo();
           bool de_trait = p.clase == Clase::DeclarationList && ab != nullptr && ab->clase == Clase::TraitItem;
           if (!de_trait) {
-            UsosUnidad unidad;
+            UnidadEnCurso unidad;
             if (auto nombre = campo(n, f_.name)) unidad.nombre = std::string(a_.texto(*nombre));
             usos.pila.push_back(std::move(unidad));
             flags |= EMPUJA;
@@ -218,14 +221,30 @@ class Recorrido {
     Marco m = marcos_.back();
     marcos_.pop_back();
     if ((m.flags & EMPUJA) != 0) {
-      usos.hechas.push_back(std::move(usos.pila.back()));
+      UnidadEnCurso& u = usos.pila.back();
+      usos.hechas.push_back({std::move(u.nombre), en_conjunto(u.usos)});
       usos.pila.pop_back();
     }
   }
 
+  // The distinct views as the set of texts the results carry, built from
+  // sorted input so that each insertion lands at the end.
+  static std::set<std::string> en_conjunto(std::vector<std::string_view>& vistas) {
+    std::sort(vistas.begin(), vistas.end());
+    std::set<std::string> out;
+    for (std::size_t i = 0; i < vistas.size(); ++i)
+      if (i == 0 || vistas[i] != vistas[i - 1]) out.emplace_hint(out.end(), vistas[i]);
+    return out;
+  }
+
+ public:
+  std::set<std::string> nombres_ligados() { return en_conjunto(ligaduras.nombres); }
+
+ private:
   const Arbol& a_;
   Modo modo_;
   const Campos& f_;
+  FormasEnCurso* formas_;
   std::vector<Marco> marcos_;
 };
 
@@ -240,7 +259,7 @@ UsosPorArchivo usos_del_arbol(std::string archivo, const Arbol& a) {
 std::set<std::string> ligaduras_del_arbol(const Arbol& a) {
   Recorrido r(a, Modo::Ligaduras);
   r.correr();
-  return std::move(r.ligaduras.nombres);
+  return r.nombres_ligados();
 }
 
 std::expected<UsosPorArchivo, std::string> usos_de(std::string archivo, std::string_view texto) {
@@ -252,9 +271,14 @@ std::expected<UsosPorArchivo, std::string> usos_de(std::string archivo, std::str
 std::expected<FormasYUsos, std::string> formas_y_usos_de(std::string archivo, std::string_view texto) {
   auto arbol = lector_del_hilo().leer(texto);
   if (!arbol) return std::unexpected(std::move(arbol.error()));
+  // One walk: the forms are read from the file's items as the uses walk
+  // passes them.
+  FormasEnCurso formas(archivo, *arbol);
+  Recorrido r(*arbol, Modo::Usos, &formas);
+  r.correr();
   FormasYUsos out;
-  out.formas = formas_del_arbol(archivo, *arbol);
-  out.usos = usos_del_arbol(std::move(archivo), *arbol);
+  out.formas = std::move(formas).terminar();
+  out.usos = UsosPorArchivo{std::move(archivo), std::move(r.usos.hechas)};
   return out;
 }
 

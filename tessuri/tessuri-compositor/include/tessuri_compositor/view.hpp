@@ -237,9 +237,11 @@ struct MemoNode {
 
 using Mask = std::pair<tessuri_raster::Image, MaskCompose>;
 
-// The properties few views carry. "Local" is relative to the node's laid-out
-// origin; "size" is its laid-out width and height.
-struct ViewRare {
+// The properties few views carry, as the mounted node keeps them: the
+// mount moves them from a view's rare part into its node whole. "Local" is
+// relative to the node's laid-out origin; "size" is its laid-out width and
+// height.
+struct CamposRaros {
   std::optional<std::array<double, 4>> corner_radii{};  // tl, tr, br, bl
   std::optional<Shadow> shadow{};
   std::optional<tessuri_raster::Gradient> gradient{};
@@ -296,17 +298,23 @@ struct ViewRare {
   std::optional<std::string> title{};
   bool gradient_absolute = false;
   std::optional<RippleSpec> ripple{};
-  LayoutBuilder layout_builder{};
   std::vector<FilterOp> filters{};
   std::optional<tessuri_raster::BlendMode> blend{};
   std::optional<uint64_t> boundary_key{};
-  std::optional<MemoNode> memo{};
   std::shared_ptr<const tessuri_wire_escena::accesible::ArbolAccesible> accessibility{};
   A11yScrollHandler on_accessibility_scroll{};
-  std::optional<IntrinsicSize> intrinsic_size{};
   std::optional<uint8_t> image_fit{};  // 0 contain, 1 cover, 2 fill, 3 natural
   uint8_t cursor = CURSOR_NONE;
   bool double_tap_holds_click = false;
+};
+
+// The rare part of a view: the fields its mounted node keeps, and the three
+// the mount reduces or keeps elsewhere (the node keeps whether there was a
+// layout builder and the memo's key; the intrinsic size goes to a side map).
+struct ViewRare : CamposRaros {
+  LayoutBuilder layout_builder{};
+  std::optional<MemoNode> memo{};
+  std::optional<IntrinsicSize> intrinsic_size{};
 };
 
 // One view with its messages boxed: what the mount consumes.

@@ -100,9 +100,32 @@ using LayoutBuilder = Handler<AnyView(float, float)>;
 using MemoBuilder = Handler<AnyView()>;
 using A11yScrollHandler = Handler<std::optional<AnyMsg>(uint32_t)>;
 
-// Cursor kinds 0 to 20 name CSS cursors (0 default, 1 pointer, 2 text, …);
-// 21 is none.
-inline constexpr uint8_t CURSOR_NONE = 21;
+// A node's cursor, named for the CSS keyword of the same name, and kept as
+// its byte (`uint8_t cursor`); CURSOR_NONE sets none.
+enum Cursor : uint8_t {
+  CURSOR_DEFAULT = 0,
+  CURSOR_POINTER = 1,
+  CURSOR_TEXT = 2,
+  CURSOR_CROSSHAIR = 3,
+  CURSOR_MOVE = 4,
+  CURSOR_GRAB = 5,
+  CURSOR_GRABBING = 6,
+  CURSOR_NOT_ALLOWED = 7,
+  CURSOR_COPY = 8,
+  CURSOR_NO_DROP = 9,
+  CURSOR_WAIT = 10,
+  CURSOR_PROGRESS = 11,
+  CURSOR_HELP = 12,
+  CURSOR_COL_RESIZE = 13,
+  CURSOR_ROW_RESIZE = 14,
+  CURSOR_EW_RESIZE = 15,
+  CURSOR_NS_RESIZE = 16,
+  CURSOR_NESW_RESIZE = 17,
+  CURSOR_NWSE_RESIZE = 18,
+  CURSOR_ZOOM_IN = 19,
+  CURSOR_ZOOM_OUT = 20,
+  CURSOR_NONE = 21,
+};
 
 struct TextSpec {
   std::string text{};

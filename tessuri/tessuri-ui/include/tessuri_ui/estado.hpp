@@ -150,8 +150,7 @@ struct HuellaEscena {
   bool operator==(const HuellaEscena&) const = default;
 };
 
-// The cursor forced during a drag, as the compositor's cursor code; this
-// value is none.
-inline constexpr uint8_t CURSOR_NINGUNO = 21;
+// The value of cursor_override when no drag forces the cursor.
+using tessuri_compositor::CURSOR_NONE;
 
 }  // namespace tessuri_ui

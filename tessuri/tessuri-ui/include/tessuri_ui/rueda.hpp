@@ -6,10 +6,10 @@
 //
 //   tessuri_ui::rueda::sembrar_politica_rueda();   // run does this before the loop
 #include <atomic>
-#include <utility>
 
 #include "mavu_config/config.hpp"
 #include "mavu_config/watcher.hpp"
+#include "tessuri_entrada/entrada.hpp"
 
 namespace tessuri_ui::rueda {
 
@@ -24,7 +24,7 @@ void sembrar_politica_rueda();
 // ASCII case, as one of its ":"-separated names, blanks trimmed).
 bool la_sesion_ya_aplica_la_rueda();
 
-// (mouse natural, touchpad natural) as the input section says.
-std::pair<bool, bool> de_config(const mavu_config::MavuConfig& config);
+// The mouse's and the touchpad's direction as the input section says.
+tessuri_entrada::PoliticaRueda de_config(const mavu_config::MavuConfig& config);
 
 }  // namespace tessuri_ui::rueda

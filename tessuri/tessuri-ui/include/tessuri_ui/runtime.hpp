@@ -6,7 +6,16 @@
 //
 //   Runtime<Demo> rt(Handle<Demo::Msg>::proxy(cola));
 //   correr_bucle(fuente, rt);          // resume, events, timers, suspend
-//   rt.dispatch_model(shell, msg);     // every message goes this way
+//   rt.dispatch_model(shell, msg);     // apply one message
+//
+// Every message goes through one update step, eventloop::actualizar (take
+// the model out, update through the watchdog, put the new one back).
+// dispatch_model and aplicar, which the loop's handlers call, then drop the
+// render cache and request a redraw. Three kinds differ after the update:
+// a drag's messages keep the render cache (the drag hit-tests the frame it
+// started on); a scroll chain or a zoom step drops it and requests the
+// redraw once after its last message; a secondary window's message also
+// renders that window.
 //
 // Both records are released field by field in their declared order by
 // explicit destructors.
@@ -45,6 +54,7 @@
 #include "tessuri_ui/eventloop/perf.hpp"
 #include "tessuri_ui/eventloop/over.hpp"
 #include "tessuri_ui/eventloop/plataforma.hpp"
+#include "tessuri_ui/eventloop/rueda_delta.hpp"
 #include "tessuri_ui/eventloop/seleccion.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
 #include "tessuri_ui/eventloop/teclas.hpp"
@@ -130,7 +140,7 @@ struct RuntimeState {
   std::optional<PendingClick<Msg>> pending_right_click;
   std::optional<std::pair<Instante, Punto>> last_tap;
   Punto cursor_position{};
-  std::optional<std::array<float, 2>> early_wheel;
+  std::optional<eventloop::DeltaRueda> early_wheel;
   tessuri_entrada::Modifiers modifiers;
   bool fullscreen = false;
   bool dragged_out = false;
@@ -139,7 +149,7 @@ struct RuntimeState {
   bool os_repeats = false;
   bool repeat_primed = false;
   bool rebuild_pending = false;
-  uint8_t cursor_override = CURSOR_NINGUNO;
+  uint8_t cursor_override = CURSOR_NONE;
   // Frame bookkeeping.
   std::optional<HuellaEscena> last_scene_fingerprint;
   std::optional<uint64_t> last_over_fingerprint;

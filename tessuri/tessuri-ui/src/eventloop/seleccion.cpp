@@ -100,7 +100,7 @@ bool iniciar_seleccion(std::optional<TextSelection>& selection, const RenderCach
     return true;
   }
   const auto& layout = build_selectable_layout(ts, hit->text, hit->rect.width);
-  auto caret = tessuri_text::Selection::from_point(layout, x - hit->rect.left, y - hit->rect.top);
+  auto caret = tessuri_text::Selection::from_point(layout, x - hit->rect.x, y - hit->rect.y);
   selection = TextSelection{caret, hit->key, true};
   publicar_seleccion(std::nullopt);
   return true;

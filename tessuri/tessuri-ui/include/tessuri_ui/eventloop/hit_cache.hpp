@@ -25,12 +25,6 @@
 
 namespace tessuri_ui::eventloop {
 
-// A node's laid-out rectangle.
-struct RectNodo {
-  float left = 0, top = 0, width = 0, height = 0;
-  bool operator==(const RectNodo&) const = default;
-};
-
 namespace input {
 
 struct ClickHit {
@@ -41,7 +35,7 @@ struct ClickHit {
   tessuri_compositor::DragExtHandler draggable_fling;
   // Called with the press point relative to the node and the node's size.
   tessuri_compositor::PointHandler on_click_at;
-  std::optional<RectNodo> rect;
+  std::optional<tessuri_layout::Rect> rect;
   // The node's drag data, for a drag that starts at this press.
   std::shared_ptr<const tessuri_compositor::CargaArrastre> drag_data;
 };
@@ -68,7 +62,7 @@ OverlayCache montar_overlay(tessuri_compositor::AnyView vista, float width, floa
                             tessuri_text::Typesetter& ts, std::string_view que = "layout");
 
 // The node's rectangle in the layout, if it has one.
-std::optional<RectNodo> rect_de(const tessuri_compositor::render::montaje::MountedNode& nodo,
+std::optional<tessuri_layout::Rect> rect_de(const tessuri_compositor::render::montaje::MountedNode& nodo,
                                 const tessuri_layout::ComputedLayout& layout);
 
 // x and y are relative to the node's origin.
@@ -94,7 +88,7 @@ struct RippleHit {
 struct SelectableHit {
   tessuri_compositor::TextSpec text;
   uint64_t key = 0;
-  RectNodo rect;
+  tessuri_layout::Rect rect;
 };
 
 std::optional<GestureHit> scale_hit_from_cache(const RenderCache& cache, float x, float y);

@@ -230,9 +230,9 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   st.render_cache = RenderCache{drop, std::move(overlay), std::move(mounted), std::move(layout)};
   publicar_accesible(st);
   if (st.early_wheel) {
-    const std::array<float, 2> d = *st.early_wheel;
+    const DeltaRueda d = *st.early_wheel;
     st.early_wheel.reset();
-    replay_early_wheel(st, handle, s, d[0], d[1]);
+    replay_early_wheel(st, handle, s, d);
   }
 }
 

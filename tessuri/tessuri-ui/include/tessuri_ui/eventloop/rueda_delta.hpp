@@ -4,17 +4,20 @@
 // from the mouse wheel, pixel deltas from a touchpad at 20 pixels a line,
 // and each source has its own natural-scroll switch.
 //
-//   auto [dx, dy] = delta_de_rueda(evento, tessuri_entrada::politica_rueda());
+//   DeltaRueda d = delta_de_rueda(evento, tessuri_entrada::politica_rueda());
 #include <array>
-#include <utility>
 
+#include "tessuri_entrada/entrada.hpp"
 #include "tessuri_ui/eventloop/shell.hpp"
 
 namespace tessuri_ui::eventloop {
 
 inline constexpr float PIXELES_POR_LINEA = 20;
 
-// `politica` is (mouse natural, touchpad natural).
-std::array<float, 2> delta_de_rueda(const ev::MouseWheel& e, std::pair<bool, bool> politica);
+// (dx, dy) in lines, in that convention: the one shape of a wheel delta from
+// the event on (handler, early wheel, replay).
+using DeltaRueda = std::array<float, 2>;
+
+DeltaRueda delta_de_rueda(const ev::MouseWheel& e, tessuri_entrada::PoliticaRueda politica);
 
 }  // namespace tessuri_ui::eventloop

@@ -126,6 +126,7 @@ struct MouseInput {
   Boton boton = Boton::Left;
   bool operator==(const MouseInput&) const = default;
 };
+// The phase of a gesture or of a touch point, as the window system reports it.
 enum class FaseGesto : uint8_t { Started, Moved, Ended, Cancelled };
 struct PinchGesture {
   double delta = 0;
@@ -145,11 +146,10 @@ struct ScaleFactorChanged {
 struct RedrawRequested {
   bool operator==(const RedrawRequested&) const = default;
 };
-enum class FaseToque : uint8_t { Started, Moved, Ended, Cancelled };
 struct Touch {
   uint64_t device = 0;
   uint64_t id = 0;
-  FaseToque fase = FaseToque::Started;
+  FaseGesto fase = FaseGesto::Started;
   double x = 0, y = 0;
   bool operator==(const Touch&) const = default;
 };

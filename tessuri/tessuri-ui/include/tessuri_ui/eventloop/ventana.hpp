@@ -211,7 +211,7 @@ void Runtime<A>::pointer_move(eventloop::Shell& s) {
   const auto r = eventloop::helpers::rect_de(nodo, a.layout);
   if (!r || !nodo.on_pointer_move) return;
   tessuri_compositor::PointHandler h = nodo.on_pointer_move;
-  std::optional<tessuri_compositor::AnyMsg> msg = (*h)(x - r->left, y - r->top, r->width, r->height);
+  std::optional<tessuri_compositor::AnyMsg> msg = (*h)(x - r->x, y - r->y, r->width, r->height);
   if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
 }
 

@@ -23,9 +23,6 @@ namespace tessuri_ui {
 namespace eventloop::input {
 
 inline constexpr auto DRAG_HOLD_ESPERA = std::chrono::milliseconds(550);
-inline constexpr uint8_t CURSOR_COPIA = 8;
-inline constexpr uint8_t CURSOR_AGARRANDO = 6;
-inline constexpr uint8_t CURSOR_SIN_SOLTAR = 9;
 
 // Applies a message of a drag, keeping the render cache: the drag goes on
 // hit-testing the frame it started on.
@@ -164,9 +161,9 @@ void Runtime<A>::mover_arrastre(eventloop::Shell& s) {
       }
     }
 
-    const uint8_t cursor = st.modifiers.ctrl ? input::CURSOR_COPIA
-                           : sobre           ? input::CURSOR_AGARRANDO
-                                             : input::CURSOR_SIN_SOLTAR;
+    const uint8_t cursor = st.modifiers.ctrl ? tessuri_compositor::CURSOR_COPY
+                           : sobre           ? tessuri_compositor::CURSOR_GRABBING
+                                             : tessuri_compositor::CURSOR_NO_DROP;
     if (cursor != st.cursor_override) {
       st.cursor_override = cursor;
       input::poner_cursor(st, cursor);
@@ -183,9 +180,9 @@ void Runtime<A>::mover_arrastre(eventloop::Shell& s) {
         else tessuri_hal::aviso::escribir("tessuri: …pero no hay puente (¿X11?), se queda adentro");
         st.dragged_out = true;
         d.drag_data.reset();
-        if (st.cursor_override != CURSOR_NINGUNO) {
-          st.cursor_override = CURSOR_NINGUNO;
-          input::poner_cursor(st, CURSOR_NINGUNO);
+        if (st.cursor_override != CURSOR_NONE) {
+          st.cursor_override = CURSOR_NONE;
+          input::poner_cursor(st, CURSOR_NONE);
         }
         salio = true;
       }

@@ -99,7 +99,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
       const auto& nodo = arbol.mounted.nodes[*i];
       if (nodo.on_click_screen) {
         auto r = helpers::rect_de(nodo, arbol.layout);
-        auto m = r && r->width > 0.5f ? (*nodo.on_click_screen)(r->left, r->top, r->width, r->height)
+        auto m = r && r->width > 0.5f ? (*nodo.on_click_screen)(r->x, r->y, r->width, r->height)
                                       : (*nodo.on_click_screen)(x, y, 0, 0);
         if (m && m->has_value())
           st.pending_click = PendingClick<Msg>{std::move(*m).template unbox<Msg>(), std::nullopt, pos, false};
@@ -182,7 +182,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
     input::empezar_arrastre(*this, s, DragHandlerKind{DragHandlerKind::Fling{click->draggable_fling}},
                             click->drag_payload, std::move(datos), pos);
   } else if (click->draggable_grab && click->rect) {
-    const std::array<float, 2> agarre{x - click->rect->left, y - click->rect->top};
+    const std::array<float, 2> agarre{x - click->rect->x, y - click->rect->y};
     if (click->on_click_at) {
       auto m = (*click->on_click_at)(agarre[0], agarre[1], click->rect->width, click->rect->height);
       if (click->drag_payload || plazo) {
@@ -197,7 +197,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
     input::empezar_arrastre(*this, s, DragHandlerKind{DragHandlerKind::Simple{click->draggable}},
                             click->drag_payload, std::move(datos), pos);
   } else if (click->on_click_at && click->rect) {
-    pendiente((*click->on_click_at)(x - click->rect->left, y - click->rect->top, click->rect->width,
+    pendiente((*click->on_click_at)(x - click->rect->x, y - click->rect->y, click->rect->width,
                                     click->rect->height));
   } else if (click->on_click) {
     pendiente(std::move(click->on_click));
@@ -213,9 +213,9 @@ void Runtime<A>::handle_left_release(eventloop::Shell& s) {
 
   // The drag's cursor gives way to the one of the node under the pointer.
   const uint8_t forzado = st.cursor_override;
-  st.cursor_override = CURSOR_NINGUNO;
-  if (forzado != CURSOR_NINGUNO) {
-    uint8_t c = CURSOR_NINGUNO;
+  st.cursor_override = CURSOR_NONE;
+  if (forzado != CURSOR_NONE) {
+    uint8_t c = CURSOR_NONE;
     if (st.render_cache) {
       auto arbol = eventloop::helpers::arbol_de_prueba(*st.render_cache);
       c = hit::hit_test_cursor(arbol.mounted.nodes, arbol.layout, x, y);
@@ -270,10 +270,10 @@ void Runtime<A>::handle_right_press(eventloop::Shell&) {
   if (!bajo) return;
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
   const auto& nodo = bajo->arbol.mounted.nodes[bajo->indice];
-  const auto r = eventloop::helpers::rect_de(nodo, bajo->arbol.layout).value_or(eventloop::RectNodo{});
+  const auto r = eventloop::helpers::rect_de(nodo, bajo->arbol.layout).value_or(tessuri_layout::Rect{});
   std::optional<tessuri_compositor::AnyMsg> m;
   if (nodo.on_right_click_screen) m = (*nodo.on_right_click_screen)(x, y, r.width, r.height);
-  else if (nodo.on_right_click_at) m = (*nodo.on_right_click_at)(x - r.left, y - r.top, r.width, r.height);
+  else if (nodo.on_right_click_at) m = (*nodo.on_right_click_at)(x - r.x, y - r.y, r.width, r.height);
   else m = nodo.on_right_click;
   if (m && m->has_value())
     st.pending_right_click =

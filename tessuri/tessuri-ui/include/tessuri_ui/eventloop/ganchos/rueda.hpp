@@ -19,7 +19,8 @@ namespace eventloop::input {
 // Ctrl over a scale handler zooms by 1.1 a line; anything else scrolls the
 // chain under the pointer, whose messages go out in order with one redraw.
 template <App A>
-void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s, float dx, float dy) {
+void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s, DeltaRueda d) {
+  const auto [dx, dy] = d;
   namespace hit = tessuri_compositor::render::hit;
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
   if (st.modifiers.ctrl && st.render_cache) {
@@ -54,14 +55,14 @@ template <App A>
 void Runtime<A>::handle_mouse_wheel(eventloop::Shell& s, const eventloop::ev::MouseWheel& e) {
   if (!state) return;
   RuntimeState<A>& st = *state;
-  const auto [dx, dy] = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
+  const eventloop::DeltaRueda d = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
   if (st.render_cache) {
-    eventloop::input::process_wheel(st, handle, s, dx, dy);
+    eventloop::input::process_wheel(st, handle, s, d);
     return;
   }
   // No tree to hit-test yet: the next full frame replays the sum.
-  std::array<float, 2> suma = st.early_wheel.value_or(std::array<float, 2>{0, 0});
-  st.early_wheel = std::array<float, 2>{suma[0] + dx, suma[1] + dy};
+  const eventloop::DeltaRueda suma = st.early_wheel.value_or(eventloop::DeltaRueda{0, 0});
+  st.early_wheel = eventloop::DeltaRueda{suma[0] + d[0], suma[1] + d[1]};
   s.pedir_redibujo(st.window_id);
 }
 
@@ -69,8 +70,8 @@ namespace eventloop::redraw {
 
 // Frame step 35: called when early_wheel held a delta (already cleared).
 template <App A>
-void replay_early_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s, float dx, float dy) {
-  input::process_wheel(st, handle, s, dx, dy);
+void replay_early_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s, DeltaRueda d) {
+  input::process_wheel(st, handle, s, d);
 }
 
 }  // namespace eventloop::redraw

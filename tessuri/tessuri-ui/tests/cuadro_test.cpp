@@ -258,7 +258,7 @@ TEST(Cuadro, UnaPerdidaEnElCaminoRapidoSoloMarcaElRebuild) {
   Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
   a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
     RuntimeState<Pantalla>& st = *rt.state;
-    ASSERT_TRUE(redraw::fast_path_posible(st));
+    ASSERT_TRUE(redraw::fast_path_possible(st));
     st.surface->soltar_vk_surface();  // the next acquire reports a device loss
     CapturaStderr c;
     redraw::handle_redraw(st, rt.handle, s);

@@ -360,10 +360,10 @@ class Runtime final : public eventloop::Manejador {
   void abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentana pedido);
   void cerrar_ventana(uint64_t key);
   // The input steps of a secondary window.
-  void secundaria_puntero(eventloop::Shell& s, std::size_t index, Punto p);
-  void secundaria_rueda(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e);
-  void secundaria_boton(eventloop::Shell& s, std::size_t index, bool pulsado);
-  void secundaria_aplicar(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m);
+  void secondary_pointer(eventloop::Shell& s, std::size_t index, Punto p);
+  void secondary_wheel(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e);
+  void secondary_button(eventloop::Shell& s, std::size_t index, bool pulsado);
+  void secondary_apply(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m);
   // A request of the accessibility adapter, against the last full frame.
   void accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e);
   // The storage of the last batch, handed back to the queue at the next.

@@ -27,7 +27,7 @@ void programar_reintento_rebuild(RuntimeState<A>& st, Shell& s) {
 
 // Whether a pending rebuild may run now (its back-off has passed).
 template <App A>
-bool rebuild_toca(const RuntimeState<A>& st, const Shell& s) {
+bool rebuild_due(const RuntimeState<A>& st, const Shell& s) {
   return st.rebuild_pending && (!st.rebuild_reintento || s.ahora() >= *st.rebuild_reintento);
 }
 

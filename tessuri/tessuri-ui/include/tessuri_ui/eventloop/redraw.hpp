@@ -45,7 +45,7 @@ inline constexpr tessuri_raster::Color NEGRO{0, 0, 0, 1};
 
 // Whether the last full frame may be shown again as it is.
 template <App A>
-bool fast_path_posible(const RuntimeState<A>& st) {
+bool fast_path_possible(const RuntimeState<A>& st) {
   return st.render_cache && !st.drag && !st.long_press && st.passes_encoded.has_value() && !st.still_moving &&
          !st.ripples_running && !st.overlay_present && !*st.passes_encoded &&
          st.surface->width() == st.cached_frame_size.first && st.surface->height() == st.cached_frame_size.second;
@@ -85,7 +85,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   using render::montaje::Mounted;
   using tessuri_layout::ComputedLayout;
 
-  if (fast_path_posible(st) && fast_path(st) != Rapido::Fallido) return;
+  if (fast_path_possible(st) && fast_path(st) != Rapido::Fallido) return;
 
   if (!st.model) panico::panic("model");
   MedicionCuadro med;

@@ -3,7 +3,7 @@
 // again (the fast path), and what a surface texture that cannot be
 // acquired does to the frame and the GPU stack.
 //
-//   if (redraw::fast_path_posible(st) && redraw::fast_path(st) != redraw::Rapido::Fallido) return;
+//   if (redraw::fast_path_possible(st) && redraw::fast_path(st) != redraw::Rapido::Fallido) return;
 //   auto frame = st.surface->acquire();
 //   if (!frame) return redraw::fallo_acquire(frame.error(), st.acquire_failures, st.rebuild_pending, s, id);
 #include <atomic>

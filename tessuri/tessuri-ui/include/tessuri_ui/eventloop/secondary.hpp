@@ -7,7 +7,7 @@
 // window's renderer and device, GPU painters, and the window's own surface.
 //
 //   handle.abrir_ventana(7, "detalle", 400, 300);   // a second open of 7 focuses it
-//   static View<Msg> view_secundaria(const Model&, uint64_t key);   // the application's hook
+//   static View<Msg> view_secondary(const Model&, uint64_t key);   // the application's hook
 //
 // Included at the end of runtime.hpp; the members are Runtime's.
 #include <cstddef>
@@ -31,9 +31,9 @@ namespace tessuri_ui {
 namespace hooks {
 // The view of the secondary window with this key; an empty view by default.
 template <typename A>
-tessuri_compositor::View<typename A::Msg> view_secundaria(const typename A::Model& m, uint64_t key) {
-  if constexpr (requires { { A::view_secundaria(m, key) } -> std::same_as<tessuri_compositor::View<typename A::Msg>>; })
-    return A::view_secundaria(m, key);
+tessuri_compositor::View<typename A::Msg> view_secondary(const typename A::Model& m, uint64_t key) {
+  if constexpr (requires { { A::view_secondary(m, key) } -> std::same_as<tessuri_compositor::View<typename A::Msg>>; })
+    return A::view_secondary(m, key);
   else
     return {};
 }
@@ -95,7 +95,7 @@ void Runtime<A>::render_secondary(eventloop::Shell& s, std::size_t index) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   if (!st.model) panico::panic("model");
-  tessuri_compositor::View<Msg> vista = hooks::view_secundaria<A>(*st.model, sec.key);
+  tessuri_compositor::View<Msg> vista = hooks::view_secondary<A>(*st.model, sec.key);
 
   auto frame = sec.surface->acquire();
   if (!frame) {
@@ -170,18 +170,18 @@ void Runtime<A>::handle_secondary_event(eventloop::Shell& s, std::size_t index, 
           const tessuri_entrada::KeyEvent evento = eventloop::helpers::evento_de_tecla(x, secondaries[index].modifiers);
           hooks::on_key<A>(*state->model, evento);
         } else if constexpr (std::is_same_v<T, ev::CursorMoved>) {
-          secundaria_puntero(s, index, {x.x, x.y});
+          secondary_pointer(s, index, {x.x, x.y});
         } else if constexpr (std::is_same_v<T, ev::MouseWheel>) {
-          secundaria_rueda(s, index, x);
+          secondary_wheel(s, index, x);
         } else if constexpr (std::is_same_v<T, ev::MouseInput>) {
-          if (x.boton == ev::Boton::Left) secundaria_boton(s, index, x.pressed);
+          if (x.boton == ev::Boton::Left) secondary_button(s, index, x.pressed);
         }
       },
       std::move(e));
 }
 
 template <App A>
-void Runtime<A>::secundaria_puntero(eventloop::Shell& s, std::size_t index, Punto p) {
+void Runtime<A>::secondary_pointer(eventloop::Shell& s, std::size_t index, Punto p) {
   namespace hit = tessuri_compositor::render::hit;
   SecondaryState& sec = secondaries[index];
   sec.cursor_position = p;
@@ -210,7 +210,7 @@ void Runtime<A>::secundaria_puntero(eventloop::Shell& s, std::size_t index, Punt
       if (auto r = c.layout.get(nodo.layout_node); r && nodo.on_pointer_move) {
         auto msg = (*nodo.on_pointer_move)(x - r->x, y - r->y, r->width, r->height);
         if (msg && msg->has_value()) {
-          secundaria_aplicar(s, index, std::move(*msg));
+          secondary_apply(s, index, std::move(*msg));
           return;
         }
       }
@@ -220,7 +220,7 @@ void Runtime<A>::secundaria_puntero(eventloop::Shell& s, std::size_t index, Punt
 }
 
 template <App A>
-void Runtime<A>::secundaria_rueda(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e) {
+void Runtime<A>::secondary_wheel(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e) {
   namespace hit = tessuri_compositor::render::hit;
   const auto [dx, dy] = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
   SecondaryState& sec = secondaries[index];
@@ -230,12 +230,12 @@ void Runtime<A>::secundaria_rueda(eventloop::Shell& s, std::size_t index, const 
   auto mensajes = hit::consume_scroll_chain(sec.render_cache->mounted.nodes, cadena, dx, dy);
   for (auto& m : mensajes) {
     if (!m.has_value()) break;
-    secundaria_aplicar(s, index, std::move(m));
+    secondary_apply(s, index, std::move(m));
   }
 }
 
 template <App A>
-void Runtime<A>::secundaria_boton(eventloop::Shell& s, std::size_t index, bool pulsado) {
+void Runtime<A>::secondary_button(eventloop::Shell& s, std::size_t index, bool pulsado) {
   namespace hit = tessuri_compositor::render::hit;
   SecondaryState& sec = secondaries[index];
   const float x = static_cast<float>(sec.cursor_position[0]), y = static_cast<float>(sec.cursor_position[1]);
@@ -280,10 +280,10 @@ void Runtime<A>::secundaria_boton(eventloop::Shell& s, std::size_t index, bool p
       empezar({DragHandlerKind::Simple{nodo.draggable}});
     } else if (nodo.on_click_at && r) {
       auto msg = (*nodo.on_click_at)(x - r->x, y - r->y, r->width, r->height);
-      if (msg && msg->has_value()) secundaria_aplicar(s, index, std::move(*msg));
+      if (msg && msg->has_value()) secondary_apply(s, index, std::move(*msg));
     } else if (nodo.on_click && nodo.on_click->has_value()) {
       tessuri_compositor::AnyMsg copia = *nodo.on_click;
-      secundaria_aplicar(s, index, std::move(copia));
+      secondary_apply(s, index, std::move(copia));
     }
     return;
   }
@@ -294,7 +294,7 @@ void Runtime<A>::secundaria_boton(eventloop::Shell& s, std::size_t index, bool p
     const auto& c = *sec.render_cache;
     if (auto t = hit::hit_test_drop(c.mounted.nodes, c.layout, x, y); t && c.mounted.nodes[*t].on_drop) {
       auto msg = (*c.mounted.nodes[*t].on_drop)(*d.payload);
-      if (msg && msg->has_value()) secundaria_aplicar(s, index, std::move(*msg));
+      if (msg && msg->has_value()) secondary_apply(s, index, std::move(*msg));
     }
   }
   std::array<float, 2> fin{0, 0};
@@ -305,7 +305,7 @@ void Runtime<A>::secundaria_boton(eventloop::Shell& s, std::size_t index, bool p
 }
 
 template <App A>
-void Runtime<A>::secundaria_aplicar(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m) {
+void Runtime<A>::secondary_apply(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m) {
   dispatch_and_render_secondary(s, index, std::move(m).template unbox<Msg>());
 }
 

@@ -247,7 +247,7 @@ void Runtime<A>::on_scale_factor(eventloop::Shell& s) {
 template <App A>
 void Runtime<A>::on_redraw(eventloop::Shell& s) {
   eventloop::redraw::handle_redraw(*state, handle, s);
-  if (state && eventloop::rebuild_toca(*state, s)) rebuild_gpu_after_device_loss(s);
+  if (state && eventloop::rebuild_due(*state, s)) rebuild_gpu_after_device_loss(s);
 }
 
 }  // namespace tessuri_ui

@@ -12,8 +12,8 @@
 
 #include "medidas.hpp"
 #include "pantalla_400.hpp"
-#include "tessuri_ui/runtime.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
+#include "eventloop/falsa.hpp"
 
 namespace bancos {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/rueda.hpp"
+#include "rueda.hpp"
 
 #include <cstdlib>
 #include <mutex>

@@ -8,7 +8,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/tablero.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/fantasma.hpp"
+#include "tessuri_ui/detail/fantasma.hpp"
 #include <fmt/ranges.h>
 
 namespace {

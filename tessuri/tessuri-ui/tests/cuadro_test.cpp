@@ -13,7 +13,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/eventloop/render_cache.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apoyo/pantalla.hpp"
-#include "tessuri_ui/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {

@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/sdl.hpp"
+#include "eventloop/sdl.hpp"
 
 #include <SDL.h>
 #include <atomic>

@@ -1,9 +1,9 @@
-#include "tessuri_ui/eventloop/seleccion.hpp"
+#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 
 #include <SDL.h>
 
 #include "tessuri_text/seleccion.hpp"
-#include "tessuri_ui/seleccion.hpp"
+#include "tessuri_ui/detail/seleccion.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
 

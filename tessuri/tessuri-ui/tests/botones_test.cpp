@@ -145,7 +145,8 @@ TEST(Botones, ElFocoCambiaSinPedirRedibujoYLaPulsacionNoAtraviesaElOverlay) {
     return raiz(std::move(v));
   };
   // An overlay box over the same place takes the press; being focusable,
-  // the first press drops the cache and finds its click on a fresh tree.
+  // the first press moves the focus and keeps the cache, whose overlay part
+  // gives the click (the model did not change, so the tree is the same).
   Pizarra::overlay = [](const ModeloPizarra&) -> std::optional<View<Nota>> {
     std::vector<View<Nota>> v;
     v.push_back(caja(100, 100, 200, 50).on_click(Nota{"encima"}).focus_key(7));
@@ -165,7 +166,7 @@ TEST(Botones, ElFocoCambiaSinPedirRedibujoYLaPulsacionNoAtraviesaElOverlay) {
   t.click(100ms, 150, 120);
   ASSERT_TRUE(t.correr());
   EXPECT_EQ(foco, 7u);
-  EXPECT_FALSE(cache);
+  EXPECT_TRUE(cache);
   EXPECT_EQ(t.log(), (std::vector<std::string>{"encima@40", "encima@130"}));
 }
 

@@ -46,7 +46,8 @@ std::function<void(Handle<Nota>&, const std::string& ventana)> CONDUCIR;
 std::atomic<bool> OCUPADO{false};
 
 // A selectable "abcdef"; a focusable node with a long press; a focusable
-// node dragging payload 7 (its callback says nothing) and a drop target.
+// node dragging payload 7 (its callback says nothing) and a drop target
+// that says when a drag rests over it.
 struct Gestos {
   using Model = int;
   using Msg = Nota;
@@ -100,7 +101,7 @@ struct Gestos {
     auto larga = caja(100, 300, 80, 80).fill(BLANCO).focus_key(1).on_long_press(Nota{"larga"});
     auto arrastrable = caja(300, 300, 80, 80).fill(BLANCO).focus_key(2).drag_payload(7).draggable(
         [](DragPhase, float, float) { return std::optional<Msg>(); });
-    auto destino = caja(600, 300, 100, 100).on_drop([](uint64_t p) {
+    auto destino = caja(600, 300, 100, 100).on_drag_hold(Nota{"sostenido"}).on_drop([](uint64_t p) {
       return std::optional<Msg>(Nota{fmt::format("soltado {}", p)});
     });
     return raiz(std::move(texto), std::move(larga), std::move(arrastrable), std::move(destino)).fill(FONDO);
@@ -166,9 +167,12 @@ TEST_F(GestosX11, UnArrastreQueMueveElFocoSigueArrastrando) {
   auto h = en_hijo([&] {
     aislar_home();
     CONDUCIR = [](Handle<Nota>&, const std::string& ws) {
+      // Over the target, a move 0.7 s later holds the drag there: the
+      // drag's moves hit-test the frame of the press.
       if (!xdotool({"mousemove", "--window", ws, "340", "340", "mousedown", "1",
                     "mousemove", "--window", ws, "500", "345",
-                    "mousemove", "--window", ws, "650", "350", "mouseup", "1"}))
+                    "mousemove", "--window", ws, "650", "350", "sleep", "0.7",
+                    "mousemove", "--window", ws, "655", "352", "mouseup", "1"}))
         tessuri_hal::aviso::escribir("fallo: xdotool");
       std::this_thread::sleep_for(300ms);
     };
@@ -177,7 +181,7 @@ TEST_F(GestosX11, UnArrastreQueMueveElFocoSigueArrastrando) {
   });
   ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
   EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
-  EXPECT_EQ(propias(h.stderr_), (std::vector<std::string>{"nota soltado 7"})) << h.stderr_;
+  EXPECT_EQ(propias(h.stderr_), (std::vector<std::string>{"nota sostenido", "nota soltado 7"})) << h.stderr_;
 }
 
 }  // namespace

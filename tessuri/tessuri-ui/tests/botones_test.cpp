@@ -171,3 +171,22 @@ TEST(Botones, ElFocoCambiaSinPedirRedibujoYLaPulsacionNoAtraviesaElOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press that moves the focus keeps the rest of its steps: the first of two
+// taps on a focusable target counts for the double tap.
+TEST(Botones, UnToqueQueMueveElFocoCuentaParaElDobleToque) {
+  Tablero t;
+  Pizarra::vista = [](const ModeloPizarra&) {
+    std::vector<View<Nota>> v;
+    v.push_back(caja(100, 100, 200, 50).on_click(Nota{"click"}).on_double_tap(Nota{"doble"}).focus_key(3));
+    return raiz(std::move(v));
+  };
+  t.click(10ms, 150, 120);
+  t.click(100ms, 150, 120);
+  ASSERT_TRUE(t.correr());
+  EXPECT_EQ(t.log(), (std::vector<std::string>{"click@40", "doble@100", "click@130"}));
+}
+
+}  // namespace

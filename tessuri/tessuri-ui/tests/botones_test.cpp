@@ -145,7 +145,8 @@ TEST(Botones, ElFocoCambiaSinPedirRedibujoYLaPulsacionNoAtraviesaElOverlay) {
     return raiz(std::move(v));
   };
   // An overlay box over the same place takes the press; being focusable,
-  // the first press drops the cache and finds its click on a fresh tree.
+  // the first press moves the focus and keeps the cache, whose overlay part
+  // gives the click (the model did not change, so the tree is the same).
   Pizarra::overlay = [](const ModeloPizarra&) -> std::optional<View<Nota>> {
     std::vector<View<Nota>> v;
     v.push_back(caja(100, 100, 200, 50).on_click(Nota{"encima"}).focus_key(7));
@@ -165,8 +166,27 @@ TEST(Botones, ElFocoCambiaSinPedirRedibujoYLaPulsacionNoAtraviesaElOverlay) {
   t.click(100ms, 150, 120);
   ASSERT_TRUE(t.correr());
   EXPECT_EQ(foco, 7u);
-  EXPECT_FALSE(cache);
+  EXPECT_TRUE(cache);
   EXPECT_EQ(t.log(), (std::vector<std::string>{"encima@40", "encima@130"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A press that moves the focus keeps the rest of its steps: the first of two
+// taps on a focusable target counts for the double tap.
+TEST(Botones, UnToqueQueMueveElFocoCuentaParaElDobleToque) {
+  Tablero t;
+  Pizarra::vista = [](const ModeloPizarra&) {
+    std::vector<View<Nota>> v;
+    v.push_back(caja(100, 100, 200, 50).on_click(Nota{"click"}).on_double_tap(Nota{"doble"}).focus_key(3));
+    return raiz(std::move(v));
+  };
+  t.click(10ms, 150, 120);
+  t.click(100ms, 150, 120);
+  ASSERT_TRUE(t.correr());
+  EXPECT_EQ(t.log(), (std::vector<std::string>{"click@40", "doble@100", "click@130"}));
 }
 
 }  // namespace

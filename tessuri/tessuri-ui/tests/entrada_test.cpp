@@ -84,9 +84,10 @@ TEST(Gestos, PinzaYRotacionPasanFaseValorYPuntoLocal) {
       {ev::PinchGesture{0.25, ev::FaseGesto::Ended}, GesturePhase::Ended, 1.0f},
       {ev::PinchGesture{0.25, ev::FaseGesto::Cancelled}, GesturePhase::Ended, 1.0f},
       {ev::PinchGesture{double(NaN), ev::FaseGesto::Moved}, GesturePhase::Moved, 1.0f},
-      {ev::RotationGesture{90, ev::FaseGesto::Moved}, GesturePhase::Moved, 1.5707964f},
+      // The window's angle is in radians already: a quarter turn stays one.
+      {ev::RotationGesture{1.5707964f, ev::FaseGesto::Moved}, GesturePhase::Moved, 1.5707964f},
       {ev::RotationGesture{NaN, ev::FaseGesto::Moved}, GesturePhase::Moved, 0.0f},
-      {ev::RotationGesture{90, ev::FaseGesto::Ended}, GesturePhase::Ended, 0.0f},
+      {ev::RotationGesture{1.5707964f, ev::FaseGesto::Ended}, GesturePhase::Ended, 0.0f},
   };
   ArnesPantalla a;
   GESTOS.clear();

@@ -6,11 +6,16 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/demo.hpp"
+#include "eventloop/sdl.hpp"
 #include "panico.hpp"
 #include "tessuri_ui/run.hpp"
+
+// Xlib after the API's headers: its macros clash with names there.
+#include "apoyo/x11.hpp"
 
 namespace {
 
@@ -98,6 +103,26 @@ TEST_F(Run, SalirDesdeOtroHiloTerminaConCero) {
   EXPECT_NE(h.stderr_.find("update 4\nrun volvió\n"), std::string::npos) << h.stderr_;
 }
 
+// Another client destroys the window (xdotool windowclose): the requests
+// on it fail, and the program ends as if the window had been closed.
+TEST_F(Run, UnaVentanaDestruidaDesdeFueraTerminaConCero) {
+  if (!xdotool({"version"})) GTEST_SKIP() << "sin xdotool";
+  auto h = hijo([] {
+    Demo::en_init = [](Handle<Paso>&) {
+      std::thread([] {
+        auto id = correr({"xdotool", "search", "--sync", "--name", "^demo de tessuri$"});
+        if (!id || id->empty() || !xdotool({"windowclose", id->substr(0, id->find('\n'))}))
+          tessuri_hal::aviso::escribir("xdotool falló");
+      }).detach();
+    };
+    run<Demo>();
+    tessuri_hal::aviso::escribir("run volvió");
+    return 0;
+  });
+  EXPECT_EQ(codigo(h), 0) << h.stderr_;
+  EXPECT_EQ(lineas_propias(h.stderr_), (std::vector<std::string>{"run volvió"})) << h.stderr_;
+}
+
 TEST_F(Run, UnSegundoRunEscribeSuLineaYSaleConTres) {
   auto h = hijo([] {
     salir_al_empezar();
@@ -112,11 +137,17 @@ TEST_F(Run, UnSegundoRunEscribeSuLineaYSaleConTres) {
       << h.stderr_;
 }
 
+// No driver named: SDL must not settle for its offscreen driver, which
+// would run headless for ever; the alarm turns such a hang into a signal.
 TEST_F(Run, SinDisplaySaleConTres) {
   auto h = hijo([] {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    // No Wayland socket either, and no complaint of libwayland's about a
+    // missing runtime directory.
+    setenv("XDG_RUNTIME_DIR", std::getenv("HOME"), 1);
+    alarm(1);
     run<Demo>();
     return 0;
   });
@@ -128,6 +159,21 @@ TEST_F(Run, SinDisplaySaleConTres) {
   EXPECT_EQ(h.stderr_.substr(h.stderr_.size() - fin.size()), fin) << h.stderr_;
   // SDL's own text in between.
   EXPECT_GT(h.stderr_.size(), inicio.size() + fin.size()) << h.stderr_;
+}
+
+// Named, SDL's own stand-ins run: whoever names them wants no display.
+TEST_F(Run, UnControladorNombradoSeRespeta) {
+  auto h = hijo([] {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto bucle = eventloop::SdlEventLoop::crear();
+    if (!bucle) tessuri_hal::aviso::escribir("sin bucle: {}", bucle.error());
+    else tessuri_hal::aviso::escribir("controlador {}", SDL_GetCurrentVideoDriver());
+    return 0;
+  });
+  EXPECT_EQ(codigo(h), 0) << h.stderr_;
+  EXPECT_EQ(h.stderr_, "controlador offscreen\n");
 }
 
 TEST_F(Run, UnaExcepcionEnUnHiloObreroDaSuInformeY101) {

@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <atomic>
+#include <cstdlib>
+#include <fmt/format.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <texto/utf8.hpp>
 
+#include "eventloop/sdl_rueda.hpp"
+#include "eventloop/sdl_x11.hpp"
 #include "panico/panico.hpp"
 
 namespace tessuri_ui::eventloop {
@@ -102,6 +106,27 @@ ev::TeclaLogica logica_de(const SDL_Keysym& k) {
   return {ev::TeclaLogica::Unidentified{static_cast<uint32_t>(k.scancode)}};
 }
 
+// SDL with a real display server. Left to itself SDL falls back to its
+// offscreen driver when no server is there, and the program would run with
+// nobody to see it: unless the user names a driver, only the drivers of a
+// real server are asked for, so a missing one fails the start.
+std::expected<void, std::string> iniciar_sdl() {
+  const char* nombrado = std::getenv("SDL_VIDEODRIVER");
+  if (nombrado != nullptr && *nombrado != '\0') {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+    return {};
+  }
+  std::string errores;
+  for (const char* driver : CONTROLADORES_REALES) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return {};
+    if (!errores.empty()) errores += "; ";
+    errores += fmt::format("{}: {}", driver, SDL_GetError());
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  return std::unexpected(errores);
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<SdlEventLoop>, std::string> SdlEventLoop::crear() {
@@ -115,7 +140,7 @@ std::expected<std::unique_ptr<SdlEventLoop>, std::string> SdlEventLoop::crear() 
   // window is a close request, not a quit.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return std::unexpected(std::string(SDL_GetError()));
+  if (auto r = iniciar_sdl(); !r) return std::unexpected(r.error());
   const Uint32 tipo = SDL_RegisterEvents(1);
   if (tipo == static_cast<Uint32>(-1)) return std::unexpected(std::string(SDL_GetError()));
   CREADO.store(true);
@@ -129,6 +154,7 @@ std::expected<VentanaCreada, std::string> SdlEventLoop::crear_ventana(const Atri
   auto w = tessuri_hal::SdlWindow::create(a.titulo, a.ancho, a.alto, a.visible);
   if (!w) return std::unexpected(w.error());
   ventanas_[(*w)->id()] = *w;
+  x11::vigilar((*w)->sdl());
   return VentanaCreada{(*w)->id(), *w};
 }
 
@@ -143,6 +169,7 @@ void SdlEventLoop::despertar() {
 }
 
 void SdlEventLoop::esperar(Espera e) {
+  perdidas_a_cierres();
   if (!listos_.empty() || tecla_pendiente_) return;
   SDL_Event ev;
   int hay = 0;
@@ -164,6 +191,7 @@ void SdlEventLoop::esperar(Espera e) {
 }
 
 std::optional<EventoShell> SdlEventLoop::sacar() {
+  perdidas_a_cierres();
   SDL_Event ev;
   while (listos_.empty() && SDL_PollEvent(&ev)) traducir(ev);
   // The text of a press comes in the same pump as the press: with the
@@ -173,6 +201,11 @@ std::optional<EventoShell> SdlEventLoop::sacar() {
   EventoShell r = std::move(listos_.front());
   listos_.pop_front();
   return r;
+}
+
+// A window that a request found destroyed ends like a closed one.
+void SdlEventLoop::perdidas_a_cierres() {
+  for (uint32_t id : x11::tomar_fallidas()) listos_.push_back(EvVentana{id, ev::CloseRequested{}});
 }
 
 void SdlEventLoop::soltar_pendiente() {
@@ -257,21 +290,26 @@ void SdlEventLoop::traducir(const SDL_Event& e) {
       return;
     case SDL_MOUSEWHEEL: {
       if (e.wheel.which == SDL_TOUCH_MOUSEID) return;
-      const float signo = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
-      a_ventana(e.wheel.windowID, ev::MouseWheel{e.wheel.which, e.wheel.preciseX * signo, e.wheel.preciseY * signo, false});
+      a_ventana(e.wheel.windowID, rueda_de(e.wheel));
       return;
     }
     case SDL_MULTIGESTURE: {
+      // Gestures carry no window: the one under the pointer gets them.
       const uint64_t id = por_ventana_de_raton();
+      auto gestos = gestos_.al_gesto(e.mgesture);
       if (id == 0) return;
-      if (e.mgesture.dDist != 0) a_ventana(static_cast<uint32_t>(id), ev::PinchGesture{e.mgesture.dDist});
-      if (e.mgesture.dTheta != 0) a_ventana(static_cast<uint32_t>(id), ev::RotationGesture{e.mgesture.dTheta});
+      for (auto& g : gestos) a_ventana(static_cast<uint32_t>(id), std::move(g));
       return;
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
       const uint32_t id = e.tfinger.windowID;
+      if (e.type != SDL_FINGERMOTION) {
+        const uint64_t destino = id != 0 ? id : por_ventana_de_raton();
+        for (auto& g : gestos_.al_dedo(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN))
+          if (destino != 0) a_ventana(static_cast<uint32_t>(destino), std::move(g));
+      }
       SDL_Window* w = SDL_GetWindowFromID(id);
       if (w == nullptr) return;
       int pw = 0, ph = 0;
@@ -283,6 +321,9 @@ void SdlEventLoop::traducir(const SDL_Event& e) {
                               fase, e.tfinger.x * pw, e.tfinger.y * ph});
       return;
     }
+    case SDL_SYSWMEVENT:
+      if (auto id = x11::destruida_por(*e.syswm.msg)) a_ventana(*id, ev::CloseRequested{});
+      return;
     case SDL_DROPFILE: {
       std::string ruta = e.drop.file ? e.drop.file : "";
       SDL_free(e.drop.file);

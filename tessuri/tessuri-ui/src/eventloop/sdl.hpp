@@ -1,10 +1,11 @@
 #pragma once
 // The event loop over SDL2: SDL is initialised once per process on the main
 // thread (a second loop is refused with "EventLoop can't be recreated",
-// another thread is a panic, no display gives SDL's own text); the proxy's
-// wake-up is an SDL_PushEvent of a type from SDL_RegisterEvents (safe from
-// any thread); waits are SDL_PollEvent, SDL_WaitEvent and
-// SDL_WaitEventTimeout; SDL's touch/mouse emulation is off both ways.
+// another thread is a panic, no display server gives SDL's own text for
+// each driver tried); the proxy's wake-up is an SDL_PushEvent of a type from
+// SDL_RegisterEvents (safe from any thread); waits are SDL_PollEvent,
+// SDL_WaitEvent and SDL_WaitEventTimeout; SDL's touch/mouse emulation is off
+// both ways. A window that another client destroys ends like a closed one.
 //
 //   auto bucle = SdlEventLoop::crear();
 //   if (!bucle) { ...bucle.error()... }
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "eventloop/sdl_gestos.hpp"
 #include "tessuri_hal/window_sdl.hpp"
 #include "tessuri_ui/detail/eventloop/shell.hpp"
 
@@ -25,6 +27,9 @@ union SDL_Event;
 namespace tessuri_ui::eventloop {
 
 inline constexpr const char* BUCLE_RECREADO = "EventLoop can't be recreated";
+// The drivers tried in this order when SDL_VIDEODRIVER names none; SDL's
+// "offscreen" and "dummy" only run when named.
+inline constexpr const char* CONTROLADORES_REALES[] = {"x11", "wayland"};
 
 class SdlEventLoop final : public Fuente {
  public:
@@ -48,12 +53,15 @@ class SdlEventLoop final : public Fuente {
   void traducir(const SDL_Event& e);
   uint64_t por_ventana_de_raton() const;
   void soltar_pendiente();
+  void perdidas_a_cierres();
   const uint32_t tipo_;
   std::optional<std::string> error_;
   std::deque<EventoShell> listos_;
   tessuri_entrada::Modifiers mods_;
   // A key press held back until the text it types (if any) has arrived.
   std::optional<EvVentana> tecla_pendiente_;
+  // The phases SDL's gestures do not carry.
+  GestosSdl gestos_;
   // Created windows by id, to turn SDL's logical positions into pixels.
   std::map<uint32_t, std::weak_ptr<tessuri_hal::SdlWindow>> ventanas_;
 };

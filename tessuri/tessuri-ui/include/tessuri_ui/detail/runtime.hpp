@@ -262,6 +262,11 @@ struct RuntimeState {
     boundary_detector.reset();
   }
 
+  // The next redraw runs in full though the model did not change: what
+  // changed (a selection, the focus, a ripple) is the frame's own to paint,
+  // and the render cache stays for the later steps of the same gesture.
+  void redibujar_completo() { passes_encoded.reset(); }
+
   // Hit tests never run against a tree drawn from an older model. The
   // cache's mount and layout stay for the next frame to recycle.
   void invalidar_render() {

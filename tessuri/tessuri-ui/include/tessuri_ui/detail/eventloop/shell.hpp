@@ -133,7 +133,7 @@ struct PinchGesture {
   FaseGesto fase = FaseGesto::Moved;
   bool operator==(const PinchGesture&) const = default;
 };
-// Degrees.
+// Radians, positive counter-clockwise, as SDL gives them.
 struct RotationGesture {
   float delta = 0;
   FaseGesto fase = FaseGesto::Moved;

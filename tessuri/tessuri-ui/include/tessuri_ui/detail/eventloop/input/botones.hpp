@@ -37,7 +37,8 @@ void diagnosticar_click(const std::optional<RenderCache>& cache, float x, float 
 // The text selection's steps of the left press (start or clear a selection
 // under the pointer) and of the left release (stop extending it and publish
 // its text). Without a render cache no node can be found under the press,
-// so a selection there is cleared.
+// so a selection there is cleared. The model did not change: the render
+// cache stays for the moves and the release that follow.
 template <App A>
 void seleccion_al_pulsar(Runtime<A>& rt, Shell& s) {
   RuntimeState<A>& st = *rt.state;
@@ -51,12 +52,15 @@ void seleccion_al_pulsar(Runtime<A>& rt, Shell& s) {
     cambio = true;
   }
   if (!cambio) return;
-  st.invalidar_render();
+  st.redibujar_completo();
   s.pedir_redibujo(st.window_id);
 }
+// A message applied during the drag may have dropped the cache: the node is
+// found again in a fresh one.
 template <App A>
 void seleccion_al_soltar(Runtime<A>& rt, Shell&) {
   RuntimeState<A>& st = *rt.state;
+  if (st.selection && !st.render_cache) build_hit_cache(st);
   helpers::terminar_seleccion(st.selection, st.render_cache);
 }
 
@@ -109,13 +113,14 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
   }
 
   // Focus moves without a redraw: nothing shows it until the next frame.
+  // The tree under the pointer is the same, so the press goes on with it.
   if (st.render_cache) {
     auto arbol = helpers::arbol_de_prueba(*st.render_cache);
     auto clave = hit::hit_test_focusable(arbol.mounted.nodes, arbol.layout, x, y);
     if (clave && clave != st.focus) {
       if (!st.model) panico::panic("model");
       st.focus = clave;
-      st.invalidar_render();
+      st.redibujar_completo();
     }
   }
 
@@ -155,7 +160,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
     if (auto r = helpers::ripple_hit_from_cache(*st.render_cache, x, y)) {
       if (st.ripples && r->ripple.duration) {
         st.ripples->trigger(r->ripple.key, r->x, r->y, r->ripple.color, *r->ripple.duration, ahora);
-        st.invalidar_render();
+        st.redibujar_completo();
         s.pedir_redibujo(st.window_id);
       }
     }

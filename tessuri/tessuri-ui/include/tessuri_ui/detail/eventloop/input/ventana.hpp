@@ -51,10 +51,11 @@ inline float factor_pinch(const ev::PinchGesture& e) {
   return float(1.0 + e.delta);
 }
 
-// The rotation's angle in radians while it moves.
+// The rotation's angle in radians while it moves; the window's event is in
+// radians already.
 inline float angulo_rotacion(const ev::RotationGesture& e) {
   if (e.fase != ev::FaseGesto::Moved || !std::isfinite(e.delta)) return 0.0f;
-  return e.delta * 0.017453292f;
+  return e.delta;
 }
 
 }  // namespace eventloop

@@ -1,18 +1,23 @@
 #pragma once
 // Text selection: its extension while the pointer moves, and its highlight
 // in the frame.
+#include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui {
 
-// Cursor-move step 2, with cursor_position already stored.
+// Cursor-move step 2, with cursor_position already stored. A message
+// applied since the press (a hover's) may have dropped the render cache:
+// the node is found again in a fresh one. The selection's change leaves the
+// cache to the next moves and the release.
 template <App A>
 void Runtime<A>::extender_seleccion(eventloop::Shell& s) {
   RuntimeState<A>& st = *state;
+  if (st.selection && st.selection->selecting && !st.render_cache) eventloop::input::build_hit_cache(st);
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
   if (!eventloop::helpers::extender_seleccion(st.selection, st.render_cache, *st.typesetter, x, y)) return;
-  st.invalidar_render();
+  st.redibujar_completo();
   s.pedir_redibujo(st.window_id);
 }
 

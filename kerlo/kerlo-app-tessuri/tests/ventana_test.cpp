@@ -215,6 +215,37 @@ TEST_F(Ventana, ClicSeleccionaYElLienzoDeselecciona) {
   cerrar(p);
 }
 
+TEST_F(Ventana, UnNodoTintadoSeleccionadoMuestraSuBordeEnLosCuatroLados) {
+  Programa p = abrir();
+  const Geometria geo(grafo());
+  ASSERT_EQ(geo.g.nodos[0].clave.simbolo, "Msg");
+  ASSERT_FALSE(geo.g.nodos[0].marcas.empty());
+  const Caja b = geo.caja(0);
+  const float medio_cabecera = b.y + geo.CAB * geo.zoom / 2;
+  struct Lado {
+    const char* que;
+    float x, y;
+  };
+  // The sides beside the header too, which the tinted header used to cover.
+  const std::vector<Lado> lados{{"arriba", b.x + b.w / 2, b.y + 1},
+                                {"izquierda junto a la cabecera", b.x + 1, medio_cabecera},
+                                {"derecha junto a la cabecera", b.x + b.w - 1, medio_cabecera},
+                                {"abajo", b.x + b.w / 2, b.y + b.h - 1}};
+  auto entero = [&](const Captura& c) {
+    for (const Lado& l : lados)
+      if (distancia_cerca(c, l.x, l.y, ACENTO) >= 24) return false;
+    return true;
+  };
+  const Captura antes = p.capturar();
+  for (const Lado& l : lados) EXPECT_GE(distancia_cerca(antes, l.x, l.y, ACENTO), 24) << l.que;
+  p.clic(int(b.x + b.w / 2), int(b.y + b.h - 8));
+  const Captura c = p.capturar_hasta(entero);
+  for (const Lado& l : lados) EXPECT_LT(distancia_cerca(c, l.x, l.y, ACENTO), 24) << l.que;
+  // Inside the border the header keeps its tint.
+  EXPECT_EQ(hex(c.pixel(int(b.x + b.w - 6), int(b.y + 4))), hex(DT2B));
+  cerrar(p);
+}
+
 // Whether every pixel of the boxes in `antes` shows at (dx, dy) in
 // `despues`, each channel within `tolerancia` (a move in graph units comes
 // back to the screen as dx / z × z, a few ulps off).

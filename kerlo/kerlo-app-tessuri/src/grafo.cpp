@@ -119,6 +119,8 @@ GrafoVista construir_grafo(const kerlo_f0::Veredicto& veredicto, const ConoIncre
                                       nombre_visible(h.unidad)));
   }
 
+  for (const auto& [ruta, nuevos] : veredicto.agujeros) g.agujeros.push_back(kerlo_f0::texto_de_agujero(ruta, nuevos));
+
   // Ids are positions in the node list.
   for (const PosicionNodo& p : layout_cono(por_rango)) {
     g.nodos[p.id].x = p.x;

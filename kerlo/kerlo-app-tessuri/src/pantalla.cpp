@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include <fmt/format.h>
+#include <texto/espacio.hpp>
+#include <texto/utf8.hpp>
 
 #include "tessuri_widget_nodegraph/nodegraph.hpp"
 
@@ -18,8 +20,16 @@ constexpr uint8_t ALINEAR_INICIO = 0;
 
 uint64_t clave_arista(uint32_t desde, uint32_t hasta) { return uint64_t{desde} << 32 | hasta; }
 
-V texto_al_inicio(std::string t, float tamano, Color color) {
-  return V().text_aligned(std::move(t), tamano, color, ALINEAR_INICIO);
+V texto_al_inicio(std::string_view t, float tamano, Color color) {
+  return V().text_aligned(texto_de_una_linea(t), tamano, color, ALINEAR_INICIO);
+}
+
+// A line of the top bar stays one line however narrow the window: what does
+// not fit ends in "…", a long word cut between graphemes.
+V en_una_linea(V v) {
+  V r = std::move(v).ellipsis(1);
+  r.datos.text->break_anywhere = true;
+  return r;
 }
 
 V barra_superior(const Model& m, const Palette& p) {
@@ -27,7 +37,7 @@ V barra_superior(const Model& m, const Palette& p) {
     lm::Estilo e;
     e.size = {lm::percent(1), lm::length(ALTO_BARRA_ERROR)};
     e.flex_shrink = 0;
-    return texto_al_inicio(texto_de_error(*m.error), TAMANO_ERROR, TINTA_ERROR).style(e).fill(FONDO_ERROR);
+    return en_una_linea(texto_al_inicio(texto_de_error(*m.error), TAMANO_ERROR, TINTA_ERROR)).style(e).fill(FONDO_ERROR);
   }
   lm::Estilo e;
   e.flex_direction = lm::FlexDirection::Column;
@@ -35,16 +45,19 @@ V barra_superior(const Model& m, const Palette& p) {
   // Neither the bar nor the panel gives way to the canvas.
   e.flex_shrink = 0;
   return V().style(e).fill(p.bg_panel).children(
-      tessuri_compositor::vistas(texto_al_inicio(m.grafo.encabezado, TAMANO_ENCABEZADO, p.fg_muted),
-                                 texto_al_inicio(m.grafo.sugerencia, TAMANO_SUGERENCIA, p.accent)));
+      tessuri_compositor::vistas(en_una_linea(texto_al_inicio(m.grafo.encabezado, TAMANO_ENCABEZADO, p.fg_muted)),
+                                 en_una_linea(texto_al_inicio(m.grafo.sugerencia, TAMANO_SUGERENCIA, p.accent))));
 }
 
 V panel(const Model& m, const Palette& p) {
   std::vector<V> hijos;
-  hijos.reserve(1 + m.grafo.hallazgos.size());
+  hijos.reserve(1 + m.grafo.hallazgos.size() + m.grafo.agujeros.size());
   hijos.push_back(texto_al_inicio(fmt::format("hallazgos · {}", m.grafo.hallazgos.size()), TAMANO_TITULO_PANEL,
                                   p.fg_text));
   for (const std::string& l : m.grafo.hallazgos) hijos.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
+  // After the findings, what the engine could not read: a verdict with holes
+  // never shows as a clean panel.
+  for (const std::string& l : m.grafo.agujeros) hijos.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
   lm::Estilo e;
   e.flex_direction = lm::FlexDirection::Column;
   e.size = {lm::length(ANCHO_PANEL), lm::percent(1)};
@@ -146,6 +159,21 @@ std::optional<Detector> tint_de_nodo(std::span<const std::pair<Detector, Tono>> 
       mayor = clave;
       r = d;
     }
+  }
+  return r;
+}
+
+std::string texto_de_una_linea(std::string_view t) {
+  auto control = [](char32_t c) {
+    return texto::es_espacio(c) && (c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029);
+  };
+  std::string r;
+  r.reserve(t.size());
+  for (size_t i = 0; i < t.size();) {
+    const auto [c, n] = texto::decodificar(t, i);
+    if (control(c)) r += ' ';
+    else r.append(t.substr(i, n));
+    i += n;
   }
   return r;
 }

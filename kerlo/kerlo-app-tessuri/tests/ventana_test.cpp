@@ -215,6 +215,70 @@ TEST_F(Ventana, ClicSeleccionaYElLienzoDeselecciona) {
   cerrar(p);
 }
 
+TEST_F(Ventana, UnNodoTintadoSeleccionadoMuestraSuBordeEnLosCuatroLados) {
+  Programa p = abrir();
+  const Geometria geo(grafo());
+  ASSERT_EQ(geo.g.nodos[0].clave.simbolo, "Msg");
+  ASSERT_FALSE(geo.g.nodos[0].marcas.empty());
+  const Caja b = geo.caja(0);
+  const float medio_cabecera = b.y + geo.CAB * geo.zoom / 2;
+  struct Lado {
+    const char* que;
+    float x, y;
+  };
+  // The sides beside the header too, which the tinted header used to cover.
+  const std::vector<Lado> lados{{"arriba", b.x + b.w / 2, b.y + 1},
+                                {"izquierda junto a la cabecera", b.x + 1, medio_cabecera},
+                                {"derecha junto a la cabecera", b.x + b.w - 1, medio_cabecera},
+                                {"abajo", b.x + b.w / 2, b.y + b.h - 1}};
+  auto entero = [&](const Captura& c) {
+    for (const Lado& l : lados)
+      if (distancia_cerca(c, l.x, l.y, ACENTO) >= 24) return false;
+    return true;
+  };
+  const Captura antes = p.capturar();
+  for (const Lado& l : lados) EXPECT_GE(distancia_cerca(antes, l.x, l.y, ACENTO), 24) << l.que;
+  p.clic(int(b.x + b.w / 2), int(b.y + b.h - 8));
+  const Captura c = p.capturar_hasta(entero);
+  for (const Lado& l : lados) EXPECT_LT(distancia_cerca(c, l.x, l.y, ACENTO), 24) << l.que;
+  // Inside the border the header keeps its tint.
+  EXPECT_EQ(hex(c.pixel(int(b.x + b.w - 6), int(b.y + 4))), hex(DT2B));
+  cerrar(p);
+}
+
+TEST_F(Ventana, UnAgujeroSeListaEnElPanel) {
+  // On top of the workspace: a Python package whose module loses a function
+  // its other module calls while another definition's line breaks.
+  repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\nversion = \"0.1\"\n");
+  repo.escribir("pkg/__init__.py", "");
+  repo.escribir("pkg/a.py", "def quitada(x):\n    return x\n\n\ndef otra(y):\n    return y * 2\n");
+  repo.escribir("pkg/b.py", "from pkg.a import quitada, otra\n\n\ndef usa():\n    return quitada(otra(1))\n");
+  repo.commit("paquete");
+  repo.escribir("pkg/a.py", "def otra(y:\n    return y * 2\n");
+  repo.commit("quita quitada, rompe otra");
+  GrafoVista g = grafo();
+  ASSERT_EQ(g.agujeros, std::vector<std::string>{kerlo_f0::texto_de_agujero("pkg/a.py", 1)});
+  Model m;
+  m.grafo = g;
+  pruebas::Montada s(m, 1280, 800);
+  const size_t panel = s.hijo(s.hijo(0, 1), 1);
+  ASSERT_EQ(s.m.nodes[panel].subtree_end, panel + 2 + g.hallazgos.size() + 1) << "title, findings, one hole";
+  const size_t linea = s.hijo(panel, 1 + g.hallazgos.size());
+  ASSERT_EQ(s.m.nodes[linea].text->text, g.agujeros[0]);
+  const tessuri_layout::Rect r = s.rect(linea);
+
+  Programa p = abrir();
+  const Captura c = p.capturar();
+  bool tinta = false;
+  for (int y = int(r.y); y < int(r.y + r.height); ++y)
+    for (int x = 920; x < 1280; ++x) tinta |= distancia(c.pixel(x, y), PANEL) > 40;
+  EXPECT_TRUE(tinta) << "the hole's line at y " << r.y;
+  // Nothing below it: the hole is the panel's last line.
+  for (int y = int(r.y + r.height) + 2; y < 800; y += 7)
+    for (int x = 920; x < 1280; x += 5) ASSERT_EQ(hex(c.pixel(x, y)), hex(PANEL)) << x << "," << y;
+  cerrar(p);
+}
+
 // Whether every pixel of the boxes in `antes` shows at (dx, dy) in
 // `despues`, each channel within `tolerancia` (a move in graph units comes
 // back to the screen as dx / z × z, a few ulps off).

@@ -217,6 +217,78 @@ TEST(Pantalla, CajasALaMedidaDeLaVentana) {
   }
 }
 
+TEST(Pantalla, UnAgujeroSeListaTrasLosHallazgos) {
+  Analisis a = analisis();
+  a.first.agujeros = {{"src/roto.py", 1}};
+  Montada s(modelo_de_analisis(a, VENTANA), 1280, 800);
+  const size_t panel = s.hijo(s.hijo(0, 1), 1);
+  // The title counts findings; the hole comes after them, in the engine's words.
+  EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 1");
+  EXPECT_EQ(s.m.nodes[s.hijo(panel, 1)].text->text, "DT-2b Info — lib.rs::semilla");
+  const size_t agujero = s.hijo(panel, 2);
+  EXPECT_EQ(s.m.nodes[agujero].text->text,
+            "src/roto.py no se pudo leer entero (1 agujero(s) nuevo(s)) — DT-2a callado ahí");
+  EXPECT_EQ(s.m.nodes[panel].subtree_end, agujero + 1);
+  EXPECT_EQ(s.rect(agujero).y, s.rect(s.hijo(panel, 1)).y + s.rect(s.hijo(panel, 1)).height);
+}
+
+TEST(Pantalla, SinHallazgosUnAgujeroNoDejaElPanelLimpio) {
+  Analisis a = analisis();
+  a.first.hallazgos.clear();
+  a.first.agujeros = {{"src/a.py", 2}, {"src/b.py", 1}};
+  Montada s(modelo_de_analisis(a, VENTANA), 1280, 800);
+  const size_t panel = s.hijo(s.hijo(0, 1), 1);
+  EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 0");
+  EXPECT_EQ(s.m.nodes[s.hijo(panel, 1)].text->text, kerlo_f0::texto_de_agujero("src/a.py", 2));
+  EXPECT_EQ(s.m.nodes[s.hijo(panel, 2)].text->text, kerlo_f0::texto_de_agujero("src/b.py", 1));
+}
+
+TEST(Pantalla, LasLineasDeLaBarraNoSeParten) {
+  Analisis a = analisis();
+  a.first.evento_tanda.mensaje = "un mensaje de commit bastante largo para una ventana angosta";
+  const Model modelo = modelo_de_analisis(a, VENTANA);
+  Montada ancha(modelo, 1280, 800), angosta(modelo, 200, 150);
+  const size_t barra = ancha.hijo(0, 0);
+  for (size_t k : {size_t{0}, size_t{1}}) {
+    const size_t t = ancha.hijo(barra, k);
+    ASSERT_TRUE(angosta.m.nodes[t].text);
+    EXPECT_EQ(angosta.m.nodes[t].text->max_lines, std::optional<uint32_t>(1)) << k;
+    EXPECT_TRUE(angosta.m.nodes[t].text->ellipsis) << k;
+    // As high as the one line it is in a wide window, and no wider than 200.
+    EXPECT_EQ(angosta.rect(t).height, ancha.rect(t).height) << k;
+    EXPECT_LE(angosta.rect(t).width, 200) << k;
+  }
+  // So the suggestion sits right below the header line, inside the bar.
+  const size_t sug = angosta.hijo(barra, 1);
+  EXPECT_EQ(angosta.rect(sug).y, angosta.rect(angosta.hijo(barra, 0)).height);
+  EXPECT_LE(angosta.rect(sug).y + angosta.rect(sug).height, 58);
+}
+
+TEST(Pantalla, UnTabDelMensajeSeVeComoUnBlanco) {
+  Analisis a = analisis();
+  a.first.evento_tanda.mensaje = "arreglo\tdel lector";
+  Montada s(modelo_de_analisis(a, VENTANA), 1280, 800);
+  const std::string& t = s.m.nodes[s.hijo(s.hijo(0, 0), 0)].text->text;
+  EXPECT_NE(t.find("«arreglo del lector»"), std::string::npos) << t;
+}
+
+TEST(TextoDeUnaLinea, LosControlesDeEspacioSonBlancos) {
+  struct Caso {
+    std::string_view entrada, esperado;
+  };
+  for (const Caso& c : std::vector<Caso>{{"a\tb", "a b"},
+                                         {"a\r\nb", "a  b"},
+                                         {"a\vb\fc", "a b c"},
+                                         {"x\u2028y\u2029z", "x y z"},
+                                         {"x\u0085y", "x y"},
+                                         // Other blanks and all other text stay as they are.
+                                         {"a\u00a0b\u2003c", "a\u00a0b\u2003c"},
+                                         {"cerrá ➜ ya", "cerrá ➜ ya"},
+                                         {"roto \xff\t", "roto \xff "},
+                                         {"", ""}})
+    EXPECT_EQ(texto_de_una_linea(c.entrada), c.esperado) << c.entrada;
+}
+
 TEST(Pantalla, BarraDeError) {
   Montada s(modelo_de_error("fatal: no\nes repo\n"), 1280, 800);
   const size_t barra = s.hijo(0, 0), cuerpo = s.hijo(0, 1);

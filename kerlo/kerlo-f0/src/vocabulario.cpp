@@ -59,4 +59,8 @@ std::string_view ruta_de_clave(std::string_view clave) {
   return corte == std::string_view::npos ? clave : clave.substr(0, corte);
 }
 
+std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos) {
+  return fmt::format("{} no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", ruta, nuevos);
+}
+
 }  // namespace kerlo_f0

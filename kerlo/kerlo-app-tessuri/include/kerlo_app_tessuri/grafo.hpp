@@ -62,6 +62,9 @@ struct GrafoVista {
   std::string encabezado;
   std::string sugerencia;              // the engine's line, unchanged
   std::vector<std::string> hallazgos;  // one line per finding, verdict order
+  // One line per file the engine could not read whole, in the engine's
+  // words: a finding silenced there must not pass for a clean verdict.
+  std::vector<std::string> agujeros;
 
   // One widget node per node: the symbol name as title, no pins, at the
   // node's first entry in `movidos`, else at its computed position.

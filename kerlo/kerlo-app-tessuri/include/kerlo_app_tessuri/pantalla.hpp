@@ -71,6 +71,11 @@ std::pair<float, float> posicion_efectiva(const Model& m, const NodoVista& n);
 // among equals the last. None without marks.
 std::optional<Detector> tint_de_nodo(std::span<const std::pair<Detector, Tono>> marcas);
 
+// A text for one line on screen: each white-space control (tab, line
+// breaks, form feed, NEL, line and paragraph separators) becomes one
+// blank, which the fonts draw; every other byte is kept.
+std::string texto_de_una_linea(std::string_view t);
+
 // What the error bar shows for an error.
 std::string texto_de_error(std::string_view error);
 

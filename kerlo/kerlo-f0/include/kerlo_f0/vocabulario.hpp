@@ -87,6 +87,10 @@ struct Veredicto {
   bool operator==(const Veredicto&) const = default;
 };
 
+// How a hole is worded wherever it is shown: the path, how many new spots
+// its reader could not read, and that DT-2a stays silent there.
+std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos);
+
 // The suppression set read from the register.
 struct Supresiones {
   std::set<std::pair<Detector, std::string>> siempre;

@@ -490,7 +490,7 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
   }
   for (const auto& r : c.leidos_por_analizador) t.datos.agujeros.erase(r);
   for (const auto& [ruta, n] : t.datos.agujeros)
-    aviso(fmt::format("{} no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", ruta, n));
+    aviso(texto_de_agujero(ruta, n));
 }
 
 // Declarations among the front-end caller lines.

@@ -164,6 +164,10 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
   t.style.flex_grow = 1;
   t.style.size = {percent(1), percent(1)};
   t.style.min_size.width = length(0);
+  // One line inside the header: a title too long for the box ends in "…",
+  // a single long name cut between graphemes.
+  tessuri_compositor::poner_elipsis(t, 1);
+  t.text->break_anywhere = true;
   header.children.push_back(std::move(t));
   if (descripcion.on_move)
     header.raro().draggable = arrastre([mover = descripcion.on_move, id, z](DragPhase fase, float dx, float dy) {
@@ -218,7 +222,16 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
   tessuri_compositor::poner_aria_checked(caja, seleccionado);
   if (m.shadow_blur > 0)
     caja.raro().shadow = Shadow{Color{0, 0, 0, 90.0f / 255.0f}, m.shadow_blur, 0, 0.22 * m.shadow_blur, 0};
-  if (seleccionado) caja.raro().border = Border{descripcion.palette.wire, 2};
+  if (seleccionado) {
+    // The border lies over the whole box, header included: as the box's
+    // own border the full-width header would paint over its top and sides.
+    // It takes no input, so clicks and drags still reach what lies below.
+    AnyView borde;
+    borde.style = absoluto(0, 0, percent(1), percent(1));
+    borde.corner_radius = m.corner_radius;
+    borde.raro().border = Border{descripcion.palette.wire, 2};
+    caja.children.push_back(std::move(borde));
+  }
   if (descripcion.on_pan) caja.raro().draggable = pan_o_clic(descripcion.on_pan, std::move(clic));
   else if (clic) caja.on_click = std::move(*clic);
   return caja;

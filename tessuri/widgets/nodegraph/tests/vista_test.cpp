@@ -39,9 +39,13 @@ TEST(NodeView, AtZoomTwoLengthsDoubleButSpacingAndBorderDoNot) {
   EXPECT_EQ(f->n(c + 2).text->size, 22);
   EXPECT_EQ(f->n(c + 2).text->alignment, 0);
   EXPECT_EQ(f->n(c).corner_radius, 8);
-  ASSERT_TRUE(f->n(c).border);
-  EXPECT_EQ(f->n(c).border->width, 2);
-  EXPECT_EQ(f->n(c).border->color, NodegraphPalette{}.wire);
+  // The border is the box's last child, over all of it.
+  const size_t borde = f->n(c).subtree_end - 1;
+  ASSERT_TRUE(f->n(borde).border);
+  EXPECT_EQ(f->n(borde).border->width, 2);
+  EXPECT_EQ(f->n(borde).border->color, NodegraphPalette{}.wire);
+  EXPECT_EQ(f->rect(borde), f->rect(c));
+  EXPECT_EQ(f->n(borde).corner_radius, 8);
   ASSERT_TRUE(f->n(c).semantics);
   EXPECT_EQ(f->n(c).semantics->role, 16);
   EXPECT_EQ(*f->n(c).semantics->label, "main");
@@ -89,6 +93,69 @@ TEST(NodeView, TheTitleFillsTheHeaderWithoutBeingMeasured) {
       if (p.nodo == f.n(titulo).layout_node) del_titulo.push_back(p);
     ASSERT_EQ(del_titulo.size(), 1u) << k.que;
     EXPECT_EQ(del_titulo[0].conocido.width, std::optional<float>(160 * k.zoom - 16)) << k.que;
+  }
+}
+
+TEST(NodeView, ASelectedTintedNodeShowsItsBorderOnAllFourSides) {
+  const Color ROJO{1, 0, 0, 1}, VERDE{0, 1, 0, 1};
+  Grafo g;
+  g.nodos.push_back(nodo(1, "a", 100, 100));
+  g.descripcion.tint = [&](uint32_t) -> std::optional<NodeTint> { return NodeTint{VERDE, ROJO, std::nullopt}; };
+  g.descripcion.selected = [](uint32_t) { return true; };
+  auto f = g.fotograma();
+  ASSERT_EQ(f->rect(f->caja("a")), (Rect{100, 100, 160, 46}));
+  auto im = f->pintar(Color{1, 1, 1, 1});
+  const uint32_t BORDE = palabra(NodegraphPalette{}.wire);
+  struct Punto {
+    const char* que;
+    int x, y;
+    uint32_t esperado;
+  };
+  // Both pixel rows and columns of the 2-wide border, at the middle of each
+  // edge and beside the header (y 111), where the header used to cover it.
+  for (const Punto& p : std::vector<Punto>{{"top", 180, 100, BORDE},
+                                           {"top, inner row", 180, 101, BORDE},
+                                           {"left beside the header", 100, 111, BORDE},
+                                           {"left beside the header, inner column", 101, 111, BORDE},
+                                           {"left beside the body", 100, 135, BORDE},
+                                           {"right beside the header", 259, 111, BORDE},
+                                           {"right beside the header, inner column", 258, 111, BORDE},
+                                           {"right beside the body", 259, 135, BORDE},
+                                           {"bottom", 180, 145, BORDE},
+                                           {"bottom, inner row", 180, 144, BORDE},
+                                           {"the header inside the border", 250, 104, palabra(ROJO)},
+                                           {"the body inside the border", 180, 140, palabra(VERDE)}})
+    EXPECT_EQ(im.pixel(p.x, p.y), p.esperado) << p.que;
+}
+
+// A title too long for its box is cut inside the header: nothing of it
+// reaches the header's right spacing or the canvas beyond the box.
+TEST(NodeView, ALongTitleStaysInsideItsBox) {
+  const std::string junto(60, 'W');
+  std::string con_espacios;
+  while (con_espacios.size() < 60) con_espacios += "WWW ";
+  con_espacios.resize(60);
+  for (const std::string& titulo : {junto, con_espacios}) {
+    ASSERT_EQ(titulo.size(), 60u);
+    Grafo g;
+    g.nodos.push_back(nodo(1, titulo, 100, 100));
+    auto f = g.fotograma();
+    const size_t c = f->caja(titulo);
+    ASSERT_TRUE(f->n(c + 2).text);
+    EXPECT_EQ(f->n(c + 2).text->max_lines, std::optional<uint32_t>(1)) << titulo;
+    auto im = f->pintar(Color{1, 1, 1, 1});
+    const NodegraphPalette p;
+    bool tinta = false;
+    for (int y = 100; y < 122; ++y) {
+      // The header's right spacing and the canvas to the box's right.
+      for (int x = 252; x < 260; ++x) ASSERT_EQ(im.pixel(x, y), palabra(p.header_bg)) << titulo << " " << x << "," << y;
+      for (int x = 260; x < 420; ++x) ASSERT_EQ(im.pixel(x, y), palabra(p.canvas_bg)) << titulo << " " << x << "," << y;
+      // Ink close to the end of the room: the line is cut, not dropped.
+      for (int x = 230; x < 252; ++x) tinta |= im.pixel(x, y) != palabra(p.header_bg);
+    }
+    // Under the header, one line only: the body stays its own colour.
+    for (int x = 100; x < 260; x += 4) EXPECT_EQ(im.pixel(x, 130), palabra(p.node_bg)) << titulo << " " << x;
+    EXPECT_TRUE(tinta) << titulo;
   }
 }
 

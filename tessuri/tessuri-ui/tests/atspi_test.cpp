@@ -136,14 +136,17 @@ bool programa(const char* p) { return access(p, X_OK) == 0; }
 // of its own: GLib's bus threads in this one would not survive the fork of
 // the application.
 bool anunciar_lector() {
-  for (int i = 0; i < 50; ++i) {
-    if (std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-                    "org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled '<true>' "
-                    ">/dev/null 2>&1") == 0)
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The launcher started here must own the bus name first, or the call
+  // would start another that nobody ends.
+  bool propio = false;
+  for (int i = 0; i < 50 && !propio; ++i) {
+    propio = std::system("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                         "--method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true") == 0;
+    if (!propio) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  return false;
+  return propio && std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+                               "org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled '<true>' "
+                               ">/dev/null 2>&1") == 0;
 }
 
 TEST(Atspi, UnLectorLeeElArbolMueveElFocoYPulsa) {
@@ -180,8 +183,9 @@ TEST(Atspi, UnLectorLeeElArbolMueveElFocoYPulsa) {
   struct Hijos {
     std::vector<pid_t> pids;
     ~Hijos() {
+      // TERM: the launcher then ends the bus daemon it started.
       for (pid_t p : pids) {
-        kill(p, SIGKILL);
+        kill(p, SIGTERM);
         waitpid(p, nullptr, 0);
       }
     }

@@ -9,6 +9,7 @@
 
 #include <texto/utf8.hpp>
 
+#include "a11y/atk/adaptador.hpp"
 #include "eventloop/sdl_rueda.hpp"
 #include "eventloop/sdl_x11.hpp"
 #include "panico/panico.hpp"
@@ -18,6 +19,8 @@ namespace tessuri_ui::eventloop {
 namespace {
 
 std::atomic<bool> CREADO{false};
+// How long the loop may sleep while the accessibility bus waits on it.
+constexpr int A11Y_MS = 15;
 
 bool en_hilo_principal() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
@@ -158,8 +161,12 @@ std::expected<VentanaCreada, std::string> SdlEventLoop::crear_ventana(const Atri
   return VentanaCreada{(*w)->id(), *w};
 }
 
-std::unique_ptr<AdaptadorAccesible> SdlEventLoop::crear_adaptador(uint64_t, PublicarAccesible) {
-  return std::make_unique<AdaptadorNulo>();
+std::unique_ptr<AdaptadorAccesible> SdlEventLoop::crear_adaptador(uint64_t ventana, PublicarAccesible publicar) {
+  return a11y::atk::crear_adaptador_atk(ventana, std::move(publicar), [ventana] {
+    int x = 0, y = 0;
+    if (SDL_Window* w = SDL_GetWindowFromID(static_cast<Uint32>(ventana))) SDL_GetWindowPosition(w, &x, &y);
+    return std::pair{x, y};
+  });
 }
 
 void SdlEventLoop::despertar() {
@@ -171,6 +178,14 @@ void SdlEventLoop::despertar() {
 void SdlEventLoop::esperar(Espera e) {
   perdidas_a_cierres();
   if (!listos_.empty() || tecla_pendiente_) return;
+  // The accessibility bus is answered from GLib's context, which SDL's wait
+  // does not watch: while an adapter lives the wait comes back within
+  // A11Y_MS to serve it.
+  if (a11y::atk::atender()) {
+    const Instante tope = Reloj::now() + std::chrono::milliseconds(A11Y_MS);
+    if (e.modo == Espera::Modo::Wait || (e.modo == Espera::Modo::WaitUntil && e.hasta > tope))
+      e = Espera::wait_until(tope);
+  }
   SDL_Event ev;
   int hay = 0;
   switch (e.modo) {

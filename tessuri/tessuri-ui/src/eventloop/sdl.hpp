@@ -37,7 +37,7 @@ class SdlEventLoop final : public Fuente {
   ~SdlEventLoop() override;
 
   std::expected<VentanaCreada, std::string> crear_ventana(const AtributosVentana& a) override;
-  // No platform adapter on this desktop: the null one.
+  // The ATK adapter when an assistive client listens, else the null one.
   std::unique_ptr<AdaptadorAccesible> crear_adaptador(uint64_t ventana, PublicarAccesible publicar) override;
   Instante ahora() const override { return Reloj::now(); }
   void despertar() override;

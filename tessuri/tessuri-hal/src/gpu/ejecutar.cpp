@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
-#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -205,27 +204,6 @@ void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores,
   }
 }
 
-// How many bands of rows a draw is split into across threads: one unless
-// the draw covers many pixels with few vertices (each band shades them all
-// again) and its fragment program only reads, from nothing it draws into.
-uint32_t bandas_de(const RenderPipelineImpl& p, const Recursos& rec, const Dibujo& d, const CmdDraw& cmd,
-                   const Rect& clip) {
-  constexpr int64_t PIXELES_POR_BANDA = 128 * 1024;
-  constexpr uint32_t MAX_BANDAS = 8;
-  const int64_t pixeles = (clip.x1 - clip.x0) * (clip.y1 - clip.y0);
-  if (pixeles < 2 * PIXELES_POR_BANDA || uint64_t{cmd.vertices} * cmd.instancias > 6) return 1;
-  for (const UsoBinding& u : p.fs->usos) {
-    if (u.tipo == BindingType::StorageBuffer || u.tipo == BindingType::StorageTexture) return 1;
-    if (u.tipo != BindingType::SampledTexture) continue;
-    const std::byte* datos = rec.textura(u.grupo, u.binding).datos;
-    for (uint32_t t = 0; t < d.n_targets; ++t)
-      if (datos == d.destino[t].datos) return 1;
-  }
-  static const uint32_t nucleos = std::max(1u, std::thread::hardware_concurrency());
-  const int64_t por_tamano = pixeles / PIXELES_POR_BANDA;
-  return static_cast<uint32_t>(std::min<int64_t>({por_tamano, nucleos, MAX_BANDAS, clip.y1 - clip.y0}));
-}
-
 void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
   const RenderPipelineImpl& p = *pase.pipeline_r;
   if (!p.fs) return;  // nothing to colour
@@ -269,45 +247,22 @@ void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
     out = SalidaVertice{};
     p.vs->funcion(v, recursos, out);
   };
-  // Every triangle of the draw over the rows of one band, in order.
-  auto cubrir_banda = [&](const Rect& banda) {
-    SalidaVertice tri[3];
-    for (uint32_t ii = cmd.primera_instancia; ii < cmd.primera_instancia + cmd.instancias; ++ii) {
-      if (p.primitive.topology == PrimitiveTopology::TriangleList) {
-        for (uint32_t t = 0; t + 3 <= cmd.vertices; t += 3) {
-          for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
-          rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, banda, p.primitive, cubrir, &d);
-        }
-      } else {
-        for (uint32_t t = 0; t + 3 <= cmd.vertices; ++t) {
-          for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
-          // Odd triangles of a strip run the other way round; keep their winding.
-          if (t % 2 == 0) rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, banda, p.primitive, cubrir, &d);
-          else rasterizar_triangulo(tri[1], tri[0], tri[2], nv, pase.viewport, banda, p.primitive, cubrir, &d);
-        }
+  SalidaVertice tri[3];
+  for (uint32_t ii = cmd.primera_instancia; ii < cmd.primera_instancia + cmd.instancias; ++ii) {
+    if (p.primitive.topology == PrimitiveTopology::TriangleList) {
+      for (uint32_t t = 0; t + 3 <= cmd.vertices; t += 3) {
+        for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
+        rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+      }
+    } else {
+      for (uint32_t t = 0; t + 3 <= cmd.vertices; ++t) {
+        for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
+        // Odd triangles of a strip run the other way round; keep their winding.
+        if (t % 2 == 0) rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+        else rasterizar_triangulo(tri[1], tri[0], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
       }
     }
-  };
-  const uint32_t bandas = bandas_de(p, recursos, d, cmd, clip);
-  if (bandas <= 1) {
-    cubrir_banda(clip);
-    return;
   }
-  // Bands of whole rows never share a pixel and each row's coverage and
-  // variables depend on its own y alone, so the bytes are those of one
-  // sweep over the clip rectangle.
-  const int64_t filas = clip.y1 - clip.y0;
-  std::vector<std::jthread> hilos;
-  hilos.reserve(bandas - 1);
-  for (uint32_t b = 1; b < bandas; ++b) {
-    Rect banda = clip;
-    banda.y0 = clip.y0 + filas * b / bandas;
-    banda.y1 = clip.y0 + filas * (b + 1) / bandas;
-    hilos.emplace_back([&cubrir_banda, banda] { cubrir_banda(banda); });
-  }
-  Rect primera = clip;
-  primera.y1 = clip.y0 + filas / bandas;
-  cubrir_banda(primera);
 }
 
 void despachar(const Pase& pase, const CmdDispatch& cmd) {

@@ -93,6 +93,29 @@ TEST(Carriles, MatrizDeColorIgualQueElBucleSimple) {
   }
 }
 
+// Rows that only copy a channel, alone or beside weighted ones, over every
+// byte value in every channel.
+TEST(Carriles, MatrizQueCopiaCanalesConTodosLosBytes) {
+  std::vector<uint32_t> src(256 * 4);
+  for (uint32_t b = 0; b < 256; ++b)
+    for (uint32_t c = 0; c < 4; ++c) src[b * 4 + c] = (b << (8 * c)) | (((b * 7 + 3) & 0xffu) << (8 * ((c + 1) % 4)));
+  const std::vector<std::vector<float>> ms = {
+      {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+      {0.3f, 0.6f, 0.1f, 0, 0, 1, 0, 0, -0.0f, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.0f, 0},
+      // Not copies: a bias, a weight of 2, two ones.
+      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1, 0.5f, 0, 0, 0},
+  };
+  for (size_t mi = 0; mi < ms.size(); ++mi) {
+    std::vector<uint32_t> ref(src.size()), out(src.size());
+    matriz_fila_escalar(src.data(), ref.data(), static_cast<uint32_t>(src.size()), ms[mi].data());
+    for (const Forma& f : formas()) {
+      if (!f.disponible) continue;
+      f.matriz(src.data(), out.data(), static_cast<uint32_t>(src.size()), ms[mi].data());
+      ASSERT_EQ(out, ref) << f.nombre << " matriz " << mi;
+    }
+  }
+}
+
 // Runs that start at any texel, not only at a 16- or 32-byte boundary.
 TEST(Carriles, MatrizDeColorDesdeCualquierTexel) {
   std::mt19937 g(51);

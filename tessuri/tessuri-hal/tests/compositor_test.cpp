@@ -578,8 +578,8 @@ TEST(Objetos, EtiquetasSamplersYMezclas) {
 
 // --- whole passes against the plain per-pixel loops --------------------------
 
-// Frames large enough to be split into bands across threads, and small ones
-// that are not, give exactly the bytes of the plain loop over every row.
+// Whole frames, from one texel to more than a screen, give exactly the bytes
+// of the plain loop over every row.
 struct TamanoPase {
   uint32_t w, h;
 };

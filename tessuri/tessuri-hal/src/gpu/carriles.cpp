@@ -4,6 +4,7 @@
 // truncating x·255 + 0.5 is its rounding.
 #include "gpu/carriles.hpp"
 
+#include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,6 +27,25 @@ inline uint32_t q8(float v) {
   v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
   // Through int32: the same value, and a conversion the vector unit has.
   return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
+}
+
+// For each output channel, the input channel it merely copies (a row of one
+// 1 and zeros, no bias; alpha's row in most filters), or -1. Through the
+// plain loop's sums such a channel is c·(1/255) with exact zeros added, and
+// that rounds back to the byte it came from for all 256 bytes, so the vector
+// forms may move the byte instead.
+std::array<int, 4> copias(const float* m) {
+  std::array<int, 4> r{-1, -1, -1, -1};
+  for (int f = 0; f < 4; ++f) {
+    if (m[16 + f] != 0.0f) continue;
+    int uno = -1, ceros = 0;
+    for (int c = 0; c < 4; ++c) {
+      if (m[f * 4 + c] == 0.0f) ++ceros;
+      else if (m[f * 4 + c] == 1.0f) uno = c;
+    }
+    if (uno >= 0 && ceros == 3) r[f] = uno;
+  }
+  return r;
 }
 
 }  // namespace
@@ -66,6 +86,7 @@ void matriz_fila_sse2(const uint32_t* __restrict src, uint32_t* __restrict dst, 
   const __m128i ff = _mm_set1_epi32(0xff);
   __m128 kv[20];
   for (int j = 0; j < 20; ++j) kv[j] = _mm_set1_ps(m[j]);
+  const std::array<int, 4> copia = copias(m);
   for (; i + 4 <= n; i += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     const __m128 c0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(v, ff)), inv255);
@@ -74,6 +95,11 @@ void matriz_fila_sse2(const uint32_t* __restrict src, uint32_t* __restrict dst, 
     const __m128 c3 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), inv255);
     __m128i r = _mm_setzero_si128();
     for (int f = 0; f < 4; ++f) {
+      if (copia[f] >= 0) {
+        const __m128i b = _mm_srli_epi32(v, 8 * copia[f]);
+        r = _mm_or_si128(r, _mm_slli_epi32(copia[f] == 3 ? b : _mm_and_si128(b, ff), 8 * f));
+        continue;
+      }
       __m128 x = _mm_add_ps(_mm_mul_ps(kv[f * 4], c0), _mm_mul_ps(kv[f * 4 + 1], c1));
       x = _mm_add_ps(x, _mm_mul_ps(kv[f * 4 + 2], c2));
       x = _mm_add_ps(x, _mm_mul_ps(kv[f * 4 + 3], c3));
@@ -97,6 +123,7 @@ __attribute__((target("avx2"))) void matriz_fila_avx2(const uint32_t* __restrict
   const __m256i ff = _mm256_set1_epi32(0xff);
   __m256 kv[20];
   for (int j = 0; j < 20; ++j) kv[j] = _mm256_set1_ps(m[j]);
+  const std::array<int, 4> copia = copias(m);
   for (; i + 8 <= n; i += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     const __m256 c0 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(v, ff)), inv255);
@@ -105,6 +132,11 @@ __attribute__((target("avx2"))) void matriz_fila_avx2(const uint32_t* __restrict
     const __m256 c3 = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), inv255);
     __m256i r = _mm256_setzero_si256();
     for (int f = 0; f < 4; ++f) {
+      if (copia[f] >= 0) {
+        const __m256i b = _mm256_srli_epi32(v, 8 * copia[f]);
+        r = _mm256_or_si256(r, _mm256_slli_epi32(copia[f] == 3 ? b : _mm256_and_si256(b, ff), 8 * f));
+        continue;
+      }
       __m256 x = _mm256_add_ps(_mm256_mul_ps(kv[f * 4], c0), _mm256_mul_ps(kv[f * 4 + 1], c1));
       x = _mm256_add_ps(x, _mm256_mul_ps(kv[f * 4 + 2], c2));
       x = _mm256_add_ps(x, _mm256_mul_ps(kv[f * 4 + 3], c3));

@@ -1,10 +1,15 @@
 // The compositing passes next to their floors: the blur against a plain
 // two-pass separable Gaussian over the same rectangle and taps; the colour
-// matrix and a full-frame over layer against a memcpy of the frame's bytes.
+// matrix and a full-frame over layer against a memcpy of the frame's bytes,
+// their ratios printed after the table beside the goal.
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 #include "tessuri_hal/compositor.hpp"
@@ -138,6 +143,32 @@ void BM_overlay(benchmark::State& s) {
 }
 BENCHMARK(BM_overlay)->Unit(benchmark::kMillisecond);
 
+// Keeps each run's CPU time per iteration (seconds) by name while printing
+// as usual, for the ratios after the table.
+class Apuntador : public benchmark::ConsoleReporter {
+ public:
+  Apuntador() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
+  std::map<std::string, double> tiempos;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        tiempos[r.benchmark_name()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Apuntador a;
+  benchmark::RunSpecifiedBenchmarks(&a);
+  benchmark::Shutdown();
+  const auto base = a.tiempos.find("BM_memcpy_cuadro");
+  if (base == a.tiempos.end() || base->second <= 0) return 0;
+  for (const char* n : {"BM_apply", "BM_overlay"})
+    if (const auto it = a.tiempos.find(n); it != a.tiempos.end())
+      std::printf("%s / memcpy: %.1f x (goal <= 3 x)\n", n, it->second / base->second);
+  return 0;
+}

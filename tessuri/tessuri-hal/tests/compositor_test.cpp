@@ -8,6 +8,7 @@
 #include <random>
 
 #include "apoyo/apoyo.hpp"
+#include "gpu/carriles.hpp"
 #include "gpu/internos.hpp"
 #include "tessuri_hal/compositor.hpp"
 #include "tessuri_hal/gpu/instancia.hpp"
@@ -572,6 +573,80 @@ TEST(Objetos, EtiquetasSamplersYMezclas) {
   EXPECT_EQ(u.label(), "tessuri-overlay-uniforms");
   EXPECT_EQ(u.size(), 16u);
   EXPECT_EQ(u.usage(), BufferUsage::UNIFORM | BufferUsage::COPY_DST);
+}
+
+
+// --- whole passes against the plain per-pixel loops --------------------------
+
+// Whole frames, from one texel to more than a screen, give exactly the bytes
+// of the plain loop over every row.
+struct TamanoPase {
+  uint32_t w, h;
+};
+constexpr TamanoPase TAMANOS_PASE[] = {{1, 1}, {9, 3}, {33, 17}, {800, 400}, {1281, 801}};
+
+// Random premultiplied texels; one in four clear and one in four opaque.
+Pixeles ruido_premultiplicado(uint32_t w, uint32_t h, uint32_t semilla) {
+  std::mt19937 g(semilla);
+  Pixeles p(size_t{w} * h * 4);
+  for (size_t i = 0; i < p.size(); i += 4) {
+    const uint32_t tipo = g() & 3u, a = tipo == 0 ? 0 : tipo == 1 ? 255 : g() & 0xffu;
+    for (int c = 0; c < 3; ++c) p[i + c] = static_cast<uint8_t>((g() & 0xffu) * a / 255);
+    p[i + 3] = static_cast<uint8_t>(a);
+  }
+  return p;
+}
+
+// The matrix as the loop takes it: four rows of four weights, then the four
+// biases (the compositor's rows are of five, the bias last).
+std::array<float, 20> de_filas_de_cinco(const std::array<float, 20>& m) {
+  std::array<float, 20> v{};
+  for (int f = 0; f < 4; ++f) {
+    for (int c = 0; c < 4; ++c) v[f * 4 + c] = m[f * 5 + c];
+    v[16 + f] = m[f * 5 + 4];
+  }
+  return v;
+}
+
+TEST(PasesEnteros, MatrizDeColorIgualQueElBucleSimple) {
+  Dispositivo d;
+  auto filtro = ColorFilterCompositor::create(d.device);
+  const std::array<float, 20> sepia = {0.393f, 0.769f, 0.189f, 0, 0, 0.349f, 0.686f, 0.168f, 0, 0,
+                                       0.272f, 0.534f, 0.131f, 0, 0, 0, 0, 0, 1, 0};
+  const std::array<float, 20> mezcla = {-0.5f, 1.25f, 0.3f, 0.1f, 0.7f, 0.2f, -1.0f, 0.9f, 0.4f, 0.0f,
+                                        1.5f, 0.25f, 0.5f, -0.2f, 0.3f, 0.6f, 0.1f, -0.05f, 0.2f, 0.9f};
+  for (const auto& m : {sepia, mezcla})
+    for (const TamanoPase& s : TAMANOS_PASE) {
+      const Pixeles px = ruido_premultiplicado(s.w, s.h, s.w + s.h);
+      Pixeles esperado(px.size());
+      matriz_fila_escalar(reinterpret_cast<const uint32_t*>(px.data()),
+                                   reinterpret_cast<uint32_t*>(esperado.data()), s.w * s.h, de_filas_de_cinco(m).data());
+      Objetivo t(d, s.w, s.h, px);
+      auto enc = d.device.create_command_encoder({"prueba"});
+      filtro.apply(d.device, d.queue, enc, t.vista, s.w, s.h, {0, 0, float(s.w), float(s.h)}, m);
+      d.queue.submit(enc.finish());
+      EXPECT_TRUE(leer_textura(d.device, d.queue, t.textura) == esperado) << s.w << "×" << s.h;
+    }
+}
+
+TEST(PasesEnteros, SobreIgualQueElBucleSimple) {
+  for (bool recto : {false, true}) {
+    VariableTemporal v("TESSURI_OVERLAY_BLEND", recto ? std::optional<std::string>("Straight") : std::nullopt);
+    Dispositivo d;
+    auto over = OverlayCompositor::create(d.device);
+    for (const TamanoPase& s : TAMANOS_PASE) {
+      const Pixeles fuente = ruido_premultiplicado(s.w, s.h, 7 + s.w), fondo = ruido_premultiplicado(s.w, s.h, 8 + s.h);
+      Pixeles esperado = fondo;
+      mezclar_sobre_escalar(!recto, reinterpret_cast<const uint32_t*>(fuente.data()), esperado.data(),
+                                     s.w * s.h);
+      Objetivo f(d, s.w, s.h, fuente), t(d, s.w, s.h, fondo);
+      auto enc = d.device.create_command_encoder({"prueba"});
+      over.composite(d.device, d.queue, enc, t.vista, f.vista);
+      d.queue.submit(enc.finish());
+      EXPECT_TRUE(leer_textura(d.device, d.queue, t.textura) == esperado)
+          << s.w << "×" << s.h << (recto ? " recto" : " premultiplicado");
+    }
+  }
 }
 
 }  // namespace

@@ -2,11 +2,9 @@
 // the scratch back through the identity.
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "compositor/comun.hpp"
+#include "gpu/carriles.hpp"
 
 namespace tessuri_hal {
 
@@ -19,52 +17,6 @@ inline uint32_t q8(float v) {
   v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
   // Through int32: the same value, and a conversion the vector unit has.
   return static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f + 0.5f));
-}
-
-// One run of packed texels through the matrix. Four texels at a time in the
-// vector unit, with the scalar tail's operations in its order, so both give
-// the same bytes. Texels are scaled by 1/255 rather than divided by 255: a
-// division costs more than the rest of a texel's work, and the two differ
-// by at most one float ulp, far below what the 8-bit output can show.
-void matriz_fila(const uint32_t* __restrict src, uint32_t* __restrict dst, uint32_t n, const float* m) {
-  float k[20];
-  std::memcpy(k, m, sizeof k);
-  uint32_t i = 0;
-#if defined(__SSE2__)
-  const __m128 k255 = _mm_set1_ps(255.0f), inv255 = _mm_set1_ps(1.0f / 255.0f), medio = _mm_set1_ps(0.5f), cero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
-  const __m128i ff = _mm_set1_epi32(0xff);
-  __m128 kv[20];
-  for (int j = 0; j < 20; ++j) kv[j] = _mm_set1_ps(k[j]);
-  for (; i + 4 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128 c0 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(v, ff)), inv255);
-    const __m128 c1 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 8), ff)), inv255);
-    const __m128 c2 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(v, 16), ff)), inv255);
-    const __m128 c3 = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(v, 24)), inv255);
-    __m128i r = _mm_setzero_si128();
-    for (int f = 0; f < 4; ++f) {
-      __m128 x = _mm_add_ps(_mm_mul_ps(kv[f * 4], c0), _mm_mul_ps(kv[f * 4 + 1], c1));
-      x = _mm_add_ps(x, _mm_mul_ps(kv[f * 4 + 2], c2));
-      x = _mm_add_ps(x, _mm_mul_ps(kv[f * 4 + 3], c3));
-      x = _mm_add_ps(x, kv[16 + f]);
-      x = _mm_min_ps(_mm_max_ps(x, cero), uno);
-      const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(x, k255), medio));
-      r = _mm_or_si128(r, _mm_slli_epi32(q, 8 * f));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
-  }
-#endif
-  for (; i < n; ++i) {
-    uint32_t v;
-    std::memcpy(&v, src + i, 4);
-    constexpr float INV = 1.0f / 255.0f;
-    const float c0 = static_cast<float>(v & 0xffu) * INV, c1 = static_cast<float>((v >> 8) & 0xffu) * INV,
-                c2 = static_cast<float>((v >> 16) & 0xffu) * INV, c3 = static_cast<float>(v >> 24) * INV;
-    uint32_t r = 0;
-    for (int f = 0; f < 4; ++f)
-      r |= q8(k[f * 4] * c0 + k[f * 4 + 1] * c1 + k[f * 4 + 2] * c2 + k[f * 4 + 3] * c3 + k[16 + f]) << (8 * f);
-    dst[i] = r;
-  }
 }
 
 void fragmentos(const Fragmentos& f, const Recursos& rec, std::span<const SalidaColor> out) {

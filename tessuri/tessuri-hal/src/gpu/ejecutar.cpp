@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "gpu/carriles.hpp"
 #include "gpu/formatos.hpp"
 #include "gpu/internos.hpp"
 #include "gpu/rasterizar.hpp"
@@ -132,46 +133,6 @@ bool sobre(const BlendState& b) {
          b.alpha.operation == BlendOperation::Add;
 }
 
-// `sobre` from 8-bit output into Rgba8Unorm, with the general path's float
-// operations in its order, so the bytes are the same. No branch per pixel (a
-// zero or opaque source comes out exact through the same sums): four pixels
-// at a time in the vector unit, the tail one by one.
-template <bool PREMULTIPLICADO>
-void mezclar_sobre(const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n) {
-  uint32_t i = 0;
-#if defined(__SSE2__)
-  const __m128 k255 = _mm_set1_ps(255.0f), medio = _mm_set1_ps(0.5f), cero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
-  const __m128i ff = _mm_set1_epi32(0xff);
-  auto canal = [&](__m128i v, int c) {
-    const __m128i b = c == 3 ? _mm_srli_epi32(v, 24) : _mm_and_si128(_mm_srli_epi32(v, 8 * c), ff);
-    return _mm_div_ps(_mm_cvtepi32_ps(b), k255);
-  };
-  auto q = [&](__m128 x) {
-    x = _mm_min_ps(_mm_max_ps(x, cero), uno);
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(x, k255), medio));
-  };
-  for (; i + 4 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + size_t{i} * 4));
-    const __m128 sa = canal(v, 3), inv = _mm_sub_ps(uno, sa);
-    const __m128 fs = PREMULTIPLICADO ? uno : sa;
-    __m128i r = _mm_slli_epi32(q(_mm_add_ps(_mm_mul_ps(sa, uno), _mm_mul_ps(canal(w, 3), inv))), 24);
-    for (int c = 0; c < 3; ++c)
-      r = _mm_or_si128(r, _mm_slli_epi32(q(_mm_add_ps(_mm_mul_ps(canal(v, c), fs), _mm_mul_ps(canal(w, c), inv))), 8 * c));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t{i} * 4), r);
-  }
-#endif
-  for (; i < n; ++i) {
-    const uint32_t v = src[i];
-    uint8_t* d = dst + size_t{i} * 4;
-    const float sa = static_cast<float>(v >> 24) / 255.0f, inv = 1 - sa;
-    const float fs = PREMULTIPLICADO ? 1.0f : sa;
-    for (int c = 0; c < 3; ++c)
-      d[c] = a_unorm8(static_cast<float>((v >> (8 * c)) & 0xffu) / 255.0f * fs + static_cast<float>(d[c]) / 255.0f * inv);
-    d[3] = a_unorm8(sa * 1.0f + static_cast<float>(d[3]) / 255.0f * inv);
-  }
-}
-
 // Per-draw state the coverage callback works with.
 struct Dibujo {
   const Pase* pase;
@@ -219,10 +180,7 @@ void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores,
     }
     if (ocho && !bgra && ts.blend && ts.write_mask == ColorWrites::ALL && dst.formato == TextureFormat::Rgba8Unorm &&
         sobre(*ts.blend)) {
-      if (ts.blend->color.src_factor == BlendFactor::One)
-        mezclar_sobre<true>(salidas[t].rgba8, reinterpret_cast<uint8_t*>(fila), n);
-      else
-        mezclar_sobre<false>(salidas[t].rgba8, reinterpret_cast<uint8_t*>(fila), n);
+      mezclar_sobre(ts.blend->color.src_factor == BlendFactor::One, salidas[t].rgba8, reinterpret_cast<uint8_t*>(fila), n);
       continue;
     }
     for (uint32_t i = 0; i < n; ++i) {

@@ -1,0 +1,105 @@
+// Culled painting: a list of many nodes mostly outside the visible clip
+// (rotated and scaled ones, shadows reaching in from outside, clipping
+// containers outside and half inside, sticky children) paints the same
+// pixels with far fewer draw objects; the switch turns culling off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "apoyo/lista.hpp"
+
+namespace tessuri_compositor {
+namespace {
+
+using namespace prueba;
+using tessuri_raster::Scene;
+
+constexpr uint32_t ANCHO = 120, ALTO = 90;
+
+// A 30 × 30 grid of 20-pixel cells spread far past the 120 × 90 image.
+Lista lista_dispersa() {
+  Lista l;
+  size_t raiz = l.abrir({-300, -300, 900, 900});
+  for (int i = 0; i < 30; ++i)
+    for (int j = 0; j < 30; ++j) {
+      float x = -300 + 30.0f * i, y = -300 + 30.0f * j;
+      int k = i * 30 + j;
+      if (k % 7 == 0) {
+        // A clipping container whose children reach past its box.
+        size_t c = l.abrir({x, y, 20, 20});
+        l.n(c).clip_children = true;
+        l.n(c).fill = AZUL;
+        l.hoja({x - 6, y + 4, 40, 8}).fill = VERDE;
+        l.cerrar();
+      } else {
+        MountedNode& n = l.hoja({x, y, 20, 20});
+        n.fill = Color{float(i) / 30, float(j) / 30, 0.5f, 1};
+        n.border = Border{NEGRO, 2};
+        n.corner_radius = 4;
+        if (k % 5 == 0) n.shadow = Shadow{Color{0, 0, 0, 0.5f}, 6, 9, 7, 2};
+        if (k % 11 == 0) n.transform = Affine::rotate(0.4) * Affine::scale(1.3);
+      }
+    }
+  l.cerrar();
+  l.n(raiz).fill = BLANCO;
+  return l;
+}
+
+size_t objetos(const Scene& s) { return s.encoding().draw_tags.size(); }
+
+TEST(Culling, ManyNodesOffClipSamePixelsFewerDrawObjects) {
+  struct Caso {
+    const char* nombre;
+    Affine xf;
+  };
+  for (const Caso& c : std::initializer_list<Caso>{
+           {"identity", Affine{}},
+           {"panned", Affine::translate(-137.5, 211.25)},
+           {"zoomed out", Affine::translate(60, 45) * Affine::scale(0.1)},
+           {"zoomed in", Affine::translate(-20, -30) * Affine::scale(3)},
+           {"rotated", Affine::translate(60, 45) * Affine::rotate(0.7) * Affine::scale(0.5)},
+       }) {
+    SCOPED_TRACE(c.nombre);
+    Lista l = lista_dispersa();
+    // `pintar` itself compares the culled words against the whole paint.
+    l.pintar(ANCHO, ALTO, c.xf);
+    size_t entera, recortada;
+    {
+      render::rango::VisibleClip sin(std::nullopt);
+      entera = objetos(l.escena(c.xf));
+    }
+    {
+      render::rango::VisibleClip con(tessuri_raster::Rect{0, 0, ANCHO, ALTO});
+      recortada = objetos(l.escena(c.xf));
+    }
+    EXPECT_LE(recortada, entera);
+    if (std::string_view(c.nombre) != "zoomed out") {
+      EXPECT_LT(recortada * 4, entera) << recortada << " of " << entera;
+    }
+  }
+}
+
+TEST(Culling, SwitchOffPaintsEverything) {
+  Lista l = lista_dispersa();
+  size_t entera = objetos(l.escena());
+  render::rango::VisibleClip con(tessuri_raster::Rect{0, 0, ANCHO, ALTO});
+  size_t recortada = objetos(l.escena());
+  render::rango::set_culling(false);
+  size_t apagada = objetos(l.escena());
+  render::rango::set_culling(true);
+  EXPECT_LT(recortada, entera);
+  EXPECT_EQ(apagada, entera);
+}
+
+TEST(Culling, ShadowReachingInFromOutsideIsKept) {
+  Lista l;
+  l.abrir({0, 0, 40, 40});
+  // The box ends 4 px left of the image; its shadow reaches 10 px in.
+  l.hoja({-24, 10, 20, 20}).shadow = Shadow{NEGRO, 2, 14, 0, 0};
+  l.cerrar();
+  auto im = l.pintar(40, 40);
+  EXPECT_NE(im.pixel(5, 20), palabra(BLANCO));
+}
+
+}  // namespace
+}  // namespace tessuri_compositor

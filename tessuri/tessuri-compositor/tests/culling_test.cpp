@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "apoyo/lista.hpp"
+#include "tessuri_compositor/render/cache.hpp"
 
 namespace tessuri_compositor {
 namespace {
@@ -99,6 +100,61 @@ TEST(Culling, ShadowReachingInFromOutsideIsKept) {
   l.cerrar();
   auto im = l.pintar(40, 40);
   EXPECT_NE(im.pixel(5, 20), palabra(BLANCO));
+}
+
+// A kept fragment painted while half of it was off the visible clip holds
+// its whole content: reused after the clip widens, it paints what the
+// unculled walk paints.
+TEST(Culling, CachedFragmentDoesNotDependOnTheClipItWasPaintedUnder) {
+  Lista l;
+  l.abrir({0, 0, 200, 100});
+  size_t b = l.abrir({10, 10, 60, 40});
+  l.n(b).fill = ROJO;
+  l.n(b).boundary_key = 1;
+  l.hoja({45, 15, 20, 20}).fill = AZUL;  // right of the first clip
+  l.cerrar();
+  l.hoja({150, 10, 30, 30}).fill = VERDE;  // culled in the first frame
+  l.cerrar();
+  render::cache::RepaintCache cache;
+  auto cuadro = [&](std::optional<tessuri_raster::Rect> clip) {
+    render::rango::VisibleClip v(clip);
+    Scene s;
+    render::cache::paint_cached(s, l.m, l.layout, Lista::ts(), false, 0, false, 0, cache);
+    return s;
+  };
+  Scene primero = cuadro(tessuri_raster::Rect{0, 0, 30, 100});
+  EXPECT_EQ(cache.misses, 1u);
+  Scene segundo = cuadro(tessuri_raster::Rect{0, 0, 200, 100});
+  EXPECT_EQ(cache.hits, 1u);
+  auto im = tessuri_raster::rasterizar(segundo, 200, 100, BLANCO);
+  auto entera = l.pintar(200, 100);
+  ASSERT_TRUE(im.has_value());
+  EXPECT_TRUE(im->words == entera.words);
+  EXPECT_EQ(im->pixel(55, 25), palabra(AZUL));
+  // The first frame left the green leaf out but kept the fragment's blue one.
+  auto im0 = tessuri_raster::rasterizar(primero, 200, 100, BLANCO);
+  ASSERT_TRUE(im0.has_value());
+  EXPECT_EQ(im0->pixel(160, 20), palabra(BLANCO));
+  EXPECT_EQ(im0->pixel(55, 25), palabra(AZUL));
+}
+
+// Sticky children keep inside their container: a container off the clip
+// hides them whatever their shift, one on it shows them.
+TEST(Culling, StickyChildrenOfClippingContainers) {
+  for (float cx : {-80.0f, 10.0f, 100.0f}) {
+    SCOPED_TRACE(cx);
+    Lista l;
+    l.abrir({0, 0, 120, 90});
+    size_t c = l.abrir({cx, 10, 50, 60});
+    l.n(c).clip_children = true;
+    l.n(c).fill = AZUL;
+    MountedNode& s = l.hoja({cx + 5, 40, 30, 10});
+    s.sticky = Sticky{.top = 0.0f};
+    s.fill = ROJO;
+    l.cerrar();
+    l.cerrar();
+    l.pintar(ANCHO, ALTO, Affine::translate(0, -20));
+  }
 }
 
 }  // namespace

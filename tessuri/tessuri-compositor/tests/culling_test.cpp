@@ -157,5 +157,70 @@ TEST(Culling, StickyChildrenOfClippingContainers) {
   }
 }
 
+// Wires: a long S-curve chain crossing a 100 × 80 clip, stroked whole and
+// through `stroke_visible`: left out when it misses the clip, else whole.
+TEST(Culling, StrokeVisibleLeavesOutWhatMissesTheClip) {
+  using tessuri_raster::BezPath;
+  using tessuri_raster::Point;
+  auto cadena = [](double dx, double dy) {
+    BezPath p;
+    p.move_to({-400 + dx, 40 + dy});
+    for (int i = 0; i < 12; ++i) {
+      double x = -400 + dx + 80.0 * i;
+      p.curve_to({x + 40, 0 + dy}, {x + 40, 80 + dy}, {x + 80, 40 + dy});
+    }
+    p.line_to({600 + dx, 200 + dy});
+    return p;
+  };
+  tessuri_raster::Stroke solido;
+  solido.width = 6;
+  tessuri_raster::Stroke inglete = solido;
+  inglete.join = tessuri_raster::Join::Miter;
+  inglete.miter_limit = 10;
+  inglete.start_cap = inglete.end_cap = tessuri_raster::Cap::Square;
+  tessuri_raster::Stroke discontinuo = solido;
+  discontinuo.dash_pattern = {7, 5};
+  struct Caso {
+    const char* nombre;
+    BezPath camino;
+    tessuri_raster::Stroke trazo;
+    Affine xf;
+    bool pinta;
+  };
+  for (const Caso& c : std::initializer_list<Caso>{
+           {"crossing", cadena(0, 0), solido, Affine{}, true},
+           {"crossing, miter", cadena(3.3, 7), inglete, Affine{}, true},
+           {"crossing, dashed", cadena(0, 0), discontinuo, Affine{}, true},
+           {"crossing, rotated", cadena(0, 0), solido, Affine::translate(50, 40) * Affine::rotate(0.6), true},
+           {"far below", cadena(0, 500), solido, Affine{}, false},
+           {"scaled away", cadena(0, 0), solido, Affine::translate(2000, 0) * Affine::scale(0.5), false},
+       }) {
+    SCOPED_TRACE(c.nombre);
+    Scene entera, recortada;
+    entera.stroke(c.trazo, c.xf, AZUL, std::nullopt, c.camino);
+    bool pinto;
+    {
+      render::rango::VisibleClip v(tessuri_raster::Rect{0, 0, 100, 80});
+      pinto = render::rango::stroke_visible(recortada, c.trazo, c.xf, AZUL, std::nullopt, c.camino);
+    }
+    EXPECT_EQ(pinto, c.pinta);
+    EXPECT_EQ(objetos(recortada), c.pinta ? 1u : 0u);
+    auto a = tessuri_raster::rasterizar(entera, 100, 80, BLANCO);
+    auto b = tessuri_raster::rasterizar(recortada, 100, 80, BLANCO);
+    ASSERT_TRUE(a && b);
+    int peor = 0, n = 0;
+    for (size_t i = 0; i < a->words.size(); ++i)
+      for (int sh : {0, 8, 16, 24}) {
+        int d = std::abs(int((a->words[i] >> sh) & 0xff) - int((b->words[i] >> sh) & 0xff));
+        peor = std::max(peor, d);
+        n += d != 0;
+      }
+    EXPECT_EQ(peor, 0) << n;
+    if (c.pinta) {
+      EXPECT_EQ(recortada.encoding().path_data, entera.encoding().path_data);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessuri_compositor

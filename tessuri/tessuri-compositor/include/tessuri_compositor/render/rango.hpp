@@ -59,6 +59,14 @@ class VisibleClip {
  private:
   std::optional<tessuri_raster::Rect> anterior_;
 };
+// For painters, which draw in the scene's coordinates: strokes `path`
+// under `transform` unless its control points, grown by the stroke's reach,
+// miss the visible clip; a path that meets it is stroked whole. Without a
+// visible clip it always strokes. True when it stroked.
+bool stroke_visible(tessuri_raster::Scene& scene, const tessuri_raster::Stroke& style, const Affine& transform,
+                    const tessuri_raster::Brush& brush, std::optional<Affine> brush_transform,
+                    const tessuri_raster::BezPath& path);
+
 // The clip `paint_range` culls to on this thread now, if any.
 std::optional<tessuri_raster::Rect> visible_clip();
 void set_culling(bool on);

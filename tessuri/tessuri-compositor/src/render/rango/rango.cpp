@@ -78,14 +78,15 @@ std::optional<Color> color_de_estado(const MountedNode& n, size_t j, bool hover_
 
 void pintar_painter(Scene& scene, const MountedNode& n, tessuri_text::Typesetter& ts, PaintRect r,
                     const Affine& inicial) {
-  // A painter may paint a range itself, in its own coordinates.
-  VisibleClip entero(std::nullopt);
   if (inicial == Affine{}) {
+    // The painter draws in the scene's coordinates: it may cull to the
+    // visible clip (`stroke_visible`, or a range it paints itself).
     (*n.painter)(scene, ts, r);
     return;
   }
   // Painters draw in layout coordinates; under a starting transform (an
   // over-layer crop, a ghost) their output must move with the range.
+  VisibleClip entero(std::nullopt);
   auto& b = BORRADORES;
   if (b.en_uso == b.escenas.size()) b.escenas.push_back(std::make_unique<Scene>());
   Scene& borrador = *b.escenas[b.en_uso++];

@@ -2,7 +2,11 @@
 
 #include <texto/citar.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "cairo/lienzo.hpp"
 #include "cairo/reproductor.hpp"
@@ -26,7 +30,40 @@ struct Renderer::Estado {
   cairo::Lienzo lienzo;
   cairo::Reproductor reproductor;
   std::vector<uint64_t> marcadas;
+  uint32_t bandas = 0;  // 0: chosen per frame
 };
+
+namespace {
+
+// Below these the threads cost more than they save.
+constexpr size_t MIN_OBJETOS_EN_BANDAS = 64;
+constexpr uint64_t MIN_PIXELES_EN_BANDAS = 256 * 256;
+constexpr uint32_t MIN_FILAS_POR_BANDA = 64;
+constexpr uint32_t MAX_BANDAS = 8;
+
+uint32_t nucleos() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return uint32_t(std::max(CPU_COUNT(&set), 1));
+  return 1;
+}
+
+// TESSURI_RASTER_BANDS: a count ("1" is one thread), "off" as 1; anything
+// else leaves the choice per frame.
+uint32_t bandas_del_entorno() {
+  const char* v = std::getenv("TESSURI_RASTER_BANDS");
+  if (!v) return 0;
+  std::string_view t(v);
+  if (t == "off" || t == "no") return 1;
+  uint32_t n = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9' || n > MAX_BANDAS) return 0;
+    n = n * 10 + uint32_t(c - '0');
+  }
+  return std::min(n, MAX_BANDAS);
+}
+
+}  // namespace
 
 Renderer::Renderer(std::unique_ptr<Estado> e) : e_(std::move(e)) {}
 Renderer::Renderer(Renderer&&) noexcept = default;
@@ -46,7 +83,20 @@ std::expected<Renderer, RasterError> Renderer::create(const tessuri_hal::Hal& ha
   if (!copia) return std::unexpected(RasterError::init(copia.error()));
   auto e = std::make_unique<Estado>();
   e->copia = std::move(*copia);
+  e->bandas = bandas_del_entorno();
   return Renderer(std::move(e));
+}
+
+void Renderer::set_bands(uint32_t n) { e_->bandas = std::min(n, MAX_BANDAS); }
+
+uint32_t Renderer::bands_for(size_t draw_objects, uint32_t width, uint32_t height) const {
+  uint32_t n = e_->bandas;
+  if (n == 0) {
+    if (draw_objects < MIN_OBJETOS_EN_BANDAS || uint64_t(width) * height < MIN_PIXELES_EN_BANDAS) return 1;
+    static const uint32_t cores = nucleos();
+    n = std::min(cores, MAX_BANDAS);
+  }
+  return std::clamp<uint32_t>(std::min(n, height / MIN_FILAS_POR_BANDA), 1, MAX_BANDAS);
 }
 
 std::span<const uint64_t> Renderer::marked_images() const { return e_->marcadas; }
@@ -86,7 +136,8 @@ std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal
   if (width == 0 || height == 0) return {};
   if (!e.lienzo.preparar(width, height, base))
     return std::unexpected(RasterError::render(fmt::format("no hay imagen de {}x{} para rasterizar", width, height)));
-  if (auto r = e.reproductor.reproducir(scene.encoding(), e.lienzo.superficie()); !r)
+  uint32_t bandas = bands_for(scene.encoding().draw_tags.size(), width, height);
+  if (auto r = e.reproductor.reproducir_en_bandas(scene.encoding(), e.lienzo.superficie(), bandas); !r)
     return std::unexpected(RasterError::render(r.error()));
 
   if (auto r = e.copia.copiar(hal, e.lienzo, view, width, height); !r)

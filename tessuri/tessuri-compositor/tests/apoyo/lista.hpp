@@ -71,10 +71,24 @@ class Lista {
                                m.nodes.size(), xf);
     return s;
   }
+  // Painted whole, and also culled to the image: both give the same words.
   tessuri_raster::ImagenCpu pintar(uint32_t w, uint32_t h, Affine xf = {}, Color base = BLANCO) {
-    auto im = tessuri_raster::rasterizar(escena(xf), w, h, base);
-    EXPECT_TRUE(im.has_value()) << (im ? "" : im.error());
-    return im ? *im : tessuri_raster::ImagenCpu{};
+    std::optional<tessuri_raster::ImagenCpu> entera, recortada;
+    {
+      render::rango::VisibleClip sin(std::nullopt);
+      auto im = tessuri_raster::rasterizar(escena(xf), w, h, base);
+      EXPECT_TRUE(im.has_value()) << (im ? "" : im.error());
+      if (im) entera = std::move(*im);
+    }
+    {
+      render::rango::VisibleClip con(tessuri_raster::Rect{0, 0, double(w), double(h)});
+      auto im = tessuri_raster::rasterizar(escena(xf), w, h, base);
+      if (im) recortada = std::move(*im);
+    }
+    if (entera && recortada) {
+      EXPECT_TRUE(entera->words == recortada->words) << "culled paint differs";
+    }
+    return entera ? *entera : tessuri_raster::ImagenCpu{};
   }
 
   static tessuri_text::Typesetter& ts() {

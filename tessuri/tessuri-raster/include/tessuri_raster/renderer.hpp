@@ -77,6 +77,15 @@ class Renderer {
                                                   const tessuri_hal::gpu::TextureView& view,
                                                   uint32_t width, uint32_t height, Color base);
 
+  // How many horizontal bands (threads) the replay is cut into: 0 (the
+  // default) takes one per core the process may run on, at most 8, and one
+  // for small scenes; 1 is the one-thread replay. The pixels are the same.
+  // TESSURI_RASTER_BANDS, read once at creation, sets the start value.
+  void set_bands(uint32_t n);
+  // The bands the next render of a scene of `draw_objects` over
+  // width × height would use.
+  uint32_t bands_for(size_t draw_objects, uint32_t width, uint32_t height) const;
+
   // The data identifiers marked for upload since the list was last emptied.
   std::span<const uint64_t> marked_images() const;
 

@@ -46,6 +46,7 @@ Recursos::~Recursos() {
 }
 
 cairo_surface_t* Recursos::imagen(const Image& im) {
+  std::lock_guard cerrado(cerrojo_);
   auto it = imagenes_.find(im.data.id());
   if (it != imagenes_.end()) {
     it->second.uso = reproduccion_;
@@ -112,6 +113,7 @@ void Recursos::terminar_reproduccion() {
 }
 
 cairo_font_face_t* Recursos::fuente(const Blob& font, uint32_t index, std::span<const int16_t> coords) {
+  std::lock_guard cerrado(cerrojo_);
   auto clave = std::make_tuple(font.id(), index, std::vector<int16_t>(coords.begin(), coords.end()));
   auto it = fuentes_.find(clave);
   if (it != fuentes_.end()) return it->second;

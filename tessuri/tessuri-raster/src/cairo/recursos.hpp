@@ -1,11 +1,13 @@
 #pragma once
 // What the replay keeps between frames: images as premultiplied Cairo
 // surfaces and fonts as cairo-ft faces, both keyed by the data identifier of
-// their Blob. UI thread only.
+// their Blob. Looking up an image or a font is safe from the bands of one
+// replay at once; the rest is UI thread only.
 #include <cairo.h>
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -61,6 +63,7 @@ class Recursos {
   };
   void soltar(std::unordered_map<uint64_t, Guardada>::iterator it);
 
+  std::mutex cerrojo_;  // held by `imagen` and `fuente`
   std::unordered_map<uint64_t, Guardada> imagenes_;
   uint64_t reproduccion_ = 0;
   size_t bytes_ = 0;

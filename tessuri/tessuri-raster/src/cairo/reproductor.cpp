@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "cairo/mezcla.hpp"
@@ -629,6 +630,54 @@ std::expected<void, std::string> Reproductor::reproducir(const Encoding& enc, ca
   cairo_destroy(cr);
   cairo_surface_flush(destino);
   if (st != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string(cairo_status_to_string(st)));
+  return {};
+}
+
+namespace {
+
+// One band: rows [y0, y1) of the destination's buffer as an image of their
+// own, shifted so that the scene's device coordinates still land on the same
+// pixels. Whole-pixel shifts keep every coverage the same as the full replay.
+cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, int y0, int y1,
+                                Recursos& rec) {
+  uint8_t* datos = cairo_image_surface_get_data(destino);
+  int stride = cairo_image_surface_get_stride(destino);
+  cairo_surface_t* vista = cairo_image_surface_create_for_data(
+      datos + size_t(y0) * size_t(stride), CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(destino),
+      y1 - y0, stride);
+  cairo_surface_set_device_offset(vista, 0, -y0);
+  cairo_t* cr = cairo_create(vista);
+  Paseo(enc, cr, rec).correr();
+  cairo_status_t st = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(vista);
+  cairo_surface_destroy(vista);
+  return st;
+}
+
+}  // namespace
+
+std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encoding& enc,
+                                                                   cairo_surface_t* destino,
+                                                                   uint32_t bandas) {
+  int alto = cairo_image_surface_get_height(destino);
+  uint32_t n = std::clamp<uint32_t>(bandas, 1, uint32_t(std::max(alto, 1)));
+  if (n == 1) return reproducir(enc, destino);
+  cairo_surface_flush(destino);
+  std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
+  auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };
+  recursos_.empezar_reproduccion();
+  {
+    std::vector<std::jthread> hilos;
+    hilos.reserve(n - 1);
+    for (uint32_t k = 1; k < n; ++k)
+      hilos.emplace_back([&, k] { estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_); });
+    estados[0] = reproducir_banda(enc, destino, fila(0), fila(1), recursos_);
+  }
+  recursos_.terminar_reproduccion();
+  cairo_surface_mark_dirty(destino);
+  for (cairo_status_t st : estados)
+    if (st != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string(cairo_status_to_string(st)));
   return {};
 }
 

@@ -20,6 +20,12 @@ class Reproductor {
   // Draws `enc` over what `destino` (an ARGB32 image) already holds. The
   // error is Cairo's own text, should it fail.
   std::expected<void, std::string> reproducir(const Encoding& enc, cairo_surface_t* destino);
+  // The same replay cut into `bandas` horizontal bands of `destino`, each
+  // drawn on a thread of its own through its own Cairo context on a view of
+  // the same rows, all joined before this returns. One band is the plain
+  // replay.
+  std::expected<void, std::string> reproducir_en_bandas(const Encoding& enc, cairo_surface_t* destino,
+                                                        uint32_t bandas);
 
  private:
   Recursos recursos_;

@@ -28,6 +28,19 @@ inline std::unique_ptr<cairo::Lienzo> pintar(const Scene& s, uint32_t w, uint32_
   cairo::Reproductor propio;
   auto r = (rep ? *rep : propio).reproducir(s.encoding(), l->superficie());
   EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  // Every scene drawn here is also drawn cut into bands, which must give the
+  // same bytes (the cuts fall across the shapes of these small images).
+  for (uint32_t bandas : {3u, 7u}) {
+    cairo::Lienzo b;
+    EXPECT_TRUE(b.preparar(w, h, base));
+    cairo::Reproductor otro;
+    auto rb = otro.reproducir_en_bandas(s.encoding(), b.superficie(), bandas);
+    EXPECT_TRUE(rb.has_value()) << (rb ? "" : rb.error());
+    auto pa = l->pixeles(), pb = b.pixeles();
+    size_t distintos = 0;
+    for (size_t i = 0; i < pa.size() && i < pb.size(); ++i) distintos += pa[i] != pb[i];
+    EXPECT_EQ(distintos, 0u) << bandas << " bandas";
+  }
   return l;
 }
 

@@ -39,6 +39,39 @@ using montaje::Mounted;
 // pushed.
 inline constexpr size_t MAX_RECORTES = 3;
 
+// Culling. While a `VisibleClip` lives, `paint_range` on its thread leaves
+// out what cannot meet `device` (the target's visible rectangle in the
+// scene's coordinates): a node's shadows, fill, border and image when their
+// bounds under the walk's transform miss it, and the subtree of a node
+// whose rectangular children clip misses it. Text, painters, underlays,
+// repaint-cache fragments, snapshots and the over-layer pass are painted
+// whole: their output is kept or moved after painting, or their bounds are
+// not known before they draw. The pixels are those of the unculled paint.
+// A clip of none (the default) turns culling off, as `set_culling(false)`
+// does for every thread.
+class VisibleClip {
+ public:
+  explicit VisibleClip(std::optional<tessuri_raster::Rect> device);
+  ~VisibleClip();
+  VisibleClip(const VisibleClip&) = delete;
+  VisibleClip& operator=(const VisibleClip&) = delete;
+
+ private:
+  std::optional<tessuri_raster::Rect> anterior_;
+};
+// For painters, which draw in the scene's coordinates: strokes `path`
+// under `transform` unless its control points, grown by the stroke's reach,
+// miss the visible clip; a path that meets it is stroked whole. Without a
+// visible clip it always strokes. True when it stroked.
+bool stroke_visible(tessuri_raster::Scene& scene, const tessuri_raster::Stroke& style, const Affine& transform,
+                    const tessuri_raster::Brush& brush, std::optional<Affine> brush_transform,
+                    const tessuri_raster::BezPath& path);
+
+// The clip `paint_range` culls to on this thread now, if any.
+std::optional<tessuri_raster::Rect> visible_clip();
+void set_culling(bool on);
+bool culling();
+
 void paint_range(tessuri_raster::Scene& scene, const Mounted& mounted,
                  const tessuri_layout::ComputedLayout& layout, tessuri_text::Typesetter& ts, bool hover_set,
                  size_t hover, bool drop_set, size_t drop, size_t start, size_t end, Affine& transform,

@@ -229,6 +229,8 @@ Instantanea snapshot_subtree(montaje::Mounted& mounted, const tessuri_layout::Co
   auto apartado = std::move(mounted.nodes[start].underlay);
   mounted.nodes[start].underlay.reset();
   Affine xf;
+  // The snapshot moves with the animation: it holds the whole subtree.
+  rango::VisibleClip entero(std::nullopt);
   rango::paint_range(*s, mounted, layout, ts, false, 0, false, 0, start, end, xf);
   mounted.nodes[start].underlay = std::move(apartado);
   std::array<float, 2> pivot{};

@@ -105,6 +105,9 @@ void paint_cached(tessuri_raster::Scene& scene, const Mounted& mounted,
         // The old fragment's storage serves the new one.
         it->second.fragment.reset();
         it->second.hash = h;
+        // A kept fragment is drawn again after the view moves: it holds
+        // all of its content, whatever is visible now.
+        rango::VisibleClip entero(std::nullopt);
         p.rango(it->second.fragment, f.start, f.end, Affine::translate(-double(ox), -double(oy)));
       }
       cache.painted.insert(f.key);

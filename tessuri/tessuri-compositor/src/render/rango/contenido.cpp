@@ -28,6 +28,19 @@ void sombra(const Contexto& c, Color color, double blur, double ox, double oy, d
 
 }  // namespace
 
+std::optional<double> alcance_de_sombras(const MountedNode& n) {
+  double a = 0;
+  auto sumar = [&](double blur, double ox, double oy, double spread) {
+    // A Gaussian is below half a byte's step past four deviations.
+    a = std::max(a, 4 * std::abs(blur) + std::abs(spread) + std::max(std::abs(ox), std::abs(oy)));
+  };
+  if (const auto& s = n.shadow) sumar(s->blur, s->offset_x, s->offset_y, s->spread);
+  for (const FilterOp& f : n.filters)
+    if (auto* d = std::get_if<FilterOp::DropShadow>(&f.op)) sumar(d->blur, d->offset_x, d->offset_y, d->spread);
+  if (!std::isfinite(a)) return std::nullopt;
+  return a;
+}
+
 void pintar_sombras(const Contexto& c) {
   if (const auto& s = c.n.shadow) sombra(c, s->color, s->blur, s->offset_x, s->offset_y, s->spread);
   for (auto it = c.n.filters.rbegin(); it != c.n.filters.rend(); ++it)

@@ -52,7 +52,7 @@ void paint_in_place(Scene& scene, const Mounted& mounted, const tessuri_layout::
   }
   Affine xf = transform * a.xf;
   pintar_rango(scene, mounted, layout, ts, hover_set, hover, drop_set, drop, i, mounted.nodes[i].subtree_end, xf,
-               true, Inicio{a.contenedor, abiertos});
+               true, Inicio{a.contenedor, abiertos, std::nullopt});
   for (size_t k = 0; k < abiertos; ++k) scene.pop_layer();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The pieces of one node's painting, called by the range walk in order.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 
@@ -36,7 +37,17 @@ struct Sondeo {
 struct Inicio {
   std::optional<std::array<float, 4>> contenedor;
   size_t recortes = 0;
+  // Culled to this device rectangle when set.
+  std::optional<tessuri_raster::Rect> visible;
 };
+
+// The bounds of `r` under `xf`; none when a corner is not finite.
+std::optional<tessuri_raster::Rect> limites_en_dispositivo(const tessuri_raster::Rect& r, const Affine& xf);
+// True when `caja` under `xf` cannot touch a pixel of `visible`.
+bool fuera(const tessuri_raster::Rect& caja, const Affine& xf, const tessuri_raster::Rect& visible);
+// How far the node's shadows and drop-shadow filters reach past its box;
+// none when a value is not finite.
+std::optional<double> alcance_de_sombras(const MountedNode& n);
 
 // The range walk behind `paint_range` and `paint_in_place`.
 void pintar_rango(Scene& scene, const montaje::Mounted& mounted, const tessuri_layout::ComputedLayout& layout,

@@ -79,11 +79,14 @@ std::optional<Color> color_de_estado(const MountedNode& n, size_t j, bool hover_
 void pintar_painter(Scene& scene, const MountedNode& n, tessuri_text::Typesetter& ts, PaintRect r,
                     const Affine& inicial) {
   if (inicial == Affine{}) {
+    // The painter draws in the scene's coordinates: it may cull to the
+    // visible clip (`stroke_visible`, or a range it paints itself).
     (*n.painter)(scene, ts, r);
     return;
   }
   // Painters draw in layout coordinates; under a starting transform (an
   // over-layer crop, a ghost) their output must move with the range.
+  VisibleClip entero(std::nullopt);
   auto& b = BORRADORES;
   if (b.en_uso == b.escenas.size()) b.escenas.push_back(std::make_unique<Scene>());
   Scene& borrador = *b.escenas[b.en_uso++];
@@ -108,6 +111,21 @@ inline void precargar(const MountedNode& n) {
 }
 constexpr size_t ADELANTO = 2;
 
+// The node's shadows, fill and border lie inside its box grown by its
+// shadows' reach (and a pixel for antialiasing).
+bool propio_fuera(const MountedNode& n, const Rect& caja, const Affine& xf, const Rect& visible) {
+  auto a = alcance_de_sombras(n);
+  if (!a) return false;
+  const double m = *a + 1;
+  return fuera(Rect{caja.x0 - m, caja.y0 - m, caja.x1 + m, caja.y1 + m}, xf, visible);
+}
+
+// The children clip is the box or a part of it (an ellipse, polygon or path
+// may reach past it).
+bool recorte_dentro_de_la_caja(const MountedNode& n) {
+  return !n.clip_path && !n.clip_polygon && !n.clip_ellipse;
+}
+
 }  // namespace
 
 void pintar_rango(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
@@ -119,6 +137,8 @@ void pintar_rango(Scene& scene, const Mounted& mounted, const tessuri_layout::Co
   Walk walk{scene, {}, inicio.recortes, {}, {}};
   size_t saltar = 0;
   const auto& nodos = mounted.nodes;
+  // The layer probe counts every image, so it sees the whole paint.
+  const std::optional<Rect> visible = sondeo.activa ? std::nullopt : inicio.visible;
   // An end past the list is a caller's fault; it must not read past it.
   const size_t fin = std::min(end, nodos.size());
 
@@ -172,13 +192,22 @@ void pintar_rango(Scene& scene, const Mounted& mounted, const tessuri_layout::Co
     }
 
     Contexto c{scene, n, x, y, w, h, transform};
-    pintar_sombras(c);
-    pintar_relleno(c, color_de_estado(n, j, hover_set, hover, drop_set, drop));
-    pintar_borde(c);
+    if (!visible || !propio_fuera(n, caja, transform, *visible)) {
+      pintar_sombras(c);
+      pintar_relleno(c, color_de_estado(n, j, hover_set, hover, drop_set, drop));
+      pintar_borde(c);
+    }
     pintar_imagen(c, walk.capas.size(), walk.recortes, sondeo);
     if (n.painter) pintar_painter(scene, n, ts, PaintRect{x, y, w, h}, inicial);
     if (n.text) pintar_texto(c, ts);
 
+    // Children under a rectangular clip inside a box that misses the
+    // visible clip cannot show: step over them, layers closing as usual.
+    if (visible && n.clip_children && walk.recortes < MAX_RECORTES && recorte_dentro_de_la_caja(n) &&
+        fuera(caja, transform, *visible)) {
+      saltar = n.subtree_end;
+      continue;
+    }
     if (n.clip_children && walk.recortes < MAX_RECORTES && empujar_recorte(c)) {
       walk.capas.push_back({n.subtree_end, nullptr, {}, {}, true});
       ++walk.recortes;
@@ -195,8 +224,11 @@ void pintar_rango(Scene& scene, const Mounted& mounted, const tessuri_layout::Co
 void paint_range(Scene& scene, const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
                  tessuri_text::Typesetter& ts, bool hover_set, size_t hover, bool drop_set, size_t drop,
                  size_t start, size_t end, Affine& transform, bool paint_nested_over) {
+  Inicio inicio;
+  // The over-layer pass moves what it paints; it is painted whole.
+  if (!paint_nested_over) inicio.visible = visible_clip();
   pintar_rango(scene, mounted, layout, ts, hover_set, hover, drop_set, drop, start, end, transform,
-               paint_nested_over, Inicio{});
+               paint_nested_over, inicio);
 }
 
 }  // namespace tessuri_compositor::render::rango

@@ -1,0 +1,103 @@
+// The replay cut into horizontal bands on threads gives the bytes of the
+// one-thread replay, and the renderer picks one band for small scenes or
+// when told to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "cairo/lienzo.hpp"
+#include "cairo/reproductor.hpp"
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/window.hpp"
+#include "tessuri_raster/renderer.hpp"
+
+namespace tessuri_raster {
+namespace {
+
+// Wires (stroked cubics of many widths) over rounded boxes, some rotated,
+// inside clipped and blended layers, with blurred shadows: every shape
+// crosses some band edge somewhere.
+Scene escena_de_cables(uint32_t w, uint32_t h, int cables) {
+  std::mt19937 g(47);
+  std::uniform_real_distribution<double> x(-20, w + 20), y(-20, h + 20), u(0, 1);
+  Scene s;
+  for (int i = 0; i < 40; ++i) {
+    double cx = x(g), cy = y(g);
+    s.draw_blurred_rounded_rect(Affine::translate(cx, cy), Rect{0, 0, 60, 30}, Color{0, 0, 0, 0.4}, 6, 4);
+    s.fill(Fill::NonZero, Affine::translate(cx, cy) * Affine::rotate(u(g) * 0.5),
+           Color{float(u(g)), float(u(g)), float(u(g)), 1}, std::nullopt,
+           RoundedRect{{0, 0, 60, 30}, {6, 6, 6, 6}});
+  }
+  s.push_layer({Mix::Multiply, Compose::SrcOver}, 0.8f, Affine{}, RoundedRect{{10, 13.5, w - 10.0, h - 7.3}, {20, 20, 20, 20}});
+  for (int i = 0; i < cables; ++i) {
+    BezPath p;
+    Point a{x(g), y(g)}, b{x(g), y(g)};
+    p.move_to(a);
+    p.curve_to({a.x + 80, a.y}, {b.x - 80, b.y}, b);
+    Stroke st;
+    st.width = 0.5 + 4 * u(g);
+    s.stroke(st, Affine{}, Color{float(u(g)), float(u(g)), 1, float(0.5 + 0.5 * u(g))}, std::nullopt, p);
+  }
+  s.pop_layer();
+  s.push_layer({}, 0.5f, Affine::rotate(0.3), Rect{40, 40, 200, 120});
+  s.fill(Fill::NonZero, Affine{}, Color{1, 0.5f, 0, 1}, std::nullopt, Rect{0, 0, double(w), double(h)});
+  s.pop_layer();
+  return s;
+}
+
+TEST(Bandas, SameBytesAsTheOneThreadReplay) {
+  const uint32_t W = 320, H = 240;
+  Scene s = escena_de_cables(W, H, 300);
+  cairo::Lienzo uno;
+  ASSERT_TRUE(uno.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
+  cairo::Reproductor rep;
+  ASSERT_TRUE(rep.reproducir(s.encoding(), uno.superficie()).has_value());
+  // Bands of 30 rows and more (the renderer keeps at least 64) give the same
+  // bytes; bands of one row may round an antialiased edge one step apart.
+  struct Caso {
+    uint32_t bandas;
+    int tolerancia;
+  };
+  for (auto [bandas, tolerancia] : std::initializer_list<Caso>{{2, 0}, {3, 0}, {5, 0}, {8, 0}, {240, 1}}) {
+    cairo::Lienzo b;
+    ASSERT_TRUE(b.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
+    ASSERT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), bandas).has_value());
+    auto pa = uno.pixeles(), pb = b.pixeles();
+    ASSERT_EQ(pa.size(), pb.size());
+    int peor = 0;
+    for (size_t i = 0; i < pa.size(); ++i) peor = std::max(peor, std::abs(int(pa[i]) - int(pb[i])));
+    EXPECT_LE(peor, tolerancia) << bandas << " bandas";
+  }
+}
+
+TEST(Bandas, RendererChoosesOneBandForSmallScenesOrWhenSwitchedOff) {
+  auto hal = tessuri_hal::block_on(tessuri_hal::Hal::new_con_display(tessuri_hal::FakeWindow::create()));
+  ASSERT_TRUE(hal.has_value());
+  auto r = Renderer::create(*hal);
+  ASSERT_TRUE(r.has_value());
+  struct Caso {
+    uint32_t pedidas;
+    size_t objetos;
+    uint32_t w, h, esperadas;
+  };
+  for (const Caso& c : std::initializer_list<Caso>{
+           {1, 5000, 1280, 800, 1},   // switched off
+           {4, 5000, 1280, 800, 4},   // asked for
+           {8, 5000, 1280, 100, 1},   // too few rows for two bands
+           {8, 5000, 1280, 200, 3},   // at least 64 rows a band
+           {0, 10, 1280, 800, 1},     // few draw objects
+           {0, 5000, 100, 100, 1},    // small target
+       }) {
+    r->set_bands(c.pedidas);
+    EXPECT_EQ(r->bands_for(c.objetos, c.w, c.h), c.esperadas) << c.pedidas << " " << c.objetos << " " << c.h;
+  }
+  r->set_bands(0);
+  uint32_t n = r->bands_for(5000, 1280, 800);
+  EXPECT_GE(n, 1u);
+  EXPECT_LE(n, 8u);
+}
+
+}  // namespace
+}  // namespace tessuri_raster

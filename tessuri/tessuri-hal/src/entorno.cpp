@@ -5,8 +5,9 @@
 
 namespace tessuri_hal::entorno {
 
-std::optional<Valor> leer(const char* nombre) {
-  const char* v = std::getenv(nombre);
+std::optional<Valor> leer(const char* nombre) { return interpretar(std::getenv(nombre)); }
+
+std::optional<Valor> interpretar(const char* v) {
   if (v == nullptr || !texto::utf8_valido(std::string_view(v))) return std::nullopt;
   Valor r;
   r.crudo = v;

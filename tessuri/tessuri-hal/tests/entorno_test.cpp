@@ -28,6 +28,8 @@ TEST(Entorno, LecturaRecortaYPasaAMinusculasUnaCopia) {
   for (const auto& c : casos) {
     VariableTemporal v("TESSURI_PRUEBA_ENTORNO", c.valor);
     EXPECT_EQ(entorno::leer("TESSURI_PRUEBA_ENTORNO"), c.esperado) << c.valor.value_or("<unset>");
+    // The rule for a value already read is the same one.
+    EXPECT_EQ(entorno::interpretar(c.valor ? c.valor->c_str() : nullptr), c.esperado) << c.valor.value_or("<unset>");
   }
 }
 

@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "tessuri_layout/motor/arbol.hpp"
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 
 namespace tessuri_layout {
 

@@ -1,5 +1,5 @@
 #pragma once
-// How the rendering back end reads its environment variables: unset or not
+// How the UI stack reads its environment variables and switches: unset or not
 // valid UTF-8 counts as unset; otherwise the value is trimmed of Unicode
 // white space and a copy is lower-cased in ASCII, which alone is matched
 // against the variable's words. An empty trimmed value is the caller's to
@@ -17,5 +17,8 @@ struct Valor {
 
 // The variable's value, or none when unset or not valid UTF-8.
 std::optional<Valor> leer(const char* nombre);
+// The same rule for a value already read (null: unset), for switches that
+// are tested with values rather than with the process's environment.
+std::optional<Valor> interpretar(const char* valor);
 
 }  // namespace tessuri_hal::entorno

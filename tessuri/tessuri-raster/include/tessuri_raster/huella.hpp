@@ -13,7 +13,7 @@
 
 #include "tessuri_raster/codificacion.hpp"
 #include "tessuri_raster/escena.hpp"
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 
 namespace tessuri_raster::huella {
 

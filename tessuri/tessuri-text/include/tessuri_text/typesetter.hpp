@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 #include "tessuri_text/fuentes.hpp"
 #include "tessuri_text/layout.hpp"
 #include "tessuri_text/motor.hpp"

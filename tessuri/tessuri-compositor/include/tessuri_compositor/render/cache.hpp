@@ -21,7 +21,7 @@
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
 #include "tessuri_raster/escena.hpp"
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 #include "tessuri_text/typesetter.hpp"
 
 namespace tessuri_compositor::render::cache {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 
 namespace tessuri_compositor::render::claves {
 

@@ -22,7 +22,7 @@
 #include "tessuri_compositor/render/claves.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 #include "tessuri_text/typesetter.hpp"
 
 namespace tessuri_compositor::render::memo {

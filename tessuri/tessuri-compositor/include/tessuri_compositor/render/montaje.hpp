@@ -22,7 +22,7 @@
 
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_layout/layout.hpp"
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 
 namespace tessuri_compositor::render::montaje {
 

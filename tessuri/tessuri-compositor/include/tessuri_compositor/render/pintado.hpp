@@ -59,22 +59,4 @@ std::vector<double> inicios_de_mosaico(double inicio, double tile, double extens
 
 inline constexpr size_t MAX_MOSAICOS = 4096;
 
-// One backdrop-blur pass of the frame: a rectangle in frame pixels and sigma.
-struct BackdropBlur {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-  float sigma = 0;
-  bool operator==(const BackdropBlur&) const = default;
-};
-
-// One filter pass over a node's rectangle; never a drop shadow, which is
-// painted into the scene.
-struct FilterPass {
-  FilterOp op;
-  PaintRect rect;
-  bool operator==(const FilterPass&) const = default;
-};
-
 }  // namespace tessuri_compositor::render::pintado

@@ -14,7 +14,7 @@
 #include "tessuri_compositor/render/claves.hpp"
 #include "tessuri_compositor/render/tween.hpp"
 #include "tessuri_compositor/view.hpp"
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 
 namespace tessuri_compositor::render::anim {
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "render/utf8.hpp"
 #include "tessuri_compositor/render/geometria.hpp"
 #include "tessuri_compositor/render/pintado.hpp"
 #include "tessuri_compositor/render/rango.hpp"
+#include "tessuri_hal/entorno.hpp"
 
 namespace tessuri_compositor::render::capas {
 
@@ -154,7 +154,7 @@ bool has_gpu_painter(const Mounted& mounted) {
                      [](const MountedNode& n) { return bool(n.gpu_painter); });
 }
 
-bool interruptor_over(const char* valor) { return valor != nullptr && utf8_valido(valor); }
+bool interruptor_over(const char* valor) { return tessuri_hal::entorno::interpretar(valor).has_value(); }
 
 bool debug_over_enabled() {
   static const bool D = interruptor_over(std::getenv("TESSURI_DEBUG_OVER"));

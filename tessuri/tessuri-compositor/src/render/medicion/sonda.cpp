@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
-#include "render/utf8.hpp"
+#include "tessuri_hal/entorno.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
 
 namespace tessuri_compositor::render::medicion {
@@ -43,9 +43,8 @@ void set_max_capas(size_t n) {
 }
 
 bool interruptor_capas(const char* valor) {
-  if (valor == nullptr) return false;
-  std::string_view v(valor);
-  return utf8_valido(v) && v != "0";
+  const auto v = tessuri_hal::entorno::interpretar(valor);
+  return v && v->crudo != "0";
 }
 
 std::string linea_capas(std::vector<Forma> filas, size_t pico) {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "profundidad.hpp"
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 
 namespace tessuri_compositor::render::retenido {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Hashers of the rendering back end.
+// Hashers of the UI stack (layout, text, raster, compositor).
 //   - `FixedHasher`: XXH3-64 with a seed that is the same in every run, fed
 //     unit by unit (one u64 each); units are buffered and hashed in blocks.
 //     The scene fingerprints use it; values are stable within a build.

@@ -1,4 +1,4 @@
-#include "tessuri_raster/hash.hpp"
+#include "tessuri_hash/hash.hpp"
 
 #include <sys/random.h>
 #include <xxhash.h>

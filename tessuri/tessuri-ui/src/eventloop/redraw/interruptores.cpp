@@ -1,15 +1,16 @@
 #include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
 
-#include <cstdlib>
 
-#include "texto/utf8.hpp"
+#include "tessuri_hal/entorno.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 
-bool interruptor_presente(const char* valor) { return valor != nullptr && texto::utf8_valido(valor); }
+// A switch is on when its variable is set to valid UTF-8, empty included:
+// the UI stack's one reading of the environment decides.
+bool interruptor_presente(const char* valor) { return tessuri_hal::entorno::interpretar(valor).has_value(); }
 
 namespace {
-bool leer(const char* nombre) { return interruptor_presente(std::getenv(nombre)); }
+bool leer(const char* nombre) { return tessuri_hal::entorno::leer(nombre).has_value(); }
 }  // namespace
 
 bool over_debug() {

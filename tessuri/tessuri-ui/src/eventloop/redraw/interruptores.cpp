@@ -1,6 +1,5 @@
 #include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
 
-
 #include "tessuri_hal/entorno.hpp"
 
 namespace tessuri_ui::eventloop::redraw {

@@ -55,14 +55,6 @@ Parte* tomar_parte() noexcept {
   return &COMPARTIDA;
 }
 
-void sumar(Parte& p, std::atomic<uint64_t> Parte::*campo, uint64_t n) noexcept {
-  auto& c = p.*campo;
-  if (&p == &COMPARTIDA)
-    c.fetch_add(n, std::memory_order_relaxed);
-  else  // only this thread writes its part
-    c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
-}
-
 Parte& parte_del_hilo() noexcept {
   Parte* p = PARTE;
   if (p == nullptr) [[unlikely]]
@@ -87,16 +79,29 @@ uint64_t Total::load(std::memory_order) const noexcept {
   return suma;
 }
 
+// Only the calling thread writes its own part, so plain stores add to it;
+// the shared part takes locked additions.
 void contar_asignacion(uint64_t bytes) noexcept {
   Parte& p = parte_del_hilo();
-  sumar(p, &Parte::asignaciones, 1);
-  sumar(p, &Parte::bytes, bytes);
+  constexpr auto R = std::memory_order_relaxed;
+  if (&p == &COMPARTIDA) [[unlikely]] {
+    p.asignaciones.fetch_add(1, R);
+    p.bytes.fetch_add(bytes, R);
+  } else {
+    p.asignaciones.store(p.asignaciones.load(R) + 1, R);
+    p.bytes.store(p.bytes.load(R) + bytes, R);
+  }
   HILO_ASIGNACIONES += 1;
   HILO_BYTES += bytes;
 }
 
 void contar_liberacion() noexcept {
-  sumar(parte_del_hilo(), &Parte::liberaciones, 1);
+  Parte& p = parte_del_hilo();
+  constexpr auto R = std::memory_order_relaxed;
+  if (&p == &COMPARTIDA) [[unlikely]]
+    p.liberaciones.fetch_add(1, R);
+  else
+    p.liberaciones.store(p.liberaciones.load(R) + 1, R);
   HILO_LIBERACIONES += 1;
 }
 

@@ -2,9 +2,15 @@
 // its floor: a bare atomic load, one write of the same preformatted line, a
 // memcpy of the same bytes.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +57,22 @@ void BM_write_devnull(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(::write(STDERR_FILENO, LINEA, n));
 }
 BENCHMARK(BM_write_devnull);
+
+// The writer's floor: the same write between the two signal-mask changes that
+// keep a closed pipe from raising SIGPIPE on the calling thread.
+void BM_write_devnull_sin_sigpipe(benchmark::State& s) {
+  StderrNulo nulo;
+  const size_t n = std::strlen(LINEA);
+  sigset_t sigpipe, anterior;
+  sigemptyset(&sigpipe);
+  sigaddset(&sigpipe, SIGPIPE);
+  for (auto _ : s) {
+    pthread_sigmask(SIG_BLOCK, &sigpipe, &anterior);
+    benchmark::DoNotOptimize(::write(STDERR_FILENO, LINEA, n));
+    pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+  }
+}
+BENCHMARK(BM_write_devnull_sin_sigpipe);
 
 void BM_escribir_devnull(benchmark::State& s) {
   StderrNulo nulo;
@@ -135,6 +157,37 @@ BENCHMARK(BM_pase_1280x800);
 void BM_pase_1280x800_texel_a_texel(benchmark::State& s) { pase(s, W / 2); }
 BENCHMARK(BM_pase_1280x800_texel_a_texel);
 
+// Keeps each benchmark's CPU time per iteration, one entry per repetition,
+// so the ratios can be printed from medians.
+struct Registro : benchmark::ConsoleReporter {
+  std::map<std::string, std::vector<double>> cpu;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.run_type == Run::RT_Iteration) cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double mediana(const std::string& nombre) {
+    auto v = cpu[nombre];
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The warning writer's ratios come from CPU time: wall time of a syscall on a
+// loaded machine mostly measures the other processes.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Registro r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  const double escribir = r.mediana("BM_escribir_devnull"), write = r.mediana("BM_write_devnull"),
+               suelo = r.mediana("BM_write_devnull_sin_sigpipe");
+  if (escribir > 0 && write > 0)
+    std::printf("warning writer vs bare write to /dev/null: ratio %.2f (goal <= 1.3)\n", escribir / write);
+  if (escribir > 0 && suelo > 0)
+    std::printf("warning writer vs the same write with SIGPIPE blocked around it: ratio %.2f (goal <= 1.3)\n",
+                escribir / suelo);
+  benchmark::Shutdown();
+}

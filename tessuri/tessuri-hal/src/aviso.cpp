@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <csignal>
 #include <ctime>
+#include <string>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -67,12 +68,23 @@ int escribir_sin_sigpipe(const char* datos, size_t largo) {
 }  // namespace
 
 void escribir_formato(fmt::string_view plantilla, fmt::format_args args) {
-  // Short lines are formatted on the stack; nothing is allocated for them.
-  fmt::memory_buffer linea;
-  fmt::vformat_to(fmt::appender(linea), plantilla, args);
-  linea.push_back('\n');
+  // A line that fits is formatted into the stack with its "\n" and nothing is
+  // allocated; a longer one is formatted again, whole, on the heap.
+  char pila[LINEA_EN_PILA];
+  const auto r = fmt::vformat_to_n(pila, sizeof pila - 1, plantilla, args);
+  std::string larga;
+  const char* datos = pila;
+  size_t largo = r.size;
+  if (largo < sizeof pila) {
+    pila[largo++] = '\n';
+  } else {
+    larga = fmt::vformat(plantilla, args);
+    larga.push_back('\n');
+    datos = larga.data();
+    largo = larga.size();
+  }
   flockfile(stderr);
-  const int codigo = escribir_sin_sigpipe(linea.data(), linea.size());
+  const int codigo = escribir_sin_sigpipe(datos, largo);
   funlockfile(stderr);
   tras_escribir(codigo);
 }

@@ -75,12 +75,21 @@ TEST(Aviso, LineasExactas) {
     std::function<void()> escribe;
     std::string esperado;
   };
-  const std::vector<Caso> casos = {
+  std::vector<Caso> casos = {
       {"mensaje vacío", [] { aviso::escribir(""); }, "\n"},
       {"saltos propios intactos", [] { aviso::escribir("a\nb\n"); }, "a\nb\n\n"},
       {"argumentos", [] { aviso::escribir("tessuri-hal: {} y {}", 7, "x"); }, "tessuri-hal: 7 y x\n"},
       {"línea larga entera", [] { aviso::escribir("{}", std::string(70000, 'z')); }, std::string(70000, 'z') + "\n"},
   };
+  // Around the end of the stack buffer: the line with its "\n" just fits,
+  // ends at its last byte, or needs the heap by one byte or more.
+  constexpr size_t PILA = aviso::detalle::LINEA_EN_PILA;
+  for (size_t largo : {PILA - 2, PILA - 1, PILA, PILA + 1, 2 * PILA}) {
+    const std::string texto = fmt::format("{:>{}}", "fin", largo);
+    casos.push_back({"borde de la pila", [texto] { aviso::escribir("{}", texto); }, texto + "\n"});
+    casos.push_back({"borde de la pila, con plantilla", [texto] { aviso::escribir("x{}y", texto.substr(2)); },
+                     "x" + texto.substr(2) + "y\n"});
+  }
   for (const auto& c : casos) {
     auto h = en_hijo([&] {
       c.escribe();

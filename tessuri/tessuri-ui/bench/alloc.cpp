@@ -8,13 +8,13 @@
 //   pattern  lote: 64 blocks, then their release
 //            anillo: 256 live blocks, each step releases the oldest and
 //            allocates the next (frees out of allocation order)
-// plus the counting alone (the atomic additions and the thread-local
-// increments of one allocation and one release, nothing allocated), which
-// is the floor of what counting can cost.
+// plus the counting alone (what one allocation and one release add,
+// nothing allocated), which is the floor of what counting can cost.
 //
 //   tessuri_ui_bench_alloc [--benchmark_repetitions=5]
 //
-// Ends with the ratios of the medians (or single runs) to malloc and free.
+// Ends with the ratios of the medians (or single runs) of CPU time to malloc
+// and free.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -112,15 +112,10 @@ void BM_SoloConteo(benchmark::State& state) {
   std::size_t base = 0;
   for (auto _ : state) {
     for (std::size_t i = 0; i < LOTE; ++i) {
-      const uint64_t b = t[base + i];
-      alloc::ASIGNACIONES.fetch_add(1, std::memory_order_relaxed);
-      alloc::BYTES.fetch_add(b, std::memory_order_relaxed);
-      alloc::HILO_ASIGNACIONES += 1;
-      alloc::HILO_BYTES += b;
+      alloc::contar_asignacion(t[base + i]);
     }
     for (std::size_t i = 0; i < LOTE; ++i) {
-      alloc::LIBERACIONES.fetch_add(1, std::memory_order_relaxed);
-      alloc::HILO_LIBERACIONES += 1;
+      alloc::contar_liberacion();
     }
     base = (base + LOTE) % PASOS;
   }
@@ -135,7 +130,8 @@ BENCHMARK(anillo<Contador>)->Name("anillo/contador")->Arg(0)->Arg(1);
 BENCHMARK(anillo<NewDelete>)->Name("anillo/new")->Arg(0)->Arg(1);
 BENCHMARK(BM_SoloConteo)->Name("solo-conteo");
 
-// Keeps each benchmark's median (or its single run) for the ratios.
+// Keeps each benchmark's median (or its single run) for the ratios, in CPU
+// time: on a loaded machine wall time also counts other processes' turns.
 class Razones : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -145,7 +141,7 @@ class Razones : public benchmark::ConsoleReporter {
       const bool agregado = r.run_type == Run::RT_Aggregate;
       if (agregado && r.aggregate_name != "median") continue;
       if (!agregado && r.repetitions > 1) continue;
-      ns[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
+      ns[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedCPUTime();
     }
   }
   std::map<std::string, double> ns;

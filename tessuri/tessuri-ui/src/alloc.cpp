@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 
 namespace tessuri_ui::alloc {
 
@@ -10,11 +11,55 @@ namespace {
 
 constexpr std::size_t ALINEACION_MALLOC = alignof(std::max_align_t);
 
-void contar_asignacion(uint64_t bytes) noexcept {
-  ASIGNACIONES.fetch_add(1, std::memory_order_relaxed);
-  BYTES.fetch_add(bytes, std::memory_order_relaxed);
-  HILO_ASIGNACIONES += 1;
-  HILO_BYTES += bytes;
+// Enough for every thread a UI process keeps alive at once.
+constexpr std::size_t NUM_PARTES = 128;
+Parte PARTES[NUM_PARTES];
+// The part of the threads that found none free, and of a thread's teardown
+// after its own part was given back.
+Parte COMPARTIDA;
+// One past the highest part ever taken: readers sum no further.
+std::atomic<std::size_t> PARTES_USADAS{0};
+
+// The calling thread's part, taken on its first count.
+thread_local Parte* PARTE [[gnu::tls_model("initial-exec")]] = nullptr;
+
+pthread_key_t CLAVE_FIN;
+pthread_once_t CLAVE_CREADA = PTHREAD_ONCE_INIT;
+
+// At thread exit: later counts of the teardown go to the shared part, and
+// the part, counts and all, is free for the next thread.
+void devolver_parte(void* p) noexcept {
+  PARTE = &COMPARTIDA;
+  static_cast<Parte*>(p)->ocupada.store(false, std::memory_order_release);
+}
+
+void crear_clave() noexcept { pthread_key_create(&CLAVE_FIN, devolver_parte); }
+
+// Neither pthread call allocates through this allocator: it only replaces
+// operator new, and the system's own allocations go to malloc.
+Parte* tomar_parte() noexcept {
+  pthread_once(&CLAVE_CREADA, crear_clave);
+  for (std::size_t i = 0; i < NUM_PARTES; ++i) {
+    bool libre = false;
+    if (!PARTES[i].ocupada.compare_exchange_strong(libre, true, std::memory_order_acquire)) continue;
+    std::size_t usadas = PARTES_USADAS.load(std::memory_order_relaxed);
+    while (usadas < i + 1 && !PARTES_USADAS.compare_exchange_weak(usadas, i + 1, std::memory_order_relaxed)) {
+    }
+    if (pthread_setspecific(CLAVE_FIN, &PARTES[i]) != 0) {
+      // Without the exit hook the part would never come back: keep it
+      // taken but count through the shared part.
+      return &COMPARTIDA;
+    }
+    return &PARTES[i];
+  }
+  return &COMPARTIDA;
+}
+
+Parte& parte_del_hilo() noexcept {
+  Parte* p = PARTE;
+  if (p == nullptr) [[unlikely]]
+    PARTE = p = tomar_parte();
+  return *p;
 }
 
 void* sistema_alineado(std::size_t tamano, std::size_t alineacion) noexcept {
@@ -24,6 +69,41 @@ void* sistema_alineado(std::size_t tamano, std::size_t alineacion) noexcept {
 }
 
 }  // namespace
+
+uint64_t Total::load(std::memory_order) const noexcept {
+  // Each part is read on its own; no order between them is promised, as
+  // with separate atomics.
+  uint64_t suma = (COMPARTIDA.*campo).load(std::memory_order_relaxed);
+  const std::size_t usadas = PARTES_USADAS.load(std::memory_order_acquire);
+  for (std::size_t i = 0; i < usadas; ++i) suma += (PARTES[i].*campo).load(std::memory_order_relaxed);
+  return suma;
+}
+
+// Only the calling thread writes its own part, so plain stores add to it;
+// the shared part takes locked additions.
+void contar_asignacion(uint64_t bytes) noexcept {
+  Parte& p = parte_del_hilo();
+  constexpr auto R = std::memory_order_relaxed;
+  if (&p == &COMPARTIDA) [[unlikely]] {
+    p.asignaciones.fetch_add(1, R);
+    p.bytes.fetch_add(bytes, R);
+  } else {
+    p.asignaciones.store(p.asignaciones.load(R) + 1, R);
+    p.bytes.store(p.bytes.load(R) + bytes, R);
+  }
+  HILO_ASIGNACIONES += 1;
+  HILO_BYTES += bytes;
+}
+
+void contar_liberacion() noexcept {
+  Parte& p = parte_del_hilo();
+  constexpr auto R = std::memory_order_relaxed;
+  if (&p == &COMPARTIDA) [[unlikely]]
+    p.liberaciones.fetch_add(1, R);
+  else
+    p.liberaciones.store(p.liberaciones.load(R) + 1, R);
+  HILO_LIBERACIONES += 1;
+}
 
 void* ContadorAlloc::allocate(std::size_t tamano, std::size_t alineacion) noexcept {
   contar_asignacion(tamano);
@@ -40,8 +120,7 @@ void* ContadorAlloc::allocate_zeroed(std::size_t tamano, std::size_t alineacion)
 }
 
 void ContadorAlloc::deallocate(void* p, std::size_t, std::size_t) noexcept {
-  LIBERACIONES.fetch_add(1, std::memory_order_relaxed);
-  HILO_LIBERACIONES += 1;
+  contar_liberacion();
   std::free(p);
 }
 

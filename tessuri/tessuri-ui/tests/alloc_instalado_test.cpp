@@ -124,6 +124,51 @@ TEST(AllocInstalado, OtroHiloLlegaALosContadoresGlobalesNoALosDeEsteHilo) {
   EXPECT_EQ(despues.hilo_lib, antes.hilo_lib);
 }
 
+// Many threads count at once, more than there are per-thread parts, then
+// exit and give their parts to the next round. Between the two snapshots
+// only the threads' own requests run, so the totals must move by exactly
+// theirs, and a total read while they run never goes down.
+TEST(AllocInstalado, LosTotalesSonExactosConMuchosHilosYNuncaBajan) {
+  constexpr int HILOS = 200, PARES = 500;
+  constexpr std::size_t TAMANO = 24;
+  uint64_t ultima = a::ASIGNACIONES.load();
+  for (const char* ronda : {"hilos nuevos", "hilos que retoman partes devueltas"}) {
+    std::atomic<int> listos{0}, hechos{0};
+    std::atomic<bool> salida{false}, fin{false};
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < HILOS; ++h)
+      hilos.emplace_back([&] {
+        listos.fetch_add(1);
+        while (!salida.load()) std::this_thread::yield();
+        for (int i = 0; i < PARES; ++i) {
+          void* p = ContadorAlloc::allocate(TAMANO, 8);
+          SUMIDERO = p;
+          ContadorAlloc::deallocate(p, TAMANO, 8);
+        }
+        hechos.fetch_add(1);
+        while (!fin.load()) std::this_thread::yield();
+      });
+    while (listos.load() != HILOS) std::this_thread::yield();
+    const Foto antes = Foto::ahora();
+    EXPECT_GE(antes.asig, ultima) << ronda;
+    bool bajo = false;
+    salida.store(true);
+    while (hechos.load() != HILOS) {
+      const uint64_t ahora = a::ASIGNACIONES.load();
+      bajo = bajo || ahora < ultima;
+      ultima = ahora;
+    }
+    const Foto despues = Foto::ahora();
+    fin.store(true);
+    for (auto& t : hilos) t.join();
+    EXPECT_FALSE(bajo) << ronda;
+    EXPECT_EQ(despues.asig - antes.asig, uint64_t{HILOS} * PARES) << ronda;
+    EXPECT_EQ(despues.lib - antes.lib, uint64_t{HILOS} * PARES) << ronda;
+    EXPECT_EQ(despues.bytes - antes.bytes, uint64_t{HILOS} * PARES * TAMANO) << ronda;
+    ultima = a::ASIGNACIONES.load();
+  }
+}
+
 TEST(AllocInstalado, ElReporteMuestraLasAsignacionesEnVezDeNa) {
   namespace perf = tessuri_ui::eventloop::perf;
   struct Caso {

@@ -12,6 +12,7 @@
 // closed pipe gives EPIPE instead of ending the process; the process's own
 // disposition of SIGPIPE is left alone.
 #include <atomic>
+#include <cstddef>
 #include <fmt/format.h>
 #include <utility>
 
@@ -24,6 +25,9 @@ inline std::atomic<bool> ENMUDECIDO{false};
 inline bool enmudecido() { return ENMUDECIDO.load(std::memory_order_relaxed); }
 
 namespace detalle {
+// Bytes of a line, its "\n" included, that are formatted on the stack; a
+// longer line goes through one heap string.
+inline constexpr size_t LINEA_EN_PILA = 512;
 void escribir_formato(fmt::string_view plantilla, fmt::format_args args);
 // Whether a failed write's error code means a broken pipe. POSIX: EPIPE.
 // Windows: 109 (the pipe has been ended) and 232 (the pipe is being closed).

@@ -1,6 +1,6 @@
 #pragma once
 // A counting allocator: every request goes to the system allocator and is
-// counted first, process-wide (atomics) and for the calling thread
+// counted first, process-wide (see Parte) and for the calling thread
 // (thread-local). Nothing in the runtime installs it: a program that wants
 // the allocation figures of the frame report links the object library
 // tessuri_ui_perf_alloc, which routes every global operator new and delete
@@ -17,22 +17,33 @@
 
 namespace tessuri_ui::alloc {
 
-// The process-wide counters, on a cache line of their own: every
-// allocation of every thread writes them, and data that only shares their
-// line would pay for that too.
-struct alignas(64) Contadores {
+// The process-wide counters are kept in parts, one per live thread, each on
+// a cache line of its own. A thread adds to its own part with plain
+// (unlocked) atomic stores, which no other thread writes; a reader sums the
+// parts. So counting costs no locked instruction, and a read at any time,
+// from any thread, sees every count made before it (nothing is held back in
+// batches). A part outlives its thread with its counts, and the next new
+// thread carries on from them, so a total never goes down. Threads beyond
+// the number of parts share one more part with locked additions.
+struct alignas(64) Parte {
   std::atomic<uint64_t> asignaciones{0};
   std::atomic<uint64_t> liberaciones{0};
   std::atomic<uint64_t> bytes{0};
+  std::atomic<bool> ocupada{false};
 };
-inline Contadores CONTADORES;
+
+// A process-wide counter: one field summed over every part.
+struct Total {
+  std::atomic<uint64_t> Parte::*campo;
+  uint64_t load(std::memory_order orden = std::memory_order_seq_cst) const noexcept;
+};
 
 // Allocations, zeroed allocations and reallocations.
-inline constexpr std::atomic<uint64_t>& ASIGNACIONES = CONTADORES.asignaciones;
+inline constexpr Total ASIGNACIONES{&Parte::asignaciones};
 // Releases.
-inline constexpr std::atomic<uint64_t>& LIBERACIONES = CONTADORES.liberaciones;
+inline constexpr Total LIBERACIONES{&Parte::liberaciones};
 // Bytes requested; a reallocation adds only its growth.
-inline constexpr std::atomic<uint64_t>& BYTES = CONTADORES.bytes;
+inline constexpr Total BYTES{&Parte::bytes};
 
 // The same, for the calling thread. Plain trivially destructible integers,
 // constant-initialised: their storage needs no allocation to exist and stays
@@ -43,6 +54,11 @@ inline constexpr std::atomic<uint64_t>& BYTES = CONTADORES.bytes;
 inline thread_local uint64_t HILO_ASIGNACIONES [[gnu::tls_model("initial-exec")]] = 0;
 inline thread_local uint64_t HILO_LIBERACIONES [[gnu::tls_model("initial-exec")]] = 0;
 inline thread_local uint64_t HILO_BYTES [[gnu::tls_model("initial-exec")]] = 0;
+
+// The counting of one allocation of `bytes` and of one release, without the
+// allocation: what ContadorAlloc adds to the system allocator.
+void contar_asignacion(uint64_t bytes) noexcept;
+void contar_liberacion() noexcept;
 
 struct ContadorAlloc {
   // Null when the system allocator fails. `alineacion` is a power of two.

@@ -73,26 +73,22 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& c) con
   // chain that cannot be held whole is not half allocated.
   const uint32_t n = std::max(c.desired_maximum_frame_latency, 1u) + 1;
   const uint64_t bytes_imagen = uint64_t{c.width} * bytes_por_texel(c.format) * c.height;
-  if (!d.reservar(bytes_imagen * n, fmt::format("{} surface texture de {}x{}", n, c.width, c.height))) {
-    for (uint32_t i = 0; i < n; ++i) {
-      auto t = std::make_shared<TextureImpl>();
-      t->label = "surface texture";
-      t->ancho = c.width;
-      t->alto = c.height;
-      t->formato = c.format;
-      t->usage = c.usage;
-      impl_->texturas.push_back(Texture(t));
-    }
-    return;
-  }
-  d.liberar(bytes_imagen * n);
-  for (uint32_t i = 0; i < n; ++i) {
+  auto textura = [&] {
     auto t = std::make_shared<TextureImpl>();
     t->label = "surface texture";
     t->ancho = c.width;
     t->alto = c.height;
     t->formato = c.format;
     t->usage = c.usage;
+    return t;
+  };
+  if (!d.reservar(bytes_imagen * n, fmt::format("{} surface texture de {}x{}", n, c.width, c.height))) {
+    for (uint32_t i = 0; i < n; ++i) impl_->texturas.push_back(Texture(textura()));
+    return;
+  }
+  d.liberar(bytes_imagen * n);
+  for (uint32_t i = 0; i < n; ++i) {
+    auto t = textura();
     t->view_formats = c.view_formats;
     t->bytes_por_fila = size_t{c.width} * bytes_por_texel(c.format);
     t->valido = t->memoria.crear(device.impl(), uint64_t{t->bytes_por_fila} * c.height, t->label);

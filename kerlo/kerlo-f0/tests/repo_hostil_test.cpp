@@ -201,7 +201,9 @@ TEST(RepoHostil, PythonRenombradoSeLeeDeAmbosLados) {
     if (mover) repo.mover("pkg/a.py", "pkg/c.py");
     repo.escribir(mover ? "pkg/c.py" : "pkg/a.py", resto);
     repo.commit("quita f");
-    if (mover) EXPECT_EQ(repo.git({"diff-tree", "--name-status", "-M", "-r", "--no-commit-id", "HEAD"}).substr(0, 1), "R");
+    if (mover) {
+      EXPECT_EQ(repo.git({"diff-tree", "--name-status", "-M", "-r", "--no-commit-id", "HEAD"}).substr(0, 1), "R");
+    }
     por_caso[mover] = hallazgos_de(repo, "HEAD");
   }
   ASSERT_EQ(por_caso[0], std::vector<std::string>{"DT-2a pkg/a.py::f [b.py] " + evidencia("f(1)", "f")}) << fmt::format("{}", por_caso[0]);

@@ -12,15 +12,18 @@ namespace {
 std::atomic<std::size_t> mayor_pedido{0};
 }
 
-void* operator new(std::size_t n) {
+// The replacement pair stays out of line: inlined into a caller, g++ 12
+// sees malloc() meet operator delete (or operator new meet free()) and
+// reports a mismatch that is not one.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   std::size_t visto = mayor_pedido.load();
   while (n > visto && !mayor_pedido.compare_exchange_weak(visto, n)) {
   }
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -77,7 +77,9 @@ TEST(ComputedLayout, LimpiarEncogeSoloLoQueCrecioDemasiado) {
     EXPECT_EQ(m.size(), 0u);
     EXPECT_GE(m.capacidad(), c.min_despues);
     EXPECT_LE(m.capacidad(), c.max_despues);
-    if (c.max_despues == 1000) EXPECT_EQ(m.capacidad(), antes);
+    if (c.max_despues == 1000) {
+      EXPECT_EQ(m.capacidad(), antes);
+    }
   }
 }
 

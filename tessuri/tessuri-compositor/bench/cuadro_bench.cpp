@@ -76,6 +76,11 @@ struct Estado {
 };
 
 // The compositor's part of one full frame; true while something moves.
+// g++ 12 reports freeing the error text's inline buffer when the
+// std::expected<ComputedLayout, LayoutError> is destroyed, on a path where it
+// holds the layout: a known false positive of that release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 bool cuadro(Estado& e, const banco::Visor& visor, tween::Instante ahora, Fases& f) {
   f.t = Fases::Reloj::now();
   AnyView vista = banco::pantalla_visor(visor);
@@ -128,6 +133,7 @@ bool cuadro(Estado& e, const banco::Visor& visor, tween::Instante ahora, Fases& 
   e.mapa = std::move(*layout);
   return moviendo;
 }
+#pragma GCC diagnostic pop
 
 const tween::Instante T0{};
 

@@ -7,7 +7,7 @@
 // Both bare loops read the nodes and the layout as the walk must: the
 // ratios are the walk's own bookkeeping (stacks, caps, absent features).
 // The machine may be shared: compare the "min" rows of
-//   tessuri_compositor_bench_pintura_bench --benchmark_repetitions=15 \
+//   tessuri_compositor_bench_pintura_bench --benchmark_repetitions=15
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "vistas_banco.hpp"
 #include "tessuri_compositor/render/anim.hpp"
@@ -30,6 +31,11 @@ struct Pantalla {
 
   Pantalla() { montar(); }
 
+  // g++ 12 reports freeing the error text's inline buffer when the
+  // std::expected<ComputedLayout, LayoutError> is destroyed, on a path where it
+  // holds the layout: a known false positive of that release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
   // A fresh mount, as every frame makes from the view: the animated fields
   // hold the view's values again.
   void montar() {
@@ -50,8 +56,11 @@ struct Pantalla {
       raiz.children.push_back(std::move(v));
     }
     m = montaje::mount(arbol, std::move(raiz));
-    layout = *arbol.compute(m.root, 1280, 800);
+    auto calculado = arbol.compute(m.root, 1280, 800);
+    if (!calculado) std::abort();
+    layout = std::move(*calculado);
   }
+#pragma GCC diagnostic pop
 };
 
 Pantalla& pantalla() {

@@ -72,7 +72,9 @@ TEST(HitTest, TheTwelveNamedTests) {
     l.cerrar();
     EXPECT_EQ(c.test(l.m.nodes, l.layout, 15, 15), Opt(1)) << c.que;
     EXPECT_EQ(c.test(l.m.nodes, l.layout, 5, 5), std::nullopt) << c.que;
-    if (c.test != hit_test_click) EXPECT_EQ(c.test(l.m.nodes, l.layout, 55, 55), std::nullopt) << c.que;
+    if (c.test != hit_test_click) {
+      EXPECT_EQ(c.test(l.m.nodes, l.layout, 55, 55), std::nullopt) << c.que;
+    }
   }
   Lista sin;
   sin.hoja({0, 0, 10, 10}).ripple = RippleSpec{prueba::ROJO, 3, std::nullopt};

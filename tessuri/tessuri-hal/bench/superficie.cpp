@@ -22,13 +22,16 @@ namespace {
 std::atomic<uint64_t> asignaciones{0};
 }
 
-void* operator new(size_t n) {
+// The replacement pair stays out of line: inlined into a caller, g++ 12
+// sees malloc() meet operator delete (or operator new meet free()) and
+// reports a mismatch that is not one.
+[[gnu::noinline]] void* operator new(size_t n) {
   asignaciones.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

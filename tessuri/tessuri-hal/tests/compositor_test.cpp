@@ -168,7 +168,9 @@ TEST(Blur, SoloCambiaLoDeDentroDeLaTijera) {
     for (uint32_t x = 0; x < W; ++x) {
       const bool dentro = x >= 10 && x < 30 && y >= 7 && y < 22;
       for (int k = 0; k < 4; ++k) {
-        if (!dentro) ASSERT_EQ(at(out, W, x, y, k), at(antes, W, x, y, k)) << x << ", " << y;
+        if (!dentro) {
+          ASSERT_EQ(at(out, W, x, y, k), at(antes, W, x, y, k)) << x << ", " << y;
+        }
         cambiados += dentro && at(out, W, x, y, k) != at(antes, W, x, y, k);
       }
     }

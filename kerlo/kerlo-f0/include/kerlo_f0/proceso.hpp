@@ -69,14 +69,14 @@ struct CambioEntorno {
 struct Opciones {
   // Written whole to the child's standard input, which is then closed; when
   // absent the child reads /dev/null.
-  std::optional<std::string> entrada;
+  std::optional<std::string> entrada{};
   std::chrono::milliseconds limite = LIMITE_POR_DEFECTO;
   // The child's working directory; ours when absent. A directory that cannot
   // be entered fails the start with the system's text.
-  std::optional<std::filesystem::path> directorio;
+  std::optional<std::filesystem::path> directorio{};
   // Applied in order over this process's environment, for the child only;
   // our own environment is never touched.
-  std::vector<CambioEntorno> entorno;
+  std::vector<CambioEntorno> entorno{};
 };
 
 // Runs argv (argv[0] looked up on PATH unless it holds a "/"; with a working
@@ -96,7 +96,7 @@ struct OpcionesHijo {
   // on its own after its pipes are closed, before it is killed.
   std::chrono::milliseconds gracia_al_cerrar{std::chrono::seconds(2)};
   // As in `Opciones`: applied over this process's environment, for the child.
-  std::vector<CambioEntorno> entorno;
+  std::vector<CambioEntorno> entorno{};
 };
 
 // A running child with piped standard input and output. Move-only. The

@@ -171,21 +171,21 @@ struct Contexto {
   std::string_view commit;
   fs::path raiz;
   git::Metadatos meta;
-  std::vector<Deteccion> detecciones;
-  std::vector<std::string> extensiones;  // "rs" and those of every detected language
-  git::ArchivosFuente fuentes;
-  std::vector<BlobAntesDespues> pares;
-  std::string lectura;                             // the reading revision of callers
-  std::unordered_set<std::string> rutas_del_cambio;  // changed paths and the old paths of renames
-  std::unordered_set<std::string> en_archivos;       // changed paths only
+  std::vector<Deteccion> detecciones{};
+  std::vector<std::string> extensiones{};  // "rs" and those of every detected language
+  git::ArchivosFuente fuentes{};
+  std::vector<BlobAntesDespues> pares{};
+  std::string lectura{};                             // the reading revision of callers
+  std::unordered_set<std::string> rutas_del_cambio{};  // changed paths and the old paths of renames
+  std::unordered_set<std::string> en_archivos{};       // changed paths only
   // Which texts the Rust reader could read, to tell a file that stopped parsing.
-  std::unordered_set<std::string> rust_leido_antes, rust_leido_despues;
-  std::set<std::string> leidos_por_analizador;
+  std::unordered_set<std::string> rust_leido_antes{}, rust_leido_despues{};
+  std::set<std::string> leidos_por_analizador{};
   // Broken-spot counts (before, after) of each front-end file, kept for the holes.
-  std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> rotos_por_ruta;
-  detectar::MapasDeFormas mapas;
+  std::unordered_map<std::string, std::pair<uint64_t, uint64_t>> rotos_por_ruta{};
+  detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
-  std::vector<std::pair<std::string, const FormaUnidad*>> afectadas;
+  std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
 
   bool fuera_del_cambio(std::string_view ruta) const { return !rutas_del_cambio.contains(std::string(ruta)); }
   const std::vector<std::string>& archivos() const { return fuentes.archivos; }

@@ -203,7 +203,8 @@ std::expected<T, Error> leer(Lector& r) {
     using E = typename T::value_type;
     auto tag = r.opcion();
     if (!tag) return std::unexpected(tag.error());
-    if (!*tag) return T{};
+    // Built in place: copying an empty optional in, g++ 12 reads its unset payload.
+    if (!*tag) return std::expected<T, Error>(std::in_place);
     auto e = leer<E>(r);
     if (!e) return std::unexpected(e.error());
     return T{std::move(*e)};

@@ -108,7 +108,7 @@ float factor(BlendFactor f, const Rgba& s, const Rgba& d, const Color& k, int ca
 }
 
 Rgba mezclar(const BlendState& b, const Rgba& s, const Rgba& d, const Color& k) {
-  Rgba r;
+  Rgba r{};  // an operation outside the enum leaves its channel at 0, never garbage
   for (int c = 0; c < 4; ++c) {
     const BlendComponent& comp = c == 3 ? b.alpha : b.color;
     const float fs = factor(comp.src_factor, s, d, k, c), fd = factor(comp.dst_factor, s, d, k, c);

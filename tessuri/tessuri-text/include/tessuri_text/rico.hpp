@@ -34,13 +34,13 @@ struct RunBrush {
 struct TextSpan {
   uint64_t start = 0;
   uint64_t end = 0;
-  std::optional<float> size;
-  std::optional<float> weight;  // 400 normal, 700 bold
-  std::optional<bool> italic;
-  std::optional<std::string> family;  // a family list, used as given
-  std::optional<RunBrush> brush;
-  std::optional<bool> underline;
-  std::optional<bool> strikethrough;
+  std::optional<float> size{};
+  std::optional<float> weight{};  // 400 normal, 700 bold
+  std::optional<bool> italic{};
+  std::optional<std::string> family{};  // a family list, used as given
+  std::optional<RunBrush> brush{};
+  std::optional<bool> underline{};
+  std::optional<bool> strikethrough{};
   bool operator==(const TextSpan&) const = default;
 };
 

@@ -122,6 +122,11 @@ std::optional<SelectableHit> selectable_hit_from_cache(const RenderCache& cache,
 
 namespace tessuri_ui::eventloop::helpers {
 
+// g++ 12 reports freeing the error text's inline buffer when the
+// std::expected<ComputedLayout, LayoutError> is destroyed, on a path where it
+// holds the layout: a known false positive of that release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 OverlayCache montar_overlay(tessuri_compositor::AnyView vista, float width, float height,
                             tessuri_text::Typesetter& ts, std::string_view que) {
   tessuri_layout::LayoutTree arbol;
@@ -133,5 +138,6 @@ OverlayCache montar_overlay(tessuri_compositor::AnyView vista, float width, floa
   o.layout = std::move(*capa);
   return o;
 }
+#pragma GCC diagnostic pop
 
 }  // namespace tessuri_ui::eventloop::helpers

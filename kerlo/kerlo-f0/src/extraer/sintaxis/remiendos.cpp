@@ -123,12 +123,12 @@ std::vector<Tok> tokens_ligeros(std::string_view s) {
 // (made on the first change) and what the pass knows of where it stands.
 struct Remiendo {
   std::string_view s;
-  std::vector<Tok> ts;
-  std::optional<std::string> copia;
+  std::vector<Tok> ts{};
+  std::optional<std::string> copia{};
   // Delimiters open at each point: whether each opened a macro's tokens, and
   // whether it opened a macro_rules body.
-  std::vector<bool> abiertos, de_reglas;
-  std::vector<char> delimitadores;
+  std::vector<bool> abiertos{}, de_reglas{};
+  std::vector<char> delimitadores{};
   bool en_where = false;
 
   void escribir(std::size_t desde, std::string_view nuevo) {

@@ -25,8 +25,8 @@ struct Capa {
   // The masked node whose masks apply when the layer closes, with the
   // transform they were pushed under.
   const MountedNode* mascara = nullptr;
-  Rect rect_mascara;
-  Affine xf_mascara;
+  Rect rect_mascara{};
+  Affine xf_mascara{};
   bool recorte = false;
 };
 

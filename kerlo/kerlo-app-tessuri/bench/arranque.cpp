@@ -23,7 +23,7 @@
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include "kerlo_f0/proceso.hpp"
 #include "medidas.hpp"
-#include "tessuri_ui/eventloop/timing.hpp"
+#include "tessuri_ui/detail/eventloop/timing.hpp"
 
 namespace fs = std::filesystem;
 

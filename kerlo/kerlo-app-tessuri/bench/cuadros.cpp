@@ -22,12 +22,12 @@
 #include <fmt/format.h>
 
 // The runtime first: its frame and input steps are defined after it.
-#include "tessuri_ui/runtime.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
 #include "kerlo_f0/extraer/cono.hpp"
 #include "medidas.hpp"
-#include "tessuri_ui/eventloop/sdl.hpp"
+#include "eventloop/sdl.hpp"
 
 namespace {
 

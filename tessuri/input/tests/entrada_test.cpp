@@ -61,11 +61,11 @@ TEST(PoliticaRueda, LosDosBytesSeLeenComoSeFijan) {
   fijar_politica_rueda(true, false);
   EXPECT_EQ(RUEDA_RATON.load(), 1);
   EXPECT_EQ(RUEDA_TOUCHPAD.load(), 0);
-  EXPECT_EQ(politica_rueda(), std::pair(true, false));
+  EXPECT_EQ(politica_rueda(), (PoliticaRueda{SentidoRueda::Natural, SentidoRueda::Clasico}));
   RUEDA_TOUCHPAD.store(2);  // only exactly 1 is natural
-  EXPECT_EQ(politica_rueda(), std::pair(true, false));
+  EXPECT_EQ(politica_rueda(), (PoliticaRueda{SentidoRueda::Natural, SentidoRueda::Clasico}));
   fijar_politica_rueda(false, true);
-  EXPECT_EQ(politica_rueda(), std::pair(false, true));
+  EXPECT_EQ(politica_rueda(), (PoliticaRueda{SentidoRueda::Clasico, SentidoRueda::Natural}));
   fijar_politica_rueda(false, false);
 }
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tessuri_compositor/accesible.hpp"
-#include "tessuri_ui/a11y.hpp"
-#include "tessuri_ui/eventloop/seleccion.hpp"
+#include "tessuri_ui/detail/a11y.hpp"
+#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 
 namespace {
 

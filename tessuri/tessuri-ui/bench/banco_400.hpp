@@ -12,8 +12,8 @@
 
 #include "medidas.hpp"
 #include "pantalla_400.hpp"
-#include "tessuri_ui/runtime.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
+#include "eventloop/falsa.hpp"
 
 namespace bancos {
 
@@ -26,7 +26,7 @@ struct Banco400 {
   static Model update(Model m, Msg, tessuri_ui::Handle<Msg>&) { return m + 1; }
   static tessuri_compositor::View<Msg> view(const Model& m) { return pantalla_400<Msg>(m); }
   // A secondary window shows the same screen, so its frame compares with the primary's.
-  static tessuri_compositor::View<Msg> view_secundaria(const Model& m, uint64_t) { return pantalla_400<Msg>(m); }
+  static tessuri_compositor::View<Msg> view_secondary(const Model& m, uint64_t) { return pantalla_400<Msg>(m); }
 };
 
 // An application's runtime (the bench application's by default) on the

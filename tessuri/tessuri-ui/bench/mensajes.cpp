@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "medidas.hpp"
-#include "tessuri_ui/eventloop/sdl.hpp"
+#include "eventloop/sdl.hpp"
 #include "tessuri_ui/run.hpp"
 
 namespace {

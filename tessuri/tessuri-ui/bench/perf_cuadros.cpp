@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "banco_400.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
-#include "tessuri_ui/eventloop/render_cache.hpp"
-#include "tessuri_ui/runtime.hpp"
+#include "eventloop/falsa.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 // After the runtime, which it builds on.
-#include "tessuri_ui/eventloop/ganchos/perf.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/medicion.hpp"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "banco_400.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
-#include "tessuri_ui/runtime.hpp"
+#include "eventloop/falsa.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 
 namespace {
 

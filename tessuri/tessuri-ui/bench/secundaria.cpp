@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "banco_400.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
-#include "tessuri_ui/eventloop/render_cache.hpp"
-#include "tessuri_ui/runtime.hpp"
+#include "eventloop/falsa.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 
 namespace {
 

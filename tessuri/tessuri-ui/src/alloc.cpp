@@ -1,4 +1,4 @@
-#include "tessuri_ui/alloc.hpp"
+#include "tessuri_ui/detail/alloc.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tessuri_ui/doble_toque.hpp"
+#include "tessuri_ui/detail/doble_toque.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/fantasma.hpp"
+#include "tessuri_ui/detail/fantasma.hpp"
 
 #include <algorithm>
 #include <string>

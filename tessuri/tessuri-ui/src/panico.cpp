@@ -1,4 +1,4 @@
-#include "tessuri_ui/panico.hpp"
+#include "panico.hpp"
 
 #include <cstdlib>
 #include <cxxabi.h>

@@ -1,4 +1,4 @@
-#include "tessuri_ui/rueda.hpp"
+#include "rueda.hpp"
 
 #include <cstdlib>
 #include <mutex>
@@ -21,6 +21,11 @@ bool igual_ascii_sin_caja(std::string_view a, std::string_view b) {
   return true;
 }
 
+void fijar(const tessuri_entrada::PoliticaRueda& p) {
+  tessuri_entrada::fijar_politica_rueda(p.raton == tessuri_entrada::SentidoRueda::Natural,
+                                        p.touchpad == tessuri_entrada::SentidoRueda::Natural);
+}
+
 }  // namespace
 
 bool la_sesion_ya_aplica_la_rueda() {
@@ -36,8 +41,11 @@ bool la_sesion_ya_aplica_la_rueda() {
   }
 }
 
-std::pair<bool, bool> de_config(const mavu_config::MavuConfig& config) {
-  return {config.entrada.raton_natural(), config.entrada.touchpad_natural()};
+tessuri_entrada::PoliticaRueda de_config(const mavu_config::MavuConfig& config) {
+  auto sentido = [](bool natural) {
+    return natural ? tessuri_entrada::SentidoRueda::Natural : tessuri_entrada::SentidoRueda::Clasico;
+  };
+  return {sentido(config.entrada.raton_natural()), sentido(config.entrada.touchpad_natural())};
 }
 
 void sembrar_politica_rueda() {
@@ -47,12 +55,8 @@ void sembrar_politica_rueda() {
       tessuri_entrada::fijar_politica_rueda(false, false);
       return;
     }
-    const auto [raton, touchpad] = de_config(mavu_config::MavuConfig::load());
-    tessuri_entrada::fijar_politica_rueda(raton, touchpad);
-    auto w = mavu_config::ConfigWatcher::spawn([](mavu_config::MavuConfig c) {
-      const auto [r, t] = de_config(c);
-      tessuri_entrada::fijar_politica_rueda(r, t);
-    });
+    fijar(de_config(mavu_config::MavuConfig::load()));
+    auto w = mavu_config::ConfigWatcher::spawn([](mavu_config::MavuConfig c) { fijar(de_config(c)); });
     if (!w) return;  // the seeded values stay
     auto* nuevo = new mavu_config::ConfigWatcher(std::move(*w));
     mavu_config::ConfigWatcher* nada = nullptr;

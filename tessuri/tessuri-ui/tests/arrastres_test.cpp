@@ -8,7 +8,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/tablero.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/fantasma.hpp"
+#include "tessuri_ui/detail/fantasma.hpp"
 #include <fmt/ranges.h>
 
 namespace {
@@ -197,7 +197,7 @@ TEST(Arrastres, ElArrastreFueraEscribeSusLineasUnaSolaVez) {
   t.en(20ms, [&](Runtime<Pizarra>& rt, Shell&) {
     con_datos.push_back(rt.state->drag->drag_data != nullptr);
     EXPECT_TRUE(rt.state->dragged_out);
-    EXPECT_EQ(rt.state->cursor_override, CURSOR_NINGUNO);
+    EXPECT_EQ(rt.state->cursor_override, CURSOR_NONE);
   });
   t.mover(30ms, 150, 150);   // in
   t.mover(40ms, 1280, 150);  // out again (x = width counts as out)

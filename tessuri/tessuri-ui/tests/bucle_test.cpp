@@ -31,7 +31,7 @@ TEST(Bucle, ReanudarCreaOcultaAdaptadorMuestraHalSurfaceRendererEInit) {
     EXPECT_TRUE(st.model.has_value());
     EXPECT_FALSE(st.render_cache || st.drag || st.pending_click || st.long_press || st.held_key || st.hover ||
                  st.focus);
-    EXPECT_EQ(st.cursor_override, CURSOR_NINGUNO);
+    EXPECT_EQ(st.cursor_override, CURSOR_NONE);
     EXPECT_EQ(st.passes_encoded, std::nullopt);
   });
   ASSERT_TRUE(a.correr());
@@ -393,7 +393,7 @@ TEST(Bucle, ElAdaptadorPideElArbolPorUnClonDelProxy) {
 }
 
 TEST(Toque, UnDedoALaVezEsElBotonIzquierdo) {
-  using F = ev::FaseToque;
+  using F = ev::FaseGesto;
   auto toque = [](uint64_t id, F f, double x) { return ev::Touch{7, id, f, x, 2 * x}; };
   auto mover = [](double x) { return EventoVentana{ev::CursorMoved{7, x, 2 * x}}; };
   auto boton = [](bool p) { return EventoVentana{ev::MouseInput{7, p, ev::Boton::Left}}; };
@@ -424,8 +424,8 @@ TEST(Toque, UnDedoALaVezEsElBotonIzquierdo) {
 
 TEST(Toque, ElRuntimeGuardaElToqueActivoYLaSuspensionLoOlvida) {
   Arnes a;
-  a.f.en(1ms, EvVentana{1, ev::Touch{0, 11, ev::FaseToque::Started, 5, 5}});
-  a.f.en(2ms, EvVentana{1, ev::Touch{0, 12, ev::FaseToque::Started, 6, 6}});
+  a.f.en(1ms, EvVentana{1, ev::Touch{0, 11, ev::FaseGesto::Started, 5, 5}});
+  a.f.en(2ms, EvVentana{1, ev::Touch{0, 12, ev::FaseGesto::Started, 6, 6}});
   a.en(3ms, [](Runtime<Demo>& rt, Shell&) { EXPECT_EQ(rt.active_touch, 11u); });
   a.f.en(4ms, EvSuspender{});
   a.en(5ms, [](Runtime<Demo>& rt, Shell&) { EXPECT_EQ(rt.active_touch, std::nullopt); });

@@ -13,7 +13,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/eventloop/render_cache.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {
@@ -258,7 +258,7 @@ TEST(Cuadro, UnaPerdidaEnElCaminoRapidoSoloMarcaElRebuild) {
   Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
   a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
     RuntimeState<Pantalla>& st = *rt.state;
-    ASSERT_TRUE(redraw::fast_path_posible(st));
+    ASSERT_TRUE(redraw::fast_path_possible(st));
     st.surface->soltar_vk_surface();  // the next acquire reports a device loss
     CapturaStderr c;
     redraw::handle_redraw(st, rt.handle, s);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apoyo/pantalla.hpp"
-#include "tessuri_ui/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {
@@ -171,7 +171,7 @@ TEST(HitCache, ReconstruyeConElOverlayQueGanaAlArbolPrincipal) {
     auto hit = input::lookup_click_hit(arbol.mounted, arbol.layout, 10, 10);
     ASSERT_TRUE(hit && hit->on_click);
     EXPECT_EQ(hit->on_click->get<Nota>()->texto, "overlay");
-    EXPECT_EQ(hit->rect, (RectNodo{0, 0, 50, 50}));
+    EXPECT_EQ(hit->rect, (tessuri_layout::Rect{0, 0, 50, 50}));
     // Outside the overlay's node, the overlay tree finds nothing.
     EXPECT_FALSE(input::lookup_click_hit(arbol.mounted, arbol.layout, 80, 80));
     auto principal = input::lookup_click_hit(rt.state->render_cache->mounted, rt.state->render_cache->layout, 80, 80);

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/fantasma.hpp"
+#include "tessuri_ui/detail/fantasma.hpp"
 
 namespace {
 

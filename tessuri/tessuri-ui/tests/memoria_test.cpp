@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tessuri_ui/eventloop/memoria.hpp"
+#include "tessuri_ui/detail/eventloop/memoria.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
-#include "tessuri_ui/eventloop/interruptores.hpp"
-#include "tessuri_ui/eventloop/over.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
+#include "tessuri_ui/detail/eventloop/over.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apoyo/apoyo.hpp"
-#include "tessuri_ui/eventloop/perf.hpp"
+#include "tessuri_ui/detail/eventloop/perf.hpp"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // velocity, and the wheel's delta conversion with its natural switches.
 #include <gtest/gtest.h>
 
-#include "tessuri_ui/doble_toque.hpp"
-#include "tessuri_ui/eventloop/rueda_delta.hpp"
-#include "tessuri_ui/velocidad.hpp"
+#include "tessuri_ui/detail/doble_toque.hpp"
+#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
+#include "tessuri_ui/detail/velocidad.hpp"
 
 namespace {
 
@@ -67,17 +67,18 @@ TEST(DeltaDeRueda, LineasDelRatonYPixelesDelTouchpadConSuSentidoNatural) {
   struct Caso {
     const char* que;
     MouseWheel e;
-    std::pair<bool, bool> politica;
+    tessuri_entrada::PoliticaRueda politica;
     std::array<float, 2> esperado;
   };
+  constexpr auto N = tessuri_entrada::SentidoRueda::Natural, C = tessuri_entrada::SentidoRueda::Clasico;
   const Caso casos[] = {
-      {"raton clasico", {0, 0, -1, false}, {false, false}, {0, 1}},
-      {"raton natural", {0, 0, -1, false}, {true, false}, {0, -1}},
-      {"raton: el touchpad natural no lo toca", {0, 0, -1, false}, {false, true}, {0, 1}},
-      {"raton horizontal", {0, 2, 0, false}, {false, false}, {2, 0}},
-      {"touchpad clasico", {0, 40, -60, true}, {false, false}, {2, 3}},
-      {"touchpad natural", {0, 40, -60, true}, {false, true}, {-2, -3}},
-      {"touchpad: el raton natural no lo toca", {0, 40, -60, true}, {true, false}, {2, 3}},
+      {"raton clasico", {0, 0, -1, false}, {C, C}, {0, 1}},
+      {"raton natural", {0, 0, -1, false}, {N, C}, {0, -1}},
+      {"raton: el touchpad natural no lo toca", {0, 0, -1, false}, {C, N}, {0, 1}},
+      {"raton horizontal", {0, 2, 0, false}, {C, C}, {2, 0}},
+      {"touchpad clasico", {0, 40, -60, true}, {C, C}, {2, 3}},
+      {"touchpad natural", {0, 40, -60, true}, {C, N}, {-2, -3}},
+      {"touchpad: el raton natural no lo toca", {0, 40, -60, true}, {N, C}, {2, 3}},
   };
   for (const auto& c : casos) EXPECT_EQ(eventloop::delta_de_rueda(c.e, c.politica), c.esperado) << c.que;
 }

@@ -1,4 +1,4 @@
-#include "tessuri_ui/rueda.hpp"
+#include "rueda.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -37,10 +37,11 @@ TEST(Rueda, DeConfigPreguntaALaSeccionDeEntrada) {
   struct Caso {
     const char* raton;
     const char* touchpad;
-    std::pair<bool, bool> esperado;
+    tessuri_entrada::PoliticaRueda esperado;
   };
-  const Caso casos[] = {{" natural ", "", {true, false}}, {"Natural", "natural", {false, true}},
-                        {"reverso", "clasico", {false, false}}, {"", "", {false, false}}};
+  constexpr auto N = tessuri_entrada::SentidoRueda::Natural, C = tessuri_entrada::SentidoRueda::Clasico;
+  const Caso casos[] = {{" natural ", "", {N, C}}, {"Natural", "natural", {C, N}},
+                        {"reverso", "clasico", {C, C}}, {"", "", {C, C}}};
   for (const auto& c : casos) {
     mavu_config::MavuConfig cfg;
     cfg.entrada.rueda_raton = c.raton;
@@ -78,7 +79,9 @@ TEST(Rueda, SembrarLeeLaConfigYElWatcherLaSigue) {
   auto h = en_hijo([&] {
     preparar_hogar(home.dir);
     sembrar_politica_rueda();
-    if (tessuri_entrada::politica_rueda() != std::pair(true, false)) return 10;
+    using tessuri_entrada::SentidoRueda;
+    if (tessuri_entrada::politica_rueda() != tessuri_entrada::PoliticaRueda{SentidoRueda::Natural, SentidoRueda::Clasico})
+      return 10;
     if (WATCHER.load() == nullptr) return 11;
     mavu_config::ConfigWatcher* primero = WATCHER.load();
     sembrar_politica_rueda();  // once per process: no second watcher
@@ -105,7 +108,7 @@ TEST(Rueda, LaSesionPropiaDejaClasicoYNoArrancaWatcher) {
     setenv("XDG_CURRENT_DESKTOP", "ubuntu:FENLOC", 1);
     tessuri_entrada::fijar_politica_rueda(true, true);
     sembrar_politica_rueda();
-    if (tessuri_entrada::politica_rueda() != std::pair(false, false)) return 10;
+    if (tessuri_entrada::politica_rueda() != tessuri_entrada::PoliticaRueda{}) return 10;
     if (WATCHER.load() != nullptr) return 11;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (hay_hilo_debounce()) return 12;

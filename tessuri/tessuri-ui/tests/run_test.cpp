@@ -9,6 +9,7 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/demo.hpp"
+#include "panico.hpp"
 #include "tessuri_ui/run.hpp"
 
 namespace {

@@ -60,7 +60,7 @@ struct AppSec {
     return m;
   }
   static tessuri_compositor::View<MsgSec> view(const Model&) { return {}; }
-  static tessuri_compositor::View<MsgSec> view_secundaria(const Model& m, uint64_t key) {
+  static tessuri_compositor::View<MsgSec> view_secondary(const Model& m, uint64_t key) {
     using V = tessuri_compositor::View<MsgSec>;
     V izquierda = V()
                       .style(caja(100, 100))

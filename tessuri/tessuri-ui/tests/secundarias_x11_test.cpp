@@ -65,7 +65,7 @@ struct DosVentanas {
   }
   static Model update(Model m, Msg, Handle<Msg>&) { return m + 1; }
   static View<Msg> view(const Model& m) { return lleno(color_de(m)); }
-  static View<Msg> view_secundaria(const Model& m, uint64_t) {
+  static View<Msg> view_secondary(const Model& m, uint64_t) {
     motor::Estilo e;
     e.position = motor::Position::Absolute;
     e.inset.left = motor::length(BOTON_X);

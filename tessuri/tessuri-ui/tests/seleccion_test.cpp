@@ -2,14 +2,14 @@
 // characters forwards, backwards and over multi-byte text, the published
 // text, nodes that cannot be selected, the overlay's precedence, the
 // highlight, and the clipboard on the X server of DISPLAY.
-#include "tessuri_ui/eventloop/seleccion.hpp"
+#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/lista_montada.hpp"
-#include "tessuri_ui/seleccion.hpp"
+#include "tessuri_ui/detail/seleccion.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
-#include "tessuri_ui/eventloop/shell.hpp"
+#include "eventloop/falsa.hpp"
+#include "tessuri_ui/detail/eventloop/shell.hpp"
 
 namespace {
 

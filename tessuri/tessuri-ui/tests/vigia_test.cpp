@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/vigia.hpp"
+#include "tessuri_ui/detail/eventloop/vigia.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

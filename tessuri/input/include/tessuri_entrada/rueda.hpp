@@ -4,7 +4,8 @@
 // on every wheel event, with no ordering between the two.
 #include <atomic>
 #include <cstdint>
-#include <utility>
+
+#include "tessuri_entrada/entrada.hpp"
 
 namespace tessuri_entrada {
 
@@ -13,9 +14,12 @@ inline std::atomic<uint8_t> RUEDA_RATON{0};
 // The same for the touchpad.
 inline std::atomic<uint8_t> RUEDA_TOUCHPAD{0};
 
-// (mouse natural, touchpad natural): each true exactly when its byte is 1.
-inline std::pair<bool, bool> politica_rueda() {
-  return {RUEDA_RATON.load(std::memory_order_relaxed) == 1, RUEDA_TOUCHPAD.load(std::memory_order_relaxed) == 1};
+// Each source natural exactly when its byte is 1.
+inline PoliticaRueda politica_rueda() {
+  auto sentido = [](const std::atomic<uint8_t>& b) {
+    return b.load(std::memory_order_relaxed) == 1 ? SentidoRueda::Natural : SentidoRueda::Clasico;
+  };
+  return {sentido(RUEDA_RATON), sentido(RUEDA_TOUCHPAD)};
 }
 
 inline void fijar_politica_rueda(bool raton_natural, bool touchpad_natural) {

@@ -100,9 +100,32 @@ using LayoutBuilder = Handler<AnyView(float, float)>;
 using MemoBuilder = Handler<AnyView()>;
 using A11yScrollHandler = Handler<std::optional<AnyMsg>(uint32_t)>;
 
-// Cursor kinds 0 to 20 name CSS cursors (0 default, 1 pointer, 2 text, …);
-// 21 is none.
-inline constexpr uint8_t CURSOR_NONE = 21;
+// A node's cursor, named for the CSS keyword of the same name, and kept as
+// its byte (`uint8_t cursor`); CURSOR_NONE sets none.
+enum Cursor : uint8_t {
+  CURSOR_DEFAULT = 0,
+  CURSOR_POINTER = 1,
+  CURSOR_TEXT = 2,
+  CURSOR_CROSSHAIR = 3,
+  CURSOR_MOVE = 4,
+  CURSOR_GRAB = 5,
+  CURSOR_GRABBING = 6,
+  CURSOR_NOT_ALLOWED = 7,
+  CURSOR_COPY = 8,
+  CURSOR_NO_DROP = 9,
+  CURSOR_WAIT = 10,
+  CURSOR_PROGRESS = 11,
+  CURSOR_HELP = 12,
+  CURSOR_COL_RESIZE = 13,
+  CURSOR_ROW_RESIZE = 14,
+  CURSOR_EW_RESIZE = 15,
+  CURSOR_NS_RESIZE = 16,
+  CURSOR_NESW_RESIZE = 17,
+  CURSOR_NWSE_RESIZE = 18,
+  CURSOR_ZOOM_IN = 19,
+  CURSOR_ZOOM_OUT = 20,
+  CURSOR_NONE = 21,
+};
 
 struct TextSpec {
   std::string text{};
@@ -237,9 +260,11 @@ struct MemoNode {
 
 using Mask = std::pair<tessuri_raster::Image, MaskCompose>;
 
-// The properties few views carry. "Local" is relative to the node's laid-out
-// origin; "size" is its laid-out width and height.
-struct ViewRare {
+// The properties few views carry, as the mounted node keeps them: the
+// mount moves them from a view's rare part into its node whole. "Local" is
+// relative to the node's laid-out origin; "size" is its laid-out width and
+// height.
+struct CamposRaros {
   std::optional<std::array<double, 4>> corner_radii{};  // tl, tr, br, bl
   std::optional<Shadow> shadow{};
   std::optional<tessuri_raster::Gradient> gradient{};
@@ -296,17 +321,23 @@ struct ViewRare {
   std::optional<std::string> title{};
   bool gradient_absolute = false;
   std::optional<RippleSpec> ripple{};
-  LayoutBuilder layout_builder{};
   std::vector<FilterOp> filters{};
   std::optional<tessuri_raster::BlendMode> blend{};
   std::optional<uint64_t> boundary_key{};
-  std::optional<MemoNode> memo{};
   std::shared_ptr<const tessuri_wire_escena::accesible::ArbolAccesible> accessibility{};
   A11yScrollHandler on_accessibility_scroll{};
-  std::optional<IntrinsicSize> intrinsic_size{};
   std::optional<uint8_t> image_fit{};  // 0 contain, 1 cover, 2 fill, 3 natural
   uint8_t cursor = CURSOR_NONE;
   bool double_tap_holds_click = false;
+};
+
+// The rare part of a view: the fields its mounted node keeps, and the three
+// the mount reduces or keeps elsewhere (the node keeps whether there was a
+// layout builder and the memo's key; the intrinsic size goes to a side map).
+struct ViewRare : CamposRaros {
+  LayoutBuilder layout_builder{};
+  std::optional<MemoNode> memo{};
+  std::optional<IntrinsicSize> intrinsic_size{};
 };
 
 // One view with its messages boxed: what the mount consumes.

@@ -29,8 +29,8 @@
 
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_entrada/entrada.hpp"
-#include "tessuri_ui/eventloop/a11y_rt.hpp"
-#include "tessuri_ui/eventloop/cola.hpp"
+#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "tessuri_ui/detail/eventloop/cola.hpp"
 
 namespace tessuri_ui {
 

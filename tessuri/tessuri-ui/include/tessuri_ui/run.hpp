@@ -6,20 +6,29 @@
 // Exit codes: 0 when the loop ends normally (window closed, or Salir);
 // 3 when the loop cannot be created or ends with an error (one
 // "tessuri-ui · " line); 101 after any uncaught exception or invariant stop.
-#include <cstdlib>
+//
+// The public headers are this one and app.hpp. Runtime<A> is a template
+// over the application, so what it instantiates here lives in detail/;
+// everything else of the runtime is private to the library.
+#include <expected>
 #include <memory>
+#include <string>
 
-#include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/app.hpp"
-#include "tessuri_ui/eventloop/sdl.hpp"
-#include "tessuri_ui/eventloop/timing.hpp"
-#include "tessuri_ui/panico.hpp"
-#include "tessuri_ui/rueda.hpp"
-#include "tessuri_ui/runtime.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui {
 
 namespace eventloop {
+
+// Steps 1 to 4 of run: the first timing milestone, the wheel policy, the
+// terminate handler, then the SDL loop. Without a loop it writes its line
+// and ends the process with 3.
+std::unique_ptr<Fuente> preparar_run() noexcept;
+
+// Writes the line of a loop that ended with an error and ends the process
+// with 3.
+[[noreturn]] void terminar_con_error(const std::string& error) noexcept;
 
 // Steps 5 to 8 of run over any loop: the Runtime with a proxy handle on the
 // loop's queue, the loop until it exits, then the Runtime released in its
@@ -44,10 +53,7 @@ std::expected<void, std::string> ejecutar(Fuente& fuente, Plataforma plataforma 
 template <App A>
 void correr_hasta_el_fin(Fuente& fuente, Plataforma plataforma = Plataforma::real()) noexcept {
   auto r = ejecutar<A>(fuente, std::move(plataforma));
-  if (!r) {
-    tessuri_hal::aviso::escribir("tessuri-ui · el event loop terminó con error: {}", r.error());
-    std::exit(3);
-  }
+  if (!r) terminar_con_error(r.error());
 }
 
 }  // namespace eventloop
@@ -56,17 +62,8 @@ void correr_hasta_el_fin(Fuente& fuente, Plataforma plataforma = Plataforma::rea
 // it goes straight to the terminate handler (report, 101).
 template <App A>
 void run() noexcept {
-  eventloop::timing_hito("run:entrada");
-  rueda::sembrar_politica_rueda();
-  instalar_politica_de_panico();
-  auto bucle = eventloop::SdlEventLoop::crear();
-  if (!bucle) {
-    tessuri_hal::aviso::escribir(
-        "tessuri-ui · no pude crear el event loop ({}): no hay compositor/display accesible. Salgo sin panichear.",
-        bucle.error());
-    std::exit(3);
-  }
-  eventloop::correr_hasta_el_fin<A>(**bucle);
+  std::unique_ptr<eventloop::Fuente> bucle = eventloop::preparar_run();
+  eventloop::correr_hasta_el_fin<A>(*bucle);
 }
 
 }  // namespace tessuri_ui

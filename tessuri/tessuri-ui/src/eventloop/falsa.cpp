@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/falsa.hpp"
+#include "eventloop/falsa.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 #include <fmt/format.h>
 
@@ -40,10 +40,10 @@ ArbolDePrueba arbol_de_prueba(const RenderCache& cache) {
   return {cache.mounted, cache.layout};
 }
 
-std::optional<RectNodo> rect_de(const MountedNode& nodo, const tessuri_layout::ComputedLayout& layout) {
+std::optional<tessuri_layout::Rect> rect_de(const MountedNode& nodo, const tessuri_layout::ComputedLayout& layout) {
   auto r = layout.get(nodo.layout_node);
   if (!r) return std::nullopt;
-  return RectNodo{r->x, r->y, r->width, r->height};
+  return *r;
 }
 
 namespace {
@@ -51,7 +51,7 @@ namespace {
 // The node the hit test finds and its rectangle (zeros without one).
 struct Encontrado {
   const MountedNode& nodo;
-  RectNodo rect;
+  tessuri_layout::Rect rect;
 };
 
 template <class Prueba>
@@ -60,7 +60,7 @@ std::optional<Encontrado> encontrar(const RenderCache& cache, float x, float y, 
   auto i = prueba(a.mounted.nodes, a.layout, x, y);
   if (!i) return std::nullopt;
   const MountedNode& n = a.mounted.nodes[*i];
-  return Encontrado{n, rect_de(n, a.layout).value_or(RectNodo{})};
+  return Encontrado{n, rect_de(n, a.layout).value_or(tessuri_layout::Rect{})};
 }
 
 }  // namespace
@@ -68,13 +68,13 @@ std::optional<Encontrado> encontrar(const RenderCache& cache, float x, float y, 
 std::optional<GestureHit> scale_hit_from_cache(const RenderCache& cache, float x, float y) {
   auto e = encontrar(cache, x, y, hit::hit_test_scale);
   if (!e) return std::nullopt;
-  return GestureHit{e->nodo.on_scale, x - e->rect.left, y - e->rect.top};
+  return GestureHit{e->nodo.on_scale, x - e->rect.x, y - e->rect.y};
 }
 
 std::optional<GestureHit> rotate_hit_from_cache(const RenderCache& cache, float x, float y) {
   auto e = encontrar(cache, x, y, hit::hit_test_rotate);
   if (!e) return std::nullopt;
-  return GestureHit{e->nodo.on_rotate, x - e->rect.left, y - e->rect.top};
+  return GestureHit{e->nodo.on_rotate, x - e->rect.x, y - e->rect.y};
 }
 
 std::optional<DoubleTapHit> double_tap_hit_from_cache(const RenderCache& cache, float x, float y) {
@@ -85,7 +85,7 @@ std::optional<DoubleTapHit> double_tap_hit_from_cache(const RenderCache& cache, 
   if (n.on_double_tap_at) accion = n.on_double_tap_at;
   else if (n.on_double_tap) accion = *n.on_double_tap;
   else return std::nullopt;
-  return DoubleTapHit{std::move(accion), x - e->rect.left, y - e->rect.top, e->rect.width, e->rect.height,
+  return DoubleTapHit{std::move(accion), x - e->rect.x, y - e->rect.y, e->rect.width, e->rect.height,
                       n.double_tap_holds_click};
 }
 
@@ -97,13 +97,13 @@ std::optional<LongPressHit> long_press_hit_from_cache(const RenderCache& cache, 
   if (n.on_long_press_at) accion = n.on_long_press_at;
   else if (n.on_long_press) accion = *n.on_long_press;
   else return std::nullopt;
-  return LongPressHit{std::move(accion), x - e->rect.left, y - e->rect.top, e->rect.width, e->rect.height};
+  return LongPressHit{std::move(accion), x - e->rect.x, y - e->rect.y, e->rect.width, e->rect.height};
 }
 
 std::optional<RippleHit> ripple_hit_from_cache(const RenderCache& cache, float x, float y) {
   auto e = encontrar(cache, x, y, hit::hit_test_ripple);
   if (!e || !e->nodo.ripple || !e->nodo.ripple->duration) return std::nullopt;
-  return RippleHit{*e->nodo.ripple, x - e->rect.left, y - e->rect.top};
+  return RippleHit{*e->nodo.ripple, x - e->rect.x, y - e->rect.y};
 }
 
 std::optional<SelectableHit> selectable_hit_from_cache(const RenderCache& cache, float x, float y) {

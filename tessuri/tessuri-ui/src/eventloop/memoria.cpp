@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/memoria.hpp"
+#include "tessuri_ui/detail/eventloop/memoria.hpp"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/over.hpp"
+#include "tessuri_ui/detail/eventloop/over.hpp"
 
 #include <fmt/format.h>
 
@@ -11,8 +11,8 @@
 #include "tessuri_compositor/render/capas.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_raster/huella.hpp"
-#include "tessuri_ui/eventloop/interruptores.hpp"
-#include "tessuri_ui/eventloop/timing.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
+#include "tessuri_ui/detail/eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop::over {
 

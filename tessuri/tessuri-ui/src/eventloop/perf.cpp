@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/perf.hpp"
+#include "tessuri_ui/detail/eventloop/perf.hpp"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/alloc.hpp"
+#include "tessuri_ui/detail/alloc.hpp"
 #include "texto/utf8.hpp"
 
 namespace tessuri_ui::eventloop::perf {

@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/plataforma.hpp"
+#include "tessuri_ui/detail/eventloop/plataforma.hpp"
 
 #include "tessuri_hal/gpu/pendiente.hpp"
 

@@ -1,9 +1,9 @@
-#include "tessuri_ui/eventloop/seleccion.hpp"
+#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 
 #include <SDL.h>
 
 #include "tessuri_text/seleccion.hpp"
-#include "tessuri_ui/seleccion.hpp"
+#include "tessuri_ui/detail/seleccion.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
 
@@ -100,7 +100,7 @@ bool iniciar_seleccion(std::optional<TextSelection>& selection, const RenderCach
     return true;
   }
   const auto& layout = build_selectable_layout(ts, hit->text, hit->rect.width);
-  auto caret = tessuri_text::Selection::from_point(layout, x - hit->rect.left, y - hit->rect.top);
+  auto caret = tessuri_text::Selection::from_point(layout, x - hit->rect.x, y - hit->rect.y);
   selection = TextSelection{caret, hit->key, true};
   publicar_seleccion(std::nullopt);
   return true;

@@ -1,4 +1,4 @@
-#include "tessuri_ui/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/shell.hpp"
 
 #include <algorithm>
 

@@ -10,8 +10,8 @@
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/demo.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
-#include "tessuri_ui/runtime.hpp"
+#include "eventloop/falsa.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui::pruebas {
 

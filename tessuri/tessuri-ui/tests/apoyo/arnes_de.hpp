@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "tessuri_ui/eventloop/falsa.hpp"
-#include "tessuri_ui/runtime.hpp"
+#include "eventloop/falsa.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui::pruebas {
 

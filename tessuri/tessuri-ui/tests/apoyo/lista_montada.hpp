@@ -12,7 +12,7 @@
 
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
-#include "tessuri_ui/estado.hpp"
+#include "tessuri_ui/detail/estado.hpp"
 
 namespace tessuri_ui::pruebas {
 

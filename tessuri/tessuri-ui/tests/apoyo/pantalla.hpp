@@ -21,8 +21,8 @@
 #include "apoyo/vistas.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/eventloop/falsa.hpp"
-#include "tessuri_ui/runtime.hpp"
+#include "eventloop/falsa.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui::pruebas {
 

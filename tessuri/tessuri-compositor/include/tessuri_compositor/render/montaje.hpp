@@ -52,79 +52,11 @@ struct TextMeasure {
   bool operator==(const TextMeasure&) const = default;
 };
 
-// The rare fields every mounted node carries, moved out of the view's box
-// (a view without one leaves them at their defaults); the memo node, the
-// layout builder and the intrinsic size are reduced or kept elsewhere.
-struct CamposRaros {
-  std::optional<std::array<double, 4>> corner_radii{};
-  std::optional<Shadow> shadow{};
-  std::optional<tessuri_raster::Gradient> gradient{};
-  std::optional<Border> border{};
-  std::optional<tessuri_raster::Image> image{};
-  std::optional<tessuri_raster::Image> mask_image{};
-  std::optional<MaskPlacement> mask_placement{};
-  std::vector<Mask> masks{};
-  GpuPainter gpu_painter{};
-  Painter over_painter{};
-  PointHandler on_click_at{};
-  PointHandler on_click_screen{};
-  MsgSlot on_right_click{};
-  PointHandler on_right_click_at{};
-  PointHandler on_right_click_screen{};
-  MsgSlot on_middle_click{};
-  DragHandler draggable{};
-  DragExtHandler draggable_grab{};
-  DragExtHandler draggable_fling{};
-  std::optional<uint64_t> drag_payload{};
-  std::optional<Color> drop_hover_fill{};
-  std::shared_ptr<const CargaArrastre> drag_data{};
-  DropHandler on_drop{};
-  MsgSlot on_drag_hold{};
-  std::optional<Insets> clip_inset{};
-  std::optional<ClipEllipse> clip_ellipse{};
-  std::optional<std::vector<ClipPoint>> clip_polygon{};
-  uint8_t clip_polygon_fill_rule = 0;
-  std::optional<std::string> clip_path{};
-  uint8_t clip_path_fill_rule = 0;
-  std::optional<Insets> clip_box{};
-  std::optional<float> backdrop_blur{};
-  std::optional<Sticky> sticky{};
-  MsgSlot on_hover_enter{};
-  MsgSlot on_hover_leave{};
-  PointHandler on_pointer_move{};
-  ScrollHandler on_scroll{};
-  ScrollRestHandler on_scroll_rest{};
-  GestureHandler on_scale{};
-  GestureHandler on_rotate{};
-  MsgSlot on_double_tap{};
-  PointHandler on_double_tap_at{};
-  MsgSlot on_long_press{};
-  PointHandler on_long_press_at{};
-  std::optional<uint64_t> focus_key{};
-  std::optional<uint64_t> selectable_key{};
-  std::optional<AnimSpec> anim{};
-  std::optional<SizeAnimSpec> size_anim{};
-  std::optional<HeroSpec> hero{};
-  std::optional<uint64_t> measure_key{};
-  std::optional<Affine> transform{};
-  std::optional<std::array<double, 2>> translate_fraction{};
-  std::optional<TransformOrigin> transform_origin{};
-  std::optional<std::string> title{};
-  bool gradient_absolute = false;
-  std::optional<RippleSpec> ripple{};
-  bool has_layout_builder = false;
-  std::vector<FilterOp> filters{};
-  std::optional<tessuri_raster::BlendMode> blend{};
-  std::optional<uint64_t> boundary_key{};
-  std::optional<uint64_t> memo_key{};
-  std::shared_ptr<const tessuri_wire_escena::accesible::ArbolAccesible> accessibility{};
-  A11yScrollHandler on_accessibility_scroll{};
-  std::optional<uint8_t> image_fit{};
-  uint8_t cursor = CURSOR_NONE;
-  bool double_tap_holds_click = false;
-};
-
+// A mounted node: the rare fields of its view (at their defaults when the
+// view had no rare part), then what every node carries.
 struct MountedNode : CamposRaros {
+  bool has_layout_builder = false;     // the view had a layout builder
+  std::optional<uint64_t> memo_key{};  // the key of the view's memo node
   std::optional<TextSpec> text{};
   std::optional<float> opacity{};
   MsgSlot on_click{};

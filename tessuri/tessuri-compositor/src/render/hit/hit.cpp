@@ -27,7 +27,7 @@ TESSURI_HIT(hit_test_selectable, n.selectable_key)
 
 uint8_t hit_test_cursor(Nodos nodos, const ComputedLayout& layout, float x, float y) {
   auto i = hit_test_pred(nodos, layout, x, y, [](const MountedNode& n) { return n.cursor != CURSOR_NONE; });
-  return i ? nodos[*i].cursor : CURSOR_NONE;
+  return i ? nodos[*i].cursor : uint8_t{CURSOR_NONE};
 }
 
 std::optional<uint64_t> hit_test_focusable(Nodos nodos, const ComputedLayout& layout, float x, float y) {

@@ -1,0 +1,253 @@
+#pragma once
+// The primary window's events: one row per kind of event, each handing its
+// event to the part of the runtime that handles it. With no runtime state
+// (before the first resume, while suspended) every event is dropped.
+//
+//   rt.handle_primary_window_event(shell, ev::CursorMoved{0, 120, 48});
+//
+// Cursor moves run in order: store the position, extend a selection being
+// made, disarm a long press past 8 pixels, discard pending clicks past 6,
+// move an active drag or else update the hover, then the pointer-move
+// handler under the pointer.
+#include <cmath>
+#include <source_location>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "panico/panico.hpp"
+#include "tessuri_compositor/render/hit.hpp"
+#include "tessuri_ui/detail/eventloop/cursor.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/eventloop/rebuild.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
+
+namespace tessuri_ui {
+
+namespace eventloop {
+
+// Beyond this distance from its press a long press is disarmed.
+inline constexpr double LONG_PRESS_TOLERANCIA = 8;
+// Beyond this distance from its press a pending click is discarded.
+inline constexpr double CLICK_TOLERANCIA = 6;
+
+inline double distancia(const Punto& a, const Punto& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+
+inline tessuri_compositor::GesturePhase fase_de(ev::FaseGesto f) {
+  switch (f) {
+    case ev::FaseGesto::Started:
+      return tessuri_compositor::GesturePhase::Started;
+    case ev::FaseGesto::Moved:
+      return tessuri_compositor::GesturePhase::Moved;
+    default:
+      return tessuri_compositor::GesturePhase::Ended;
+  }
+}
+
+// The pinch's scale factor: 1 + delta while it moves.
+inline float factor_pinch(const ev::PinchGesture& e) {
+  if (e.fase != ev::FaseGesto::Moved || !std::isfinite(e.delta)) return 1.0f;
+  return float(1.0 + e.delta);
+}
+
+// The rotation's angle in radians while it moves.
+inline float angulo_rotacion(const ev::RotationGesture& e) {
+  if (e.fase != ev::FaseGesto::Moved || !std::isfinite(e.delta)) return 0.0f;
+  return e.delta * 0.017453292f;
+}
+
+}  // namespace eventloop
+
+template <App A>
+void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e) {
+  namespace ev = eventloop::ev;
+  if (!state) return;
+  std::visit(
+      [&](auto&& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, ev::Resized>) {
+          on_resized(s, x);
+        } else if constexpr (std::is_same_v<T, ev::CloseRequested>) {
+          s.salir();
+        } else if constexpr (std::is_same_v<T, ev::DroppedFile>) {
+          aplicar_file_drop(s, std::move(x.path));
+        } else if constexpr (std::is_same_v<T, ev::Focused>) {
+          on_focused(s, x);
+        } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
+          handle_keyboard_input(s, x);
+        } else if constexpr (std::is_same_v<T, ev::TextInput>) {
+          handle_text_input(s, x);
+        } else if constexpr (std::is_same_v<T, ev::ModifiersChanged>) {
+          on_modifiers(s, x);
+        } else if constexpr (std::is_same_v<T, ev::CursorMoved>) {
+          on_cursor_moved(s, x);
+        } else if constexpr (std::is_same_v<T, ev::MouseWheel>) {
+          handle_mouse_wheel(s, x);
+        } else if constexpr (std::is_same_v<T, ev::MouseInput>) {
+          if (x.pressed && x.boton == ev::Boton::Left) handle_left_press(s);
+          else if (x.pressed && x.boton == ev::Boton::Right) handle_right_press(s);
+          else if (x.pressed && x.boton == ev::Boton::Middle) handle_middle_press(s);
+          else if (!x.pressed && x.boton == ev::Boton::Left) handle_left_release(s);
+          else if (!x.pressed && x.boton == ev::Boton::Right) handle_right_release(s);
+          // A middle release and the other buttons do nothing.
+        } else if constexpr (std::is_same_v<T, ev::PinchGesture>) {
+          on_pinch(s, x);
+        } else if constexpr (std::is_same_v<T, ev::RotationGesture>) {
+          on_rotation(s, x);
+        } else if constexpr (std::is_same_v<T, ev::ScaleFactorChanged>) {
+          on_scale_factor(s);
+        } else if constexpr (std::is_same_v<T, ev::RedrawRequested>) {
+          on_redraw(s);
+        }
+        // Cursor left changes nothing (the hover stays until the next move);
+        // touch arrives here already turned into pointer events.
+      },
+      std::move(e));
+}
+
+template <App A>
+void Runtime<A>::aplicar_file_drop(eventloop::Shell& s, std::filesystem::path ruta) {
+  if (!state) return;
+  if (!state->model) panico::panic("model");
+  std::optional<Msg> msg = hooks::on_file_drop<A>(std::move(ruta));
+  if (msg) aplicar(s, std::move(*msg), std::source_location::current());
+}
+
+template <App A>
+void Runtime<A>::on_resized(eventloop::Shell& s, const eventloop::ev::Resized& e) {
+  RuntimeState<A>& st = *state;
+  // The render cache stays: the next frame sees the size differ and runs
+  // in full.
+  st.surface->resize(e.width, e.height);
+  if (!st.model) panico::panic("model");
+  const bool fs = st.window->fullscreen();
+  if (fs != st.fullscreen) st.fullscreen = fs;
+  s.pedir_redibujo(st.window_id);
+}
+
+template <App A>
+void Runtime<A>::on_focused(eventloop::Shell& s, const eventloop::ev::Focused& e) {
+  RuntimeState<A>& st = *state;
+  if (e.focused || !st.drag) return;
+  // Losing focus mid-drag ends the drag, with no drop.
+  DragState d = std::move(*st.drag);
+  st.drag.reset();
+  std::optional<tessuri_compositor::AnyMsg> msg;
+  const auto fin = tessuri_compositor::DragPhase::End;
+  std::visit(
+      [&](const auto& h) {
+        using H = std::decay_t<decltype(h)>;
+        if (!h.f) return;
+        if constexpr (std::is_same_v<H, DragHandlerKind::Simple>) msg = (*h.f)(fin, 0, 0);
+        else if constexpr (std::is_same_v<H, DragHandlerKind::Grab>) msg = (*h.f)(fin, 0, 0, h.grab[0], h.grab[1]);
+        else msg = (*h.f)(fin, 0, 0, 0, 0);
+      },
+      d.handler.v);
+  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  if (!state) return;
+  state->invalidar_render();
+  s.pedir_redibujo(state->window_id);
+}
+
+template <App A>
+void Runtime<A>::on_modifiers(eventloop::Shell&, const eventloop::ev::ModifiersChanged& e) {
+  RuntimeState<A>& st = *state;
+  st.modifiers = e.modifiers;
+  if (!st.model) panico::panic("model");
+}
+
+template <App A>
+void Runtime<A>::on_cursor_moved(eventloop::Shell& s, const eventloop::ev::CursorMoved& e) {
+  RuntimeState<A>& st = *state;
+  st.cursor_position = {e.x, e.y};
+  if (!st.model) panico::panic("model");
+  extender_seleccion(s);
+  const Punto p = st.cursor_position;
+  if (st.long_press && eventloop::distancia(st.long_press->press_position, p) > eventloop::LONG_PRESS_TOLERANCIA)
+    st.long_press.reset();
+  if (st.pending_click && eventloop::distancia(st.pending_click->press_position, p) > eventloop::CLICK_TOLERANCIA)
+    st.pending_click.reset();
+  if (st.pending_right_click &&
+      eventloop::distancia(st.pending_right_click->press_position, p) > eventloop::CLICK_TOLERANCIA)
+    st.pending_right_click.reset();
+  if (st.drag) mover_arrastre(s);
+  else if (st.render_cache) actualizar_hover(s);
+  if (state && state->render_cache) pointer_move(s);
+}
+
+template <App A>
+void Runtime<A>::actualizar_hover(eventloop::Shell& s) {
+  namespace hit = tessuri_compositor::render::hit;
+  RuntimeState<A>& st = *state;
+  const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
+  eventloop::helpers::ArbolDePrueba a = eventloop::helpers::arbol_de_prueba(*st.render_cache);
+  const std::optional<size_t> nuevo = hit::hit_test_hover(a.mounted.nodes, a.layout, x, y);
+  if (nuevo == st.hover) return;
+  std::optional<tessuri_compositor::AnyMsg> leave = std::move(st.hover_leave);
+  std::optional<tessuri_compositor::AnyMsg> enter;
+  st.hover_leave.reset();
+  if (nuevo) {
+    enter = a.mounted.nodes[*nuevo].on_hover_enter;
+    st.hover_leave = a.mounted.nodes[*nuevo].on_hover_leave;
+  }
+  st.window->set_cursor(eventloop::cursor_css(hit::hit_test_cursor(a.mounted.nodes, a.layout, x, y)));
+  st.hover = nuevo;
+  st.invalidar_render();
+  s.pedir_redibujo(st.window_id);
+  if (leave && leave->has_value()) aplicar_caja(s, std::move(*leave), std::source_location::current());
+  if (enter && enter->has_value() && state) aplicar_caja(s, std::move(*enter), std::source_location::current());
+}
+
+template <App A>
+void Runtime<A>::pointer_move(eventloop::Shell& s) {
+  namespace hit = tessuri_compositor::render::hit;
+  RuntimeState<A>& st = *state;
+  const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
+  eventloop::helpers::ArbolDePrueba a = eventloop::helpers::arbol_de_prueba(*st.render_cache);
+  const std::optional<size_t> i = hit::hit_test_pointer_move(a.mounted.nodes, a.layout, x, y);
+  if (!i) return;
+  const auto& nodo = a.mounted.nodes[*i];
+  const auto r = eventloop::helpers::rect_de(nodo, a.layout);
+  if (!r || !nodo.on_pointer_move) return;
+  tessuri_compositor::PointHandler h = nodo.on_pointer_move;
+  std::optional<tessuri_compositor::AnyMsg> msg = (*h)(x - r->x, y - r->y, r->width, r->height);
+  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+}
+
+template <App A>
+void Runtime<A>::on_pinch(eventloop::Shell& s, const eventloop::ev::PinchGesture& e) {
+  RuntimeState<A>& st = *state;
+  if (!st.render_cache) return;
+  auto g = eventloop::helpers::scale_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
+                                                    float(st.cursor_position[1]));
+  if (!g || !g->handler) return;
+  auto msg = (*g->handler)(eventloop::fase_de(e.fase), eventloop::factor_pinch(e), g->x, g->y);
+  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+}
+
+template <App A>
+void Runtime<A>::on_rotation(eventloop::Shell& s, const eventloop::ev::RotationGesture& e) {
+  RuntimeState<A>& st = *state;
+  if (!st.render_cache) return;
+  auto g = eventloop::helpers::rotate_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
+                                                     float(st.cursor_position[1]));
+  if (!g || !g->handler) return;
+  auto msg = (*g->handler)(eventloop::fase_de(e.fase), eventloop::angulo_rotacion(e), g->x, g->y);
+  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+}
+
+template <App A>
+void Runtime<A>::on_scale_factor(eventloop::Shell& s) {
+  RuntimeState<A>& st = *state;
+  if (!st.model) panico::panic("model");
+  s.pedir_redibujo(st.window_id);
+}
+
+template <App A>
+void Runtime<A>::on_redraw(eventloop::Shell& s) {
+  eventloop::redraw::handle_redraw(*state, handle, s);
+  if (state && eventloop::rebuild_due(*state, s)) rebuild_gpu_after_device_loss(s);
+}
+
+}  // namespace tessuri_ui

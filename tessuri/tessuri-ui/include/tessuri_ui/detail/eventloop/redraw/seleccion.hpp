@@ -1,0 +1,34 @@
+#pragma once
+// Text selection: its extension while the pointer moves, and its highlight
+// in the frame.
+#include "tessuri_ui/detail/eventloop/seleccion.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
+
+namespace tessuri_ui {
+
+// Cursor-move step 2, with cursor_position already stored.
+template <App A>
+void Runtime<A>::extender_seleccion(eventloop::Shell& s) {
+  RuntimeState<A>& st = *state;
+  const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
+  if (!eventloop::helpers::extender_seleccion(st.selection, st.render_cache, *st.typesetter, x, y)) return;
+  st.invalidar_render();
+  s.pedir_redibujo(st.window_id);
+}
+
+namespace eventloop::redraw {
+
+// Frame step 18: paints the highlight of `selection` into the scene, over
+// the node found again by its key in this frame's list.
+template <App A>
+void pintar_seleccion(RuntimeState<A>& st, tessuri_raster::Scene& escena,
+                      const tessuri_compositor::render::montaje::Mounted& mounted,
+                      const tessuri_layout::ComputedLayout& layout) {
+  if (!st.selection) return;
+  helpers::pintar_seleccion(escena,
+                            helpers::rects_de_seleccion(*st.typesetter, *st.selection, mounted.nodes, layout));
+}
+
+}  // namespace eventloop::redraw
+
+}  // namespace tessuri_ui

@@ -1,0 +1,682 @@
+#pragma once
+// The object the event loop drives (Runtime) and its per-window part
+// (RuntimeState), which exists exactly while the application is resumed:
+// the primary window with its GPU stack, the compositor's caches and
+// registries, the model and the input bookkeeping.
+//
+//   Runtime<Demo> rt(Handle<Demo::Msg>::proxy(cola));
+//   correr_bucle(fuente, rt);          // resume, events, timers, suspend
+//   rt.dispatch_model(shell, msg);     // apply one message
+//
+// Every message goes through one update step, eventloop::actualizar (take
+// the model out, update through the watchdog, put the new one back).
+// dispatch_model and aplicar, which the loop's handlers call, then drop the
+// render cache and request a redraw. Three kinds differ after the update:
+// a drag's messages keep the render cache (the drag hit-tests the frame it
+// started on); a scroll chain or a zoom step drops it and requests the
+// redraw once after its last message; a secondary window's message also
+// renders that window.
+//
+// Both records are released field by field in their declared order by
+// explicit destructors.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <utility>
+#include <vector>
+
+#include "panico/panico.hpp"
+#include "tessuri_compositor/render/hit.hpp"
+#include "tessuri_compositor/render/anim.hpp"
+#include "tessuri_compositor/render/cache.hpp"
+#include "tessuri_compositor/render/hero.hpp"
+#include "tessuri_compositor/render/memo.hpp"
+#include "tessuri_compositor/render/retenido.hpp"
+#include "tessuri_compositor/render/ripple.hpp"
+#include "tessuri_compositor/render/size_anim.hpp"
+#include "tessuri_compositor/sugerencia.hpp"
+#include "tessuri_compositor/view.hpp"
+#include "tessuri_hal/compositor.hpp"
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/surface.hpp"
+#include "tessuri_layout/layout.hpp"
+#include "tessuri_raster/escena.hpp"
+#include "tessuri_raster/renderer.hpp"
+#include "tessuri_text/typesetter.hpp"
+#include "tessuri_ui/detail/a11y.hpp"
+#include "tessuri_ui/app.hpp"
+#include "tessuri_ui/detail/estado.hpp"
+#include "tessuri_ui/detail/file_drop.hpp"
+#include "tessuri_ui/detail/eventloop/memoria.hpp"
+#include "tessuri_ui/detail/eventloop/perf.hpp"
+#include "tessuri_ui/detail/eventloop/over.hpp"
+#include "tessuri_ui/detail/eventloop/plataforma.hpp"
+#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
+#include "tessuri_ui/detail/eventloop/seleccion.hpp"
+#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/teclas.hpp"
+#include "tessuri_ui/detail/eventloop/timing.hpp"
+#include "tessuri_ui/detail/eventloop/toque.hpp"
+#include "tessuri_ui/detail/eventloop/vigia.hpp"
+#include "tessuri_ui/detail/plaza.hpp"
+
+namespace tessuri_ui {
+
+namespace eventloop {
+
+namespace fullscreen_inicial {
+// Set by the first aplicar_fullscreen_inicial of the process.
+inline std::atomic<bool> UNA_VEZ{false};
+}  // namespace fullscreen_inicial
+
+// Applies the application's initial full-screen wish, at most once per
+// process.
+template <App A>
+void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
+  if (fullscreen_inicial::UNA_VEZ.exchange(true)) return;
+  if (hooks::pantalla_completa_inicial<A>()) ventana.set_fullscreen(true);
+}
+
+// A failed GPU-stack rebuild is retried after this wait, doubled after each
+// further failure up to the last, so a device that stays unavailable is not
+// asked again every turn of the loop.
+inline constexpr auto REBUILD_ESPERA_INICIAL = std::chrono::milliseconds(100);
+inline constexpr auto REBUILD_ESPERA_MAXIMA = std::chrono::milliseconds(2000);
+
+// The key repeat when the platform does not repeat keys itself.
+inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
+inline constexpr auto REPETICION = std::chrono::milliseconds(40);
+
+}  // namespace eventloop
+
+template <App A>
+struct RuntimeState {
+  using Model = typename A::Model;
+  using Msg = typename A::Msg;
+
+  // Owning fields, released in this order.
+
+  // The primary window, shared with the GPU context and the surface.
+  std::shared_ptr<tessuri_hal::Window> window;
+  // GPU instance, adapter, device and queue of this window.
+  std::optional<tessuri_hal::Hal> gpu;
+  // The window's swap chain and intermediate textures.
+  std::optional<tessuri_hal::WindowSurface> surface;
+  // The vector-scene rasteriser.
+  std::optional<tessuri_raster::Renderer> renderer;
+  // The last full frame's scene, rendered again by the fast path.
+  std::optional<tessuri_raster::Scene> scene;
+  // The over-layer compositing pass.
+  std::optional<tessuri_hal::OverlayCompositor> overlay_compositor;
+  // Scratch target of the over layers.
+  std::optional<eventloop::over::OverScratch> over_scratch;
+  // The previous over-layer scene's path coordinates, for its diagnostic.
+  std::vector<float> prev_path_coords;
+  // The backdrop-blur pass.
+  std::optional<tessuri_hal::BlurCompositor> blur_compositor;
+  // The colour-matrix pass.
+  std::optional<tessuri_hal::ColorFilterCompositor> color_filter_compositor;
+  // Present except while a message is being applied.
+  std::optional<Model> model;
+  // This window's text shaping and measuring.
+  std::optional<tessuri_text::Typesetter> typesetter;
+  // The layout tree of the retained mount.
+  std::optional<tessuri_layout::LayoutTree> layout_tree;
+  // The frame pipeline's second layout tree.
+  std::optional<tessuri_layout::LayoutTree> layout_tree_aux;
+  // Mounted tree and layout of the last full frame; none after a message.
+  std::optional<RenderCache> render_cache;
+  // The dropped cache's mount, recycled by the next mount.
+  std::optional<tessuri_compositor::render::montaje::Mounted> previous_mount;
+  // The dropped cache's layout map, handed back to the next layout.
+  std::optional<tessuri_layout::ComputedLayout> recycled_layout_map;
+  // The active drag.
+  std::optional<DragState> drag;
+  // The platform accessibility adapter, made before the window is shown.
+  std::unique_ptr<eventloop::AdaptadorAccesible> a11y_adapter;
+  // The armed long press, fired by the timer step.
+  std::optional<PendingLongPress> long_press;
+  // The next software-repeat instant and the held key.
+  std::optional<std::pair<Instante, eventloop::ev::KeyboardInput>> held_key;
+  // State of the incremental mount.
+  std::optional<tessuri_compositor::render::retenido::RetainedLayout> retained_layout;
+  // Memoised subtrees.
+  std::optional<tessuri_compositor::render::memo::MemoRegistry> memo_registry;
+  // Enter and exit animations.
+  std::optional<tessuri_compositor::render::anim::AnimRegistry> anim_registry;
+  // Size animations.
+  std::optional<tessuri_compositor::render::anim::SizeAnimRegistry> size_anim_registry;
+  // Hero transitions.
+  std::optional<tessuri_compositor::render::hero::HeroRegistry> hero_registry;
+  // Press ripples.
+  std::optional<tessuri_compositor::render::ripple::RippleRegistry> ripples;
+  // Painted fragments of repaint boundaries.
+  std::optional<tessuri_compositor::render::cache::RepaintCache> repaint_cache;
+  // Present only while the boundary report is on.
+  std::optional<tessuri_compositor::sugerencia::DetectorBoundaries> boundary_detector;
+
+  // Plain fields.
+
+  // The window system's id of the primary window.
+  uint64_t window_id = 0;
+  // Mounted index of the node under the pointer.
+  std::optional<std::size_t> hover;
+  // The on_hover_leave message of the hovered node, taken when it became
+  // hovered: the mounted list may have changed under the index since.
+  std::optional<tessuri_compositor::AnyMsg> hover_leave;
+  // Focus key of the focused node.
+  std::optional<uint64_t> focus;
+  // The text selection.
+  std::optional<TextSelection> selection;
+  // The click waiting for its release or its hold-back.
+  std::optional<PendingClick<Msg>> pending_click;
+  // The right click waiting for its release.
+  std::optional<PendingClick<Msg>> pending_right_click;
+  // The last tap on a double-tap target, and where.
+  std::optional<std::pair<Instante, Punto>> last_tap;
+  // Last pointer position in physical window pixels.
+  Punto cursor_position{};
+  // Wheel delta summed while there was no render cache.
+  std::optional<eventloop::DeltaRueda> early_wheel;
+  // The keyboard modifiers held now.
+  tessuri_entrada::Modifiers modifiers;
+  // The window was in full screen at the last resize.
+  bool fullscreen = false;
+  // The current drag left the window.
+  bool dragged_out = false;
+  // The hand-over of a drag to the desktop; this platform has none.
+  std::optional<file_drop::Puente> drag_bridge;
+  // The platform repeats keys itself; the software repeat is off for good.
+  bool os_repeats = false;
+  // The held key's deadline was seen; the repeat fires next turn.
+  bool repeat_primed = false;
+  // The GPU stack is rebuilt after the current redraw.
+  bool rebuild_pending = false;
+  // The cursor a drag forces; CURSOR_NONE when none.
+  uint8_t cursor_override = CURSOR_NONE;
+
+  // Frame bookkeeping.
+
+  // The last full frame's scene fingerprint and size.
+  std::optional<HuellaEscena> last_scene_fingerprint;
+  // The last frame's over-layer fingerprint.
+  std::optional<uint64_t> last_over_fingerprint;
+  // Per-stream over-layer fingerprints of the last frame.
+  std::array<uint64_t, 6> prev_stream_hashes{};
+  // Surface acquires failed in a row.
+  uint32_t acquire_failures = 0;
+  // The wait before the next retry of a failed rebuild, doubled each time.
+  std::chrono::milliseconds rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
+  // When a failed rebuild may run again.
+  std::optional<Instante> rebuild_reintento;
+  // The last full frame's size.
+  std::pair<uint32_t, uint32_t> cached_frame_size{0, 0};
+  // An animation of the last full frame goes on.
+  bool still_moving = false;
+  // A ripple of the last full frame goes on.
+  bool ripples_running = false;
+  // The last full frame had an overlay.
+  bool overlay_present = false;
+  // Whether the last full frame encoded GPU passes; none before the first.
+  std::optional<bool> passes_encoded;
+  // Repaint-cache hits.
+  uint64_t repaint_hits = 0;
+  // Repaint-cache misses.
+  uint64_t repaint_misses = 0;
+
+  RuntimeState() = default;
+  RuntimeState(const RuntimeState&) = delete;
+  RuntimeState& operator=(const RuntimeState&) = delete;
+  ~RuntimeState() {
+    window.reset();
+    gpu.reset();
+    surface.reset();
+    renderer.reset();
+    scene.reset();
+    overlay_compositor.reset();
+    over_scratch.reset();
+    prev_path_coords = {};
+    blur_compositor.reset();
+    color_filter_compositor.reset();
+    model.reset();
+    typesetter.reset();
+    layout_tree.reset();
+    layout_tree_aux.reset();
+    render_cache.reset();
+    previous_mount.reset();
+    recycled_layout_map.reset();
+    drag.reset();
+    a11y_adapter.reset();
+    long_press.reset();
+    held_key.reset();
+    retained_layout.reset();
+    memo_registry.reset();
+    anim_registry.reset();
+    size_anim_registry.reset();
+    hero_registry.reset();
+    ripples.reset();
+    repaint_cache.reset();
+    boundary_detector.reset();
+  }
+
+  // Hit tests never run against a tree drawn from an older model. The
+  // cache's mount and layout stay for the next frame to recycle.
+  void invalidar_render() {
+    if (!render_cache) return;
+    RenderCache c = std::move(*render_cache);
+    render_cache.reset();
+    previous_mount = std::move(c.mounted);
+    recycled_layout_map = std::move(c.layout);
+  }
+};
+
+namespace eventloop {
+
+// Takes the model, updates it, puts it back: every update of the primary
+// window goes through here. The handle notes the surface's size first; a
+// resize reconfigures the surface at once, so the update sees the size the
+// window has now.
+template <App A>
+void actualizar(RuntimeState<A>& st, Handle<typename A::Msg>& handle, typename A::Msg msg,
+                const std::source_location sitio) {
+  if (!st.model) panico::panic("model");
+  if (st.surface) handle.anotar_superficie(st.surface->width(), st.surface->height());
+  typename A::Model m = std::move(*st.model);
+  st.model.reset();
+  st.model.emplace(vigia::aplicar_update<A>(std::move(m), std::move(msg), handle, sitio));
+}
+
+// Hands the accessibility tree of the last full frame to the adapter; it is
+// only built, focus and title included, while the adapter is active. Nothing
+// without a render cache.
+template <App A>
+void push_a11y_tree(RuntimeState<A>& st) {
+  if (!st.render_cache || !st.a11y_adapter) return;
+  st.a11y_adapter->update_if_active([&] {
+    const auto& nodos = st.render_cache->mounted.nodes;
+    std::optional<std::size_t> foco;
+    if (st.focus)
+      for (std::size_t i = 0; i < nodos.size(); ++i)
+        if (nodos[i].focus_key == st.focus) {
+          foco = i;
+          break;
+        }
+    return a11y::build_tree(nodos, st.render_cache->layout, foco, hooks::titulo<A>(), a11y::ID_ARBOL);
+  });
+}
+
+}  // namespace eventloop
+
+namespace eventloop::redraw {
+// Makes the repaint-boundary detector when its report is on
+// (eventloop/redraw/medicion.hpp).
+template <App A>
+void crear_detector(RuntimeState<A>& st);
+}  // namespace eventloop::redraw
+
+template <App A>
+class Runtime final : public eventloop::Manejador {
+ public:
+  using Model = typename A::Model;
+  using Msg = typename A::Msg;
+  using Evento = UserEvent<Msg>;
+
+  // Released in this order.
+  Handle<Msg> handle;
+  std::unique_ptr<RuntimeState<A>> state;
+  std::vector<SecondaryState> secondaries;
+  std::optional<Model> stashed_model;
+  std::optional<uint64_t> active_touch;
+
+  // How the resume brings up the GPU stack.
+  eventloop::Plataforma plataforma = eventloop::Plataforma::real();
+
+  explicit Runtime(Handle<Msg> h) : handle(std::move(h)) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime() override {
+    handle = Handle<Msg>::headless();
+    state.reset();
+    secondaries.clear();
+    stashed_model.reset();
+  }
+
+  // Applies a message to the model; dropped when there is no state.
+  void dispatch_model(eventloop::Shell& s, Msg msg,
+                      const std::source_location sitio = std::source_location::current()) {
+    if (!state) return;
+    aplicar(s, std::move(msg), sitio);
+  }
+
+  void resumed(eventloop::Shell& s) override;
+  void suspended(eventloop::Shell& s) override;
+  void window_event(eventloop::Shell& s, uint64_t ventana, eventloop::EventoVentana e) override;
+  void user_events(eventloop::Shell& s) override;
+  void about_to_wait(eventloop::Shell& s) override;
+
+  // The primary window's events (touch already emulated), one row per kind
+  // of event; see the rows below.
+  void handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e);
+  // Hands the path to the application; applies the message it returns.
+  void aplicar_file_drop(eventloop::Shell& s, std::filesystem::path ruta);
+  // Replaces the GPU stack of the primary and secondary windows after a
+  // device loss, keeping the model, the window and the CPU side.
+  void rebuild_gpu_after_device_loss(eventloop::Shell& s);
+
+  // Rows of handle_primary_window_event (eventloop/input/ventana.hpp).
+  void on_resized(eventloop::Shell& s, const eventloop::ev::Resized& e);
+  void on_focused(eventloop::Shell& s, const eventloop::ev::Focused& e);
+  void on_modifiers(eventloop::Shell& s, const eventloop::ev::ModifiersChanged& e);
+  void on_cursor_moved(eventloop::Shell& s, const eventloop::ev::CursorMoved& e);
+  void on_pinch(eventloop::Shell& s, const eventloop::ev::PinchGesture& e);
+  void on_rotation(eventloop::Shell& s, const eventloop::ev::RotationGesture& e);
+  void on_scale_factor(eventloop::Shell& s);
+  void on_redraw(eventloop::Shell& s);
+  // Hover, cursor and the hover messages at the stored cursor position.
+  void actualizar_hover(eventloop::Shell& s);
+  // The pointer-move handler under the stored cursor position.
+  void pointer_move(eventloop::Shell& s);
+
+  // Rows of the keyboard (eventloop/input/teclado.hpp).
+  void handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e);
+  void handle_text_input(eventloop::Shell& s, const eventloop::ev::TextInput& e);
+  // Rows of the pointer buttons (eventloop/input/botones.hpp).
+  void handle_left_press(eventloop::Shell& s);
+  void handle_right_press(eventloop::Shell& s);
+  void handle_middle_press(eventloop::Shell& s);
+  void handle_left_release(eventloop::Shell& s);
+  void handle_right_release(eventloop::Shell& s);
+  // Row of the wheel (eventloop/input/rueda.hpp).
+  void handle_mouse_wheel(eventloop::Shell& s, const eventloop::ev::MouseWheel& e);
+  // Cursor-move steps of the text selection (eventloop/redraw/seleccion.hpp) and of
+  // an active drag (eventloop/input/arrastre.hpp).
+  void extender_seleccion(eventloop::Shell& s);
+  void mover_arrastre(eventloop::Shell& s);
+
+  // Secondary windows (eventloop/secondary.hpp), by their place in
+  // `secondaries`. An index past the list is a broken invariant for
+  // render_secondary; dispatch_and_render_secondary then only applies the
+  // message.
+  void handle_secondary_event(eventloop::Shell& s, std::size_t index, eventloop::EventoVentana e);
+  void render_secondary(eventloop::Shell& s, std::size_t index);
+  void dispatch_and_render_secondary(eventloop::Shell& s, std::size_t index, Msg msg,
+                                     const std::source_location sitio = std::source_location::current());
+
+  // Update the model, drop the render cache, redraw.
+  void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
+    RuntimeState<A>& st = *state;
+    eventloop::actualizar(st, handle, std::move(msg), sitio);
+    st.invalidar_render();
+    s.pedir_redibujo(st.window_id);
+  }
+  void aplicar_caja(eventloop::Shell& s, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
+    aplicar(s, std::move(m).template unbox<Msg>(), sitio);
+  }
+
+ private:
+  void user_event(eventloop::Shell& s, Evento e);
+  void abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentana pedido);
+  void cerrar_ventana(uint64_t key);
+  // The input steps of a secondary window.
+  void secondary_pointer(eventloop::Shell& s, std::size_t index, Punto p);
+  void secondary_wheel(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e);
+  void secondary_button(eventloop::Shell& s, std::size_t index, bool pulsado);
+  void secondary_apply(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m);
+  // A request of the accessibility adapter, against the last full frame.
+  void accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e);
+  // The storage of the last batch, handed back to the queue at the next.
+  std::vector<Evento> lote_;
+};
+
+template <App A>
+void Runtime<A>::resumed(eventloop::Shell& s) {
+  if (state) return;
+  eventloop::timing_hito("resumed:entrada");
+  auto creada = s.crear_ventana({hooks::titulo<A>(), 1280, 800, false});
+  if (!creada) panico::panic("create window: " + creada.error());
+  std::shared_ptr<tessuri_hal::Window> ventana = creada->ventana;
+  const uint64_t id = creada->id;
+
+  const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
+  if (std::holds_alternative<typename Handle<Msg>::Headless>(handle.canal()))
+    panico::panic("resumed sin event loop real");
+  if (std::holds_alternative<typename Handle<Msg>::Lifted>(handle.canal()))
+    panico::panic("el runtime nunca corre con un handle lifteado");
+  Handle<Msg> clon = Handle<Msg>::proxy(proxy->cola);
+  auto adaptador = s.crear_adaptador(id, [clon](eventloop::EventoAccesible e) { clon.accesibilidad(std::move(e)); });
+
+  ventana->show();
+  eventloop::aplicar_fullscreen_inicial<A>(*ventana);
+
+  eventloop::timing_hito("resumed:antes-de-Hal");
+  auto hal = plataforma.crear_hal(ventana);
+  if (!hal) panico::panic("hal: " + tessuri_hal::debug(hal.error()));
+  eventloop::timing_hito("resumed:Hal-listo");
+  auto surface = plataforma.crear_surface(*hal, ventana);
+  if (!surface) panico::panic("surface: " + tessuri_hal::debug(surface.error()));
+  auto renderer = plataforma.crear_renderer(*hal);
+  if (!renderer) panico::panic("renderer: " + tessuri_raster::debug(renderer.error()));
+  eventloop::timing_hito("resumed:renderer-listo");
+
+  auto st = std::make_unique<RuntimeState<A>>();
+  st->window = ventana;
+  st->window_id = id;
+  st->overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(hal->device));
+  st->blur_compositor.emplace(tessuri_hal::BlurCompositor::create(hal->device));
+  st->color_filter_compositor.emplace(tessuri_hal::ColorFilterCompositor::create(hal->device));
+  st->typesetter.emplace();
+  st->gpu.emplace(std::move(*hal));
+  st->surface.emplace(std::move(*surface));
+  st->renderer.emplace(std::move(*renderer));
+  st->a11y_adapter = std::move(adaptador);
+
+  s.pedir_redibujo(id);
+
+  if (stashed_model) {
+    st->model.emplace(std::move(*stashed_model));
+    stashed_model.reset();
+  } else {
+    handle.anotar_superficie(st->surface->width(), st->surface->height());
+    st->model.emplace(eventloop::vigia::aplicar_init<A>(handle));
+    plaza::publicar();
+  }
+
+  st->layout_tree.emplace();
+  st->layout_tree_aux.emplace();
+  st->memo_registry.emplace();
+  st->anim_registry.emplace();
+  st->size_anim_registry.emplace();
+  st->hero_registry.emplace();
+  st->ripples.emplace();
+  st->repaint_cache.emplace();
+  st->scene.emplace();
+  eventloop::redraw::crear_detector(*st);
+  eventloop::conservar_memoria_de_cuadros();
+  state = std::move(st);
+}
+
+template <App A>
+void Runtime<A>::suspended(eventloop::Shell&) {
+  if (!state) return;
+  std::unique_ptr<RuntimeState<A>> st = std::move(state);
+  if (st->model) stashed_model = std::move(st->model);
+  st.reset();
+  handle.olvidar_superficie();
+  secondaries.clear();
+  active_touch.reset();
+}
+
+template <App A>
+void Runtime<A>::window_event(eventloop::Shell& s, uint64_t ventana, eventloop::EventoVentana e) {
+  std::optional<eventloop::perf::CronometroOtros> cronometro;
+  if (!std::holds_alternative<eventloop::ev::RedrawRequested>(e)) cronometro.emplace();
+  for (std::size_t i = 0; i < secondaries.size(); ++i) {
+    if (secondaries[i].window_id == ventana) {
+      handle_secondary_event(s, i, std::move(e));
+      return;
+    }
+  }
+  if (const auto* t = std::get_if<eventloop::ev::Touch>(&e)) {
+    for (auto& emulado : eventloop::emular_toque(active_touch, *t)) handle_primary_window_event(s, std::move(emulado));
+    return;
+  }
+  handle_primary_window_event(s, std::move(e));
+}
+
+template <App A>
+void Runtime<A>::user_events(eventloop::Shell& s) {
+  const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
+  if (proxy == nullptr || !proxy->cola) return;
+  proxy->cola->tomar(lote_);
+  for (Evento& e : lote_) {
+    eventloop::perf::CronometroOtros cronometro;
+    user_event(s, std::move(e));
+  }
+  lote_.clear();
+}
+
+template <App A>
+void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
+  std::visit(
+      [&](auto&& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, typename Evento::Mensaje>) {
+          if (state) aplicar(s, std::move(x.msg), std::source_location::current());
+        } else if constexpr (std::is_same_v<T, typename Evento::Salir>) {
+          s.salir();
+        } else if constexpr (std::is_same_v<T, typename Evento::Minimizar>) {
+          if (state) state->window->set_minimized(x.minimizar);
+        } else if constexpr (std::is_same_v<T, typename Evento::PantallaCompleta>) {
+          if (state) state->window->set_fullscreen(x.activar);
+        } else if constexpr (std::is_same_v<T, typename Evento::Accesibilidad>) {
+          if (state) accesibilidad(s, x.evento);
+        } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
+          x.respuesta.set_value(std::nullopt);
+        } else if constexpr (std::is_same_v<T, typename Evento::AbrirVentana>) {
+          abrir_ventana(s, std::move(x));
+        } else if constexpr (std::is_same_v<T, typename Evento::CerrarVentana>) {
+          cerrar_ventana(x.key);
+        } else if constexpr (std::is_same_v<T, typename Evento::ArchivoSoltado>) {
+          aplicar_file_drop(s, std::move(x.ruta));
+        }
+        // Despertar only lets the timer step run.
+      },
+      std::move(e.v));
+}
+
+template <App A>
+void Runtime<A>::about_to_wait(eventloop::Shell& s) {
+  eventloop::perf::CronometroOtros cronometro;
+  if (!state) return;
+  RuntimeState<A>& st = *state;
+  const Instante ahora = s.ahora();
+  bool sondear = false;
+
+  if (!st.os_repeats && st.held_key && ahora >= st.held_key->first) {
+    if (!st.repeat_primed) {
+      st.repeat_primed = true;
+      sondear = true;
+    } else {
+      st.held_key->first = ahora + eventloop::REPETICION;
+      st.repeat_primed = false;
+      const eventloop::ev::KeyboardInput& k = st.held_key->second;
+      // The held key again, as a software repeat.
+      tessuri_entrada::KeyEvent repetida = eventloop::helpers::evento_de_tecla(k, st.modifiers);
+      repetida.state = tessuri_entrada::KeyState::Pressed;
+      repetida.repeat = true;
+      if (!st.model) panico::panic("model");
+      hooks::on_key<A>(*st.model, repetida);
+    }
+  }
+
+  if (st.long_press && ahora >= st.long_press->deadline) {
+    PendingLongPress lp = std::move(*st.long_press);
+    st.long_press.reset();
+    std::optional<tessuri_compositor::AnyMsg> msg;
+    if (auto* f = std::get_if<tessuri_compositor::PointHandler>(&lp.action)) {
+      if (*f) msg = (**f)(lp.relative[0], lp.relative[1], lp.width, lp.height);
+    } else {
+      msg = std::move(std::get<tessuri_compositor::AnyMsg>(lp.action));
+    }
+    if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  }
+
+  if (state && st.pending_click && st.pending_click->message && st.pending_click->released &&
+      st.pending_click->deadline && ahora >= *st.pending_click->deadline) {
+    Msg msg = std::move(*st.pending_click->message);
+    st.pending_click.reset();
+    aplicar(s, std::move(msg), std::source_location::current());
+  }
+
+  // A failed rebuild's retry, once its back-off has passed.
+  if (st.rebuild_reintento && ahora >= *st.rebuild_reintento) {
+    st.rebuild_reintento.reset();
+    s.pedir_redibujo(st.window_id);
+  }
+
+  if (sondear) {
+    s.fijar_espera(eventloop::Espera::poll());
+    return;
+  }
+  std::optional<Instante> proxima;
+  auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
+  if (st.rebuild_reintento) considerar(*st.rebuild_reintento);
+  if (st.long_press) considerar(st.long_press->deadline);
+  if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
+  if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
+    considerar(*st.pending_click->deadline);
+  s.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
+}
+
+template <App A>
+void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e) {
+  RuntimeState<A>& st = *state;
+  if (std::holds_alternative<eventloop::ArbolInicialPedido>(e.pedido)) {
+    // Without the frame of a render cache there is nothing to publish: the
+    // next frame publishes the tree.
+    if (st.render_cache) eventloop::push_a11y_tree(st);
+    else s.pedir_redibujo(st.window_id);
+    return;
+  }
+  const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
+  if (p == nullptr || !st.render_cache) return;
+  const auto& nodos = st.render_cache->mounted.nodes;
+  std::optional<tessuri_compositor::AnyMsg> msg;
+  if (p->objetivo < a11y::BASE_INJERTO) {
+    auto i = a11y::mounted_idx_for(p->objetivo);
+    if (!i || *i >= nodos.size()) return;
+    switch (p->accion) {
+      case eventloop::AccionAccesible::Focus:
+        st.focus = nodos[*i].focus_key;
+        st.invalidar_render();
+        s.pedir_redibujo(st.window_id);
+        return;
+      case eventloop::AccionAccesible::Click:
+      case eventloop::AccionAccesible::Expand:
+      case eventloop::AccionAccesible::Collapse:
+        msg = a11y::accion_propia(nodos, st.render_cache->layout, *i, p->accion);
+        break;
+      default: return;
+    }
+  } else {
+    msg = a11y::accion_externa(nodos, st.render_cache->layout, p->objetivo, p->accion);
+  }
+  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+}
+
+}  // namespace tessuri_ui
+
+// The member and step definitions that live apart from this file.
+#include "tessuri_ui/detail/eventloop/input/arrastre.hpp"
+#include "tessuri_ui/detail/eventloop/input/botones.hpp"
+#include "tessuri_ui/detail/eventloop/input/rueda.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/seleccion.hpp"
+#include "tessuri_ui/detail/eventloop/input/teclado.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
+#include "tessuri_ui/detail/eventloop/rebuild.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
+#include "tessuri_ui/detail/eventloop/input/ventana.hpp"
+#include "tessuri_ui/detail/eventloop/secondary.hpp"

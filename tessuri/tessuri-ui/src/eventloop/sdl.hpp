@@ -1,0 +1,61 @@
+#pragma once
+// The event loop over SDL2: SDL is initialised once per process on the main
+// thread (a second loop is refused with "EventLoop can't be recreated",
+// another thread is a panic, no display gives SDL's own text); the proxy's
+// wake-up is an SDL_PushEvent of a type from SDL_RegisterEvents (safe from
+// any thread); waits are SDL_PollEvent, SDL_WaitEvent and
+// SDL_WaitEventTimeout; SDL's touch/mouse emulation is off both ways.
+//
+//   auto bucle = SdlEventLoop::crear();
+//   if (!bucle) { ...bucle.error()... }
+//   correr_bucle(**bucle, manejador);
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tessuri_hal/window_sdl.hpp"
+#include "tessuri_ui/detail/eventloop/shell.hpp"
+
+union SDL_Event;
+
+namespace tessuri_ui::eventloop {
+
+inline constexpr const char* BUCLE_RECREADO = "EventLoop can't be recreated";
+
+class SdlEventLoop final : public Fuente {
+ public:
+  static std::expected<std::unique_ptr<SdlEventLoop>, std::string> crear();
+  ~SdlEventLoop() override;
+
+  std::expected<VentanaCreada, std::string> crear_ventana(const AtributosVentana& a) override;
+  // No platform adapter on this desktop: the null one.
+  std::unique_ptr<AdaptadorAccesible> crear_adaptador(uint64_t ventana, PublicarAccesible publicar) override;
+  Instante ahora() const override { return Reloj::now(); }
+  void despertar() override;
+  void esperar(Espera e) override;
+  std::optional<EventoShell> sacar() override;
+
+  uint32_t tipo_despertar() const { return tipo_; }
+  // SDL's text when waiting for events failed.
+  std::optional<std::string> error() const override { return error_; }
+
+ private:
+  explicit SdlEventLoop(uint32_t tipo) : tipo_(tipo) {}
+  void traducir(const SDL_Event& e);
+  uint64_t por_ventana_de_raton() const;
+  void soltar_pendiente();
+  const uint32_t tipo_;
+  std::optional<std::string> error_;
+  std::deque<EventoShell> listos_;
+  tessuri_entrada::Modifiers mods_;
+  // A key press held back until the text it types (if any) has arrived.
+  std::optional<EvVentana> tecla_pendiente_;
+  // Created windows by id, to turn SDL's logical positions into pixels.
+  std::map<uint32_t, std::weak_ptr<tessuri_hal::SdlWindow>> ventanas_;
+};
+
+}  // namespace tessuri_ui::eventloop

@@ -202,6 +202,9 @@ struct RuntimeState {
 
   // The last full frame's scene fingerprint and size.
   std::optional<HuellaEscena> last_scene_fingerprint;
+  // The texture that holds that scene's pixels, while nothing else has
+  // drawn into it: an idle frame presents it again as it is.
+  std::weak_ptr<tessuri_hal::gpu::detalle::TextureImpl> kept_target;
   // The last frame's over-layer fingerprint.
   std::optional<uint64_t> last_over_fingerprint;
   // Per-stream over-layer fingerprints of the last frame.

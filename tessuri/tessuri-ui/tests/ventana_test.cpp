@@ -218,5 +218,61 @@ TEST_F(VentanaReal, UnaExposicionSinCambiosPresentaLoMismoSinRasterizar) {
       << h.stderr_;
 }
 
+// A running animation draws one frame per refresh of the display, not one
+// per turn of the loop.
+void guion_animado() {
+  using eventloop::perf::RASTERIZADOS;
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) {
+    escribir("sin display");
+    return;
+  }
+  const unsigned long w = VENTANA_X.load();
+  std::this_thread::sleep_for(300ms);
+  const uint64_t r0 = RASTERIZADOS.load();
+  std::this_thread::sleep_for(1s);
+  const uint64_t cuadros = RASTERIZADOS.load() - r0;
+  SDL_DisplayMode m{};
+  const int hz = SDL_GetCurrentDisplayMode(0, &m) == 0 && m.refresh_rate > 0 ? m.refresh_rate : 60;
+  escribir(fmt::format("anima {}", cuadros >= 10));
+  // A little over the rate: the second read may fall just after a frame.
+  escribir(fmt::format("a lo sumo la frecuencia {}", cuadros <= uint64_t(hz) + hz / 10 + 2));
+  if (cuadros > uint64_t(hz) + hz / 10 + 2) escribir(fmt::format("{} cuadros en 1 s a {} Hz", cuadros, hz));
+  pedir_cierre(d, w);
+  XCloseDisplay(d);
+}
+
+struct PantallaAnimada : PantallaReal {
+  static Model update(Model m, Msg msg, Handle<Msg>& h) {
+    if (msg.texto == "inicio") {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
+      std::thread(guion_animado).detach();
+    }
+    return Pantalla::update(std::move(m), std::move(msg), h);
+  }
+};
+
+TEST_F(VentanaReal, UnaAnimacionDibujaALaFrecuenciaDeLaPantalla) {
+  auto h = en_hijo([&] {
+    aislar_home();
+    Pantalla::vista = [](const ModeloPantalla&) {
+      tessuri_compositor::AnimSpec a;
+      a.key = 1;
+      a.enter = true;
+      a.fade_in = true;
+      a.duration = 5s;
+      return raiz(caja(0, 0, 200, 200).fill(ROJO).anim(a));
+    };
+    run<PantallaAnimada>();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  EXPECT_EQ(lineas_propias(h.stderr_), (std::vector<std::string>{"anima true", "a lo sumo la frecuencia true"}))
+      << h.stderr_;
+}
+
 }  // namespace
 }  // namespace tessuri_ui::pruebas

@@ -225,6 +225,8 @@ struct RuntimeState {
   bool overlay_present = false;
   // Whether the last full frame encoded GPU passes; none before the first.
   std::optional<bool> passes_encoded;
+  // When the next frame of a running animation or ripple is due.
+  std::optional<Instante> next_paced_frame;
   // Repaint-cache hits.
   uint64_t repaint_hits = 0;
   // Repaint-cache misses.
@@ -620,6 +622,13 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
     s.pedir_redibujo(st.window_id);
   }
 
+  // The next frame of an animation at the display's next refresh; input
+  // that arrives meanwhile ends the wait.
+  if (st.next_paced_frame && ahora >= *st.next_paced_frame) {
+    st.next_paced_frame.reset();
+    s.pedir_redibujo(st.window_id);
+  }
+
   if (sondear) {
     s.fijar_espera(eventloop::Espera::poll());
     return;
@@ -627,6 +636,7 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
   std::optional<Instante> proxima;
   auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
   if (st.rebuild_reintento) considerar(*st.rebuild_reintento);
+  if (st.next_paced_frame) considerar(*st.next_paced_frame);
   if (st.long_press) considerar(st.long_press->deadline);
   if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)

@@ -36,6 +36,7 @@
 #include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/pases.hpp"
+#include "tessuri_ui/detail/eventloop/ritmo.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
@@ -247,7 +248,10 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     if (!st.model) panico::panic("model");
     hooks::on_frame<A>(*st.model);
   }
-  if (ripples || moviendo) s.pedir_redibujo(st.window_id);
+  if (ripples || moviendo)
+    st.next_paced_frame = ahora + periodo_de_cuadro(s.frecuencia_refresco(st.window_id));
+  else
+    st.next_paced_frame.reset();
   st.cached_frame_size = {fw, fh};
   st.still_moving = moviendo;
   st.ripples_running = ripples;

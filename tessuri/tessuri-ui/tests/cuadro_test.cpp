@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -139,6 +140,58 @@ TEST(Cuadro, ElSegundoRedibujoSinCambiosNoLlamaAViewYPresentaLoMismo) {
 }
 
 // After each provocation, the next redraw runs in full: its view calls.
+// An idle redraw presents the target the last frame rasterised; whatever
+// may have replaced or spoilt that target rasterises again.
+TEST(Cuadro, UnRedibujoOciosoPresentaElTargetGuardadoSinRasterizar) {
+  struct Caso {
+    std::string nombre;
+    std::function<void(Runtime<Pantalla>&, Shell&)> antes;  // before the redraw
+    uint64_t rasterizados;  // during the redraw
+    int vistas;             // views built during the redraw
+  };
+  const std::vector<Caso> casos = {
+      {"ocioso", [](Runtime<Pantalla>&, Shell&) {}, 0, 0},
+      {"texturas nuevas del mismo tamaño",
+       [](Runtime<Pantalla>& rt, Shell&) {
+         const uint32_t w = rt.state->surface->width(), h = rt.state->surface->height();
+         rt.state->surface->resize(w + 8, h);
+         rt.state->surface->resize(w, h);
+       },
+       1, 0},
+      {"resize", [](Runtime<Pantalla>& rt, Shell&) { rt.state->surface->resize(640, 480); }, 1, 1},
+      {"pérdida del device",
+       [](Runtime<Pantalla>& rt, Shell&) { rt.state->surface->soltar_vk_surface(); }, 1, 1},
+  };
+  for (const Caso& c : casos) {
+    ArnesPantalla a;
+    Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
+    uint64_t r0 = 0, r1 = 0;
+    int v0 = 0, v1 = 0;
+    std::vector<uint8_t> px0, px1;
+    a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+      ASSERT_TRUE(redraw::fast_path_possible(*rt.state)) << c.nombre;
+      px0 = a.superficie()->ultimo_presente();
+      r0 = redraw::RASTERIZADOS.load();
+      v0 = Pantalla::vistas;
+      c.antes(rt, s);
+      s.pedir_redibujo(1);
+    });
+    a.en(30ms, [&](Runtime<Pantalla>&, Shell&) {
+      px1 = a.superficie()->ultimo_presente();
+      r1 = redraw::RASTERIZADOS.load();
+      v1 = Pantalla::vistas;
+    });
+    CapturaStderr silencio;
+    ASSERT_TRUE(a.correr()) << c.nombre;
+    EXPECT_EQ(r1 - r0, c.rasterizados) << c.nombre;
+    EXPECT_EQ(v1 - v0, c.vistas) << c.nombre;
+    if (c.nombre != "resize") {
+      ASSERT_FALSE(px0.empty());
+      EXPECT_EQ(px0, px1) << c.nombre;
+    }
+  }
+}
+
 TEST(Cuadro, TrasUnMensajeUnRebuildOUnaCacheDeHitsElCuadroEsCompleto) {
   struct Caso {
     std::string nombre;

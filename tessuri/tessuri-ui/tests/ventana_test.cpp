@@ -14,6 +14,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
 #include "tessuri_hal/aviso.hpp"
+#include "tessuri_ui/detail/eventloop/perf.hpp"
 #include "tessuri_ui/run.hpp"
 
 // Last: Xlib defines macros (None, Bool, ...) that other headers use as names.
@@ -144,6 +145,132 @@ TEST_F(VentanaReal, CajasTextoHoverResizeYCierreEnDISPLAY) {
                    "rojo true", "pixel 400,100 00ff00", "pixel 700,100 0000ff", "pixel 1000,700 000000", "texto true",
                    "mover A", "nota enter A", "mover B", "nota leave A", "nota enter B", "mover dentro de B",
                    "fin de los movimientos", "tamaño 900x600", "tras el resize rojo true"}))
+      << h.stderr_;
+}
+
+// The window's pixels, packed, for comparing two moments.
+std::vector<unsigned long> imagen(Display* d, unsigned long w, int ancho, int alto) {
+  std::vector<unsigned long> r;
+  if (XImage* im = XGetImage(d, w, 0, 0, ancho, alto, AllPlanes, ZPixmap)) {
+    for (int y = 0; y < alto; ++y)
+      for (int x = 0; x < ancho; ++x) r.push_back(XGetPixel(im, x, y));
+    XDestroyImage(im);
+  }
+  return r;
+}
+
+// An exposure asks for a frame with nothing changed: the kept target is
+// shown again without rasterising; a resize rasterises.
+void guion_ocioso() {
+  using eventloop::perf::RASTERIZADOS;
+  using eventloop::perf::RETENIDOS;
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) {
+    escribir("sin display");
+    return;
+  }
+  const unsigned long w = VENTANA_X.load();
+  escribir(fmt::format("rojo {}", esperar_pixel(d, w, 100, 100, 0xff0000)));
+  std::this_thread::sleep_for(300ms);
+  const auto antes = imagen(d, w, 400, 300);
+  const uint64_t r0 = RASTERIZADOS.load(), k0 = RETENIDOS.load();
+  XClearArea(d, w, 0, 0, 0, 0, True);
+  XFlush(d);
+  std::this_thread::sleep_for(500ms);
+  const uint64_t r1 = RASTERIZADOS.load(), k1 = RETENIDOS.load();
+  escribir(fmt::format("ocioso: retenido {} rasterizados {}", k1 > k0, r1 - r0));
+  escribir(fmt::format("mismos píxeles {}", !antes.empty() && imagen(d, w, 400, 300) == antes));
+  XResizeWindow(d, w, 900, 600);
+  XFlush(d);
+  std::this_thread::sleep_for(500ms);
+  escribir(fmt::format("tras el resize rasteriza {}", RASTERIZADOS.load() > r1));
+  escribir(fmt::format("tras el resize rojo {}", esperar_pixel(d, w, 100, 100, 0xff0000)));
+  pedir_cierre(d, w);
+  XCloseDisplay(d);
+}
+
+struct PantallaOciosa : PantallaReal {
+  static Model update(Model m, Msg msg, Handle<Msg>& h) {
+    if (msg.texto == "inicio") {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
+      std::thread(guion_ocioso).detach();
+    }
+    return Pantalla::update(std::move(m), std::move(msg), h);
+  }
+};
+
+TEST_F(VentanaReal, UnaExposicionSinCambiosPresentaLoMismoSinRasterizar) {
+  auto h = en_hijo([&] {
+    aislar_home();
+    Pantalla::vista = [](const ModeloPantalla&) {
+      return raiz(caja(0, 0, 200, 200).fill(ROJO), caja(0, 220, 300, 60).text("Hola tessuri", 30, BLANCO));
+    };
+    run<PantallaOciosa>();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  EXPECT_EQ(lineas_propias(h.stderr_),
+            (std::vector<std::string>{"rojo true", "ocioso: retenido true rasterizados 0", "mismos píxeles true",
+                                      "tras el resize rasteriza true", "tras el resize rojo true"}))
+      << h.stderr_;
+}
+
+// A running animation draws one frame per refresh of the display, not one
+// per turn of the loop.
+void guion_animado() {
+  using eventloop::perf::RASTERIZADOS;
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) {
+    escribir("sin display");
+    return;
+  }
+  const unsigned long w = VENTANA_X.load();
+  std::this_thread::sleep_for(300ms);
+  const uint64_t r0 = RASTERIZADOS.load();
+  std::this_thread::sleep_for(1s);
+  const uint64_t cuadros = RASTERIZADOS.load() - r0;
+  SDL_DisplayMode m{};
+  const int hz = SDL_GetCurrentDisplayMode(0, &m) == 0 && m.refresh_rate > 0 ? m.refresh_rate : 60;
+  escribir(fmt::format("anima {}", cuadros >= 10));
+  // A little over the rate: the second read may fall just after a frame.
+  escribir(fmt::format("a lo sumo la frecuencia {}", cuadros <= uint64_t(hz) + hz / 10 + 2));
+  if (cuadros > uint64_t(hz) + hz / 10 + 2) escribir(fmt::format("{} cuadros en 1 s a {} Hz", cuadros, hz));
+  pedir_cierre(d, w);
+  XCloseDisplay(d);
+}
+
+struct PantallaAnimada : PantallaReal {
+  static Model update(Model m, Msg msg, Handle<Msg>& h) {
+    if (msg.texto == "inicio") {
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
+      std::thread(guion_animado).detach();
+    }
+    return Pantalla::update(std::move(m), std::move(msg), h);
+  }
+};
+
+TEST_F(VentanaReal, UnaAnimacionDibujaALaFrecuenciaDeLaPantalla) {
+  auto h = en_hijo([&] {
+    aislar_home();
+    Pantalla::vista = [](const ModeloPantalla&) {
+      tessuri_compositor::AnimSpec a;
+      a.key = 1;
+      a.enter = true;
+      a.fade_in = true;
+      a.duration = 5s;
+      return raiz(caja(0, 0, 200, 200).fill(ROJO).anim(a));
+    };
+    run<PantallaAnimada>();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  EXPECT_EQ(lineas_propias(h.stderr_), (std::vector<std::string>{"anima true", "a lo sumo la frecuencia true"}))
       << h.stderr_;
 }
 

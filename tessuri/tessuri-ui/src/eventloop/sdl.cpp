@@ -175,6 +175,16 @@ void SdlEventLoop::despertar() {
   SDL_PushEvent(&e);
 }
 
+std::optional<double> SdlEventLoop::frecuencia_refresco(uint64_t ventana) const {
+  SDL_Window* w = SDL_GetWindowFromID(static_cast<uint32_t>(ventana));
+  if (w == nullptr) return std::nullopt;
+  SDL_DisplayMode m{};
+  if (SDL_GetWindowDisplayMode(w, &m) == 0 && m.refresh_rate > 0) return m.refresh_rate;
+  const int pantalla = SDL_GetWindowDisplayIndex(w);
+  if (pantalla >= 0 && SDL_GetCurrentDisplayMode(pantalla, &m) == 0 && m.refresh_rate > 0) return m.refresh_rate;
+  return std::nullopt;
+}
+
 void SdlEventLoop::esperar(Espera e) {
   perdidas_a_cierres();
   if (!listos_.empty() || tecla_pendiente_) return;

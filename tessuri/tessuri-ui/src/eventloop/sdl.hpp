@@ -41,6 +41,8 @@ class SdlEventLoop final : public Fuente {
   std::unique_ptr<AdaptadorAccesible> crear_adaptador(uint64_t ventana, PublicarAccesible publicar) override;
   Instante ahora() const override { return Reloj::now(); }
   void despertar() override;
+  // The window's display mode's rate, else its display's current mode's.
+  std::optional<double> frecuencia_refresco(uint64_t ventana) const override;
   void esperar(Espera e) override;
   std::optional<EventoShell> sacar() override;
 

@@ -202,6 +202,9 @@ struct RuntimeState {
 
   // The last full frame's scene fingerprint and size.
   std::optional<HuellaEscena> last_scene_fingerprint;
+  // The texture that holds that scene's pixels, while nothing else has
+  // drawn into it: an idle frame presents it again as it is.
+  std::weak_ptr<tessuri_hal::gpu::detalle::TextureImpl> kept_target;
   // The last frame's over-layer fingerprint.
   std::optional<uint64_t> last_over_fingerprint;
   // Per-stream over-layer fingerprints of the last frame.
@@ -222,6 +225,8 @@ struct RuntimeState {
   bool overlay_present = false;
   // Whether the last full frame encoded GPU passes; none before the first.
   std::optional<bool> passes_encoded;
+  // When the next frame of a running animation or ripple is due.
+  std::optional<Instante> next_paced_frame;
   // Repaint-cache hits.
   uint64_t repaint_hits = 0;
   // Repaint-cache misses.
@@ -622,6 +627,13 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
     s.pedir_redibujo(st.window_id);
   }
 
+  // The next frame of an animation at the display's next refresh; input
+  // that arrives meanwhile ends the wait.
+  if (st.next_paced_frame && ahora >= *st.next_paced_frame) {
+    st.next_paced_frame.reset();
+    s.pedir_redibujo(st.window_id);
+  }
+
   if (sondear) {
     s.fijar_espera(eventloop::Espera::poll());
     return;
@@ -629,6 +641,7 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
   std::optional<Instante> proxima;
   auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
   if (st.rebuild_reintento) considerar(*st.rebuild_reintento);
+  if (st.next_paced_frame) considerar(*st.next_paced_frame);
   if (st.long_press) considerar(st.long_press->deadline);
   if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)

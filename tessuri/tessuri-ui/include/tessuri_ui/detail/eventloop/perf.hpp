@@ -65,6 +65,9 @@ struct FrameSample {
 inline std::atomic<uint64_t> RETENIDOS{0};
 // Frames skipped because the surface was occluded.
 inline std::atomic<uint64_t> OCLUIDOS{0};
+// Rasterisations of the primary window's scene: every full frame's, and a
+// fast-path frame's when its target no longer holds the kept scene.
+inline std::atomic<uint64_t> RASTERIZADOS{0};
 // Bytes of one view node.
 inline std::atomic<uint64_t> TAM_VIEW{0};
 // View nodes, and of those the ones with a rare part.

@@ -190,6 +190,12 @@ class Shell {
   virtual Instante ahora() const = 0;
   // Wakes the loop from any thread (the proxy's queue calls it).
   virtual void despertar() = 0;
+  // The refresh rate (Hz) of the display the window is on; none when the
+  // platform does not tell it.
+  virtual std::optional<double> frecuencia_refresco(uint64_t ventana) const {
+    (void)ventana;
+    return std::nullopt;
+  }
 
   // Taken by the loop: the windows with a redraw outstanding, in request order.
   std::vector<uint64_t> tomar_redibujos();

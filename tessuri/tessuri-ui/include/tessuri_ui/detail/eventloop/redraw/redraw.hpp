@@ -6,7 +6,8 @@
 //   redraw::handle_redraw(st, handle, shell);   // for every redraw request
 //   if (st.rebuild_pending) runtime.rebuild_gpu_after_device_loss(shell);
 //
-// The frame: fast path (the kept scene again) when nothing can differ;
+// The frame: fast path (the kept target, or the kept scene, presented
+// again) when nothing can differ;
 // otherwise acquire, view, size tweens, overlay view, memo builders, mount,
 // layout, memo splices, animations, hover and drop hits, paint into the
 // persistent scene, exit snapshots, ghosts, selection, ripples, drag ghost,
@@ -35,6 +36,7 @@
 #include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/pases.hpp"
+#include "tessuri_ui/detail/eventloop/ritmo.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
@@ -53,21 +55,42 @@ bool fast_path_possible(const RuntimeState<A>& st) {
 
 enum class Rapido : uint8_t { Presentado, Perdido, Fallido };
 
-// The kept scene rendered and presented again; Fallido sends the redraw
-// down the full pipeline.
+// Whether the frame's target still holds the kept scene as the last full
+// frame left it: the same texture at the same size, nothing drawn into it
+// since, and the kept scene the one rasterised then.
+template <App A>
+bool target_intacto(const RuntimeState<A>& st, const tessuri_hal::Frame& frame) {
+  const std::optional<HuellaEscena>& h = st.last_scene_fingerprint;
+  if (!h || h->width != frame.width || h->height != frame.height) return false;
+  const auto guardada = st.kept_target.lock();
+  if (!guardada || guardada != frame.intermediate_view.texture().impl()) return false;
+  return tessuri_raster::huella::huella_escena(*st.scene).value_or(0) == h->huella;
+}
+
+// The kept target presented again, or the kept scene rendered into a
+// target that lost it; Fallido sends the redraw down the full pipeline.
 template <App A>
 Rapido fast_path(RuntimeState<A>& st) {
-  st.last_scene_fingerprint.reset();
   RETENIDOS.fetch_add(1, std::memory_order_relaxed);
   auto frame = st.surface->acquire();
   if (!frame) {
+    st.last_scene_fingerprint.reset();
+    st.kept_target.reset();
     if (frame.error().tipo == tessuri_hal::SurfaceError::Tipo::DeviceLost) {
       st.rebuild_pending = true;
       return Rapido::Perdido;
     }
     return Rapido::Fallido;
   }
-  if (!st.renderer->render(*st.gpu, *st.scene, *frame, NEGRO)) return Rapido::Fallido;
+  if (!target_intacto(st, *frame)) {
+    st.last_scene_fingerprint.reset();
+    st.kept_target.reset();
+    RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
+    if (!st.renderer->render(*st.gpu, *st.scene, *frame, NEGRO)) return Rapido::Fallido;
+    st.last_scene_fingerprint =
+        HuellaEscena{tessuri_raster::huella::huella_escena(*st.scene).value_or(0), frame->width, frame->height};
+    st.kept_target = frame->intermediate_view.texture().impl();
+  }
   timing_primer_present();
   notificar_present(*st.window);
   st.surface->present(std::move(*frame), *st.gpu);
@@ -184,9 +207,12 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   }
   st.last_scene_fingerprint = huella;
 
+  RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
+  st.kept_target = frame->intermediate_view.texture().impl();
   if (auto r = st.renderer->render(*st.gpu, escena, *frame, NEGRO); !r) {
     aviso_error("render error: " + tessuri_raster::texto(r.error()));
     st.last_scene_fingerprint.reset();
+    st.kept_target.reset();
   }
   med.fin_raster();
 
@@ -208,6 +234,8 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     pasadas = ro.composited || pasadas;
   }
   med.antes_submit();
+  // The passes draw over the rasterised scene: the target no longer holds it alone.
+  if (pasadas) st.kept_target.reset();
   if (pasadas) st.gpu->queue.submit(encoder.finish());
   med.tras_submit();
   timing_primer_present();
@@ -220,7 +248,10 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     if (!st.model) panico::panic("model");
     hooks::on_frame<A>(*st.model);
   }
-  if (ripples || moviendo) s.pedir_redibujo(st.window_id);
+  if (ripples || moviendo)
+    st.next_paced_frame = ahora + periodo_de_cuadro(s.frecuencia_refresco(st.window_id));
+  else
+    st.next_paced_frame.reset();
   st.cached_frame_size = {fw, fh};
   st.still_moving = moviendo;
   st.ripples_running = ripples;

@@ -23,6 +23,7 @@ namespace tessuri_ui::eventloop::redraw {
 // Fast-path frames and occluded frames of the process, as the report
 // counts them.
 using perf::OCLUIDOS;
+using perf::RASTERIZADOS;
 using perf::RETENIDOS;
 
 // Acquire failures of the full pipeline: counts, warns the first three and

@@ -178,7 +178,9 @@ TEST(EntornoGit, ElVeredictoNoCambiaConElEntornoDeQuienLlama) {
     const std::string que = caso.variables.front().first;
     EnElEntorno e(caso.variables);
     EXPECT_EQ(resumen(g, c), base) << que;
-    if (caso.cambia_show) EXPECT_NE(show(), show_base) << que;
+    if (caso.cambia_show) {
+      EXPECT_NE(show(), show_base) << que;
+    }
   }
   EXPECT_EQ(resumen(g, c), base);
 }

@@ -100,7 +100,7 @@ class AnimRegistry {
   // Updates tweens, snapshots and ghosts and writes the animated values
   // into the nodes; true while a tween runs or a ghost remains. A key is
   // the first node's that carries it: a later node with the same key loses
-  // its spec in the mount (it is drawn unanimated, and the later calls of
+  // its AnimSpec in the mount (it is drawn unanimated, and the later calls of
   // the frame pass it over), with one notice while the repetition lasts.
   bool reconcile(montaje::Mounted& mounted, Instante now);
   // Composes the ghost of each node whose content-change ghost is drawn

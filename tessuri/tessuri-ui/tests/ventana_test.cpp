@@ -110,6 +110,14 @@ struct VentanaReal : ConServidorX {
   VentanaReal() : ConServidorX("tessuri-ventana") {}
 };
 
+// Notes the X window of the primary window and runs the script beside the loop.
+void empezar_guion(void (*guion)()) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
+  std::thread(guion).detach();
+}
+
 // A model message starts the script once the window exists.
 struct PantallaReal : Pantalla {
   static Model init(Handle<Msg>& h) {
@@ -118,10 +126,7 @@ struct PantallaReal : Pantalla {
   }
   static Model update(Model m, Msg msg, Handle<Msg>& h) {
     if (msg.texto == "inicio") {
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
-      std::thread(guion).detach();
+      empezar_guion(guion);
     } else {
       escribir("nota " + msg.texto);
     }
@@ -189,17 +194,15 @@ void guion_ocioso() {
   XCloseDisplay(d);
 }
 
-struct PantallaOciosa : PantallaReal {
+// The same start with another script, and no notes of other messages.
+template <void (*Guion)()>
+struct PantallaCon : PantallaReal {
   static Model update(Model m, Msg msg, Handle<Msg>& h) {
-    if (msg.texto == "inicio") {
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
-      std::thread(guion_ocioso).detach();
-    }
+    if (msg.texto == "inicio") empezar_guion(Guion);
     return Pantalla::update(std::move(m), std::move(msg), h);
   }
 };
+using PantallaOciosa = PantallaCon<guion_ocioso>;
 
 TEST_F(VentanaReal, UnaExposicionSinCambiosPresentaLoMismoSinRasterizar) {
   auto h = en_hijo([&] {
@@ -242,17 +245,7 @@ void guion_animado() {
   XCloseDisplay(d);
 }
 
-struct PantallaAnimada : PantallaReal {
-  static Model update(Model m, Msg msg, Handle<Msg>& h) {
-    if (msg.texto == "inicio") {
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(1), &info) == SDL_TRUE) VENTANA_X = info.info.x11.window;
-      std::thread(guion_animado).detach();
-    }
-    return Pantalla::update(std::move(m), std::move(msg), h);
-  }
-};
+using PantallaAnimada = PantallaCon<guion_animado>;
 
 TEST_F(VentanaReal, UnaAnimacionDibujaALaFrecuenciaDeLaPantalla) {
   auto h = en_hijo([&] {

@@ -107,6 +107,8 @@ Model KerloVisor::update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h) {
   return actualizar(std::move(m), std::move(msg), h.tamano_superficie());
 }
 
+tessuri_compositor::Color KerloVisor::fondo() { return paleta_dark().bg_app; }
+
 tessuri_compositor::View<Msg> KerloVisor::view(const Model& m) { return pantalla(m); }
 
 }  // namespace kerlo_app_tessuri

@@ -5,7 +5,10 @@
 // codes; the revision argument; scripts/run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 #include "apoyo/espacio_rust.hpp"
@@ -82,9 +85,10 @@ int distancia_cerca(const Captura& c, float x, float y, uint32_t color) {
 }
 
 // The first present may reach the X server a moment after its line: wait
-// until the window shows something other than black.
+// until the corner shows the panel rather than the background the window
+// has before its first frame.
 void dibujada(Programa& p) {
-  p.capturar_hasta([](const Captura& c) { return c.pixel(c.ancho - 1, c.alto - 1) != 0; });
+  p.capturar_hasta([](const Captura& c) { return c.pixel(c.ancho - 1, c.alto - 1) == PANEL; });
 }
 
 class Ventana : public ::testing::Test {
@@ -350,6 +354,58 @@ TEST_F(Ventana, UnaMuescaDeRuedaAmpliaAlrededorDelCentro) {
   EXPECT_NEAR(ancho(c), 160 * z2, 2) << "antes " << 160 * geo.zoom;
   EXPECT_EQ(hex(c.pixel(int(x + 3), int(y + 3))), hex(DT2B));
   EXPECT_EQ(hex(c.pixel(int(x - 3), int(y + 3))), hex(LIENZO));
+  cerrar(p);
+}
+
+// The first git on PATH.
+std::filesystem::path git_real() {
+  std::string_view path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  while (!path.empty()) {
+    const auto fin = path.find(':');
+    const std::filesystem::path git = std::filesystem::path(path.substr(0, fin)) / "git";
+    if (::access(git.c_str(), X_OK) == 0) return git;
+    path = fin == std::string_view::npos ? std::string_view() : path.substr(fin + 1);
+  }
+  return "/usr/bin/git";
+}
+
+TEST_F(Ventana, MientrasAnalizaLaVentanaMuestraElFondo) {
+  // A stand-in git in front of the real one: every call waits until the
+  // test lets it go, so the analysis lasts as long as the test likes.
+  const std::filesystem::path bin = repo.fuera() / "bin", suelta = repo.fuera() / "suelta";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream f(bin / "git");
+    f << "#!/bin/sh\ni=0\nwhile [ ! -e '" << suelta.string() << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+      << "exec '" << git_real().string() << "' \"$@\"\n";
+  }
+  std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+  // What lies under the window before it opens: a colour of its own.
+  constexpr uint32_t DEBAJO = 0xff00ff;
+  pruebas::Tapiz debajo(DEBAJO, 1280, 800);
+  ASSERT_EQ(hex(debajo.pixel_de_pantalla(640, 400)), hex(DEBAJO));
+
+  Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home",
+                                {"PATH=" + bin.string() + ":" + std::getenv("PATH")});
+  ASSERT_TRUE(p.ventana());
+  // A few looks over half a second: the window is the screen's background
+  // throughout, none of the colour beneath shows, and no frame came yet.
+  for (int i = 0; i < 5; ++i) {
+    const Captura c = p.capturar();
+    ASSERT_FALSE(c.vacia());
+    size_t otros = 0;
+    for (uint32_t px : c.pixeles) otros += px != LIENZO;
+    EXPECT_EQ(otros, 0u) << "look " << i << ": " << hex(c.pixel(10, 10)) << " at (10, 10)";
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(p.errores().find("primer-present"), std::string::npos) << p.errores();
+
+  // Let the analysis go: the first frame is the screen itself.
+  std::ofstream(suelta).put('\n');
+  ASSERT_TRUE(p.esperar_linea("primer-present")) << p.errores();
+  const Captura c = p.capturar_hasta([](const Captura& k) { return k.pixel(1270, 10) == BARRA; });
+  EXPECT_EQ(hex(c.pixel(1270, 10)), hex(BARRA));
+  EXPECT_EQ(hex(c.pixel(1270, 400)), hex(PANEL));
   cerrar(p);
 }
 

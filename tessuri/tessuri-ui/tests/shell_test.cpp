@@ -174,6 +174,7 @@ struct PantallaEntera {
   static tessuri_compositor::View<Msg> view(const Model&) { return {}; }
   static bool pantalla_completa_inicial() { return true; }
   static std::optional<Msg> on_file_drop(std::filesystem::path p) { return static_cast<int>(p.string().size()); }
+  static tessuri_compositor::Color fondo() { return tessuri_compositor::Color::from_rgba8(0x0e, 0x10, 0x16); }
 };
 
 TEST(App, ElContratoYSusGanchosPorDefecto) {
@@ -186,6 +187,9 @@ TEST(App, ElContratoYSusGanchosPorDefecto) {
   EXPECT_EQ(hooks::on_file_drop<pruebas::Demo>("/tmp/x"), std::nullopt);
   EXPECT_EQ(hooks::on_file_drop<PantallaEntera>("/tmp/x"), 6);
   EXPECT_FALSE(hooks::view_overlay<pruebas::Demo>(pruebas::ModeloDemo{}).has_value());
+  // The window's colour before the first frame, as the window system takes it.
+  EXPECT_EQ(hooks::fondo<PantallaEntera>(), 0x0e1016u);
+  EXPECT_EQ(hooks::fondo<pruebas::Demo>(), std::nullopt);
 }
 
 TEST(App, LaPantallaCompletaInicialUnaVezPorProceso) {

@@ -113,6 +113,8 @@ struct KerloVisor {
   using Model = kerlo_app_tessuri::Model;
   using Msg = kerlo_app_tessuri::Msg;
   static std::string titulo() { return std::string(TITULO); }
+  // The screen's background: what the window shows while init analyses.
+  static tessuri_compositor::Color fondo();
   static Model init(tessuri_ui::Handle<Msg>& h);
   static Model update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h);
   static tessuri_compositor::View<Msg> view(const Model& m);

@@ -80,6 +80,37 @@ bool xdotool(const std::vector<std::string>& args) {
 
 }  // namespace
 
+Tapiz::Tapiz(uint32_t rgb, uint32_t ancho, uint32_t alto) {
+  Display* d = XOpenDisplay(nullptr);
+  display_ = d;
+  if (!d) return;
+  XSetWindowAttributes at{};
+  at.background_pixel = rgb;  // the test server's 24-bit TrueColor visual
+  // No window manager moves or frames it.
+  at.override_redirect = True;
+  ventana_ = XCreateWindow(d, DefaultRootWindow(d), 0, 0, ancho, alto, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixel | CWOverrideRedirect, &at);
+  XMapRaised(d, ventana_);
+  XSync(d, False);
+}
+
+Tapiz::~Tapiz() {
+  auto* d = static_cast<Display*>(display_);
+  if (!d) return;
+  if (ventana_) XDestroyWindow(d, ventana_);
+  XCloseDisplay(d);
+}
+
+uint32_t Tapiz::pixel_de_pantalla(int x, int y) const {
+  auto* d = static_cast<Display*>(display_);
+  if (!d) return 0;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!img) return 0;
+  const uint32_t r = XGetPixel(img, 0, 0) & 0xffffff;
+  XDestroyImage(img);
+  return r;
+}
+
 fs::path raiz_fuente() { return KERLO_RAIZ_FUENTE; }
 fs::path raiz_build() { return KERLO_RAIZ_BUILD; }
 

@@ -31,6 +31,23 @@ struct Captura {
   bool vacia() const { return pixeles.empty(); }
 };
 
+// A window of the test's own, filled by the server with one colour and
+// covering the top-left of the screen, for a program's window to open over
+// it; destroyed with the value.
+class Tapiz {
+ public:
+  Tapiz(uint32_t rgb, uint32_t ancho, uint32_t alto);
+  ~Tapiz();
+  Tapiz(const Tapiz&) = delete;
+  Tapiz& operator=(const Tapiz&) = delete;
+  // The root window's pixel at (x, y), as the screen shows it now.
+  uint32_t pixel_de_pantalla(int x, int y) const;
+
+ private:
+  void* display_ = nullptr;
+  unsigned long ventana_ = 0;
+};
+
 class Programa {
  public:
   // Starts `programa` (the kerlo program next to the test programs by

@@ -9,12 +9,14 @@
 //     static Model update(Model m, Msg msg, tessuri_ui::Handle<Msg>&);
 //     static tessuri_compositor::View<Msg> view(const Model& m);
 //     static std::string titulo();                 // optional hooks: see hooks below
+//     static tessuri_compositor::Color fondo();
 //   };
 //   tessuri_ui::run<Demo>();
 //
 // The contract is a concept: the runtime is instantiated for the type and no
 // table of operations exists. Every hook besides init, update and view is
 // optional and found with `requires`.
+#include <algorithm>
 #include <atomic>
 #include <concepts>
 #include <cstdint>
@@ -178,6 +180,21 @@ std::string titulo() {
     return std::string(A::titulo());
   else
     return TITULO_POR_DEFECTO;
+}
+
+// What the primary window shows from its first map until its first frame,
+// as 0xRRGGBB: the application's background, so the window never shows
+// what lay beneath it while init runs. None by default (the window
+// system's own).
+template <typename A>
+std::optional<uint32_t> fondo() {
+  if constexpr (requires { { A::fondo() } -> std::convertible_to<tessuri_compositor::Color>; }) {
+    const tessuri_compositor::Color c = A::fondo();
+    auto canal = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return canal(c.r) << 16 | canal(c.g) << 8 | canal(c.b);
+  } else {
+    return std::nullopt;
+  }
 }
 
 // An overlay drawn above the main view; none by default.

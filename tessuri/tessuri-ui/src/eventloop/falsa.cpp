@@ -33,8 +33,9 @@ std::size_t FuenteGuionada::despertares() const {
 std::expected<VentanaCreada, std::string> FuenteGuionada::crear_ventana(const AtributosVentana& a) {
   {
     std::lock_guard l(m_);
-    registro_->push_back(fmt::format("ventana \"{}\" {}x{} {}", a.titulo, a.ancho, a.alto,
-                                     a.visible ? "visible" : "oculta"));
+    registro_->push_back(fmt::format("ventana \"{}\" {}x{} {}{}", a.titulo, a.ancho, a.alto,
+                                     a.visible ? "visible" : "oculta",
+                                     a.fondo ? fmt::format(" fondo #{:06x}", *a.fondo) : std::string()));
   }
   if (fallo_ventana_) {
     std::string t = std::move(*fallo_ventana_);

@@ -39,7 +39,8 @@ class FuenteGuionada final : public Fuente {
   void fallar_ventana(std::string texto) { fallo_ventana_ = std::move(texto); }
 
   std::vector<Espera> esperas() const { return esperas_; }
-  // "ventana \"titulo\" 1280x800 oculta", the windows' requests ("show", ...),
+  // "ventana \"titulo\" 1280x800 oculta" (then " fondo #0e1016" when one is
+  // asked for), the windows' requests ("show", ...),
   // "adaptador", "adaptador soltado", ...
   std::vector<std::string> registro() const;
   std::shared_ptr<std::vector<std::string>> registro_compartido() { return registro_; }

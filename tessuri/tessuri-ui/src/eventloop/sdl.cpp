@@ -158,6 +158,7 @@ std::expected<VentanaCreada, std::string> SdlEventLoop::crear_ventana(const Atri
   if (!w) return std::unexpected(w.error());
   ventanas_[(*w)->id()] = *w;
   x11::vigilar((*w)->sdl());
+  if (a.fondo) x11::poner_fondo((*w)->sdl(), *a.fondo);
   return VentanaCreada{(*w)->id(), *w};
 }
 

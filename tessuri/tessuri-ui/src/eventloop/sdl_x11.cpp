@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <mutex>
 #include <set>
@@ -38,7 +39,34 @@ int al_error(Display* d, XErrorEvent* e) {
   return PREVIO ? PREVIO(d, e) : 0;
 }
 
+// The 8-bit channel scaled into the bits of a visual's mask.
+unsigned long en_mascara(uint32_t canal, unsigned long mascara) {
+  if (mascara == 0) return 0;
+  const int desde = std::countr_zero(mascara);
+  const unsigned long max = mascara >> desde;
+  return ((canal * max + 127) / 255) << desde;
+}
+
 }  // namespace
+
+void poner_fondo(SDL_Window* w, uint32_t rgb) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(w, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  Display* d = info.info.x11.display;
+  const ::Window x = info.info.x11.window;
+  XWindowAttributes at;
+  if (!XGetWindowAttributes(d, x, &at) || at.visual == nullptr) return;
+  const Visual& v = *at.visual;
+  unsigned long pixel = en_mascara(rgb >> 16 & 0xff, v.red_mask) | en_mascara(rgb >> 8 & 0xff, v.green_mask) |
+                        en_mascara(rgb & 0xff, v.blue_mask);
+  // A visual with an alpha channel: opaque.
+  if (at.depth == 32) pixel |= 0xffffffffUL & ~(v.red_mask | v.green_mask | v.blue_mask);
+  XSetWindowBackground(d, x, pixel);
+  // A window already mapped is filled now; an unmapped one when it maps.
+  XClearWindow(d, x);
+  XFlush(d);
+}
 
 void vigilar(SDL_Window* w) {
   SDL_SysWMinfo info;

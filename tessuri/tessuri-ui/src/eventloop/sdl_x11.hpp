@@ -8,6 +8,7 @@
 // otherwise.
 //
 //   x11::vigilar(sdl_window);                    // after creating it
+//   x11::poner_fondo(sdl_window, 0x0e1016);      // before mapping it
 //   if (auto id = x11::destruida_por(evento_syswm)) { ...close request of *id... }
 //   for (uint32_t id : x11::tomar_fallidas()) { ... }
 #include <SDL.h>
@@ -22,6 +23,10 @@ namespace tessuri_ui::eventloop::x11 {
 // installs the error handler and asks SDL for the X events it does not
 // handle.
 void vigilar(SDL_Window* w);
+// Has the X server fill the window with 0xRRGGBB wherever nothing has been
+// drawn yet (no-op for a window that is not an X11 one): from its first map
+// it shows that colour instead of what lay beneath it.
+void poner_fondo(SDL_Window* w, uint32_t rgb);
 // The SDL id of our window that this SDL_SYSWMEVENT says was destroyed.
 std::optional<uint32_t> destruida_por(const SDL_SysWMmsg& m);
 // The SDL ids of our windows that a request found destroyed since the last

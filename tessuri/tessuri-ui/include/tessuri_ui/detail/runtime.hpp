@@ -445,7 +445,7 @@ template <App A>
 void Runtime<A>::resumed(eventloop::Shell& s) {
   if (state) return;
   eventloop::timing_hito("resumed:entrada");
-  auto creada = s.crear_ventana({hooks::titulo<A>(), 1280, 800, false});
+  auto creada = s.crear_ventana({hooks::titulo<A>(), 1280, 800, false, hooks::fondo<A>()});
   if (!creada) panico::panic("create window: " + creada.error());
   std::shared_ptr<tessuri_hal::Window> ventana = creada->ventana;
   const uint64_t id = creada->id;

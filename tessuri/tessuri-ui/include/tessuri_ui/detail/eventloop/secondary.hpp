@@ -48,7 +48,7 @@ void Runtime<A>::abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentan
     }
   }
   if (!state) return;
-  auto creada = s.crear_ventana({std::move(pedido.titulo), pedido.ancho, pedido.alto, true});
+  auto creada = s.crear_ventana({std::move(pedido.titulo), pedido.ancho, pedido.alto, true, std::nullopt});
   if (!creada) {
     tessuri_hal::aviso::escribir("open_window: no pude crear la ventana: {}", creada.error());
     return;

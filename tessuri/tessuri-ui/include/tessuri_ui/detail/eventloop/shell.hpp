@@ -165,6 +165,8 @@ struct AtributosVentana {
   uint32_t ancho = 0;  // logical pixels
   uint32_t alto = 0;
   bool visible = true;
+  // 0xRRGGBB the window system fills the window with until the first frame.
+  std::optional<uint32_t> fondo;
   bool operator==(const AtributosVentana&) const = default;
 };
 

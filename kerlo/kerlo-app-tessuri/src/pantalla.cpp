@@ -6,6 +6,7 @@
 #include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
+#include "kerlo_app_tessuri/panel.hpp"
 #include "tessuri_widget_nodegraph/nodegraph.hpp"
 
 namespace kerlo_app_tessuri {
@@ -50,20 +51,43 @@ V barra_superior(const Model& m, const Palette& p) {
 }
 
 V panel(const Model& m, const Palette& p) {
-  std::vector<V> hijos;
-  hijos.reserve(1 + m.grafo.hallazgos.size() + m.grafo.agujeros.size());
-  hijos.push_back(texto_al_inicio(fmt::format("hallazgos · {}", m.grafo.hallazgos.size()), TAMANO_TITULO_PANEL,
-                                  p.fg_text));
-  for (const std::string& l : m.grafo.hallazgos) hijos.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
+  std::vector<V> lineas;
+  lineas.reserve(m.grafo.hallazgos.size() + m.grafo.agujeros.size());
+  for (const std::string& l : m.grafo.hallazgos) lineas.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
   // After the findings, what the engine could not read: a verdict with holes
   // never shows as a clean panel.
-  for (const std::string& l : m.grafo.agujeros) hijos.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
+  for (const std::string& l : m.grafo.agujeros) lineas.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
+
+  // The lines at their full height, moved up by the scroll.
+  lm::Estilo e_contenido;
+  e_contenido.flex_direction = lm::FlexDirection::Column;
+  e_contenido.size = {lm::percent(1), lm::automatica()};
+  e_contenido.flex_shrink = 0;
+  e_contenido.margin.top = lm::length(-m.desplazamiento_panel);
+  V contenido = V().style(e_contenido).measure_key(CLAVE_CONTENIDO).children(std::move(lineas));
+
+  // The space below the title; the wheel over it scrolls the lines, which
+  // are cut at its edges.
+  lm::Estilo e_lista;
+  e_lista.flex_direction = lm::FlexDirection::Column;
+  e_lista.size = {lm::percent(1), lm::automatica()};
+  e_lista.flex_grow = 1;
+  e_lista.flex_basis = lm::length(0);
+  e_lista.min_size = {lm::length(0), lm::length(0)};
+  V lista = V()
+                .style(e_lista)
+                .clip_children()
+                .measure_key(CLAVE_LISTA)
+                .on_scroll([y = m.desplazamiento_panel](float, float dy) { return rueda_del_panel(y, dy); })
+                .children(tessuri_compositor::vistas(std::move(contenido)));
+
   lm::Estilo e;
   e.flex_direction = lm::FlexDirection::Column;
   e.size = {lm::length(ANCHO_PANEL), lm::percent(1)};
   e.flex_shrink = 0;
-  // Lines that do not fit are cut at the panel's edges.
-  return V().style(e).fill(p.bg_panel_alt).clip_children().children(std::move(hijos));
+  V titulo = texto_al_inicio(fmt::format("hallazgos · {}", m.grafo.hallazgos.size()), TAMANO_TITULO_PANEL, p.fg_text);
+  // The list clips its own lines; the one-line title fits the fixed width.
+  return V().style(e).fill(p.bg_panel_alt).children(tessuri_compositor::vistas(std::move(titulo), std::move(lista)));
 }
 
 V lienzo_del_grafo(const Model& m, const Palette& p) {

@@ -91,6 +91,8 @@ Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> 
           const float z = ng::zoom_step(m.vista.zoom, x.delta);
           const auto [w, h] = lienzo(superficie, m.error.has_value());
           m.vista = ng::zoom_at_center(m.vista.pan, m.vista.zoom, z, w, h);
+        } else if constexpr (std::is_same_v<T, Msg::DesplazarPanel>) {
+          m.desplazamiento_panel = std::max(0.0f, x.y);
         }
       },
       std::move(msg.v));

@@ -16,6 +16,7 @@
 #include "apoyo/programa.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_app_tessuri/grafo.hpp"
+#include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 
@@ -117,6 +118,14 @@ class Ventana : public ::testing::Test {
   pruebas::RepoTemporal repo;
   std::pair<std::string, std::string> commits = pruebas::espacio_rust(repo);
 };
+
+// The canvas's pixels (the bar shows the elapsed milliseconds).
+std::vector<uint32_t> bajo_la_barra_izquierda(const Captura& c) {
+  std::vector<uint32_t> v;
+  for (int y = 58; y < 800; ++y)
+    for (int x = 0; x < 920; ++x) v.push_back(c.pixel(x, y));
+  return v;
+}
 
 TEST_F(Ventana, ElGrafoEnLaVentana) {
   Programa p = abrir();
@@ -265,9 +274,9 @@ TEST_F(Ventana, UnAgujeroSeListaEnElPanel) {
   Model m;
   m.grafo = g;
   pruebas::Montada s(m, 1280, 800);
-  const size_t panel = s.hijo(s.hijo(0, 1), 1);
-  ASSERT_EQ(s.m.nodes[panel].subtree_end, panel + 2 + g.hallazgos.size() + 1) << "title, findings, one hole";
-  const size_t linea = s.hijo(panel, 1 + g.hallazgos.size());
+  const size_t contenido = s.contenido();
+  ASSERT_EQ(s.m.nodes[contenido].subtree_end, contenido + 1 + g.hallazgos.size() + 1) << "findings, one hole";
+  const size_t linea = s.linea(g.hallazgos.size());
   ASSERT_EQ(s.m.nodes[linea].text->text, g.agujeros[0]);
   const tessuri_layout::Rect r = s.rect(linea);
 
@@ -280,6 +289,87 @@ TEST_F(Ventana, UnAgujeroSeListaEnElPanel) {
   // Nothing below it: the hole is the panel's last line.
   for (int y = int(r.y + r.height) + 2; y < 800; y += 7)
     for (int x = 920; x < 1280; x += 5) ASSERT_EQ(hex(c.pixel(x, y)), hex(PANEL)) << x << "," << y;
+  cerrar(p);
+}
+
+TEST_F(Ventana, LaRuedaTraeLasUltimasLineasDelPanelYElTituloQueda) {
+  // On top of the workspace: a crate whose 80 tests the last commit removes,
+  // far more finding lines than the panel holds.
+  repo.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\", \"crates/b\", \"crates/c\"]\n");
+  repo.escribir("crates/c/Cargo.toml", "[package]\nname = \"c\"\nversion = \"0.1.0\"\n");
+  std::string pruebas_c = "pub fn base() {}\n";
+  for (int i = 0; i < 80; ++i) pruebas_c += fmt::format("\n#[test]\nfn prueba_{:02}() {{\n    base();\n}}\n", i);
+  repo.escribir("crates/c/src/lib.rs", pruebas_c);
+  repo.commit("c con sus pruebas");
+  repo.escribir("crates/c/src/lib.rs", "pub fn base() {}\n");
+  repo.commit("quita las pruebas de c");
+  Model m;
+  m.grafo = grafo();
+  ASSERT_GE(m.grafo.hallazgos.size(), 80u);
+
+  // Where the lines are laid out before and after scrolling to the end.
+  pruebas::Montada quieta(m, 1280, 800);
+  const tessuri_layout::Rect lista = quieta.rect(quieta.lista()), titulo = quieta.rect(quieta.hijo(quieta.panel(), 0));
+  const float maximo = std::ceil(quieta.rect(quieta.contenido()).height - lista.height);
+  ASSERT_GT(maximo, 0);
+  m.desplazamiento_panel = maximo;
+  pruebas::Montada al_final(m, 1280, 800);
+  const size_t n = m.grafo.hallazgos.size();
+  const tessuri_layout::Rect ultima = al_final.rect(al_final.linea(n - 1));
+  EXPECT_NEAR(ultima.y + ultima.height, lista.y + lista.height, 1) << "the last line at the list's bottom";
+  EXPECT_GT(quieta.rect(quieta.linea(n - 1)).y, lista.y + lista.height) << "out of sight at first";
+
+  auto tinta_en = [](const Captura& c, const tessuri_layout::Rect& r) {
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+      for (int x = 920; x < 1280; ++x)
+        if (distancia(c.pixel(x, y), PANEL) > 40) return true;
+    return false;
+  };
+  auto franja = [](const Captura& c, const tessuri_layout::Rect& r) {
+    std::vector<uint32_t> v;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+      for (int x = 920; x < 1280; ++x) v.push_back(c.pixel(x, y));
+    return v;
+  };
+
+  Programa p = abrir();
+  const Captura antes = p.capturar();
+  EXPECT_TRUE(tinta_en(antes, titulo));
+
+  // Enough notches to pass the end: the list stops there.
+  p.rueda_abajo(1100, int(lista.y + lista.height / 2), int(std::ceil(maximo / PASO_RUEDA)) + 2);
+  auto al_fondo = [&](const Captura& c) {
+    // Ink in the band of every line the scrolled layout shows whole.
+    for (size_t k = 0; k < n; ++k) {
+      const tessuri_layout::Rect r = al_final.rect(al_final.linea(k));
+      if (r.y >= lista.y && !tinta_en(c, r)) return false;
+    }
+    return true;
+  };
+  const Captura c = p.capturar_hasta(al_fondo);
+  // Each line shown wholly inside the list is where the layout puts it
+  // after the scroll, and no ink lies between them.
+  for (size_t k = 0; k < n; ++k) {
+    const tessuri_layout::Rect r = al_final.rect(al_final.linea(k));
+    if (r.y >= lista.y) {
+      EXPECT_TRUE(tinta_en(c, r)) << "line " << k << " at y " << r.y;
+    }
+  }
+  for (int y = int(lista.y); y < int(lista.y + lista.height); ++y)
+    for (int x = 920; x < 1280; x += 2) {
+      if (distancia(c.pixel(x, y), PANEL) <= 40) continue;
+      bool dentro = false;
+      for (size_t k = 0; k < n && !dentro; ++k) {
+        const tessuri_layout::Rect r = al_final.rect(al_final.linea(k));
+        dentro = y >= r.y - 1 && y <= r.y + r.height + 1;
+      }
+      ASSERT_TRUE(dentro) << "ink outside every line at " << x << "," << y;
+    }
+  EXPECT_NE(franja(c, ultima), franja(antes, ultima)) << "the list moved";
+  // The title stays, pixel for pixel.
+  EXPECT_EQ(franja(c, titulo), franja(antes, titulo));
+  // And the canvas did not zoom: the wheel went to the list.
+  EXPECT_EQ(bajo_la_barra_izquierda(c), bajo_la_barra_izquierda(antes));
   cerrar(p);
 }
 

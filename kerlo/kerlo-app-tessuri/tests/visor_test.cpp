@@ -7,7 +7,10 @@
 #include <cmath>
 
 #include "apoyo/montada.hpp"
+#include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
+#include "tessuri_compositor/render/hit.hpp"
+#include "tessuri_ui/detail/geometria.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -44,6 +47,7 @@ TEST(Msg, EtiquetasEnOrden) {
   EXPECT_EQ((Msg{Msg::MoverNodo{1, 2, 3}}.tag()), 2);
   EXPECT_EQ((Msg{Msg::Pan{1, 2}}.tag()), 3);
   EXPECT_EQ(Msg{Msg::Zoom{1}}.tag(), 4);
+  EXPECT_EQ(Msg{Msg::DesplazarPanel{40}}.tag(), 5);
 }
 
 TEST(Iniciar, RevisionYTitulo) {
@@ -197,7 +201,11 @@ TEST(Pantalla, CajasALaMedidaDeLaVentana) {
     EXPECT_EQ(s.rect(cuerpo), (tessuri_layout::Rect{0, 58, c.w, c.h - 58}));
     EXPECT_EQ(s.rect(caja), (tessuri_layout::Rect{0, 58, c.w - 360, c.h - 58}));
     EXPECT_EQ(s.rect(panel), (tessuri_layout::Rect{c.w - 360, 58, 360, c.h - 58}));
-    EXPECT_TRUE(s.m.nodes[panel].clip_children);
+    // Below the title, the list takes the rest of the panel and cuts its
+    // lines at its edges.
+    const float alto_titulo = s.rect(s.hijo(panel, 0)).height;
+    EXPECT_EQ(s.rect(s.lista()), (tessuri_layout::Rect{c.w - 360, 58 + alto_titulo, 360, c.h - 58 - alto_titulo}));
+    EXPECT_TRUE(s.m.nodes[s.lista()].clip_children);
     // The canvas fills its box and clips the graph to it.
     const size_t lienzo = s.hijo(caja, 0);
     EXPECT_EQ(s.rect(lienzo), s.rect(caja));
@@ -211,9 +219,9 @@ TEST(Pantalla, CajasALaMedidaDeLaVentana) {
     EXPECT_EQ(s.m.nodes[s.hijo(barra, 0)].text->text, modelo.grafo.encabezado);
     EXPECT_EQ(s.m.nodes[s.hijo(barra, 1)].text->text, modelo.grafo.sugerencia);
     EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 1");
-    EXPECT_EQ(s.m.nodes[s.hijo(panel, 1)].text->text, "DT-2b Info — lib.rs::semilla");
-    EXPECT_EQ(s.rect(s.hijo(panel, 1)).x, c.w - 360);
-    EXPECT_EQ(s.rect(s.hijo(panel, 1)).y, 58 + s.rect(s.hijo(panel, 0)).height);
+    EXPECT_EQ(s.m.nodes[s.linea(0)].text->text, "DT-2b Info — lib.rs::semilla");
+    EXPECT_EQ(s.rect(s.linea(0)).x, c.w - 360);
+    EXPECT_EQ(s.rect(s.linea(0)).y, 58 + alto_titulo);
   }
 }
 
@@ -224,12 +232,12 @@ TEST(Pantalla, UnAgujeroSeListaTrasLosHallazgos) {
   const size_t panel = s.hijo(s.hijo(0, 1), 1);
   // The title counts findings; the hole comes after them, in the engine's words.
   EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 1");
-  EXPECT_EQ(s.m.nodes[s.hijo(panel, 1)].text->text, "DT-2b Info — lib.rs::semilla");
-  const size_t agujero = s.hijo(panel, 2);
+  EXPECT_EQ(s.m.nodes[s.linea(0)].text->text, "DT-2b Info — lib.rs::semilla");
+  const size_t agujero = s.linea(1);
   EXPECT_EQ(s.m.nodes[agujero].text->text,
             "src/roto.py no se pudo leer entero (1 agujero(s) nuevo(s)) — DT-2a callado ahí");
   EXPECT_EQ(s.m.nodes[panel].subtree_end, agujero + 1);
-  EXPECT_EQ(s.rect(agujero).y, s.rect(s.hijo(panel, 1)).y + s.rect(s.hijo(panel, 1)).height);
+  EXPECT_EQ(s.rect(agujero).y, s.rect(s.linea(0)).y + s.rect(s.linea(0)).height);
 }
 
 TEST(Pantalla, SinHallazgosUnAgujeroNoDejaElPanelLimpio) {
@@ -239,8 +247,91 @@ TEST(Pantalla, SinHallazgosUnAgujeroNoDejaElPanelLimpio) {
   Montada s(modelo_de_analisis(a, VENTANA), 1280, 800);
   const size_t panel = s.hijo(s.hijo(0, 1), 1);
   EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 0");
-  EXPECT_EQ(s.m.nodes[s.hijo(panel, 1)].text->text, kerlo_f0::texto_de_agujero("src/a.py", 2));
-  EXPECT_EQ(s.m.nodes[s.hijo(panel, 2)].text->text, kerlo_f0::texto_de_agujero("src/b.py", 1));
+  EXPECT_EQ(s.m.nodes[s.linea(0)].text->text, kerlo_f0::texto_de_agujero("src/a.py", 2));
+  EXPECT_EQ(s.m.nodes[s.linea(1)].text->text, kerlo_f0::texto_de_agujero("src/b.py", 1));
+}
+
+// A model with n finding lines, and nothing else.
+Model con_lineas(size_t n, float desplazamiento = 0) {
+  Model m;
+  for (size_t i = 0; i < n; ++i) m.grafo.hallazgos.push_back(fmt::format("DT-1 Aviso — lib.rs::prueba_{}", i));
+  m.desplazamiento_panel = desplazamiento;
+  return m;
+}
+
+TEST(Panel, LaRuedaMueveLaListaSinSalirseDeSusLineas) {
+  struct Caso {
+    const char* que;
+    float actual, dy, lista, contenido;
+    std::optional<float> esperado;
+  };
+  const Caso casos[] = {
+      {"one notch towards the end", 0, 1, 700, 1000, 40},
+      {"three notches", 0, 3, 700, 1000, 120},
+      {"back towards the start", 100, -1, 700, 1000, 60},
+      {"not above the first line", 0, -1, 700, 1000, std::nullopt},
+      {"stops at the start", 20, -1, 700, 1000, 0},
+      {"stops with the last line at the bottom", 280, 1, 700, 1000, 300},
+      {"at the end nothing moves", 300, 1, 700, 1000, std::nullopt},
+      {"a list that fits never moves", 0, 3, 700, 650, std::nullopt},
+      {"a fraction of a line is not left cut", 0, 10, 700, 1000.4f, 301},
+      {"a taller window brings it back in range", 500, -1, 700, 1000, 300},
+      {"a horizontal-only wheel", 40, 0, 700, 1000, std::nullopt},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(desplazamiento_tras_rueda(c.actual, c.dy, c.lista, c.contenido), c.esperado) << c.que;
+}
+
+TEST(Panel, LaRuedaLeeLasMedidasDelUltimoCuadro) {
+  namespace geo = tessuri_ui::geometria;
+  geo::publicar_geometria({});
+  EXPECT_EQ(rueda_del_panel(0, 1), std::nullopt) << "nothing measured";
+  geo::publicar_geometria({{{920, 76, 360, 724}, CLAVE_LISTA, 10}, {{920, 76, 360, 1200}, CLAVE_CONTENIDO, 11}});
+  EXPECT_EQ(rueda_del_panel(0, 1), (Msg{Msg::DesplazarPanel{40}}));
+  EXPECT_EQ(rueda_del_panel(476, 1), std::nullopt) << "at the end";
+}
+
+TEST(Actualizar, DesplazarPanelLlevaLaListaAllí) {
+  Model m = con_grafo();
+  Model d = actualizar(m, Msg{Msg::DesplazarPanel{120}}, VENTANA);
+  EXPECT_EQ(d.desplazamiento_panel, 120);
+  d.desplazamiento_panel = 0;
+  EXPECT_EQ(d, m) << "nothing else changes";
+  EXPECT_EQ(actualizar(m, Msg{Msg::DesplazarPanel{-5}}, VENTANA).desplazamiento_panel, 0);
+}
+
+TEST(Pantalla, LaListaDesplazadaSubeSusLineasYElTituloQueda) {
+  Montada quieta(con_lineas(80), 1280, 800), movida(con_lineas(80, 200), 1280, 800);
+  const size_t titulo = quieta.hijo(quieta.panel(), 0);
+  EXPECT_EQ(movida.rect(titulo), quieta.rect(titulo));
+  EXPECT_EQ(movida.rect(movida.lista()), quieta.rect(quieta.lista()));
+  for (size_t k : {size_t{0}, size_t{40}, size_t{79}}) {
+    EXPECT_EQ(movida.rect(movida.linea(k)).y, quieta.rect(quieta.linea(k)).y - 200) << k;
+    EXPECT_EQ(movida.rect(movida.linea(k)).x, quieta.rect(quieta.linea(k)).x) << k;
+  }
+  // The 80 lines do not fit: the last one starts below the list's bottom.
+  const tessuri_layout::Rect lista = quieta.rect(quieta.lista());
+  EXPECT_GT(quieta.rect(quieta.linea(79)).y, lista.y + lista.height);
+}
+
+TEST(Pantalla, LaRuedaSobreLaListaLaDesplazaPorLaCadenaDelCompositor) {
+  namespace hit = tessuri_compositor::render::hit;
+  Montada s(con_lineas(80), 1280, 800);
+  // What the runtime publishes after the frame.
+  tessuri_ui::geometria::publicar_de(s.m.nodes, s.mapa);
+  const tessuri_layout::Rect lista = s.rect(s.lista());
+  const auto cadena = hit::hit_test_scroll_chain(s.m.nodes, s.mapa, lista.x + 100, lista.y + 300);
+  ASSERT_FALSE(cadena.empty());
+  EXPECT_EQ(cadena.front(), s.lista());
+  auto msgs = hit::consume_scroll_chain(s.m.nodes, cadena, 0, 2);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(std::move(msgs[0]).unbox<Msg>(), (Msg{Msg::DesplazarPanel{80}}));
+  // Towards the start there is nowhere to go: no message.
+  EXPECT_TRUE(hit::consume_scroll_chain(s.m.nodes, cadena, 0, -1).empty());
+  // Over the title the list is not in the chain.
+  const tessuri_layout::Rect titulo = s.rect(s.hijo(s.panel(), 0));
+  for (size_t i : hit::hit_test_scroll_chain(s.m.nodes, s.mapa, titulo.x + 5, titulo.y + 2))
+    EXPECT_NE(i, s.lista());
 }
 
 TEST(Pantalla, LasLineasDeLaBarraNoSeParten) {
@@ -298,8 +389,10 @@ TEST(Pantalla, BarraDeError) {
   EXPECT_EQ(s.m.nodes[barra].text->colour, Color::from_rgba8(255, 255, 255));
   EXPECT_EQ(s.m.nodes[barra].text->size, 12);
   const size_t panel = s.hijo(cuerpo, 1);
-  EXPECT_EQ(s.m.nodes[panel].subtree_end, panel + 2);  // the title only
+  // The title, and a list without lines.
+  EXPECT_EQ(s.m.nodes[panel].subtree_end, panel + 4);
   EXPECT_EQ(s.m.nodes[panel + 1].text->text, "hallazgos · 0");
+  EXPECT_EQ(s.m.nodes[s.contenido()].subtree_end, s.contenido() + 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The viewer application: its model, its five messages, and the App type
+// The viewer application: its model, its six messages, and the App type
 // the runtime hosts. The whole analysis runs once, inside init; afterwards
-// only the messages change the model (selection, node moves, pan, zoom).
+// only the messages change the model (selection, node moves, pan, zoom,
+// the findings list's scroll).
 //
 //   tessuri_ui::run<KerloVisor>();            // what main does
 //   Model m = iniciar("HEAD", {{1280, 800}});  // init without a runtime
@@ -45,6 +46,9 @@ struct Model {
   std::optional<std::string> error;      // the start-up error, as the engine gave it
   std::optional<uint32_t> seleccion;
   Vista vista;
+  // How far the findings list is scrolled from its first line, layout
+  // pixels (never negative).
+  float desplazamiento_panel = 0;
   bool operator==(const Model&) const = default;
 };
 
@@ -71,8 +75,12 @@ struct Msg {
     float delta = 0;
     bool operator==(const Zoom&) const = default;
   };
-  // The tags are the indices: 0 Seleccionar … 4 Zoom.
-  std::variant<Seleccionar, Deseleccionar, MoverNodo, Pan, Zoom> v;
+  struct DesplazarPanel {  // the wheel over the findings list: where it goes
+    float y = 0;
+    bool operator==(const DesplazarPanel&) const = default;
+  };
+  // The tags are the indices: 0 Seleccionar … 4 Zoom, 5 DesplazarPanel.
+  std::variant<Seleccionar, Deseleccionar, MoverNodo, Pan, Zoom, DesplazarPanel> v;
   uint8_t tag() const { return static_cast<uint8_t>(v.index()); }
   bool operator==(const Msg&) const = default;
 };

@@ -4,6 +4,7 @@
 //
 //   pruebas::Montada s(modelo, 1280, 800);
 //   s.rect(s.hijo(0, 1));   // the box of the root's second child
+//   s.rect(s.linea(0));     // the findings panel's first line
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -39,6 +40,12 @@ struct Montada {
     for (size_t n = 0; n < k; ++n) j = m.nodes[j].subtree_end;
     return j;
   }
+  // The findings panel (title, then the list), the list's clipping box,
+  // the column of its lines, and its k-th line (0: the first finding).
+  size_t panel() const { return hijo(hijo(0, 1), 1); }
+  size_t lista() const { return hijo(panel(), 1); }
+  size_t contenido() const { return hijo(lista(), 0); }
+  size_t linea(size_t k) const { return hijo(contenido(), k); }
 };
 
 }  // namespace pruebas

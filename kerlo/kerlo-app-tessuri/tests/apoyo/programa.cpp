@@ -301,4 +301,9 @@ void Programa::rueda_arriba(int x, int y) {
   xdotool({"click", "4"});
 }
 
+void Programa::rueda_abajo(int x, int y, int veces) {
+  mover(x, y);
+  xdotool({"click", "--repeat", std::to_string(veces), "--delay", "30", "5"});
+}
+
 }  // namespace pruebas

@@ -90,6 +90,8 @@ class Programa {
   void clic(int x, int y);
   void arrastrar(int x0, int y0, int x1, int y1);
   void rueda_arriba(int x, int y);
+  // `veces` notches towards the user (button 5), a moment apart.
+  void rueda_abajo(int x, int y, int veces = 1);
 
  private:
   Programa() = default;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "a11y/atk/escucha.hpp"
+#include "a11y/atk/nodo.hpp"
 
 namespace tessuri_ui::a11y::atk {
 namespace {
@@ -77,6 +78,7 @@ class AdaptadorAtk final : public eventloop::AdaptadorAccesible {
  private:
   bool arrancar() {
     preparar_util();
+    preparar_tipos();
     RAIZ = arbol_.aplicacion();
     if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
       RAIZ = nullptr;

@@ -101,6 +101,7 @@ void Arbol::aplicar(ActualizacionArbol u) {
   std::vector<uint64_t> nuevos;
   // Objects that left (or changed kind), kept until their parents told.
   std::unordered_map<uint64_t, AtkObject*> salientes;
+  std::vector<uint64_t> reemplazados;  // same identity, another kind of object
   size_t conservados = 0;
   const size_t habia = entradas_.size();
   for (auto& [id, nodo] : u.nodos) {
@@ -109,6 +110,7 @@ void Arbol::aplicar(ActualizacionArbol u) {
     e.vista = vista;
     if (!nueva && clase_de(e.nodo) != clase_de(nodo)) {
       salientes.emplace(id, e.objeto);
+      reemplazados.push_back(id);
       e.objeto = nullptr;
       nueva = true;
     } else if (!nueva) {
@@ -165,6 +167,17 @@ void Arbol::aplicar(ActualizacionArbol u) {
       if (antes.de(h) < 0 || salientes.contains(h))
         if (AtkObject* o = objeto(h)) avisar_hijo(e.objeto, "add", static_cast<int>(i), o);
     }
+  }
+  // A node that changed kind under a parent whose list did not change.
+  for (uint64_t id : reemplazados) {
+    const uint64_t p = entradas_.at(id).padre;
+    const Entrada* ep = p == 0 ? nullptr : &entradas_.at(p);
+    if (ep && std::any_of(cambios.begin(), cambios.end(),
+                          [&](const Cambio& c) { return c.id == p && c.antes.hijos != ep->nodo.hijos; }))
+      continue;
+    const int i = ep ? Indices(ep->nodo.hijos).de(id) : 0;
+    avisar_hijo(objeto(p), "remove", i, salientes.at(id));
+    avisar_hijo(objeto(p), "add", i, objeto(id));
   }
   for (auto& [id, o] : salientes) {
     nodo_soltar(o);

@@ -233,6 +233,13 @@ AtkObject* nodo_nuevo(Arbol* arbol, uint64_t id, Clase clase) {
   return ATK_OBJECT(n);
 }
 
+void preparar_tipos() {
+  for (GType t : {tessuri_nodo_get_type(), tessuri_nodo_texto_get_type(), tessuri_nodo_valor_get_type()})
+    g_type_class_unref(g_type_class_ref(t));
+  for (GType t : {ATK_TYPE_COMPONENT, ATK_TYPE_ACTION, ATK_TYPE_TEXT, ATK_TYPE_VALUE})
+    g_type_default_interface_unref(g_type_default_interface_ref(t));
+}
+
 uint64_t nodo_id(AtkObject* o) { return de(o)->id; }
 
 void nodo_soltar(AtkObject* o) { de(o)->arbol = nullptr; }

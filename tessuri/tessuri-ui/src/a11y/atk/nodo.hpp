@@ -23,6 +23,10 @@ enum class Clase : uint8_t { Comun, Texto, Valor };
 Clase clase_de(const eventloop::NodoA11y& n);
 
 AtkObject* nodo_nuevo(Arbol* arbol, uint64_t id, Clase clase);
+// Registers the kinds and the interfaces they bring: a listener of an
+// interface's signals (the bridge's, added when it starts) finds them only
+// once the interface exists.
+void preparar_tipos();
 uint64_t nodo_id(AtkObject* o);
 // The tree the object reads; nullptr once the adapter is gone.
 void nodo_soltar(AtkObject* o);

@@ -79,7 +79,11 @@ AtkRole rol(AtkObject* o) {
   auto* n = de(o);
   if (n->id == 0) return ATK_ROLE_APPLICATION;
   const NodoA11y* d = datos(o);
-  return d ? rol_atk(d->rol) : ATK_ROLE_INVALID;
+  if (!d) return ATK_ROLE_INVALID;
+  // A text leaf without a role of its own reads as static text, as readers
+  // expect of a line, not as an empty panel.
+  if (d->rol == RolAccesible::Generic && d->etiqueta && d->hijos.empty()) return ATK_ROLE_STATIC;
+  return rol_atk(d->rol);
 }
 
 AtkStateSet* estados(AtkObject* o) {

@@ -87,6 +87,14 @@ class Indices {
   std::unordered_map<uint64_t, int> pos_;
 };
 
+// Whether two nodes differ in their bounds alone.
+bool solo_limites(const NodoA11y& a, const NodoA11y& b) {
+  return a.rol == b.rol && a.acciones == b.acciones && a.hijos == b.hijos && a.etiqueta == b.etiqueta &&
+         a.descripcion == b.descripcion && a.valor == b.valor && a.marcado == b.marcado &&
+         a.expandido == b.expandido && a.deshabilitado == b.deshabilitado && a.solo_lectura == b.solo_lectura &&
+         a.requerido == b.requerido;
+}
+
 }  // namespace
 
 void Arbol::aplicar(ActualizacionArbol u) {
@@ -99,6 +107,7 @@ void Arbol::aplicar(ActualizacionArbol u) {
   };
   std::vector<Cambio> cambios;
   std::vector<uint64_t> nuevos;
+  if (entradas_.empty()) nuevos.reserve(u.nodos.size());
   // Objects that left (or changed kind), kept until their parents told.
   std::unordered_map<uint64_t, AtkObject*> salientes;
   std::vector<uint64_t> reemplazados;  // same identity, another kind of object
@@ -120,6 +129,9 @@ void Arbol::aplicar(ActualizacionArbol u) {
       if (!e.objeto) e.objeto = nodo_nuevo(this, id, clase_de(nodo));
       e.nodo = std::move(nodo);
       nuevos.push_back(id);
+    } else if (e.nodo.limites != nodo.limites && solo_limites(e.nodo, nodo)) {
+      // A pan or a scroll: bounds are read when asked, nothing is told.
+      e.nodo.limites = nodo.limites;
     } else if (e.nodo != nodo) {
       cambios.push_back({id, std::exchange(e.nodo, std::move(nodo))});
     }

@@ -134,4 +134,26 @@ TEST(AtkArbol, ElPrimerArbolPoneLaVentanaEnLaAplicacionYElFoco) {
   EXPECT_FALSE(ATK_IS_VALUE(a.objeto(1001)));
 }
 
+TEST(AtkArbol, UnaHojaDeTextoSeLeeComoTextoFijo) {
+  // A line without a role of its own is static text; a generic box with
+  // children stays a panel, a role of its own is kept.
+  NodoA11y hoja;
+  hoja.etiqueta = "hallazgos · 2";
+  NodoA11y caja;
+  caja.hijos = {1002};
+  NodoA11y etiqueta = nodo(RolAccesible::Label, "etiqueta");
+  ActualizacionArbol u;
+  u.nodos = {{1, nodo(RolAccesible::Window, "ventana", {1000})},
+             {1000, nodo(RolAccesible::Generic, "", {1001, 1003})},
+             {1001, caja},
+             {1002, hoja},
+             {1003, etiqueta}};
+  Arbol a([](AccionAccesible, uint64_t) {}, [] { return std::pair{0, 0}; });
+  a.aplicar(u);
+  EXPECT_EQ(atk_object_get_role(a.objeto(1002)), ATK_ROLE_STATIC);
+  EXPECT_EQ(atk_object_get_role(a.objeto(1001)), ATK_ROLE_PANEL);
+  EXPECT_EQ(atk_object_get_role(a.objeto(1003)), ATK_ROLE_LABEL);
+  EXPECT_EQ(atk_object_get_role(a.objeto(1)), ATK_ROLE_FRAME);
+}
+
 }  // namespace

@@ -12,9 +12,11 @@
 //
 //   tessuri_ui_bench_a11y_adaptador [rondas]
 //
-// Prints the median microseconds of each part over all rounds.
+// Prints the median and the best microseconds of each part over all rounds
+// (the best is the figure least touched by other work on the machine).
 #include <atk/atk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -145,11 +147,16 @@ int main(int argc, char** argv) {
   for (guint id : ganchos) atk_remove_global_event_listener(id);
 
   auto us = [](const std::vector<double>& v) { return 1000.0 * bancos::mediana(v); };
-  std::printf("build        %8.1f µs (build_tree de la caché)\n", us(construir));
-  std::printf("mirror       %8.1f µs (aplicar, sin oyentes de ATK)\n", us(reflejar));
-  std::printf("mirror+hook  %8.1f µs (aplicar, con los oyentes del puente)\n", us(con_gancho));
-  std::printf("none         %8.3f µs (adaptador nulo: nada se construye)\n", us(ninguno));
-  std::printf("grow/shrink  %8.1f µs (un nodo más o menos, %d avisos oídos)\n", us(crecer), AVISOS);
-  std::printf("con lector: build + mirror+hook = %.1f µs por actualización\n", us(construir) + us(con_gancho));
+  auto mejor = [](const std::vector<double>& v) { return 1000.0 * *std::min_element(v.begin(), v.end()); };
+  auto linea = [&](const char* que, const std::vector<double>& v, const char* nota) {
+    std::printf("%-12s mediana %8.1f µs · mejor %8.1f µs (%s)\n", que, us(v), mejor(v), nota);
+  };
+  linea("build", construir, "build_tree de la caché");
+  linea("mirror", reflejar, "aplicar, sin oyentes de ATK");
+  linea("mirror+hook", con_gancho, "aplicar, con los oyentes del puente");
+  std::printf("%-12s mediana %8.3f µs (adaptador nulo: nada se construye)\n", "none", us(ninguno));
+  linea("grow/shrink", crecer, "un nodo más o menos");
+  std::printf("con lector: build + mirror+hook = %.1f µs de mediana, %.1f µs el mejor; sin lector: %.3f µs\n",
+              us(construir) + us(con_gancho), mejor(construir) + mejor(con_gancho), us(ninguno));
   return tam == 0 ? 1 : 0;
 }

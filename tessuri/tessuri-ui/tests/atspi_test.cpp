@@ -1,13 +1,13 @@
-// A screen reader's view of a small application: under a private session
-// bus with AT-SPI's accessibility bus, the test reads the window's tree
-// through libatspi, as Orca would, moves the focus with Tab on the X server
-// and presses a button through its action. The case re-runs itself under
-// dbus-run-session, so it never touches the desktop's own buses.
-#include <atspi/atspi.h>
+// A screen reader's view of small applications: under a private session
+// bus with AT-SPI's accessibility bus, the cases read the window's tree
+// through libatspi, as Orca would, move the focus with Tab on the X server,
+// press buttons through their actions, read a field's text and a bar's
+// value, and hear the events the application raises. Each case re-runs
+// itself under dbus-run-session, so it never touches the desktop's own
+// buses.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "apoyo/lector.hpp"
 #include "apoyo/vistas.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/run.hpp"
@@ -25,31 +26,39 @@
 namespace {
 
 using namespace tessuri_ui;
+using namespace std::chrono_literals;
 using pruebas::caja;
 using pruebas::Nota;
+using pruebas::lector::Oido;
+using pruebas::lector::Visto;
 using tessuri_compositor::SemanticsSpec;
 using tessuri_compositor::View;
 
 constexpr const char* TITULO = "tessuri lector de pantalla";
-constexpr const char* MARCA = "TESSURI_ATSPI_BUS_PROPIO";
-constexpr const char* LAUNCHER = "/usr/libexec/at-spi-bus-launcher";
+constexpr const char* TITULO_CRECE = "tessuri lector que llega tarde";
 
-SemanticsSpec sem(uint8_t rol, std::string etiqueta = {}) {
+SemanticsSpec sem(uint8_t rol, std::string etiqueta = {}, std::string valor = {}) {
   SemanticsSpec s;
   s.role = rol;
   if (!etiqueta.empty()) s.label = std::make_shared<const std::string>(std::move(etiqueta));
+  if (!valor.empty()) s.value = std::make_shared<const std::string>(std::move(valor));
   return s;
+}
+
+// Never hang a case on a request that does not come.
+template <class Msg>
+void salir_en(Handle<Msg>& h, std::chrono::seconds s) {
+  std::thread([h, s] {
+    std::this_thread::sleep_for(s);
+    h.salir();
+  }).detach();
 }
 
 struct AppLeida {
   using Model = int;
   using Msg = Nota;
   static Model init(Handle<Msg>& h) {
-    // Never hang the test on a request that does not come.
-    std::thread([h] {
-      std::this_thread::sleep_for(std::chrono::seconds(30));
-      h.salir();
-    }).detach();
+    salir_en(h, 30s);
     return 0;
   }
   static Model update(Model m, Msg msg, Handle<Msg>& h) {
@@ -60,199 +69,113 @@ struct AppLeida {
   static View<Msg> view(const Model&) {
     return pruebas::raiz(caja(20, 20, 300, 30).semantics(sem(4)).text("Hallazgos: 2", 16, {0, 0, 0, 1}),
                          caja(20, 80, 120, 40).semantics(sem(0, "Aceptar")).focus_key(1).on_click(Nota{"aceptar"}),
-                         caja(160, 80, 120, 40).semantics(sem(0, "Cancelar")).focus_key(2).on_click(Nota{"cancelar"}));
+                         caja(160, 80, 120, 40).semantics(sem(0, "Cancelar")).focus_key(2).on_click(Nota{"cancelar"}),
+                         caja(20, 140, 260, 30).semantics(sem(1, "Nombre", "Ana López")),
+                         caja(20, 190, 260, 20).semantics(sem(23, "Progreso", "40 %")));
   }
   static std::string titulo() { return TITULO; }
 };
 
-// What a reader lists of a node: its role and name.
-struct Visto {
-  std::string rol, nombre;
-  bool operator==(const Visto&) const = default;
-};
-
-std::string nombre(AtspiAccessible* a) {
-  gchar* n = atspi_accessible_get_name(a, nullptr);
-  std::string r = n ? n : "";
-  g_free(n);
-  return r;
-}
-
-void recorrer(AtspiAccessible* a, std::vector<Visto>& vistos, std::vector<AtspiAccessible*>& objetos, int hondo = 0) {
-  if (hondo > 32) return;
-  gchar* rol = atspi_accessible_get_role_name(a, nullptr);
-  vistos.push_back({rol ? rol : "", nombre(a)});
-  g_free(rol);
-  objetos.push_back(static_cast<AtspiAccessible*>(g_object_ref(a)));
-  const gint n = atspi_accessible_get_child_count(a, nullptr);
-  for (gint i = 0; i < n; ++i)
-    if (AtspiAccessible* h = atspi_accessible_get_child_at_index(a, i, nullptr)) {
-      recorrer(h, vistos, objetos, hondo + 1);
-      g_object_unref(h);
-    }
-}
-
-// The application's window once it is on the bus.
-AtspiAccessible* buscar_ventana(std::chrono::seconds limite) {
-  const auto fin = std::chrono::steady_clock::now() + limite;
-  while (std::chrono::steady_clock::now() < fin) {
-    AtspiAccessible* escritorio = atspi_get_desktop(0);
-    const gint n = atspi_accessible_get_child_count(escritorio, nullptr);
-    for (gint i = 0; i < n; ++i) {
-      AtspiAccessible* app = atspi_accessible_get_child_at_index(escritorio, i, nullptr);
-      if (!app) continue;
-      AtspiAccessible* v = atspi_accessible_get_child_at_index(app, 0, nullptr);
-      g_object_unref(app);
-      if (v && nombre(v) == TITULO) {
-        g_object_unref(escritorio);
-        return v;
-      }
-      if (v) g_object_unref(v);
-    }
-    g_object_unref(escritorio);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return nullptr;
-}
-
-bool enfocado(AtspiAccessible* a) {
-  AtspiStateSet* s = atspi_accessible_get_state_set(a);
-  const bool si = atspi_state_set_contains(s, ATSPI_STATE_FOCUSED);
-  g_object_unref(s);
-  return si;
-}
-
-bool esperar_foco(AtspiAccessible* a) {
-  for (int i = 0; i < 50; ++i) {
-    if (enfocado(a)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
-}
-
-bool programa(const char* p) { return access(p, X_OK) == 0; }
-
-// A screen reader tells the session it listens. Through gdbus, a process
-// of its own: GLib's bus threads in this one would not survive the fork of
-// the application.
-bool anunciar_lector() {
-  // The launcher started here must own the bus name first, or the call
-  // would start another that nobody ends.
-  bool propio = false;
-  for (int i = 0; i < 50 && !propio; ++i) {
-    propio = std::system("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-                         "--method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true") == 0;
-    if (!propio) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return propio && std::system("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-                               "org.freedesktop.DBus.Properties.Set org.a11y.Status ScreenReaderEnabled '<true>' "
-                               ">/dev/null 2>&1") == 0;
-}
-
-TEST(Atspi, UnLectorLeeElArbolMueveElFocoYPulsa) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "sin DISPLAY";
-  if (!programa("/usr/bin/dbus-run-session") || !programa(LAUNCHER) || !programa("/usr/bin/xdotool") ||
-      !programa("/usr/bin/gdbus"))
-    GTEST_SKIP() << "faltan dbus-run-session, at-spi2-core, gdbus o xdotool";
-  if (std::getenv(MARCA) == nullptr) {
-    // Again, alone on a session bus of its own.
-    std::string yo(4096, '\0');
-    yo.resize(static_cast<size_t>(readlink("/proc/self/exe", yo.data(), yo.size())));
-    // Into a file: the buses' daemons may outlive the session a moment and
-    // would hold a pipe open.
-    char ruta[] = "/tmp/tessuri-atspi-sesion-XXXXXX";
-    const int fd = mkstemp(ruta);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::string orden =
-        fmt::format("{}=1 dbus-run-session -- {} --gtest_filter=Atspi.* >{} 2>&1", MARCA, yo, ruta);
-    const int estado = std::system(orden.c_str());
-    std::string salida;
-    if (FILE* f = fopen(ruta, "r")) {
-      char buf[4096];
-      for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) salida.append(buf, n);
-      fclose(f);
-    }
-    unlink(ruta);
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << salida;
-    EXPECT_NE(salida.find("[  PASSED  ] 1 test"), std::string::npos) << salida;
-    return;
-  }
-
-  // Whatever fails, the bus launcher and the application end with the case.
-  struct Hijos {
-    std::vector<pid_t> pids;
-    ~Hijos() {
-      // TERM: the launcher then ends the bus daemon it started.
-      for (pid_t p : pids) {
-        kill(p, SIGTERM);
-        waitpid(p, nullptr, 0);
-      }
-    }
-  } hijos;
-  const pid_t lanzador = fork();
-  if (lanzador == 0) {
-    execl(LAUNCHER, LAUNCHER, "--launch-immediately", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  hijos.pids.push_back(lanzador);
-  ASSERT_TRUE(anunciar_lector()) << "el lanzador del bus de accesibilidad no responde";
-
-  // The application's standard error, read when it has ended.
-  char ruta[] = "/tmp/tessuri-atspi-XXXXXX";
-  const int fd = mkstemp(ruta);
-  ASSERT_GE(fd, 0);
-  unlink(ruta);
-  const pid_t app = fork();
-  if (app == 0) {
-    dup2(fd, 2);
-    run<AppLeida>();
-    _exit(0);
-  }
-  hijos.pids.push_back(app);
-  auto leer_err = [fd] {
+// An application's standard error, read when it has ended.
+struct Salida {
+  char ruta[32] = "/tmp/tessuri-atspi-XXXXXX";
+  int fd = mkstemp(ruta);
+  Salida() { unlink(ruta); }
+  ~Salida() { close(fd); }
+  std::string leer() const {
     std::string err;
     char buf[4096];
     lseek(fd, 0, SEEK_SET);
     for (ssize_t k; (k = read(fd, buf, sizeof buf)) > 0;) err.append(buf, static_cast<size_t>(k));
     return err;
-  };
+  }
+};
+
+template <class A>
+pid_t lanzar(const Salida& s) {
+  const pid_t p = fork();
+  if (p == 0) {
+    dup2(s.fd, 2);
+    run<A>();
+    _exit(0);
+  }
+  return p;
+}
+
+// Tab on the X server, to the window named `titulo`.
+bool tab(const char* titulo) {
+  const std::string o = fmt::format("xdotool search --sync --name '^{}$' windowfocus --sync key Tab", titulo);
+  return std::system(o.c_str()) == 0;
+}
+
+bool esperar_foco(AtspiAccessible* a) {
+  return pruebas::lector::esperar([a] { return pruebas::lector::enfocado(a); }, 5s);
+}
+
+TEST(Atspi, UnLectorLeeElArbolMueveElFocoYPulsa) {
+  if (auto f = pruebas::lector::faltan(); !f.empty()) GTEST_SKIP() << f;
+  if (!pruebas::lector::en_sesion_propia()) return;
+
+  pruebas::lector::Lanzador bus;
+  ASSERT_TRUE(bus.anunciar()) << "el lanzador del bus de accesibilidad no responde";
+  Salida err;
+  pruebas::lector::Hijo app{lanzar<AppLeida>(err)};
 
   atspi_init();
-  AtspiAccessible* ventana = buscar_ventana(std::chrono::seconds(15));
-  ASSERT_NE(ventana, nullptr) << "la ventana no aparece en el bus de accesibilidad\n" << leer_err();
-  std::vector<Visto> vistos;
-  std::vector<AtspiAccessible*> objetos;
+  AtspiAccessible* ventana = pruebas::lector::buscar_ventana(TITULO, 15s);
+  ASSERT_NE(ventana, nullptr) << "la ventana no aparece en el bus de accesibilidad\n" << err.leer();
+  pruebas::lector::Recorrido r;
   // The first tree comes with the first frame.
-  for (int i = 0; i < 50; ++i) {
-    for (auto* o : objetos) g_object_unref(o);
-    vistos.clear();
-    objetos.clear();
-    recorrer(ventana, vistos, objetos);
-    if (vistos.size() >= 5) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_GE(vistos.size(), 5u);
-  EXPECT_EQ(vistos[0], (Visto{"frame", TITULO}));
-  auto buscar = [&](const Visto& v) -> AtspiAccessible* {
-    for (size_t i = 0; i < vistos.size(); ++i)
-      if (vistos[i] == v) return objetos[i];
-    return nullptr;
-  };
-  EXPECT_NE(buscar({"label", "Hallazgos: 2"}), nullptr);
-  AtspiAccessible* aceptar = buscar({"push button", "Aceptar"});
-  AtspiAccessible* cancelar = buscar({"push button", "Cancelar"});
+  pruebas::lector::esperar(
+      [&] {
+        r.leer(ventana);
+        return r.vistos.size() >= 7;
+      },
+      5s);
+  ASSERT_GE(r.vistos.size(), 7u);
+  EXPECT_EQ(r.vistos[0], (Visto{"frame", TITULO}));
+  EXPECT_TRUE(r.contiene({"label", "Hallazgos: 2"}));
+  AtspiAccessible* aceptar = r.buscar({"push button", "Aceptar"});
+  AtspiAccessible* cancelar = r.buscar({"push button", "Cancelar"});
   ASSERT_NE(aceptar, nullptr);
   ASSERT_NE(cancelar, nullptr);
-  EXPECT_FALSE(enfocado(aceptar));
+  EXPECT_FALSE(pruebas::lector::enfocado(aceptar));
+
+  // The field's value is its text, read whole, by word and by character.
+  AtspiAccessible* campo = r.buscar({"entry", "Nombre"});
+  ASSERT_NE(campo, nullptr);
+  AtspiText* texto = atspi_accessible_get_text_iface(campo);
+  ASSERT_NE(texto, nullptr);
+  gchar* todo = atspi_text_get_text(texto, 0, -1, nullptr);
+  EXPECT_STREQ(todo, "Ana López");
+  g_free(todo);
+  EXPECT_EQ(atspi_text_get_character_count(texto, nullptr), 9);
+  AtspiTextRange* palabra = atspi_text_get_string_at_offset(texto, 6, ATSPI_TEXT_GRANULARITY_WORD, nullptr);
+  ASSERT_NE(palabra, nullptr);
+  EXPECT_STREQ(palabra->content, "López");
+  EXPECT_EQ(palabra->start_offset, 4);
+  EXPECT_EQ(palabra->end_offset, 9);
+  g_boxed_free(ATSPI_TYPE_TEXT_RANGE, palabra);
+  EXPECT_EQ(atspi_text_get_character_at_offset(texto, 6, nullptr), static_cast<guint>(U'p'));
+  g_object_unref(texto);
+  // Only a field offers text; the bar offers its value.
+  EXPECT_EQ(atspi_accessible_get_text_iface(aceptar), nullptr);
+  AtspiAccessible* barra = r.buscar({"progress bar", "Progreso"});
+  ASSERT_NE(barra, nullptr);
+  AtspiValue* valor = atspi_accessible_get_value_iface(barra);
+  ASSERT_NE(valor, nullptr);
+  EXPECT_DOUBLE_EQ(atspi_value_get_current_value(valor, nullptr), 40.0);
+  gchar* dicho = atspi_value_get_text(valor, nullptr);
+  EXPECT_STREQ(dicho, "40 %");
+  g_free(dicho);
+  g_object_unref(valor);
 
   // Tab on the X server: the focus goes to the first button, then the next.
-  const std::string tab = fmt::format("xdotool search --sync --name '^{}$' windowfocus --sync key Tab", TITULO);
-  ASSERT_EQ(std::system(tab.c_str()), 0);
+  ASSERT_TRUE(tab(TITULO));
   EXPECT_TRUE(esperar_foco(aceptar));
-  ASSERT_EQ(std::system(tab.c_str()), 0);
+  ASSERT_TRUE(tab(TITULO));
   EXPECT_TRUE(esperar_foco(cancelar));
-  EXPECT_FALSE(enfocado(aceptar));
+  EXPECT_FALSE(pruebas::lector::enfocado(aceptar));
 
   // The button's action: the application's own message.
   AtspiAction* accion = atspi_accessible_get_action_iface(cancelar);
@@ -262,16 +185,100 @@ TEST(Atspi, UnLectorLeeElArbolMueveElFocoYPulsa) {
   g_free(n);
   EXPECT_TRUE(atspi_action_do_action(accion, 0, nullptr));
   g_object_unref(accion);
-
-  for (auto* o : objetos) g_object_unref(o);
   g_object_unref(ventana);
-  int estado = 0;
-  waitpid(app, &estado, 0);
-  hijos.pids.pop_back();
-  const std::string err = leer_err();
-  close(fd);
-  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << err;
-  EXPECT_NE(err.find("mensaje cancelar"), std::string::npos) << err;
+
+  const int estado = app.esperar(10s);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << err.leer();
+  EXPECT_NE(err.leer().find("mensaje cancelar"), std::string::npos) << err.leer();
+}
+
+// A window whose list grows by one line per press of its button.
+struct AppQueCrece {
+  using Model = int;
+  using Msg = Nota;
+  static Model init(Handle<Msg>& h) {
+    salir_en(h, 30s);
+    return 0;
+  }
+  static Model update(Model m, Msg, Handle<Msg>&) { return m + 1; }
+  static View<Msg> view(const Model& m) {
+    std::vector<View<Msg>> lineas;
+    for (int i = 1; i <= m; ++i)
+      lineas.push_back(caja(20, 60 + 30 * i, 300, 24).semantics(sem(4, fmt::format("Línea {}", i))));
+    return pruebas::raiz(caja(20, 20, 120, 40).semantics(sem(0, "Añadir")).focus_key(1).on_click(Nota{"añadir"}),
+                         caja(160, 20, 120, 40).semantics(sem(0, "Otro")).focus_key(2).on_click(Nota{"otro"}),
+                         caja(20, 60, 300, 400).semantics(sem(15, "Líneas")).children(std::move(lineas)));
+  }
+  static std::string titulo() { return TITULO_CRECE; }
+};
+
+// The reader starts after the window: nothing of the window is on the bus
+// until it says it listens; then it hears the focus move and the tree grow.
+TEST(Atspi, UnLectorQueLlegaDespuesOyeElFocoYElArbolQueCrece) {
+  if (auto f = pruebas::lector::faltan(); !f.empty()) GTEST_SKIP() << f;
+  if (!pruebas::lector::en_sesion_propia()) return;
+
+  pruebas::lector::Lanzador bus;
+  ASSERT_TRUE(bus.callar()) << "el lanzador del bus de accesibilidad no responde";
+  Salida err;
+  pruebas::lector::Hijo app{lanzar<AppQueCrece>(err)};
+  const std::string ventana_x = fmt::format("xdotool search --sync --name '^{}$' >/dev/null", TITULO_CRECE);
+  ASSERT_EQ(std::system(ventana_x.c_str()), 0);
+
+  atspi_init();
+  EXPECT_EQ(pruebas::lector::buscar_ventana(TITULO_CRECE, 500ms), nullptr)
+      << "la ventana está en el bus antes de que un lector escuche";
+  pruebas::lector::Oyente oyente({"object:state-changed:focused", "object:children-changed"});
+  ASSERT_TRUE(bus.anunciar());
+  AtspiAccessible* ventana = pruebas::lector::buscar_ventana(TITULO_CRECE, 15s);
+  ASSERT_NE(ventana, nullptr) << "la ventana no aparece cuando el lector escucha\n" << err.leer();
+  pruebas::lector::Recorrido r;
+  pruebas::lector::esperar(
+      [&] {
+        r.leer(ventana);
+        return r.contiene({"list", "Líneas"});
+      },
+      5s);
+  AtspiAccessible* anadir = r.buscar({"push button", "Añadir"});
+  ASSERT_NE(anadir, nullptr);
+
+  ASSERT_TRUE(tab(TITULO_CRECE));
+  EXPECT_TRUE(oyente.esperar(
+      [](const Oido& o) {
+        return o.tipo == "object:state-changed:focused" && o.nombre == "Añadir" && o.detalle1 == 1;
+      },
+      5s))
+      << oyente.resumen();
+  ASSERT_TRUE(tab(TITULO_CRECE));
+  // The focus left one button for the other: both are told.
+  EXPECT_TRUE(oyente.esperar(
+      [](const Oido& o) { return o.tipo == "object:state-changed:focused" && o.nombre == "Otro" && o.detalle1 == 1; },
+      5s))
+      << oyente.resumen();
+  EXPECT_TRUE(oyente.esperar(
+      [](const Oido& o) {
+        return o.tipo == "object:state-changed:focused" && o.nombre == "Añadir" && o.detalle1 == 0;
+      },
+      5s))
+      << oyente.resumen();
+
+  // Two presses, two new lines, each told as a child added to the list.
+  AtspiAction* accion = atspi_accessible_get_action_iface(anadir);
+  ASSERT_NE(accion, nullptr);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_TRUE(atspi_action_do_action(accion, 0, nullptr));
+    const std::string linea = fmt::format("Línea {}", i);
+    EXPECT_TRUE(oyente.esperar(
+        [&](const Oido& o) {
+          return o.tipo == "object:children-changed:add" && o.nombre == "Líneas" && o.hijo == linea;
+        },
+        5s))
+        << oyente.resumen();
+  }
+  g_object_unref(accion);
+  r.leer(ventana);
+  EXPECT_TRUE(r.contiene({"label", "Línea 2"}));
+  g_object_unref(ventana);
 }
 
 }  // namespace

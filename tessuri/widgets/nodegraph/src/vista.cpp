@@ -21,6 +21,9 @@ constexpr uint8_t ROL_LISTITEM = 16;
 // a click: the runtime's own click tolerance.
 constexpr float TOLERANCIA_CLIC = 6.0f;
 constexpr float LADO_ASA = 10.0f;
+// The focus keys of node boxes, above any an application gives its own
+// views: node id + FOCO_NODO.
+constexpr uint64_t FOCO_NODO = uint64_t{1} << 62;
 
 Estilo absoluto(float left, float top, Dimension w, Dimension h) {
   Estilo s;
@@ -232,8 +235,12 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
     borde.raro().border = Border{descripcion.palette.wire, 2};
     caja.children.push_back(std::move(borde));
   }
-  if (descripcion.on_pan) caja.raro().draggable = pan_o_clic(descripcion.on_pan, std::move(clic));
-  else if (clic) caja.on_click = std::move(*clic);
+  // The pointer's press goes to the drag when there is one; the click
+  // message stays for a press from assistive technology, and the focus key
+  // lets Tab reach the node.
+  if (descripcion.on_pan) caja.raro().draggable = pan_o_clic(descripcion.on_pan, clic);
+  if (clic) caja.on_click = std::move(*clic);
+  caja.raro().focus_key = FOCO_NODO + id;
   return caja;
 }
 

@@ -248,7 +248,10 @@ TEST(Canvas, WhichHandlersExist) {
     EXPECT_FALSE(f->n(CABLES).on_click || f->n(CABLES).draggable) << k.que;
     size_t c = f->caja("a");
     EXPECT_EQ(bool(f->n(c).draggable), k.pan) << k.que;
-    EXPECT_EQ(f->n(c).on_click.has_value(), !k.pan) << k.que;
+    // The pointer drags (a drag without motion selects); the click message
+    // stays for assistive technology's press, and Tab reaches the box.
+    EXPECT_EQ(*f->n(c).on_click->get<Msg>(), "select 1") << k.que;
+    EXPECT_TRUE(f->n(c).focus_key) << k.que;
     EXPECT_TRUE(f->n(c + 1).draggable) << k.que;
     EXPECT_EQ(*f->n(c + 1).on_right_click->get<Msg>(), "menu 1") << k.que;
   }

@@ -3,7 +3,12 @@
 #include <atk-bridge.h>
 #include <glib.h>
 
+#include <atomic>
+#include <optional>
 #include <utility>
+
+#include "a11y/atk/escucha.hpp"
+#include "a11y/atk/nodo.hpp"
 
 namespace tessuri_ui::a11y::atk {
 namespace {
@@ -39,40 +44,59 @@ class AdaptadorAtk final : public eventloop::AdaptadorAccesible {
               publicar_(EventoAccesible{ventana, AccionPedida{a, id, std::nullopt}});
             },
             std::move(origen)),
-        ventana_(ventana) {}
-
-  // Up on the bus, and the first tree asked for at once: the client may
-  // read it before any frame would otherwise push it.
-  bool arrancar() {
-    preparar_util();
-    RAIZ = arbol_.aplicacion();
-    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
-      RAIZ = nullptr;
-      return false;
-    }
+        ventana_(ventana) {
     VIVO = this;
-    publicar_(EventoAccesible{ventana_, eventloop::ArbolInicialPedido{}});
-    return true;
+    // A client that starts listening asks for the whole tree; one that
+    // stops leaves the loop without trees to build.
+    escucha_.emplace([this](bool si) {
+      escuchando_.store(si);
+      if (si) publicar_(EventoAccesible{ventana_, eventloop::ArbolInicialPedido{}});
+      else publicar_(EventoAccesible{ventana_, eventloop::AccesibilidadDesactivada{}});
+    });
   }
 
   ~AdaptadorAtk() override {
-    if (VIVO != this) return;
-    atk_bridge_adaptor_cleanup();
+    escucha_.reset();
+    if (puente_) atk_bridge_adaptor_cleanup();
     VIVO = nullptr;
     RAIZ = nullptr;
   }
 
-  bool activo() const override { return true; }
+  bool activo() const override { return escuchando_.load() && !puente_fallido_; }
+
+  // On the UI thread: the bridge comes up with the first tree a listening
+  // client gets.
+  void update_if_active(const eventloop::ConstruirArbol& construir) override {
+    if (!activo() || !(puente_ || arrancar())) return;
+    arbol_.aplicar(construir());
+  }
+
+  bool sirviendo() const { return puente_ && activo(); }
 
   static inline AdaptadorAtk* VIVO = nullptr;
 
- protected:
-  void recibir(ActualizacionArbol u) override { arbol_.aplicar(std::move(u)); }
-
  private:
+  bool arrancar() {
+    preparar_util();
+    preparar_tipos();
+    RAIZ = arbol_.aplicacion();
+    if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+      RAIZ = nullptr;
+      puente_fallido_ = true;
+      return false;
+    }
+    puente_ = true;
+    return true;
+  }
+
   eventloop::PublicarAccesible publicar_;
   Arbol arbol_;
   uint64_t ventana_;
+  std::atomic<bool> escuchando_{false};
+  bool puente_ = false;
+  bool puente_fallido_ = false;
+  // Last: it calls back into the members above from its thread.
+  std::optional<EscuchaEstado> escucha_;
 };
 
 }  // namespace
@@ -80,15 +104,14 @@ class AdaptadorAtk final : public eventloop::AdaptadorAccesible {
 std::unique_ptr<eventloop::AdaptadorAccesible> crear_adaptador_atk(uint64_t ventana,
                                                                    eventloop::PublicarAccesible publicar,
                                                                    Arbol::Origen origen) {
-  if (AdaptadorAtk::VIVO == nullptr && cliente_escuchando()) {
-    auto a = std::make_unique<AdaptadorAtk>(ventana, std::move(publicar), std::move(origen));
-    if (a->arrancar()) return a;
-  }
+  if (AdaptadorAtk::VIVO == nullptr && hay_bus_de_sesion())
+    return std::make_unique<AdaptadorAtk>(ventana, std::move(publicar), std::move(origen));
   return std::make_unique<eventloop::AdaptadorNulo>();
 }
 
 bool atender() {
-  if (AdaptadorAtk::VIVO == nullptr) return false;
+  AdaptadorAtk* a = AdaptadorAtk::VIVO;
+  if (a == nullptr || !a->sirviendo()) return false;
   for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
   }
   return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The adapter's mirror of the runtime's last tree: one ATK object per
 // identity, the update's nodes, the focus, and the way back for requests.
+// Each update is compared with the last one and what changed is told to
+// ATK's listeners (the bridge): the focus, states, names, text, children.
 //
 //   Arbol a(publicar_accion, origen);
 //   a.aplicar(std::move(actualizacion));
@@ -33,8 +35,9 @@ class Arbol {
   Arbol& operator=(const Arbol&) = delete;
 
   // Takes the runtime's new tree: objects of identities that left are
-  // released, new ones made, and a moved focus told to ATK.
+  // released, new ones made, and the changes told to ATK.
   void aplicar(ActualizacionArbol u);
+  std::size_t tamano() const { return entradas_.size(); }
 
   // The application object ATK hands out as its root; the window is its
   // only child.
@@ -51,10 +54,12 @@ class Arbol {
     NodoA11y nodo;
     AtkObject* objeto = nullptr;
     uint64_t padre = 0;  // 0: the application
+    uint32_t vista = 0;  // the last update that held it
   };
   std::unordered_map<uint64_t, Entrada> entradas_;
   AtkObject* aplicacion_ = nullptr;
   uint64_t foco_ = 0;
+  uint32_t vista_ = 0;
   Pedir pedir_;
   Origen origen_;
 };

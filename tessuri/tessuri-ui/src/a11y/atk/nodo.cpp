@@ -4,37 +4,27 @@
 #include <array>
 
 #include "a11y/atk/arbol.hpp"
+#include "a11y/atk/nodo_gobject.hpp"
 
 // A GObject type of our own: ATK asks each object for its parent, children,
 // state, extents and actions, and every answer is read from the tree.
+namespace tessuri_ui::a11y::atk {
 namespace {
 
-using tessuri_ui::a11y::atk::Arbol;
-using tessuri_ui::eventloop::AccionAccesible;
-using tessuri_ui::eventloop::NodoA11y;
-using tessuri_ui::eventloop::RolAccesible;
-
-struct TessuriNodo {
-  AtkObject padre;
-  Arbol* arbol;
-  uint64_t id;  // 0 is the application object
-};
-struct TessuriNodoClass {
-  AtkObjectClass padre;
-};
+using eventloop::AccionAccesible;
+using eventloop::NodoA11y;
+using eventloop::RolAccesible;
 
 void componente_init(AtkComponentIface* iface);
 void accion_init(AtkActionIface* iface);
+
+}  // namespace
 
 G_DEFINE_TYPE_WITH_CODE(TessuriNodo, tessuri_nodo, ATK_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, componente_init)
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, accion_init))
 
-TessuriNodo* de(gpointer o) { return reinterpret_cast<TessuriNodo*>(o); }
-const NodoA11y* datos(gpointer o) {
-  auto* n = de(o);
-  return n->arbol ? n->arbol->nodo(n->id) : nullptr;
-}
+namespace {
 
 gint n_hijos(AtkObject* o) {
   auto* n = de(o);
@@ -89,7 +79,11 @@ AtkRole rol(AtkObject* o) {
   auto* n = de(o);
   if (n->id == 0) return ATK_ROLE_APPLICATION;
   const NodoA11y* d = datos(o);
-  return d ? tessuri_ui::a11y::atk::rol_atk(d->rol) : ATK_ROLE_INVALID;
+  if (!d) return ATK_ROLE_INVALID;
+  // A text leaf without a role of its own reads as static text, as readers
+  // expect of a line, not as an empty panel.
+  if (d->rol == RolAccesible::Generic && d->etiqueta && d->hijos.empty()) return ATK_ROLE_STATIC;
+  return rol_atk(d->rol);
 }
 
 AtkStateSet* estados(AtkObject* o) {
@@ -100,44 +94,11 @@ AtkStateSet* estados(AtkObject* o) {
     if (n->id != 0 || !n->arbol) atk_state_set_add_state(s, ATK_STATE_DEFUNCT);
     return s;
   }
-  atk_state_set_add_state(s, ATK_STATE_VISIBLE);
-  atk_state_set_add_state(s, ATK_STATE_SHOWING);
-  if (!d->deshabilitado) {
-    atk_state_set_add_state(s, ATK_STATE_ENABLED);
-    atk_state_set_add_state(s, ATK_STATE_SENSITIVE);
-  }
-  if (n->id == 1) atk_state_set_add_state(s, ATK_STATE_ACTIVE);
-  if (d->ofrece(AccionAccesible::Focus)) atk_state_set_add_state(s, ATK_STATE_FOCUSABLE);
+  const uint64_t bits = estados_de(*d, n->id == 1);
+  for (int k = 0; k < ATK_STATE_LAST_DEFINED; ++k)
+    if ((bits >> k) & 1u) atk_state_set_add_state(s, static_cast<AtkStateType>(k));
   if (n->arbol->foco() == n->id && n->id != 1) atk_state_set_add_state(s, ATK_STATE_FOCUSED);
-  if (d->marcado) {
-    atk_state_set_add_state(s, ATK_STATE_CHECKABLE);
-    if (*d->marcado) atk_state_set_add_state(s, ATK_STATE_CHECKED);
-  }
-  if (d->expandido) {
-    atk_state_set_add_state(s, ATK_STATE_EXPANDABLE);
-    if (*d->expandido) atk_state_set_add_state(s, ATK_STATE_EXPANDED);
-  }
-  if (d->solo_lectura) atk_state_set_add_state(s, ATK_STATE_READ_ONLY);
-  if (d->requerido) atk_state_set_add_state(s, ATK_STATE_REQUIRED);
-  if (d->rol == RolAccesible::MultilineTextbox) atk_state_set_add_state(s, ATK_STATE_MULTI_LINE);
   return s;
-}
-
-void tessuri_nodo_class_init(TessuriNodoClass* k) {
-  AtkObjectClass* a = ATK_OBJECT_CLASS(k);
-  a->get_n_children = n_hijos;
-  a->ref_child = ref_hijo;
-  a->get_parent = padre_de;
-  a->get_index_in_parent = indice_en_padre;
-  a->get_name = nombre;
-  a->get_description = descripcion;
-  a->get_role = rol;
-  a->ref_state_set = estados;
-}
-
-void tessuri_nodo_init(TessuriNodo* n) {
-  n->arbol = nullptr;
-  n->id = 0;
 }
 
 // Extents: window pixels plus the window's place on the screen.
@@ -214,14 +175,73 @@ void accion_init(AtkActionIface* iface) {
 
 }  // namespace
 
-namespace tessuri_ui::a11y::atk {
+static void tessuri_nodo_class_init(TessuriNodoClass* k) {
+  AtkObjectClass* a = ATK_OBJECT_CLASS(k);
+  a->get_n_children = n_hijos;
+  a->ref_child = ref_hijo;
+  a->get_parent = padre_de;
+  a->get_index_in_parent = indice_en_padre;
+  a->get_name = nombre;
+  a->get_description = descripcion;
+  a->get_role = rol;
+  a->ref_state_set = estados;
+}
 
-AtkObject* nodo_nuevo(Arbol* arbol, uint64_t id) {
-  auto* n = de(g_object_new(tessuri_nodo_get_type(), nullptr));
+static void tessuri_nodo_init(TessuriNodo* n) {
+  n->arbol = nullptr;
+  n->id = 0;
+}
+
+Clase clase_de(const NodoA11y& n) {
+  if (n.rol == RolAccesible::Textbox || n.rol == RolAccesible::MultilineTextbox) return Clase::Texto;
+  return n.valor ? Clase::Valor : Clase::Comun;
+}
+
+const char* texto_de(const NodoA11y& d) { return d.valor ? d.valor->c_str() : ""; }
+
+uint64_t estados_de(const NodoA11y& d, bool ventana) {
+  uint64_t s = 0;
+  auto poner = [&s](AtkStateType t) { s |= uint64_t{1} << t; };
+  poner(ATK_STATE_VISIBLE);
+  poner(ATK_STATE_SHOWING);
+  if (!d.deshabilitado) {
+    poner(ATK_STATE_ENABLED);
+    poner(ATK_STATE_SENSITIVE);
+  }
+  if (ventana) poner(ATK_STATE_ACTIVE);
+  if (d.ofrece(AccionAccesible::Focus)) poner(ATK_STATE_FOCUSABLE);
+  if (d.marcado) {
+    poner(ATK_STATE_CHECKABLE);
+    if (*d.marcado) poner(ATK_STATE_CHECKED);
+  }
+  if (d.expandido) {
+    poner(ATK_STATE_EXPANDABLE);
+    poner(*d.expandido ? ATK_STATE_EXPANDED : ATK_STATE_COLLAPSED);
+  }
+  if (d.solo_lectura) poner(ATK_STATE_READ_ONLY);
+  else if (clase_de(d) == Clase::Texto) poner(ATK_STATE_EDITABLE);
+  if (d.requerido) poner(ATK_STATE_REQUIRED);
+  if (d.rol == RolAccesible::MultilineTextbox) poner(ATK_STATE_MULTI_LINE);
+  else if (d.rol == RolAccesible::Textbox) poner(ATK_STATE_SINGLE_LINE);
+  return s;
+}
+
+AtkObject* nodo_nuevo(Arbol* arbol, uint64_t id, Clase clase) {
+  const GType tipo = clase == Clase::Texto   ? tessuri_nodo_texto_get_type()
+                     : clase == Clase::Valor ? tessuri_nodo_valor_get_type()
+                                             : tessuri_nodo_get_type();
+  auto* n = de(g_object_new(tipo, nullptr));
   n->arbol = arbol;
   n->id = id;
   atk_object_initialize(ATK_OBJECT(n), nullptr);
   return ATK_OBJECT(n);
+}
+
+void preparar_tipos() {
+  for (GType t : {tessuri_nodo_get_type(), tessuri_nodo_texto_get_type(), tessuri_nodo_valor_get_type()})
+    g_type_class_unref(g_type_class_ref(t));
+  for (GType t : {ATK_TYPE_COMPONENT, ATK_TYPE_ACTION, ATK_TYPE_TEXT, ATK_TYPE_VALUE})
+    g_type_default_interface_unref(g_type_default_interface_ref(t));
 }
 
 uint64_t nodo_id(AtkObject* o) { return de(o)->id; }

@@ -1,0 +1,246 @@
+#include "apoyo/lector.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace tessuri_ui::pruebas::lector {
+namespace {
+
+constexpr const char* MARCA = "TESSURI_ATSPI_BUS_PROPIO";
+constexpr const char* LAUNCHER = "/usr/libexec/at-spi-bus-launcher";
+
+bool programa(const char* p) { return access(p, X_OK) == 0; }
+
+std::string leer_archivo(const char* ruta) {
+  std::string r;
+  if (FILE* f = fopen(ruta, "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) r.append(buf, n);
+    fclose(f);
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string faltan() {
+  if (std::getenv("DISPLAY") == nullptr) return "sin DISPLAY";
+  if (!programa("/usr/bin/dbus-run-session") || !programa(LAUNCHER) || !programa("/usr/bin/xdotool") ||
+      !programa("/usr/bin/gdbus"))
+    return "faltan dbus-run-session, at-spi2-core, gdbus o xdotool";
+  return {};
+}
+
+bool en_sesion_propia() {
+  if (std::getenv(MARCA) != nullptr) return true;
+  const auto* caso = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string yo(4096, '\0');
+  yo.resize(static_cast<size_t>(readlink("/proc/self/exe", yo.data(), yo.size())));
+  // Into a file: the buses' daemons may outlive the session a moment and
+  // would hold a pipe open.
+  char ruta[] = "/tmp/tessuri-atspi-sesion-XXXXXX";
+  const int fd = mkstemp(ruta);
+  EXPECT_GE(fd, 0);
+  if (fd < 0) return false;
+  close(fd);
+  const std::string orden = fmt::format("{}=1 dbus-run-session -- {} --gtest_filter={}.{} >{} 2>&1", MARCA, yo,
+                                        caso->test_suite_name(), caso->name(), ruta);
+  const int estado = std::system(orden.c_str());
+  const std::string salida = leer_archivo(ruta);
+  unlink(ruta);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << salida;
+  EXPECT_NE(salida.find("[  PASSED  ] 1 test"), std::string::npos) << salida;
+  if (salida.find("[  SKIPPED ]") != std::string::npos) std::fputs(salida.c_str(), stdout);
+  return false;
+}
+
+Lanzador::Lanzador() {
+  pid_ = fork();
+  if (pid_ == 0) {
+    execl(LAUNCHER, LAUNCHER, "--launch-immediately", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+// TERM: the launcher then ends the bus daemon it started.
+Lanzador::~Lanzador() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+// Through gdbus, a process of its own: GLib's bus threads in this one would
+// not survive the fork of an application.
+bool Lanzador::listo() {
+  // The launcher started here must own the bus name first, or a call would
+  // start another that nobody ends.
+  for (int i = 0; i < 50; ++i) {
+    if (std::system("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+                    "--method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true") == 0)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+bool Lanzador::fijar(const char* propiedad, bool si) {
+  const std::string orden = fmt::format(
+      "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+      "org.freedesktop.DBus.Properties.Set org.a11y.Status {} '<{}>' >/dev/null 2>&1",
+      propiedad, si);
+  return listo() && std::system(orden.c_str()) == 0;
+}
+
+bool Lanzador::anunciar() { return fijar("ScreenReaderEnabled", true); }
+
+bool Lanzador::callar() { return fijar("IsEnabled", false) && fijar("ScreenReaderEnabled", false); }
+
+Hijo::~Hijo() {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+int Hijo::esperar(std::chrono::seconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  int estado = 0;
+  while (std::chrono::steady_clock::now() < fin) {
+    if (waitpid(pid, &estado, WNOHANG) == pid) {
+      pid = -1;
+      return estado;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+std::string nombre(AtspiAccessible* a) {
+  gchar* n = atspi_accessible_get_name(a, nullptr);
+  std::string r = n ? n : "";
+  g_free(n);
+  return r;
+}
+
+std::string rol(AtspiAccessible* a) {
+  gchar* n = atspi_accessible_get_role_name(a, nullptr);
+  std::string r = n ? n : "";
+  g_free(n);
+  return r;
+}
+
+bool enfocado(AtspiAccessible* a) {
+  AtspiStateSet* s = atspi_accessible_get_state_set(a);
+  const bool si = atspi_state_set_contains(s, ATSPI_STATE_FOCUSED);
+  g_object_unref(s);
+  return si;
+}
+
+Recorrido::~Recorrido() {
+  for (auto* o : objetos) g_object_unref(o);
+}
+
+void Recorrido::leer(AtspiAccessible* raiz) {
+  for (auto* o : objetos) g_object_unref(o);
+  vistos.clear();
+  objetos.clear();
+  std::function<void(AtspiAccessible*, int)> ir = [&](AtspiAccessible* a, int hondo) {
+    if (hondo > 64) return;
+    vistos.push_back({rol(a), nombre(a)});
+    objetos.push_back(static_cast<AtspiAccessible*>(g_object_ref(a)));
+    const gint n = atspi_accessible_get_child_count(a, nullptr);
+    for (gint i = 0; i < n; ++i)
+      if (AtspiAccessible* h = atspi_accessible_get_child_at_index(a, i, nullptr)) {
+        ir(h, hondo + 1);
+        g_object_unref(h);
+      }
+  };
+  ir(raiz, 0);
+}
+
+AtspiAccessible* Recorrido::buscar(const Visto& v) const {
+  for (size_t i = 0; i < vistos.size(); ++i)
+    if (vistos[i] == v) return objetos[i];
+  return nullptr;
+}
+
+AtspiAccessible* buscar_ventana(const std::string& titulo, std::chrono::milliseconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  do {
+    AtspiAccessible* escritorio = atspi_get_desktop(0);
+    const gint n = atspi_accessible_get_child_count(escritorio, nullptr);
+    for (gint i = 0; i < n; ++i) {
+      AtspiAccessible* app = atspi_accessible_get_child_at_index(escritorio, i, nullptr);
+      if (!app) continue;
+      AtspiAccessible* v = atspi_accessible_get_child_at_index(app, 0, nullptr);
+      g_object_unref(app);
+      if (v && nombre(v) == titulo) {
+        g_object_unref(escritorio);
+        return v;
+      }
+      if (v) g_object_unref(v);
+    }
+    g_object_unref(escritorio);
+    esperar([] { return false; }, std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < fin);
+  return nullptr;
+}
+
+bool esperar(const std::function<bool()>& listo, std::chrono::milliseconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  while (!listo()) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+Oyente::Oyente(const std::vector<std::string>& tipos) : tipos_(tipos) {
+  oyente_ = atspi_event_listener_new(recibir, this, nullptr);
+  for (const auto& t : tipos_) EXPECT_TRUE(atspi_event_listener_register(oyente_, t.c_str(), nullptr)) << t;
+}
+
+Oyente::~Oyente() {
+  for (const auto& t : tipos_) atspi_event_listener_deregister(oyente_, t.c_str(), nullptr);
+  g_object_unref(oyente_);
+}
+
+void Oyente::recibir(AtspiEvent* e, void* yo) {
+  Oido o;
+  o.tipo = e->type ? e->type : "";
+  if (e->source) {
+    o.rol = rol(e->source);
+    o.nombre = nombre(e->source);
+  }
+  o.detalle1 = e->detail1;
+  if (G_VALUE_HOLDS(&e->any_data, ATSPI_TYPE_ACCESSIBLE))
+    if (auto* h = static_cast<AtspiAccessible*>(g_value_get_object(&e->any_data))) o.hijo = nombre(h);
+  static_cast<Oyente*>(yo)->oidos_.push_back(std::move(o));
+  g_boxed_free(ATSPI_TYPE_EVENT, e);
+}
+
+bool Oyente::esperar(const std::function<bool(const Oido&)>& cumple, std::chrono::milliseconds limite) {
+  return lector::esperar(
+      [&] {
+        for (const Oido& o : oidos_)
+          if (cumple(o)) return true;
+        return false;
+      },
+      limite);
+}
+
+std::string Oyente::resumen() const {
+  std::string r;
+  for (const Oido& o : oidos_) r += fmt::format("{} [{} «{}»] {} {}\n", o.tipo, o.rol, o.nombre, o.detalle1, o.hijo);
+  return r;
+}
+
+}  // namespace tessuri_ui::pruebas::lector

@@ -29,8 +29,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <fmt/format.h>
 
@@ -73,6 +76,78 @@ double percentil(std::vector<double> v, double p) {
 }
 
 using Evento = tessuri_ui::UserEvent<Msg>;
+
+// The SDL source for a given time only: the loop's turns as the runtime's
+// own loop runs them, until the deadline.
+class Durante final : public tessuri_ui::eventloop::Fuente {
+ public:
+  Durante(tessuri_ui::eventloop::Fuente& f, tessuri_ui::eventloop::Instante fin) : f_(f), fin_(fin) {}
+  std::expected<tessuri_ui::eventloop::VentanaCreada, std::string> crear_ventana(
+      const tessuri_ui::eventloop::AtributosVentana& a) override {
+    return f_.crear_ventana(a);
+  }
+  std::unique_ptr<tessuri_ui::eventloop::AdaptadorAccesible> crear_adaptador(
+      uint64_t ventana, tessuri_ui::eventloop::PublicarAccesible publicar) override {
+    return f_.crear_adaptador(ventana, std::move(publicar));
+  }
+  tessuri_ui::eventloop::Instante ahora() const override { return f_.ahora(); }
+  void despertar() override { f_.despertar(); }
+  std::optional<double> frecuencia_refresco(uint64_t v) const override { return f_.frecuencia_refresco(v); }
+  void esperar(tessuri_ui::eventloop::Espera e) override {
+    using M = tessuri_ui::eventloop::Espera::Modo;
+    if (e.modo == M::Wait || (e.modo == M::WaitUntil && e.hasta > fin_)) e = tessuri_ui::eventloop::Espera::wait_until(fin_);
+    f_.esperar(e);
+  }
+  std::optional<tessuri_ui::eventloop::EventoShell> sacar() override { return f_.sacar(); }
+
+  // The turns of the runtime's loop, without its first resume.
+  void correr(tessuri_ui::eventloop::Manejador& m) {
+    namespace el = tessuri_ui::eventloop;
+    while (ahora() < fin_) {
+      esperar(hay_redibujos() ? el::Espera::poll() : espera());
+      while (auto e = sacar())
+        std::visit(
+            [&](auto& x) {
+              using T = std::decay_t<decltype(x)>;
+              if constexpr (std::is_same_v<T, el::EvVentana>) m.window_event(*this, x.ventana, std::move(x.evento));
+              else if constexpr (std::is_same_v<T, el::EvUsuario>) m.user_events(*this);
+              else if constexpr (std::is_same_v<T, el::EvAccion>) x.f(m, *this);
+            },
+            *e);
+      for (uint64_t id : tomar_redibujos()) m.window_event(*this, id, el::ev::RedrawRequested{});
+      m.about_to_wait(*this);
+    }
+  }
+
+ private:
+  tessuri_ui::eventloop::Fuente& f_;
+  tessuri_ui::eventloop::Instante fin_;
+};
+
+double cpu_ms() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return (double(r.ru_utime.tv_sec) + double(r.ru_stime.tv_sec)) * 1e3 +
+         (double(r.ru_utime.tv_usec) + double(r.ru_stime.tv_usec)) / 1e3;
+}
+
+// The process's CPU time and the frames drawn while the window runs its
+// loop for `segundos`.
+struct Consumo {
+  double cpu_ms = 0;
+  uint64_t rasterizados = 0, retenidos = 0;
+};
+Consumo en_marcha(tessuri_ui::eventloop::Manejador& m, tessuri_ui::eventloop::Fuente& fuente, double segundos,
+                  const std::function<void(tessuri_ui::eventloop::Shell&)>& antes = {}) {
+  namespace perf = tessuri_ui::eventloop::perf;
+  const uint64_t r0 = perf::RASTERIZADOS.load(), k0 = perf::RETENIDOS.load();
+  const double c0 = cpu_ms();
+  Durante d(fuente, fuente.ahora() + std::chrono::duration_cast<tessuri_ui::eventloop::Reloj::duration>(
+                                         std::chrono::duration<double>(segundos)));
+  if (antes) antes(d);
+  d.correr(m);
+  return {cpu_ms() - c0, perf::RASTERIZADOS.load() - r0, perf::RETENIDOS.load() - k0};
+}
 
 // One graph's rows.
 void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola,
@@ -239,6 +314,23 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   }
   fmt::print("  primer present: ventana y renderer {:.1f} ms + primer cuadro {:.1f} ms = {:.1f} ms\n", creacion,
              primero, creacion + primero);
+  // An idle window, then one 3 s press ripple (its frames paced to the
+  // display): the process's CPU share and the frames drawn.
+  {
+    const Consumo q = en_marcha(rt, fuente, 5.0);
+    fmt::print("  ventana quieta 5 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros rasterizados, {} retenidos\n", q.cpu_ms,
+               q.cpu_ms / 50.0, q.rasterizados, q.retenidos);
+    const Consumo o = en_marcha(rt, fuente, 3.0, [&](tessuri_ui::eventloop::Shell& s) {
+      st.ripples->trigger(~uint64_t{0}, 10, 10, tessuri_compositor::Color{1, 1, 1, 0.3f}, std::chrono::seconds(3),
+                          s.ahora());
+      st.redibujar_completo();
+      s.pedir_redibujo(st.window_id);
+    });
+    const auto hz = fuente.frecuencia_refresco(st.window_id);
+    fmt::print("  onda de 3 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros ({:.1f} por segundo, pantalla {} Hz)\n", o.cpu_ms,
+               o.cpu_ms / 30.0, o.rasterizados, double(o.rasterizados) / 3.0,
+               hz ? fmt::format("{:.0f}", *hz) : std::string("?"));
+  }
   rt.suspended(fuente);
 }
 

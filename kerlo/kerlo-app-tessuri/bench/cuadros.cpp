@@ -18,8 +18,10 @@
 //
 //   kerlo_app_tessuri_bench_cuadros [cuadros] [200|2450|ambos]
 //
-// Prints the median and p95 milliseconds of every kind beside its goal, and
-// the first present (window and renderer creation, then the first frame).
+// Prints the median and p95 milliseconds of every kind beside its goal, the
+// first present (window and renderer creation, then the first frame), and
+// the process's CPU time and frames over 5 s of an idle window and over a
+// 3 s press ripple.
 // With TESSURI_PERF unset it is set to `cuadros`, so the frame report's
 // split (view/mount/layout/paint/raster, mean/p95 µs) comes on standard
 // error once per kind, in the order above (idle frames take no sample).

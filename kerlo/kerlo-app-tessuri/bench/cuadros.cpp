@@ -1,23 +1,41 @@
-// The viewer's frames on a 200-node graph in a real window (1280×800, the X
-// server of DISPLAY), in one run. The graph comes from a synthetic verdict:
-// 8 seeds, 60 direct dependents, 132 further ones, 40 findings, fitted as
-// init fits it. Per round, each frame kind in turn:
-//   idle   a redraw with nothing changed (the render-cache fast path)
+// The viewer's frames in a real window (1280×800, the X server of DISPLAY),
+// on two graphs made from synthetic verdicts, each fitted as init fits it:
+//   200    8 seeds, 60 direct dependents, 132 further ones, 40 findings
+//   2450   one seed whose cone holds 2,450 symbols (980 direct) and eight
+//          small seeds whose cones lie inside it: about 9,800 mounted
+//          nodes and 4,300 wires
+// Per graph, each frame kind in turn, `cuadros` frames of it:
 //   full   a redraw after a selection change
 //   pan    a redraw after a canvas drag step
-//   zoom   a redraw after a wheel notch (up and down in turn)
+//   zoom   a redraw after a wheel step, sweeping from the minimum zoom to 1
+//          and back
+//   hover  a redraw after the pointer moved onto another node
+//   drag   a redraw after a header drag step of a node on the canvas
+//   idle   a redraw with nothing changed, beside a bare acquire and present
+//          of the same surface
+// On the large graph, pan, hover and drag sweep the zoom from the minimum to
+// 1 as well (a quarter of the frames at each of four zooms).
 //
-//   kerlo_app_tessuri_bench_cuadros [cuadros] [rondas]
+//   kerlo_app_tessuri_bench_cuadros [cuadros] [200|2450|ambos]
 //
-// Prints the median and p95 milliseconds of every kind over all rounds,
-// full against the 8.3 ms of a 120 Hz frame and pan and zoom against idle
-// (goals: full p95 ≤ 8.3 ms, pan and zoom ≤ 1.5 × idle).
+// Prints the median and p95 milliseconds of every kind beside its goal, the
+// first present (window and renderer creation, then the first frame), and
+// the process's CPU time and frames over 5 s of an idle window and over a
+// 3 s press ripple.
+// With TESSURI_PERF unset it is set to `cuadros`, so the frame report's
+// split (view/mount/layout/paint/raster, mean/p95 µs) comes on standard
+// error once per kind, in the order above (idle frames take no sample).
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <fmt/format.h>
 
@@ -26,65 +44,26 @@
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
 #include "kerlo_f0/extraer/cono.hpp"
+#include "apoyo/veredicto_sintetico.hpp"
 #include "medidas.hpp"
 #include "eventloop/sdl.hpp"
+#include "tessuri_widget_nodegraph/viewport.hpp"
 
 namespace {
 
 using bancos::ms_de;
 using namespace kerlo_app_tessuri;
-using kerlo_f0::grafo::ClaveSimbolo;
+namespace ng = tessuri_widget_nodegraph;
 
-constexpr int SEMILLAS = 8, DIRECTOS = 60, MAS_LEJOS = 132, HALLAZGOS = 40;
+bool grande = false;
 
-ClaveSimbolo clave(const char* tipo, int i) {
-  return {fmt::format("crates/c{:02}/src/m{}.rs", i % 17, i % 5), fmt::format("{}_{}", tipo, i)};
-}
-
-// Seed k reaches the direct dependents and the further ones of index ≡ k
-// (mod 8), and the further ones of the next seed too, so most further
-// nodes sit in two cones.
-Analisis veredicto_sintetico() {
-  Analisis a;
-  kerlo_f0::Veredicto& v = a.first;
-  v.evento_tanda.sha = "0123456789abcdef0123456789abcdef01234567";
-  v.evento_tanda.autor = "Banco <banco@example.com>";
-  v.evento_tanda.mensaje = "quita y reforma el núcleo\n";
-  v.ms = 900;
-  auto& conos = a.second;
-  for (int k = 0; k < SEMILLAS; ++k) {
-    kerlo_f0::extraer::veredicto::ConoPorSemilla s;
-    s.semilla = clave("semilla", k);
-    for (int i = k; i < DIRECTOS; i += SEMILLAS) s.directos.push_back(clave("directo", i));
-    s.cono = s.directos;
-    for (int i = 0; i < MAS_LEJOS; ++i)
-      if (i % SEMILLAS == k || i % SEMILLAS == (k + 1) % SEMILLAS) s.cono.push_back(clave("lejano", i));
-    std::sort(s.directos.begin(), s.directos.end());
-    std::sort(s.cono.begin(), s.cono.end());
-    conos.por_semilla.push_back(std::move(s));
-  }
-  conos.archivos.resize(85, "crates/c00/src/m0.rs");
-  conos.nodos = 4000;
-  conos.aristas = 9000;
-  // Findings on seeds and direct dependents, every detector and both tones.
-  for (int i = 0; i < HALLAZGOS; ++i) {
-    const ClaveSimbolo c = i < SEMILLAS ? clave("semilla", i) : clave("directo", i - SEMILLAS);
-    kerlo_f0::Hallazgo h;
-    h.detector = static_cast<kerlo_f0::Detector>(i % 5);
-    h.tono = i % 3 == 0 ? kerlo_f0::Tono::Aviso : kerlo_f0::Tono::Info;
-    h.unidad = c.archivo + "::" + c.simbolo;
-    v.hallazgos.push_back(std::move(h));
-  }
-  return a;
-}
-
-// The viewer with the synthetic verdict in place of the analysis.
+// The viewer with a synthetic verdict in place of the analysis.
 struct Banco {
   using Model = kerlo_app_tessuri::Model;
   using Msg = kerlo_app_tessuri::Msg;
   static std::string titulo() { return std::string(TITULO); }
   static Model init(tessuri_ui::Handle<Msg>& h) {
-    return modelo_de_analisis(veredicto_sintetico(), h.tamano_superficie());
+    return modelo_de_analisis(grande ? pruebas::veredicto_2450() : pruebas::veredicto_200(), h.tamano_superficie());
   }
   static Model update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h) {
     return actualizar(std::move(m), std::move(msg), h.tamano_superficie());
@@ -93,78 +72,296 @@ struct Banco {
 };
 
 double percentil(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size() - 1) + 0.5))];
+}
+
+using Evento = tessuri_ui::UserEvent<Msg>;
+
+// The SDL source for a given time only: the loop's turns as the runtime's
+// own loop runs them, until the deadline.
+class Durante final : public tessuri_ui::eventloop::Fuente {
+ public:
+  Durante(tessuri_ui::eventloop::Fuente& f, tessuri_ui::eventloop::Instante fin) : f_(f), fin_(fin) {}
+  std::expected<tessuri_ui::eventloop::VentanaCreada, std::string> crear_ventana(
+      const tessuri_ui::eventloop::AtributosVentana& a) override {
+    return f_.crear_ventana(a);
+  }
+  std::unique_ptr<tessuri_ui::eventloop::AdaptadorAccesible> crear_adaptador(
+      uint64_t ventana, tessuri_ui::eventloop::PublicarAccesible publicar) override {
+    return f_.crear_adaptador(ventana, std::move(publicar));
+  }
+  tessuri_ui::eventloop::Instante ahora() const override { return f_.ahora(); }
+  void despertar() override { f_.despertar(); }
+  std::optional<double> frecuencia_refresco(uint64_t v) const override { return f_.frecuencia_refresco(v); }
+  void esperar(tessuri_ui::eventloop::Espera e) override {
+    using M = tessuri_ui::eventloop::Espera::Modo;
+    if (e.modo == M::Wait || (e.modo == M::WaitUntil && e.hasta > fin_)) e = tessuri_ui::eventloop::Espera::wait_until(fin_);
+    f_.esperar(e);
+  }
+  std::optional<tessuri_ui::eventloop::EventoShell> sacar() override { return f_.sacar(); }
+
+  // The turns of the runtime's loop, without its first resume.
+  void correr(tessuri_ui::eventloop::Manejador& m) {
+    namespace el = tessuri_ui::eventloop;
+    while (ahora() < fin_) {
+      esperar(hay_redibujos() ? el::Espera::poll() : espera());
+      while (auto e = sacar())
+        std::visit(
+            [&](auto& x) {
+              using T = std::decay_t<decltype(x)>;
+              if constexpr (std::is_same_v<T, el::EvVentana>) m.window_event(*this, x.ventana, std::move(x.evento));
+              else if constexpr (std::is_same_v<T, el::EvUsuario>) m.user_events(*this);
+              else if constexpr (std::is_same_v<T, el::EvAccion>) x.f(m, *this);
+            },
+            *e);
+      for (uint64_t id : tomar_redibujos()) m.window_event(*this, id, el::ev::RedrawRequested{});
+      m.about_to_wait(*this);
+    }
+  }
+
+ private:
+  tessuri_ui::eventloop::Fuente& f_;
+  tessuri_ui::eventloop::Instante fin_;
+};
+
+double cpu_ms() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return (double(r.ru_utime.tv_sec) + double(r.ru_stime.tv_sec)) * 1e3 +
+         (double(r.ru_utime.tv_usec) + double(r.ru_stime.tv_usec)) / 1e3;
+}
+
+// The process's CPU time and the frames drawn while the window runs its
+// loop for `segundos`.
+struct Consumo {
+  double cpu_ms = 0;
+  uint64_t rasterizados = 0, retenidos = 0;
+};
+Consumo en_marcha(tessuri_ui::eventloop::Manejador& m, tessuri_ui::eventloop::Fuente& fuente, double segundos,
+                  const std::function<void(tessuri_ui::eventloop::Shell&)>& antes = {}) {
+  namespace perf = tessuri_ui::eventloop::perf;
+  const uint64_t r0 = perf::RASTERIZADOS.load(), k0 = perf::RETENIDOS.load();
+  const double c0 = cpu_ms();
+  Durante d(fuente, fuente.ahora() + std::chrono::duration_cast<tessuri_ui::eventloop::Reloj::duration>(
+                                         std::chrono::duration<double>(segundos)));
+  if (antes) antes(d);
+  d.correr(m);
+  return {cpu_ms() - c0, perf::RASTERIZADOS.load() - r0, perf::RETENIDOS.load() - k0};
+}
+
+// One graph's rows.
+void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola,
+           int cuadros) {
+  namespace redraw = tessuri_ui::eventloop::redraw;
+  const auto t0 = std::chrono::steady_clock::now();
+  tessuri_ui::Runtime<Banco> rt(tessuri_ui::Handle<Msg>::proxy(cola));
+  rt.resumed(fuente);
+  tessuri_ui::RuntimeState<Banco>& st = *rt.state;
+  const double creacion = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  // The window's own events (map, expose, focus) are read and dropped:
+  // only the frames are measured.
+  auto vaciar = [&] {
+    while (fuente.sacar()) {
+    }
+  };
+  auto redibujar = [&] { redraw::handle_redraw(st, rt.handle, fuente); };
+  vaciar();
+  // The first full frame also loads the fonts and shapes every text.
+  const double primero = ms_de(redibujar);
+  vaciar();
+  const Model& m = *st.model;
+  const size_t montados = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
+  fmt::print("· grafo {} nodos, {} aristas, {} hallazgos · {} nodos montados · pantalla {}x{} · zoom {:.3f}\n",
+             m.grafo.nodos.size(), m.grafo.aristas.size(), m.grafo.hallazgos.size(), montados, st.surface->width(),
+             st.surface->height(), m.vista.zoom);
+
+  // The zooms the large graph's rows sweep, from the fitted one (the
+  // minimum) to 1.
+  const float z0 = st.model->vista.zoom;
+  const std::vector<float> zooms = grande ? std::vector<float>{z0, z0 + (1 - z0) / 3, z0 + 2 * (1 - z0) / 3, 1.0f}
+                                          : std::vector<float>{z0};
+  auto ir_a_zoom = [&](float z) {
+    const float d = -10.0f * std::log(z / st.model->vista.zoom);
+    if (std::abs(d) > 1e-6f) rt.dispatch_model(fuente, Msg{Msg::Zoom{d}});
+    redibujar();
+    vaciar();
+  };
+  auto zoom_de = [&](int i) { return zooms[size_t(i) * zooms.size() / size_t(cuadros)]; };
+
+  // Nodes whose centres lie on the canvas now, in window pixels.
+  auto visibles = [&] {
+    std::vector<std::pair<uint32_t, std::array<double, 2>>> r;
+    const auto [w, h] = lienzo(std::pair{st.surface->width(), st.surface->height()}, false);
+    const Model& mo = *st.model;
+    const ng::NodegraphMetrics me = metricas();
+    for (const NodoVista& n : mo.grafo.nodos) {
+      auto [x, y] = posicion_efectiva(mo, n);
+      const float cx = mo.vista.pan.x + mo.vista.zoom * (x + me.node_width / 2);
+      const float cy = mo.vista.pan.y + mo.vista.zoom * (y + me.header_height / 2);
+      if (cx > 0 && cx < w && cy > 0 && cy < h) r.push_back({n.id, {double(cx), double(cy + ALTO_BARRA)}});
+    }
+    return r;
+  };
+
+  struct Fila {
+    const char* nombre;
+    std::vector<double> ms;
+    double meta;
+    std::string extra;
+  };
+  std::vector<Fila> filas;
+  const double meta = grande ? 16.7 : 8.3;  // display rate: 60 Hz on the large graph, 120 Hz on the small
+
+  {  // full
+    std::vector<double> v;
+    for (int i = 0; i < cuadros; ++i) {
+      rt.dispatch_model(fuente, Msg{Msg::Seleccionar{uint32_t(i % m.grafo.nodos.size())}});
+      v.push_back(ms_de(redibujar));
+      vaciar();
+    }
+    filas.push_back({"lleno", v, grande ? 0 : 8.3, ""});
+  }
+  {  // pan
+    std::vector<double> v;
+    for (int i = 0; i < cuadros; ++i) {
+      if (zoom_de(i) != st.model->vista.zoom) ir_a_zoom(zoom_de(i));
+      const float d = i % 2 ? -3.0f : 3.0f;
+      rt.dispatch_model(fuente, Msg{Msg::Pan{d, d}});
+      v.push_back(ms_de(redibujar));
+      vaciar();
+    }
+    filas.push_back({"pan", v, meta, ""});
+    ir_a_zoom(z0);
+  }
+  {  // zoom: the minimum to 1 and back, twice
+    std::vector<double> v;
+    const int tramo = std::max(1, cuadros / 4);
+    const float paso = grande ? -10.0f * std::log(1.0f / z0) / float(tramo) : 1.0f;
+    for (int i = 0; i < cuadros; ++i) {
+      const bool sube = (i / tramo) % 2 == 0;
+      rt.dispatch_model(fuente, Msg{Msg::Zoom{sube ? paso : -paso}});
+      v.push_back(ms_de(redibujar));
+      vaciar();
+    }
+    filas.push_back({"zoom", v, meta, fmt::format("zoom {:.3f}…{:.3f}", z0, grande ? 1.0f : ng::zoom_step(z0, -1))});
+    ir_a_zoom(z0);
+  }
+  {  // hover: the pointer onto another visible node every frame
+    std::vector<double> v;
+    int llenos = 0;
+    for (int i = 0; i < cuadros; ++i) {
+      if (zoom_de(i) != st.model->vista.zoom) ir_a_zoom(zoom_de(i));
+      auto vis = visibles();
+      if (vis.empty()) continue;
+      const auto& p = vis[size_t(i) % vis.size()].second;
+      const uint64_t antes = redraw::RETENIDOS.load();
+      rt.on_cursor_moved(fuente, tessuri_ui::eventloop::ev::CursorMoved{0, p[0], p[1]});
+      v.push_back(ms_de(redibujar));
+      if (redraw::RETENIDOS.load() == antes) ++llenos;
+      vaciar();
+    }
+    filas.push_back({"hover", v, meta, fmt::format("{} de {} cuadros completos", llenos, v.size())});
+    rt.on_cursor_moved(fuente, tessuri_ui::eventloop::ev::CursorMoved{0, 2, 2});
+    ir_a_zoom(z0);
+  }
+  {  // drag: a header drag step of a node on the canvas
+    std::vector<double> v;
+    std::optional<uint32_t> nodo;
+    for (int i = 0; i < cuadros; ++i) {
+      if (zoom_de(i) != st.model->vista.zoom) {
+        ir_a_zoom(zoom_de(i));
+        nodo.reset();
+      }
+      if (!nodo) {
+        auto vis = visibles();
+        if (vis.empty()) continue;
+        nodo = vis[vis.size() / 2].first;
+      }
+      const float d = i % 2 ? -3.0f : 3.0f;
+      rt.dispatch_model(fuente, Msg{Msg::MoverNodo{*nodo, d, d}});
+      v.push_back(ms_de(redibujar));
+      vaciar();
+    }
+    filas.push_back({"drag", v, meta, ""});
+    ir_a_zoom(z0);
+  }
+  {  // idle against a bare present
+    std::vector<double> v, piso;
+    int lentos = 0;
+    redibujar();
+    vaciar();
+    for (int i = 0; i < cuadros; ++i) {
+      piso.push_back(ms_de([&] {
+        auto frame = st.surface->acquire();
+        if (frame) st.surface->present(std::move(*frame), *st.gpu);
+      }));
+      const uint64_t antes = redraw::RETENIDOS.load();
+      v.push_back(ms_de(redibujar));
+      if (redraw::RETENIDOS.load() != antes + 1) ++lentos;
+      vaciar();
+    }
+    const double p = percentil(piso, 0.95);
+    filas.push_back({"quieto", v, 1.2 * p,
+                     fmt::format("present desnudo p95 {:.2f} ms{}", p,
+                                 lentos ? fmt::format(" · ¡{} no fueron rápidos!", lentos) : std::string())});
+  }
+  for (const Fila& f : filas) {
+    const double p50 = percentil(f.ms, 0.5), p95 = percentil(f.ms, 0.95);
+    std::string meta_txt = f.meta > 0 ? fmt::format("meta ≤ {:.2f} ms · {}", f.meta, p95 <= f.meta ? "cumple" : "NO cumple")
+                                      : std::string("sin meta");
+    fmt::print("  {:7} mediana {:7.2f} ms · p95 {:7.2f} ms · {}{}{}\n", f.nombre, p50, p95, meta_txt,
+               f.extra.empty() ? "" : " · ", f.extra);
+  }
+  fmt::print("  primer present: ventana y renderer {:.1f} ms + primer cuadro {:.1f} ms = {:.1f} ms\n", creacion,
+             primero, creacion + primero);
+  // An idle window, then one 3 s press ripple (its frames paced to the
+  // display): the process's CPU share and the frames drawn.
+  {
+    const Consumo q = en_marcha(rt, fuente, 5.0);
+    fmt::print("  ventana quieta 5 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros rasterizados, {} retenidos\n", q.cpu_ms,
+               q.cpu_ms / 50.0, q.rasterizados, q.retenidos);
+    const Consumo o = en_marcha(rt, fuente, 3.0, [&](tessuri_ui::eventloop::Shell& s) {
+      st.ripples->trigger(~uint64_t{0}, 10, 10, tessuri_compositor::Color{1, 1, 1, 0.3f}, std::chrono::seconds(3),
+                          s.ahora());
+      st.redibujar_completo();
+      s.pedir_redibujo(st.window_id);
+    });
+    const auto hz = fuente.frecuencia_refresco(st.window_id);
+    fmt::print("  onda de 3 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros ({:.1f} por segundo, pantalla {} Hz)\n", o.cpu_ms,
+               o.cpu_ms / 30.0, o.rasterizados, double(o.rasterizados) / 3.0,
+               hz ? fmt::format("{:.0f}", *hz) : std::string("?"));
+  }
+  rt.suspended(fuente);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int cuadros = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-  const int rondas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int cuadros = argc > 1 ? std::max(4, std::atoi(argv[1])) : 180;
+  const std::string cuales = argc > 2 ? argv[2] : "ambos";
   if (std::getenv("DISPLAY") == nullptr) {
     fmt::print(stderr, "cuadros: hace falta DISPLAY\n");
     return 1;
   }
+  // The frame report, one line per kind (read once, before the first frame).
+  setenv("TESSURI_PERF", std::to_string(cuadros).c_str(), 0);
   auto bucle = tessuri_ui::eventloop::SdlEventLoop::crear();
   if (!bucle) {
     fmt::print(stderr, "cuadros: {}\n", bucle.error());
     return 1;
   }
   tessuri_ui::eventloop::Fuente& fuente = **bucle;
-  using Evento = tessuri_ui::UserEvent<Msg>;
   auto cola = std::make_shared<tessuri_ui::eventloop::Cola<Evento>>([&] { fuente.despertar(); });
-  {
-    tessuri_ui::Runtime<Banco> rt(tessuri_ui::Handle<Msg>::proxy(cola));
-    rt.resumed(fuente);
-    tessuri_ui::RuntimeState<Banco>& st = *rt.state;
-    // The window's own events (map, expose, focus) are read and dropped:
-    // only the frames are measured.
-    auto vaciar = [&] {
-      while (fuente.sacar()) {
-      }
-    };
-    auto redibujar = [&] { tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, fuente); };
-    vaciar();
-    // The first full frame also loads the fonts and shapes every text.
-    const double primero = ms_de(redibujar);
-    vaciar();
-    const size_t nodos = st.model ? st.model->grafo.nodos.size() : 0;
-    const size_t aristas = st.model ? st.model->grafo.aristas.size() : 0;
-    fmt::print(
-        "pantalla {}x{} · grafo {} nodos, {} aristas, {} hallazgos · {} nodos montados · zoom {:.3f} · primer cuadro "
-        "{:.1f} ms\n",
-        st.surface->width(), st.surface->height(), nodos, aristas, st.model ? st.model->grafo.hallazgos.size() : 0,
-        st.render_cache ? st.render_cache->mounted.nodes.size() : 0, st.model ? st.model->vista.zoom : 0.f, primero);
-
-    std::vector<double> quieto, lleno, pan, zoom;
-    for (int r = 0; r < rondas; ++r)
-      for (int i = 0; i < cuadros; ++i) {
-        const uint64_t antes = tessuri_ui::eventloop::redraw::RETENIDOS.load();
-        quieto.push_back(ms_de(redibujar));
-        if (tessuri_ui::eventloop::redraw::RETENIDOS.load() != antes + 1)
-          fmt::print("¡el redibujo quieto no fue rápido!\n");
-        rt.dispatch_model(fuente, Msg{Msg::Seleccionar{uint32_t(i % 200)}});
-        lleno.push_back(ms_de(redibujar));
-        const float d = i % 2 ? -3.0f : 3.0f;
-        rt.dispatch_model(fuente, Msg{Msg::Pan{d, d}});
-        pan.push_back(ms_de(redibujar));
-        rt.dispatch_model(fuente, Msg{Msg::Zoom{i % 2 ? -1.0f : 1.0f}});
-        zoom.push_back(ms_de(redibujar));
-        vaciar();
-      }
-    const double q50 = percentil(quieto, 0.5);
-    auto linea = [&](const char* nombre, const std::vector<double>& v) {
-      const double p50 = percentil(v, 0.5), p95 = percentil(v, 0.95);
-      fmt::print("{:6} mediana {:.2f} ms · p95 {:.2f} ms · {:.2f}× el quieto · p95 {:.0f}% de 8.3 ms\n", nombre, p50,
-                 p95, p50 / q50, p95 / 8.3 * 100);
-    };
-    fmt::print("{} cuadros de cada clase\n", quieto.size());
-    linea("quieto", quieto);
-    linea("lleno", lleno);
-    linea("pan", pan);
-    linea("zoom", zoom);
-    rt.suspended(fuente);
+  fmt::print("{} cuadros de cada clase, p95 contra la meta\n", cuadros);
+  for (const char* g : {"200", "2450"}) {
+    if (cuales != "ambos" && cuales != g) continue;
+    grande = std::strcmp(g, "2450") == 0;
+    fmt::print("grafo de {} nodos\n", g);
+    std::fflush(stdout);
+    medir(fuente, cola, cuadros);
+    std::fflush(stdout);
   }
   cola->cerrar();
   return 0;

@@ -90,7 +90,8 @@ V panel(const Model& m, const Palette& p) {
   return V().style(e).fill(p.bg_panel_alt).children(tessuri_compositor::vistas(std::move(titulo), std::move(lista)));
 }
 
-V lienzo_del_grafo(const Model& m, const Palette& p) {
+// The canvas at its laid-out size: the widget describes only what meets it.
+V lienzo_del_grafo(const Model& m, const Palette& p, float ancho, float alto) {
   const GrafoVista& g = m.grafo;
 
   // One pass over the edges, so every edge asks in constant time.
@@ -138,6 +139,7 @@ V lienzo_del_grafo(const Model& m, const Palette& p) {
       [](float d) -> std::optional<Msg> { return Msg{Msg::Zoom{d}}; });
   s.pan = m.vista.pan;
   s.zoom = m.vista.zoom;
+  s.visible = ng::Vec2{ancho, alto};
   // The callbacks that read the maps above run inside this call.
   return ng::nodegraph_view_spec_ext(s, ng::NodegraphExtras<Msg>{});
 }
@@ -217,7 +219,12 @@ V pantalla(const Model& m) {
   caja.flex_shrink = 1;
   caja.flex_basis = lm::length(0);
   caja.min_size = {lm::length(0), lm::length(0)};
-  V lienzo = V().style(caja).children(tessuri_compositor::vistas(lienzo_del_grafo(m, p)));
+  // The graph is made once its box is known, so a large graph costs what
+  // lies on the canvas. The builder reads the model by reference: the
+  // runtime expands it right after this call, while the model stands.
+  V lienzo = V().style(caja).layout_builder([&m, p](float ancho, float alto) {
+    return lienzo_del_grafo(m, p, ancho, alto);
+  });
 
   lm::Estilo cuerpo;
   cuerpo.flex_direction = lm::FlexDirection::Row;

@@ -267,5 +267,62 @@ TEST_F(VentanaReal, UnaAnimacionDibujaALaFrecuenciaDeLaPantalla) {
       << h.stderr_;
 }
 
+// A press ripple of 3 s draws one frame per refresh while it runs, and none
+// once it has ended.
+void guion_onda() {
+  using eventloop::perf::RASTERIZADOS;
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) {
+    escribir("sin display");
+    return;
+  }
+  const unsigned long w = VENTANA_X.load();
+  escribir(fmt::format("rojo {}", esperar_pixel(d, w, 100, 100, 0xff0000)));
+  const std::string ws = std::to_string(w);
+  escribir(fmt::format("clic {}", xdotool({"mousemove", "--window", ws, "100", "100"}) && xdotool({"click", "1"})));
+  std::this_thread::sleep_for(300ms);
+  const uint64_t r0 = RASTERIZADOS.load();
+  std::this_thread::sleep_for(1s);
+  const uint64_t cuadros = RASTERIZADOS.load() - r0;
+  SDL_DisplayMode m{};
+  const int hz = SDL_GetCurrentDisplayMode(0, &m) == 0 && m.refresh_rate > 0 ? m.refresh_rate : 60;
+  escribir(fmt::format("onda {}", cuadros >= 10));
+  escribir(fmt::format("a lo sumo la frecuencia {}", cuadros <= uint64_t(hz) + hz / 10 + 2));
+  if (cuadros > uint64_t(hz) + hz / 10 + 2) escribir(fmt::format("{} cuadros en 1 s a {} Hz", cuadros, hz));
+  // Past the ripple's end the window draws nothing more.
+  std::this_thread::sleep_for(2500ms);
+  const uint64_t r1 = RASTERIZADOS.load();
+  std::this_thread::sleep_for(700ms);
+  escribir(fmt::format("quieta tras la onda {}", RASTERIZADOS.load() == r1));
+  pedir_cierre(d, w);
+  XCloseDisplay(d);
+}
+
+using PantallaOnda = PantallaCon<guion_onda>;
+
+struct VentanaXdotool : ConXdotool {
+  VentanaXdotool() : ConXdotool("tessuri-ventana-onda") {}
+};
+
+TEST_F(VentanaXdotool, UnaOndaDibujaALaFrecuenciaDeLaPantallaYLuegoNada) {
+  auto h = en_hijo([&] {
+    aislar_home();
+    Pantalla::vista = [](const ModeloPantalla&) {
+      return raiz(caja(0, 0, 200, 200)
+                      .fill(ROJO)
+                      .on_click(Nota{"clic"})
+                      .ripple(tessuri_compositor::RippleSpec{BLANCO, 7, std::chrono::milliseconds(3000)}));
+    };
+    run<PantallaOnda>();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
+  EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
+  EXPECT_EQ(lineas_propias(h.stderr_), (std::vector<std::string>{"rojo true", "clic true", "onda true",
+                                                                  "a lo sumo la frecuencia true",
+                                                                  "quieta tras la onda true"}))
+      << h.stderr_;
+}
+
 }  // namespace
 }  // namespace tessuri_ui::pruebas

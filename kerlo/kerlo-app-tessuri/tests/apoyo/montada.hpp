@@ -1,6 +1,7 @@
 #pragma once
 // The viewer's screen mounted and laid out as one frame would be, with the
-// default typesetter measuring its texts.
+// default typesetter measuring its texts and the layout builders expanded
+// at the sizes a first pass gives them, as the runtime does.
 //
 //   pruebas::Montada s(modelo, 1280, 800);
 //   s.rect(s.hijo(0, 1));   // the box of the root's second child
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "kerlo_app_tessuri/pantalla.hpp"
+#include "tessuri_compositor/layout_builder.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
@@ -26,7 +28,20 @@ struct Montada {
   tessuri_layout::ComputedLayout mapa;
   bool calculada = false;  // the layout succeeded (mapa holds it)
   Montada(const kerlo_app_tessuri::Model& modelo, float ancho, float alto) {
-    m = tessuri_compositor::render::montaje::mount(arbol, kerlo_app_tessuri::pantalla(modelo));
+    namespace lb = tessuri_compositor::layout_builder;
+    auto vista = kerlo_app_tessuri::pantalla(modelo);
+    if (lb::has_layout_builder(vista)) {
+      tessuri_layout::LayoutTree primero;
+      auto p = tessuri_compositor::render::montaje::mount(primero, std::move(vista));
+      tessuri_compositor::render::medicion::MedidaTexto medir{ts, p.text_measures};
+      auto r = primero.compute_with_measure_reciclando(p.root, ancho, alto, medir, {});
+      EXPECT_TRUE(r.has_value());
+      std::vector<lb::Constraints> tam;
+      if (r) tam = lb::collect_builder_constraints(p.nodes, *r);
+      size_t siguiente = 0;
+      vista = lb::expand_rec(kerlo_app_tessuri::pantalla(modelo), std::span<const lb::Constraints>(tam), siguiente);
+    }
+    m = tessuri_compositor::render::montaje::mount(arbol, std::move(vista));
     tessuri_compositor::render::medicion::MedidaTexto medir{ts, m.text_measures};
     auto r = arbol.compute_with_measure_reciclando(m.root, ancho, alto, medir, {});
     EXPECT_TRUE(r.has_value());

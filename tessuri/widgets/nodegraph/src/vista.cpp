@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_widget_nodegraph/wires.hpp"
+#include "visible.hpp"
 
 namespace tessuri_widget_nodegraph {
 
@@ -277,6 +279,13 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
                        alturas, extras.edge_anchor, &indices);
   const bool asas = m.edge_handles && (extras.on_edge_drag || extras.on_edge_drop);
   cables.insert(cables.end(), aristas.begin(), aristas.end());
+  // Off the canvas nothing is described: no pin, shadow or border reaches
+  // further out of a box than the margin.
+  // The compositor's culling switch turns this off too, so that tests can
+  // compare against the whole description.
+  const Ventana ventana(tessuri_compositor::render::rango::culling() ? descripcion.visible : std::nullopt,
+                        VISIBLE_MARGIN + m.pin_radius + 3 * std::max(m.shadow_blur, 0.0f));
+  std::erase_if(cables, [&](const WirePainted& c) { return !ventana.curva(c, m.wire_width); });
 
   AnyView lienzo;
   lienzo.style.size = {percent(1), percent(1)};
@@ -286,7 +295,8 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
   lienzo.children.reserve(nodos.size() + 2);
   lienzo.children.push_back(wires_layer(std::move(cables), m.wire_width, descripcion.flow_phase));
   for (size_t i = 0; i < nodos.size(); ++i)
-    lienzo.children.push_back(node_view(descripcion, nodos[i], m, z, alturas[i], std::move(cuerpos[i])));
+    if (ventana.caja(nodos[i].x, nodos[i].y, m.node_width, alturas[i]))
+      lienzo.children.push_back(node_view(descripcion, nodos[i], m, z, alturas[i], std::move(cuerpos[i])));
 
   // The record of edge k, if it produced one.
   auto registro = [&](size_t k) -> const WirePainted* {
@@ -308,6 +318,7 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
         Vec2 p = fin == ExtremoArista::Desde ? aristas[j].start : aristas[j].end;
         if (extras.active_drag && extras.active_drag->edge == k && extras.active_drag->end == fin)
           p = a_pantalla(extras.active_drag->pointer);
+        if (!ventana.caja(p.x - LADO_ASA / 2, p.y - LADO_ASA / 2, LADO_ASA, LADO_ASA)) continue;
         AnyView asa;
         asa.style = absoluto(p.x - LADO_ASA / 2, p.y - LADO_ASA / 2, length(LADO_ASA), length(LADO_ASA));
         asa.corner_radius = LADO_ASA / 2;

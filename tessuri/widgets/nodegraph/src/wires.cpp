@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/estilo.hpp"
 
@@ -184,6 +185,10 @@ AnyView wires_layer(std::vector<WirePainted> wires, float width, float flow_phas
           flujo = tessuri_raster::Stroke{0.9 * w, Join::Round, 4.0, Cap::Round, Cap::Round, {e, 2.4 * e},
                                          -double(flow_phase) * (e + 2.4 * e)};
         }
+        auto visible = [](tessuri_raster::Scene& e, const tessuri_raster::Stroke& st, const tessuri_raster::Affine& xf,
+                          Color colour, const tessuri_raster::BezPath& path) {
+          return tessuri_compositor::render::rango::stroke_visible(e, st, xf, colour, std::nullopt, path);
+        };
         const tessuri_raster::Point o{r.x, r.y};
         const tessuri_raster::Affine id;
         for (const WirePainted& c : cables) {
@@ -191,10 +196,12 @@ AnyView wires_layer(std::vector<WirePainted> wires, float width, float flow_phas
           tessuri_raster::BezPath path;
           path.move_to(k.p0);
           path.curve_to(k.p1, k.p2, k.p3);
-          escena.stroke(c.dashed ? discontinuo : solido, id, c.colour, std::nullopt, path);
+          // Most wires of a large graph lie off the canvas: those whose
+          // curve misses the visible clip are left out of the scene.
+          if (!visible(escena, c.dashed ? discontinuo : solido, id, c.colour, path)) continue;
           if (flujo) {
             Color claro{(c.colour.r + 1) / 2, (c.colour.g + 1) / 2, (c.colour.b + 1) / 2, 0.5f};
-            escena.stroke(*flujo, id, claro, std::nullopt, path);
+            visible(escena, *flujo, id, claro, path);
           }
         }
       });

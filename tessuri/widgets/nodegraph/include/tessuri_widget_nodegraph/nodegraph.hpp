@@ -75,7 +75,16 @@ struct NodegraphSpec {
   Vec2 pan{};
   float zoom = 1;
   float flow_phase = 0;  // above 0: dashes flow along every wire
+  // The canvas's own laid-out size, when the application knows it (a layout
+  // builder gives it): only the nodes, wires and edge handles that meet the
+  // canvas grown by `VISIBLE_MARGIN` are described, so a large graph costs
+  // what is on screen. What is drawn, hit and named stays the same.
+  std::optional<Vec2> visible{};  // ignored while the compositor's culling is off
 };
+
+// Layout pixels around the visible canvas within which nodes and wires are
+// still described: more than any pin, shadow or border reaches out of a box.
+inline constexpr float VISIBLE_MARGIN = 64;
 
 // An edge end being dragged, with the pointer in graph units.
 struct ArrastreArista {
@@ -149,6 +158,7 @@ NodegraphSpec<AnyMsg> encajar_descripcion(const NodegraphSpec<Msg>& s) {
   a.pan = s.pan;
   a.zoom = s.zoom;
   a.flow_phase = s.flow_phase;
+  a.visible = s.visible;
   return a;
 }
 

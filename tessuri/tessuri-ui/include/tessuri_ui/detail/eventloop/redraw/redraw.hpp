@@ -178,6 +178,10 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   if (st.drag && st.drag->payload) drop = render::hit::hit_test_drop(mounted.nodes, layout, cx, cy);
   tessuri_raster::Scene& escena = *st.scene;
   escena.reset();
+  // What misses the surface is left out of the scene; the target shows the
+  // same pixels.
+  std::optional<render::rango::VisibleClip> recorte_visible(std::in_place,
+                                                            tessuri_raster::Rect{0, 0, double(fw), double(fh)});
   render::cache::paint_cached(escena, mounted, layout, ts, hover.has_value(), hover.value_or(0), drop.has_value(),
                               drop.value_or(0), *st.repaint_cache);
   observar_boundaries(st, mounted, layout, hover, drop);
@@ -196,6 +200,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     render::rango::paint_range(escena, overlay->mounted, overlay->layout, ts, overlay->hover.has_value(),
                                overlay->hover.value_or(0), false, 0, 0, overlay->mounted.nodes.size(), xf);
   }
+  recorte_visible.reset();
   med.fin_paint();
 
   // The fingerprint is kept; with TESSURI_SKIP it is compared, and every

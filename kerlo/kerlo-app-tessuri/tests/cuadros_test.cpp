@@ -1,0 +1,279 @@
+// The viewer's frames through the real runtime over the scripted source: the
+// scene a frame paints with culling on (the compositor's and the canvas's)
+// rasterises to the same pixels as the same frame painted whole, on the
+// benchmark's graphs at several views and during a node drag; a node
+// brought in by a pan takes its click, and one dragged out of the canvas
+// and back is drawn where it lands.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "apoyo/arnes_de.hpp"
+#include "apoyo/veredicto_sintetico.hpp"
+#include "kerlo_app_tessuri/pantalla.hpp"
+#include "kerlo_app_tessuri/visor.hpp"
+#include "tessuri_compositor/render/rango.hpp"
+#include "tessuri_raster/imagen.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
+
+namespace kerlo_app_tessuri {
+namespace {
+
+using namespace std::chrono_literals;
+using tessuri_ui::eventloop::Shell;
+namespace ev = tessuri_ui::eventloop::ev;
+namespace rango = tessuri_compositor::render::rango;
+
+// The viewer on a synthetic verdict.
+struct Visor {
+  using Model = kerlo_app_tessuri::Model;
+  using Msg = kerlo_app_tessuri::Msg;
+  static inline bool grande = false;
+  static std::string titulo() { return std::string(TITULO); }
+  static Model init(tessuri_ui::Handle<Msg>& h) {
+    return modelo_de_analisis(grande ? pruebas::veredicto_2450() : pruebas::veredicto_200(), h.tamano_superficie());
+  }
+  static Model update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h) {
+    return actualizar(std::move(m), std::move(msg), h.tamano_superficie());
+  }
+  static tessuri_compositor::View<Msg> view(const Model& m) { return pantalla(m); }
+};
+using Runtime = tessuri_ui::Runtime<Visor>;
+using Arnes = tessuri_ui::pruebas::ArnesDe<Visor>;
+
+// A full frame now, culled or painted whole, its scene rasterised on the CPU.
+tessuri_raster::ImagenCpu cuadro(Runtime& rt, Shell& s, bool culling) {
+  auto& st = *rt.state;
+  rango::set_culling(culling);
+  st.invalidar_render();
+  st.redibujar_completo();
+  tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+  rango::set_culling(true);
+  auto im = tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1});
+  EXPECT_TRUE(im.has_value());
+  return im.value_or(tessuri_raster::ImagenCpu{});
+}
+
+size_t distintos(const tessuri_raster::ImagenCpu& a, const tessuri_raster::ImagenCpu& b) {
+  if (a.words.size() != b.words.size() || a.words.empty()) return SIZE_MAX;
+  size_t n = 0;
+  for (size_t i = 0; i < a.words.size(); ++i) n += a.words[i] != b.words[i];
+  return n;
+}
+
+// The node boxes the last frame mounted, by title.
+std::set<std::string> montados(const Runtime& rt) {
+  std::set<std::string> r;
+  const auto& st = *rt.state;
+  if (!st.render_cache) return r;
+  for (const auto& n : st.render_cache->mounted.nodes)
+    if (n.semantics && n.semantics->label && n.semantics->role == 16) r.insert(*n.semantics->label);
+  return r;
+}
+
+// Where node `id`'s header centre lies in the window, and its box.
+struct EnPantalla {
+  float x, y;  // the header's centre
+  float x0, y0, ancho, alto;
+};
+EnPantalla en_pantalla(const Model& m, uint32_t id) {
+  const NodoVista& n = *nodo_por_id(m.grafo, id);
+  const auto [gx, gy] = posicion_efectiva(m, n);
+  const auto me = metricas();
+  const float z = m.vista.zoom;
+  const float x0 = m.vista.pan.x + z * gx, y0 = ALTO_BARRA + m.vista.pan.y + z * gy;
+  return {x0 + z * me.node_width / 2, y0 + z * me.header_height / 2, x0, y0, z * me.node_width,
+          z * me.node_height(0, 0)};
+}
+
+// The node whose header lies nearest the canvas's centre.
+uint32_t nodo_central(const Runtime& rt) {
+  const Model& m = *rt.state->model;
+  const auto [w, h] = lienzo(std::pair{rt.state->surface->width(), rt.state->surface->height()}, false);
+  uint32_t mejor = 0;
+  float d = 1e30f;
+  for (const NodoVista& n : m.grafo.nodos) {
+    const EnPantalla p = en_pantalla(m, n.id);
+    const float e = std::hypot(p.x - w / 2, p.y - ALTO_BARRA - h / 2);
+    if (e < d) d = e, mejor = n.id;
+  }
+  return mejor;
+}
+
+// The title the widget gives node `id`.
+std::string titulo(const Model& m, uint32_t id) {
+  for (const auto& s : m.grafo.nodos_a_specs(m.posiciones))
+    if (s.id == id) return s.titulo;
+  return {};
+}
+
+TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
+  using Preparar = std::function<void(Runtime&, Shell&)>;
+  auto mensaje = [](Msg msg) { return [msg](Runtime& rt, Shell& s) { rt.dispatch_model(s, msg); }; };
+  // Node `id`'s box centred on the canvas at zoom 4.
+  auto en_un_nodo = [](uint32_t id) {
+    return [id](Runtime& rt, Shell& s) {
+      rt.dispatch_model(s, Msg{Msg::Zoom{-40}});
+      const Model& m = *rt.state->model;
+      const EnPantalla p = en_pantalla(m, id);
+      const auto [w, h] = lienzo(rt.state->surface->width() ? std::optional{std::pair{rt.state->surface->width(),
+                                                                                       rt.state->surface->height()}}
+                                                             : std::nullopt,
+                                 false);
+      rt.dispatch_model(s, Msg{Msg::Pan{w / 2 - (p.x0 + p.ancho / 2), ALTO_BARRA + h / 2 - (p.y0 + p.alto / 2)}});
+    };
+  };
+  struct Caso {
+    const char* que;
+    bool grande;
+    Preparar preparar;
+    bool arrastrar = false;  // a header drag of a node on the canvas, held
+  };
+  const std::vector<Caso> casos{
+      {"el grafo de 200 nodos encuadrado", false, [](Runtime&, Shell&) {}},
+      {"el grafo de 2450 nodos encuadrado", true, [](Runtime&, Shell&) {}},
+      {"el grafo de 200 nodos con el zoom mínimo", false, mensaje(Msg{Msg::Zoom{40}})},
+      {"el grafo de 2450 nodos con el zoom en un nodo", true, en_un_nodo(5)},
+      {"el grafo de 200 nodos con el zoom en un nodo", false, en_un_nodo(12)},
+      {"medio grafo de 2450 nodos fuera del lienzo", true, mensaje(Msg{Msg::Pan{460, 200}})},
+      {"pan y zoom fraccionarios", true,
+       [](Runtime& rt, Shell& s) {
+         rt.dispatch_model(s, Msg{Msg::Zoom{-7.3f}});
+         rt.dispatch_model(s, Msg{Msg::Pan{-123.37f, 311.61f}});
+       }},
+      {"durante el arrastre de un nodo", false, mensaje(Msg{Msg::Zoom{-10}}), true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Visor::grande = c.grande;
+    Arnes a;
+    size_t diferencias = SIZE_MAX, pixeles_vistos = 0;
+    bool arrastrando = false;
+    // The source keeps the order steps were scripted in: each step
+    // scripts the ones after it.
+    auto medir = [&](Runtime& rt, Shell& s) {
+      arrastrando = rt.state->drag.has_value();
+      const auto entero = cuadro(rt, s, false);
+      const auto recortado = cuadro(rt, s, true);
+      diferencias = distintos(entero, recortado);
+      for (uint32_t w : recortado.words) pixeles_vistos += w != 0xff000000u;
+      if (c.arrastrar) a.ventana(70ms, ev::MouseInput{0, false, ev::Boton::Left});
+    };
+    a.en(10ms, [&](Runtime& rt, Shell& s) {
+      c.preparar(rt, s);
+      if (c.arrastrar) {
+        const EnPantalla p = en_pantalla(*rt.state->model, nodo_central(rt));
+        a.ventana(30ms, ev::CursorMoved{0, p.x, p.y});
+        a.ventana(31ms, ev::MouseInput{0, true, ev::Boton::Left});
+        a.ventana(40ms, ev::CursorMoved{0, p.x + 20, p.y + 5});
+        a.ventana(50ms, ev::CursorMoved{0, p.x + 90, p.y + 40});
+      }
+      a.en(60ms, medir);
+    });
+    ASSERT_TRUE(a.correr());
+    EXPECT_EQ(diferencias, 0u);
+    EXPECT_GT(pixeles_vistos, 10000u);  // something was drawn
+    EXPECT_EQ(arrastrando, c.arrastrar);
+  }
+}
+
+// Below the canvas at the fitted view: node `id`, not described there.
+uint32_t nodo_bajo_el_lienzo(const Runtime& rt) {
+  const Model& m = *rt.state->model;
+  const auto [w, h] = lienzo(std::pair{rt.state->surface->width(), rt.state->surface->height()}, false);
+  for (const NodoVista& n : m.grafo.nodos) {
+    const EnPantalla p = en_pantalla(m, n.id);
+    if (p.x > 100 && p.x < w - 100 && p.y0 > ALTO_BARRA + h + 300) return n.id;
+  }
+  ADD_FAILURE() << "ningún nodo bajo el lienzo";
+  return 0;
+}
+
+TEST(Cuadros, UnClicTrasElPanSeleccionaElNodoQueEstabaFuera) {
+  Visor::grande = true;
+  Arnes a;
+  uint32_t id = 0;
+  std::string nombre;
+  bool descrito_antes = true, descrito_despues = false;
+  a.en(10ms, [&](Runtime& rt, Shell& s) {
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+    id = nodo_bajo_el_lienzo(rt);
+    nombre = titulo(*rt.state->model, id);
+    descrito_antes = montados(rt).count(nombre) > 0;
+    // The pan a canvas drag sends, bringing the node to the canvas's middle.
+    const EnPantalla p = en_pantalla(*rt.state->model, id);
+    rt.dispatch_model(s, Msg{Msg::Pan{0, 400 - p.y}});
+    const EnPantalla q = en_pantalla(*rt.state->model, id);
+    a.ventana(20ms, ev::CursorMoved{0, q.x, q.y + 8});
+    a.ventana(21ms, ev::MouseInput{0, true, ev::Boton::Left});
+    a.ventana(50ms, ev::MouseInput{0, false, ev::Boton::Left});
+    a.en(60ms, [&](Runtime& rt, Shell& s) {
+      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+      descrito_despues = montados(rt).count(nombre) > 0;
+    });
+  });
+  ASSERT_TRUE(a.correr());
+  EXPECT_FALSE(descrito_antes);
+  EXPECT_TRUE(descrito_despues);
+  ASSERT_TRUE(a.rt->state && a.rt->state->model);
+  EXPECT_EQ(a.rt->state->model->seleccion, std::optional<uint32_t>(id));
+}
+
+TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
+  Visor::grande = false;
+  Arnes a;
+  uint32_t id = 0;
+  std::string nombre;
+  bool descrito_fuera = true, descrito_dentro = false;
+  size_t diferencias = SIZE_MAX;
+  uint32_t pixel = 0, esperado = 1;
+  EnPantalla fin{};
+  a.en(10ms, [&](Runtime& rt, Shell& s) {
+    rt.dispatch_model(s, Msg{Msg::Zoom{-10}});
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+    id = nodo_central(rt);
+    nombre = titulo(*rt.state->model, id);
+    const EnPantalla p = en_pantalla(*rt.state->model, id);
+    // Out past the canvas's left edge and its margin, then back in.
+    a.ventana(20ms, ev::CursorMoved{0, p.x, p.y});
+    a.ventana(21ms, ev::MouseInput{0, true, ev::Boton::Left});
+    a.ventana(30ms, ev::CursorMoved{0, p.x - 20, p.y});
+    a.ventana(40ms, ev::CursorMoved{0, p.x - 1500, p.y});
+    a.ventana(50ms, ev::CursorMoved{0, p.x - 1490, p.y});
+    a.en(55ms, [&](Runtime& rt, Shell& s) {
+      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+      descrito_fuera = montados(rt).count(nombre) > 0;
+      const EnPantalla q = en_pantalla(*rt.state->model, id);
+      a.ventana(60ms, ev::CursorMoved{0, q.x + 1000, q.y + 10});
+      a.ventana(70ms, ev::CursorMoved{0, q.x + 1500, q.y + 30});
+      a.ventana(80ms, ev::MouseInput{0, false, ev::Boton::Left});
+      a.en(90ms, [&](Runtime& rt, Shell& s) {
+        fin = en_pantalla(*rt.state->model, id);
+        const auto entero = cuadro(rt, s, false);
+        const auto recortado = cuadro(rt, s, true);
+        diferencias = distintos(entero, recortado);
+        descrito_dentro = montados(rt).count(nombre) > 0;
+        // The body below the header, in the node's own colour.
+        pixel = recortado.pixel(uint32_t(fin.x0 + fin.ancho / 2), uint32_t(fin.y0 + fin.alto - 3));
+        const Color c = paleta_dark().bg_panel;
+        esperado = 0xff000000u | uint32_t(std::lround(c.r * 255)) << 16 | uint32_t(std::lround(c.g * 255)) << 8 |
+                   uint32_t(std::lround(c.b * 255));
+      });
+    });
+  });
+  ASSERT_TRUE(a.correr());
+  EXPECT_FALSE(descrito_fuera);
+  EXPECT_TRUE(descrito_dentro);
+  EXPECT_EQ(diferencias, 0u);
+  EXPECT_EQ(pixel, esperado) << fmt::format("{:08x} en {} {}", pixel, fin.x0, fin.y0);
+  // Back on the canvas, 20 px right of where it started.
+  EXPECT_GT(fin.x0, 0);
+}
+
+}  // namespace
+}  // namespace kerlo_app_tessuri

@@ -1,6 +1,7 @@
 // The layout pipeline: code points, graphemes, bidi levels and scripts;
-// a face per grapheme; items shaped with HarfBuzz; greedy lines at ICU
-// line breaks; metrics, alignment and the flat layout.
+// a face per grapheme; items shaped with HarfBuzz; ICU line breaks; then
+// the line steps of `lineas.hpp` (greedy lines, metrics, alignment and the
+// flat layout).
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
@@ -9,6 +10,7 @@
 
 #include "motor/armado.hpp"
 #include "motor/escritorio.hpp"
+#include "motor/lineas.hpp"
 #include "tessuri_text/motor.hpp"
 #include "texto/espacio.hpp"
 #include "texto/utf8.hpp"
@@ -18,9 +20,9 @@ namespace tessuri_text {
 using fuentes::Cara;
 using fuentes::Coleccion;
 using motor::Escritorio;
-using motor::GlifoForma;
 using motor::Grafema;
 using motor::Item;
+using motor::Tramo;
 
 Alineacion alineacion_de(uint8_t codigo) {
   return codigo <= 3 ? Alineacion(codigo) : Alineacion::Inicio;
@@ -87,12 +89,14 @@ bool puede_rtl(char32_t c) {
   }
 }
 
+// One text's pass through the analysis and shaping steps, which fill the
+// scratch in the order `build` calls them.
 struct Paso {
-  Escritorio& e;
-  Coleccion& col;
-  std::string_view t;
-  const std::vector<StyleBuilder::Segmento>& segs;
-  uint8_t nivel_base = 0;
+  Escritorio& e;                                    // the context's scratch, filled step by step
+  Coleccion& col;                                   // the fonts faces are chosen from
+  std::string_view t;                               // the text
+  const std::vector<StyleBuilder::Segmento>& segs;  // its style segments, in byte order
+  uint8_t nivel_base = 0;                           // the paragraph's bidi level (1: right to left)
 
   void puntos() {
     e.puntos.clear();
@@ -436,87 +440,16 @@ struct Paso {
   }
 };
 
-struct Tramo {
-  uint32_t g0, g1;
-};
-
-// The glyphs of item `it` whose clusters lie in the bytes [a, b): found by
-// bisection when the item's clusters are in order, so that a paragraph of
-// one item costs no more per line than the line holds. Callers still test
-// each glyph's grapheme; an out-of-order item gives all its glyphs.
-std::pair<uint32_t, uint32_t> glifos_del_tramo(const std::vector<GlifoForma>& glifos, const Item& it, uint32_t a,
-                                               uint32_t b) {
-  if (!it.monotono) return {it.glifo0, it.glifo1};
-  auto i0 = glifos.begin() + it.glifo0, i1 = glifos.begin() + it.glifo1;
-  bool rtl = it.glifo1 > it.glifo0 + 1 && glifos[it.glifo0].cluster > glifos[it.glifo1 - 1].cluster;
-  auto antes = [&](uint32_t limite) {
-    return std::partition_point(i0, i1, [&](const GlifoForma& g) {
-      return rtl ? g.cluster >= limite : g.cluster < limite;
-    });
-  };
-  // Left to right the run starts at its first byte; right to left at its last.
-  auto desde = rtl ? antes(b) : antes(a), hasta = rtl ? antes(a) : antes(b);
-  return {uint32_t(desde - glifos.begin()), uint32_t(hasta - glifos.begin())};
-}
-
-// Greedy lines: a segment between two break opportunities goes to the next
-// line when it does not fit after what the line holds (trailing white space
-// hangs); under overflow-wrap anywhere a segment wider than an empty line
-// is cut between graphemes; a hard break always ends its line.
-std::vector<Tramo> romper_lineas(const std::vector<Grafema>& gs, const std::vector<StyleBuilder::Segmento>& segs,
-                                 std::optional<float> max) {
-  std::vector<Tramo> lineas;
-  const float tol = 1e-3f;
-  uint32_t n = uint32_t(gs.size());
-  uint32_t inicio = 0;
-  float lleno = 0;
-  uint32_t a = 0;
-  while (a < n) {
-    uint32_t b = a + 1;
-    while (b < n && !gs[b].romper && !gs[b - 1].salto) ++b;
-    float total = 0, visible = 0;
-    for (uint32_t i = a; i < b; ++i) {
-      total += gs[i].adv;
-      if (!gs[i].espacio) visible = total;
-    }
-    if (max && a > inicio && lleno + visible > *max + tol) {
-      lineas.push_back({inicio, a});
-      inicio = a;
-      lleno = 0;
-    }
-    if (max && a == inicio && visible > *max + tol && segs[gs[a].seg].estilo.wrap_anywhere) {
-      for (uint32_t i = a; i < b; ++i) {
-        if (i > inicio && !gs[i].espacio && lleno + gs[i].adv > *max + tol) {
-          lineas.push_back({inicio, i});
-          inicio = i;
-          lleno = 0;
-        }
-        lleno += gs[i].adv;
-      }
-    } else {
-      lleno += total;
-    }
-    if (gs[b - 1].salto) {
-      lineas.push_back({inicio, b});
-      inicio = b;
-      lleno = 0;
-    }
-    a = b;
-  }
-  // The last line; after a final hard break (or for no text) an empty one.
-  if (inicio < n || lineas.empty() || gs[n - 1].salto) lineas.push_back({inicio, n});
-  return lineas;
-}
-
 }  // namespace
 
+// The text's analysis and shaping, its lines, then each line aligned and
+// emitted as glyph runs in visual order.
 Layout LayoutContext::build(FontContext& fonts, const StyleBuilder& estilo, std::optional<float> max_width,
                             Alineacion alineacion) {
   Escritorio& e = *e_;
-  Coleccion& col = fonts.coleccion();
   std::string_view t = estilo.texto();
   auto segs = estilo.resolver();
-  Paso paso{e, col, t, segs};
+  Paso paso{e, fonts.coleccion(), t, segs};
   paso.puntos();
   paso.grafemas();
   paso.niveles();
@@ -525,185 +458,34 @@ Layout LayoutContext::build(FontContext& fonts, const StyleBuilder& estilo, std:
   paso.items();
   paso.formar();
   paso.oportunidades();
-  auto tramos = romper_lineas(e.gs, segs, max_width);
-  auto& gs = e.gs;
+  const std::vector<Tramo> tramos = motor::romper_lineas(e.gs, segs, max_width);
+  // Only an empty text has a line before which there is no grapheme.
+  const motor::Composicion composicion{
+      .e = e,
+      .segs = segs,
+      .t = t,
+      .col = paso.col,
+      .rtl = bool(paso.nivel_base & 1),
+      .cara_texto_vacio = e.gs.empty() ? paso.primera_de_pila(0) : nullptr,
+  };
 
   Layout out;
   ArmadoLayout arm{out};
   auto& lines = arm.lines();
-  lines.reserve(tramos.size());
-
-  // Widths and metrics first: the alignment width may be the widest line.
-  float ancho = 0, ancho_lleno = 0, y = 0;
-  bool rtl = paso.nivel_base & 1;
-  for (const Tramo& tr : tramos) {
-    Line l;
-    l.rtl = rtl;
-    l.run_start = l.run_count = l.cluster_start = l.cluster_count = 0;
-    l.text_start = tr.g0 < gs.size() ? gs[tr.g0].start : t.size();
-    l.text_end = tr.g1 > tr.g0 ? gs[tr.g1 - 1].end : l.text_start;
-    float total = 0, visible = 0;
-    float asc = 0, desc = 0, alto = 0;
-    auto metricas = [&](Cara* c, const TextStyle& st) {
-      alto = std::max(alto, st.line_height * st.font_size);
-      if (!c) return;
-      float k = st.font_size / c->m.upem;
-      asc = std::max(asc, c->m.ascent * k);
-      desc = std::max(desc, c->m.descent * k);
-    };
-    for (uint32_t i = tr.g0; i < tr.g1; ++i) {
-      total += gs[i].adv;
-      if (!gs[i].espacio) visible = total;
-      metricas(gs[i].cara, segs[gs[i].seg].estilo);
-    }
-    if (tr.g0 == tr.g1) {
-      // An empty line takes the metrics of the style where it stands.
-      size_t s = 0;
-      while (s + 1 < segs.size() && segs[s].end <= l.text_start && segs[s].end < t.size()) ++s;
-      Cara* c = tr.g0 > 0 ? gs[tr.g0 - 1].cara : paso.primera_de_pila(uint32_t(s));
-      if (!c)
-        for (const auto& k : col.caras)
-          if (k->cargar()) {
-            c = k.get();
-            break;
-          }
-      metricas(c, segs[s].estilo);
-    }
-    l.width = visible;
-    l.full_width = total;
-    l.ascent = std::round(asc);
-    l.descent = std::round(desc);
-    l.height = std::round(alto);
-    l.top = y;
-    l.baseline = y + std::round((l.height - (l.ascent + l.descent)) / 2 + l.ascent);
-    y += l.height;
-    ancho = std::max(ancho, visible);
-    ancho_lleno = std::max(ancho_lleno, total);
-    lines.push_back(l);
-  }
-  float w_alinear = max_width ? *max_width : ancho;
-
-  auto& runs = arm.runs();
-  auto& glyphs = arm.glyphs();
-  auto& clusters = arm.clusters();
-  glyphs.reserve(e.glifos.size());
-  clusters.reserve(gs.size());
-  std::vector<Tramo> logicos;
+  const motor::Extension extension = motor::medir_lineas(composicion, tramos, lines);
+  const float ancho_alinear = max_width ? *max_width : extension.ancho;
+  arm.glyphs().reserve(e.glifos.size());
+  arm.clusters().reserve(e.gs.size());
+  std::vector<Tramo> visuales;
   for (size_t li = 0; li < lines.size(); ++li) {
     Line& l = lines[li];
     const Tramo& tr = tramos[li];
-    for (uint32_t i = tr.g0; i < tr.g1; ++i) gs[i].extra = 0;
-    float libre = w_alinear - l.width;
-    float x0 = 0;
-    bool ultima = li + 1 == lines.size() || (tr.g1 > tr.g0 && gs[tr.g1 - 1].salto);
-    Alineacion al = alineacion;
-    if (al == Alineacion::Justificado && (ultima || libre <= 0)) al = Alineacion::Inicio;
-    if (libre < 0) al = Alineacion::Inicio;  // an overflowing line sits at its start edge
-    switch (al) {
-      case Alineacion::Inicio: x0 = rtl ? libre : 0; break;
-      case Alineacion::Centro: x0 = libre / 2; break;
-      case Alineacion::Fin: x0 = rtl ? 0 : libre; break;
-      case Alineacion::Justificado: {
-        uint32_t fin = tr.g1;
-        while (fin > tr.g0 && gs[fin - 1].espacio) --fin;
-        uint32_t huecos = 0;
-        for (uint32_t i = tr.g0; i < fin; ++i) huecos += gs[i].hueco;
-        if (huecos == 0) {
-          x0 = rtl ? libre : 0;
-          break;
-        }
-        for (uint32_t i = tr.g0; i < fin; ++i)
-          if (gs[i].hueco) gs[i].extra = libre / float(huecos);
-        break;
-      }
-    }
-    // Trailing white space of a right-to-left line lies at its left.
-    if (rtl) x0 -= l.full_width - l.width;
-    l.offset = x0;
-
-    // Runs: graphemes of one item, then the bidi reordering of runs.
-    logicos.clear();
-    for (uint32_t i = tr.g0; i < tr.g1; ++i) {
-      if (!logicos.empty() && gs[logicos.back().g0].item == gs[i].item) {
-        logicos.back().g1 = i + 1;
-      } else {
-        logicos.push_back({i, i + 1});
-      }
-    }
-    uint8_t maximo = 0, minimo_impar = 255;
-    for (const Tramo& r : logicos) {
-      uint8_t n = gs[r.g0].nivel;
-      maximo = std::max(maximo, n);
-      if (n & 1) minimo_impar = std::min(minimo_impar, n);
-    }
-    for (int nivel = maximo; nivel >= int(minimo_impar) && nivel > 0; --nivel) {
-      for (size_t i = 0; i < logicos.size();) {
-        if (gs[logicos[i].g0].nivel < nivel) {
-          ++i;
-          continue;
-        }
-        size_t j = i;
-        while (j < logicos.size() && gs[logicos[j].g0].nivel >= nivel) ++j;
-        std::reverse(logicos.begin() + long(i), logicos.begin() + long(j));
-        i = j;
-      }
-    }
-
-    l.run_start = uint32_t(runs.size());
-    l.cluster_start = uint32_t(clusters.size());
-    float x = x0;
-    for (const Tramo& r : logicos) {
-      const Grafema& g0 = gs[r.g0];
-      const Item& it = e.items[g0.item];
-      const TextStyle& st = segs[g0.seg].estilo;
-      GlyphRun run;
-      Cara* c = g0.cara;
-      if (c) {
-        run.font = c->datos;
-        run.font_index = c->indice;
-        float k = st.font_size / c->m.upem;
-        run.underline_metrics = {c->m.underline.offset * k, c->m.underline.size * k};
-        run.strikethrough_metrics = {c->m.strikethrough.offset * k, c->m.strikethrough.size * k};
-      }
-      run.font_size = st.font_size;
-      run.offset = x;
-      run.text_start = g0.start;
-      run.text_end = gs[r.g1 - 1].end;
-      run.rtl = g0.nivel & 1;
-      run.underline = st.underline;
-      run.strikethrough = st.strikethrough;
-      run.brush = st.brush;
-      run.glyph_start = uint32_t(glyphs.size());
-      auto [k0, k1] = glifos_del_tramo(e.glifos, it, g0.start, gs[r.g1 - 1].end);
-      for (uint32_t k = k0; k < k1; ++k) {
-        const GlifoForma& gf = e.glifos[k];
-        if (gf.grafema == UINT32_MAX || gf.grafema < r.g0 || gf.grafema >= r.g1) continue;
-        float extra = 0;
-        // Justification goes after the cluster's last glyph.
-        if (gs[gf.grafema].extra != 0 && (k + 1 == it.glifo1 || e.glifos[k + 1].cluster != gf.cluster))
-          extra = gs[gf.grafema].extra;
-        glyphs.push_back({gf.id, gf.adv + extra, gf.xo, gf.yo});
-        run.advance += gf.adv + extra;
-      }
-      run.glyph_count = uint32_t(glyphs.size()) - run.glyph_start;
-      float cx = x;
-      auto poner = [&](uint32_t i) {
-        float a = gs[i].adv + gs[i].extra;
-        clusters.push_back({gs[i].start, gs[i].end, cx, a, run.rtl, gs[i].salto});
-        cx += a;
-      };
-      if (run.rtl) {
-        for (uint32_t i = r.g1; i-- > r.g0;) poner(i);
-      } else {
-        for (uint32_t i = r.g0; i < r.g1; ++i) poner(i);
-      }
-      x += run.advance;
-      runs.push_back(std::move(run));
-    }
-    l.run_count = uint32_t(runs.size()) - l.run_start;
-    l.cluster_count = uint32_t(clusters.size()) - l.cluster_start;
+    const bool ultima = li + 1 == lines.size() || (tr.g1 > tr.g0 && e.gs[tr.g1 - 1].salto);
+    motor::alinear_linea(e.gs, l, tr, ancho_alinear, alineacion, ultima);
+    motor::orden_visual(e.gs, tr, visuales);
+    motor::emitir_runs(composicion, l, visuales, arm);
   }
-  arm.medidas(ancho, ancho_lleno, y, t.size());
+  arm.medidas(extension.ancho, extension.ancho_lleno, extension.alto, t.size());
   return out;
 }
 

@@ -84,6 +84,11 @@ TEST_F(Rico, RunsInvalidosSeIgnoranEnteros) {
 }
 
 TEST_F(Rico, ItalicaDelSpan) {
+  // Spans built by a function, as in the test above: GCC 12 misreads the
+  // empty family of a span written in place inside the table.
+  auto tramo = [](std::optional<bool> italica, std::optional<RunBrush> brush) {
+    return TextSpan{.start = 2, .end = 4, .italic = italica, .brush = brush};
+  };
   struct Caso {
     const char* que;
     bool italica;
@@ -93,15 +98,15 @@ TEST_F(Rico, ItalicaDelSpan) {
   const Caso casos[] = {
       {"upright span inside italic text",
        true,
-       {.start = 2, .end = 4, .italic = false},
+       tramo(false, std::nullopt),
        {{0, 2, Cara::MonoItalic, NEGRO}, {2, 4, Cara::Mono, NEGRO}, {4, 6, Cara::MonoItalic, NEGRO}}},
       {"absent italic keeps the text's slant",
        true,
-       {.start = 2, .end = 4, .brush = AZUL},
+       tramo(std::nullopt, AZUL),
        {{0, 2, Cara::MonoItalic, NEGRO}, {2, 4, Cara::MonoItalic, AZUL}, {4, 6, Cara::MonoItalic, NEGRO}}},
       {"italic span inside upright text",
        false,
-       {.start = 2, .end = 4, .italic = true},
+       tramo(true, std::nullopt),
        {{0, 2, Cara::Mono, NEGRO}, {2, 4, Cara::MonoItalic, NEGRO}, {4, 6, Cara::Mono, NEGRO}}},
   };
   for (const Caso& c : casos) EXPECT_EQ(v(spans("abcdef", {c.span}, c.italica)), c.esperado) << c.que;

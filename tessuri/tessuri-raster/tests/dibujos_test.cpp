@@ -59,6 +59,42 @@ TEST(BlurredRoundedRect, MatchesABruteForceGaussianConvolution) {
   }
 }
 
+// The mask built from per-column and per-row factors against the same
+// coverage integrated at every pixel, over shapes, blurs and transforms.
+TEST(BlurredRoundedRect, SeparableMaskMatchesThePixelByPixelOne) {
+  struct Caso {
+    const char* que;
+    double hw, hh, radio, sigma;
+    Affine inv;
+  };
+  const Caso casos[] = {
+      {"a shadow of the viewer's size", 40, 30, 16, 20, Affine::translate(-60, -50)},
+      {"sharp corners", 20, 12, 0, 3, Affine::translate(-31.25, -20.5)},
+      {"a radius beyond the half sides", 10, 6, 50, 2, Affine::translate(-15, -12)},
+      {"a blur far narrower than the corner", 30, 20, 14, 0.4, Affine::translate(-33, -22)},
+      {"a blur far wider than the box", 3, 2, 1, 9, Affine::translate(-40, -40)},
+      {"scaled by two", 24, 16, 6, 3, Affine{{0.5, 0, 0, 0.5, -30, -24}}},
+      {"mirrored along both axes", 24, 16, 6, 3, Affine{{-1, 0, 0, -0.75, 40, 30}}},
+      {"rotated (pixel by pixel in both)", 24, 16, 6, 3, Affine{{0.8, 0.6, -0.6, 0.8, -20, -30}}},
+  };
+  const int mw = 83, mh = 67, stride = 84;
+  for (const Caso& c : casos) {
+    std::vector<uint8_t> rapida(size_t(stride) * mh, 7), lenta(size_t(stride) * mh, 7);
+    cairo::mascara_sombra(rapida.data(), stride, mw, mh, 3, -2, c.inv, c.hw, c.hh, c.radio, c.sigma);
+    cairo::mascara_sombra_por_pixel(lenta.data(), stride, mw, mh, 3, -2, c.inv, c.hw, c.hh, c.radio, c.sigma);
+    int peor = 0, pintados = 0;
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) {
+        const size_t i = size_t(y) * stride + x;
+        peor = std::max(peor, std::abs(int(rapida[i]) - int(lenta[i])));
+        pintados += lenta[i] != 0;
+      }
+    EXPECT_LE(peor, 1) << c.que;
+    EXPECT_GT(pintados, 20) << c.que;
+    for (int y = 0; y < mh; ++y) EXPECT_EQ(rapida[size_t(y) * stride + mw], 7) << c.que << ": past the row";
+  }
+}
+
 std::vector<uint8_t> leer(const char* ruta) {
   std::ifstream f(ruta, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};

@@ -12,6 +12,7 @@
 #endif
 
 #include "gpu/carriles.hpp"
+#include "gpu/copiar_fila.hpp"
 #include "gpu/formatos.hpp"
 #include "gpu/internos.hpp"
 #include "gpu/rasterizar.hpp"
@@ -23,12 +24,10 @@ void copiar_imagen(std::byte* bytes, const ImageDataLayout& l, TextureImpl& t, O
   const size_t bpt = bytes_por_texel(t.formato);
   const size_t fila = size_t{size.width} * bpt;
   const size_t paso = l.bytes_per_row.value_or(static_cast<uint32_t>(fila));
-  for (uint32_t r = 0; r < size.height; ++r) {
-    std::byte* externo = bytes + l.offset + r * paso;
-    std::byte* texel = t.memoria.datos.get() + (o.y + r) * t.bytes_por_fila + o.x * bpt;
-    if (hacia_textura) std::memcpy(texel, externo, fila);
-    else std::memcpy(externo, texel, fila);
-  }
+  std::byte* externo = bytes + l.offset;
+  std::byte* texel = t.memoria.datos.get() + size_t{o.y} * t.bytes_por_fila + o.x * bpt;
+  if (hacia_textura) copiar_filas(texel, t.bytes_por_fila, externo, paso, fila, size.height);
+  else copiar_filas(externo, paso, texel, t.bytes_por_fila, fila, size.height);
 }
 
 // Packed 8-bit texels with red and blue exchanged, four at a time: the

@@ -170,3 +170,42 @@ TEST(Carriles, SobreConAlfaCeroYOpaco) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every form of the red-blue exchange against the plain loop, into
+// destinations at every offset from a 32-byte boundary.
+TEST(Carriles, IntercambioRojoAzulIgualQueElBucleSimple) {
+  using Intercambio = void (*)(const uint32_t*, std::byte*, uint32_t);
+  const struct {
+    const char* nombre;
+    Intercambio f;
+    bool disponible;
+  } formas_[] = {{"sse2", intercambiar_rojo_azul_sse2, true},
+                 {"avx2", intercambiar_rojo_azul_avx2, hay_avx2()},
+                 {"elegida", intercambiar_rojo_azul_filas, true}};
+  std::mt19937 g(51);
+  for (const Tamano& t : TAMANOS) {
+    const uint32_t n = t.ancho * t.alto;
+    const auto src = imagen(g, n, false);
+    std::vector<std::byte> esperado(size_t{n} * 4);
+    intercambiar_rojo_azul_escalar(src.data(), esperado.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t v = src[i];
+      ASSERT_EQ(static_cast<uint8_t>(esperado[i * 4]), (v >> 16) & 0xffu);
+      ASSERT_EQ(static_cast<uint8_t>(esperado[i * 4 + 2]), v & 0xffu);
+    }
+    for (const auto& f : formas_) {
+      if (!f.disponible) continue;
+      for (size_t desfase : {size_t{0}, size_t{1}, size_t{4}, size_t{12}, size_t{28}}) {
+        std::vector<std::byte> dst(size_t{n} * 4 + 64, std::byte{0x5a});
+        f.f(src.data(), dst.data() + desfase, n);
+        EXPECT_EQ(std::memcmp(dst.data() + desfase, esperado.data(), esperado.size()), 0)
+            << f.nombre << " " << t.ancho << "x" << t.alto << " offset " << desfase;
+        EXPECT_EQ(dst[desfase + size_t{n} * 4], std::byte{0x5a}) << f.nombre << ": past the end";
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -241,4 +241,61 @@ void mezclar_sobre(bool premultiplicado, const uint32_t* __restrict src, uint8_t
     mezclar_sobre_sse2(premultiplicado, src, dst, n);
 }
 
+inline uint32_t rojo_azul(uint32_t v) { return (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16); }
+
+void intercambiar_rojo_azul_escalar(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t w = rojo_azul(src[i]);
+    std::memcpy(dst + size_t{i} * 4, &w, 4);
+  }
+}
+
+void intercambiar_rojo_azul_sse2(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i verde_alfa = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+  const __m128i bajo = _mm_set1_epi32(0xff);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i r = _mm_or_si128(_mm_and_si128(v, verde_alfa), _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), bajo),
+                                                                            _mm_slli_epi32(_mm_and_si128(v, bajo), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t{i} * 4), r);
+  }
+#endif
+  intercambiar_rojo_azul_escalar(src + i, dst + size_t{i} * 4, n - i);
+}
+
+#if defined(TESSURI_HAL_X86)
+// One byte shuffle per eight texels, two at a time: the loop then moves
+// bytes about as fast as a copy does.
+__attribute__((target("avx2"))) void intercambiar_rojo_azul_avx2(const uint32_t* __restrict src,
+                                                                 std::byte* __restrict dst, uint32_t n) {
+  uint32_t i = 0;
+  const __m256i orden = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                         2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  for (; i + 16 <= n; i += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t{i} * 4), _mm256_shuffle_epi8(a, orden));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t{i} * 4 + 32), _mm256_shuffle_epi8(b, orden));
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t{i} * 4), _mm256_shuffle_epi8(a, orden));
+  }
+  intercambiar_rojo_azul_sse2(src + i, dst + size_t{i} * 4, n - i);
+}
+#else
+void intercambiar_rojo_azul_avx2(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  intercambiar_rojo_azul_sse2(src, dst, n);
+}
+#endif
+
+void intercambiar_rojo_azul_filas(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  if (hay_avx2())
+    intercambiar_rojo_azul_avx2(src, dst, n);
+  else
+    intercambiar_rojo_azul_sse2(src, dst, n);
+}
+
 }  // namespace tessuri_hal::gpu

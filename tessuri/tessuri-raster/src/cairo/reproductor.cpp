@@ -578,13 +578,17 @@ class Paseo {
       if (!std::isfinite(gl[i].x) || !std::isfinite(gl[i].y)) continue;
       glifos_.push_back({gl[i].id, gl[i].x, gl[i].y});
     }
-    // The font is set outside the run's save: Cairo keeps the scaled font it
-    // resolved as long as face, matrix and options stay the same, so the
-    // next run in the same font does not look it up again.
+    // Font and transform are set, and the scaled font resolved, outside the
+    // run's save: Cairo keeps that scaled font while face, font matrix,
+    // options and transform stay the same, so the next run in the same font
+    // under the same transform does not look it up again (every other draw
+    // sets its own transform anyway).
     cairo_set_font_face(cr_, cara);
     cairo_matrix_t m = matriz(fm);
     cairo_set_font_matrix(cr_, &m);
     cairo_set_font_options(cr_, opciones(run.hint));
+    poner_matriz(cr_, t);
+    cairo_get_scaled_font(cr_);
     cairo_save(cr_);
     cairo_new_path(cr_);
     double alpha = fuente(tag, t, run.brush_transform);
@@ -592,7 +596,7 @@ class Paseo {
       cairo_restore(cr_);
       return;
     }
-    poner_matriz(cr_, t);
+    poner_matriz(cr_, t);  // a brush transform may have replaced it
     bool con_alpha = alpha < 1.0;
     if (con_alpha) cairo_push_group(cr_);
     if (const Stroke* k = std::get_if<Stroke>(&run.style)) {

@@ -155,6 +155,32 @@ TEST(Carriles, SobreIgualQueElBucleSimple) {
     }
 }
 
+// Every source byte under every source alpha over every destination byte
+// (and every alpha over every destination alpha), premultiplied and
+// straight: the vector forms' quotients by 255 must round to the same
+// bytes as the plain loop's divisions for every input there is.
+TEST(Carriles, SobreConCadaTernaDeBytes) {
+  std::vector<uint32_t> src(65536), fondo(65536);
+  for (const bool premultiplicado : {true, false})
+    for (uint32_t a = 0; a < 256; ++a) {
+      for (uint32_t s = 0; s < 256; ++s)
+        for (uint32_t d = 0; d < 256; ++d) {
+          // Red s, green and blue its neighbours; the destination's every channel d.
+          src[s * 256 + d] = s | ((s + 1) & 255u) << 8 | ((s + 128) & 255u) << 16 | a << 24;
+          fondo[s * 256 + d] = d * 0x01010101u;
+        }
+      std::vector<uint32_t> ref = fondo;
+      mezclar_sobre_escalar(premultiplicado, src.data(), reinterpret_cast<uint8_t*>(ref.data()), 65536);
+      for (const Forma& f : formas()) {
+        if (!f.disponible) continue;
+        std::vector<uint32_t> out = fondo;
+        f.sobre(premultiplicado, src.data(), reinterpret_cast<uint8_t*>(out.data()), 65536);
+        ASSERT_EQ(std::memcmp(out.data(), ref.data(), ref.size() * 4), 0)
+            << f.nombre << (premultiplicado ? " premultiplicado" : " recto") << ", source alpha " << a;
+      }
+    }
+}
+
 // The exact ends: a clear source leaves the target, an opaque premultiplied
 // one replaces it.
 TEST(Carriles, SobreConAlfaCeroYOpaco) {

@@ -163,7 +163,11 @@ void matriz_fila(const uint32_t* __restrict src, uint32_t* __restrict dst, uint3
 }
 
 // No branch per pixel in any form: a zero or opaque source comes out exact
-// through the same sums.
+// through the same sums. The plain loop divides each byte by 255; the vector
+// forms multiply by 1/255 instead, a division costing more than the rest of
+// the blend. The product is at most one ulp from the quotient, and the 8-bit
+// rounding after the sums never tells the two apart: the lane tests go
+// through every source byte, alpha and destination byte there are.
 void mezclar_sobre_escalar(bool premultiplicado, const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t v = src[i];
@@ -179,11 +183,12 @@ void mezclar_sobre_escalar(bool premultiplicado, const uint32_t* __restrict src,
 void mezclar_sobre_sse2(bool premultiplicado, const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n) {
   uint32_t i = 0;
 #if defined(__SSE2__)
-  const __m128 k255 = _mm_set1_ps(255.0f), medio = _mm_set1_ps(0.5f), cero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
+  const __m128 k255 = _mm_set1_ps(255.0f), medio = _mm_set1_ps(0.5f), cero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f),
+               inv255 = _mm_set1_ps(1.0f / 255.0f);
   const __m128i ff = _mm_set1_epi32(0xff);
   auto canal = [&](__m128i v, int c) {
     const __m128i b = c == 3 ? _mm_srli_epi32(v, 24) : _mm_and_si128(_mm_srli_epi32(v, 8 * c), ff);
-    return _mm_div_ps(_mm_cvtepi32_ps(b), k255);
+    return _mm_mul_ps(_mm_cvtepi32_ps(b), inv255);
   };
   auto q = [&](__m128 x) {
     x = _mm_min_ps(_mm_max_ps(x, cero), uno);
@@ -208,19 +213,19 @@ __attribute__((target("avx2"))) void mezclar_sobre_avx2(bool premultiplicado, co
                                                         uint8_t* __restrict dst, uint32_t n) {
   uint32_t i = 0;
   const __m256 k255 = _mm256_set1_ps(255.0f), medio = _mm256_set1_ps(0.5f), cero = _mm256_setzero_ps(),
-               uno = _mm256_set1_ps(1.0f);
+               uno = _mm256_set1_ps(1.0f), inv255 = _mm256_set1_ps(1.0f / 255.0f);
   const __m256i ff = _mm256_set1_epi32(0xff);
   for (; i + 8 <= n; i += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + size_t{i} * 4));
-    const __m256 sa = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), k255), inv = _mm256_sub_ps(uno, sa);
+    const __m256 sa = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), inv255), inv = _mm256_sub_ps(uno, sa);
     const __m256 fs = premultiplicado ? uno : sa;
-    const __m256 da = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(w, 24)), k255);
+    const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(w, 24)), inv255);
     __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(sa, uno), _mm256_mul_ps(da, inv)), cero), uno);
     __m256i r = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(x, k255), medio)), 24);
     for (int c = 0; c < 3; ++c) {
-      const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), ff)), k255);
-      const __m256 d = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w, 8 * c), ff)), k255);
+      const __m256 s = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), ff)), inv255);
+      const __m256 d = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w, 8 * c), ff)), inv255);
       x = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(s, fs), _mm256_mul_ps(d, inv)), cero), uno);
       r = _mm256_or_si256(r, _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(x, k255), medio)), 8 * c));
     }

@@ -163,7 +163,8 @@ struct Registro : benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> cpu;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
+      if (r.iterations > 0 && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+        cpu[r.run_name.function_name].push_back(r.cpu_accumulated_time / static_cast<double>(r.iterations));
     ConsoleReporter::ReportRuns(runs);
   }
   double mediana(const std::string& nombre) {
@@ -189,5 +190,9 @@ int main(int argc, char** argv) {
   if (escribir > 0 && suelo > 0)
     std::printf("warning writer vs the same write with SIGPIPE blocked around it: ratio %.2f (goal <= 1.3)\n",
                 escribir / suelo);
+  const double copia = r.mediana("BM_memcpy_4mb");
+  for (const char* n : {"BM_pase_1280x800", "BM_pase_1280x800_texel_a_texel"})
+    if (const double t = r.mediana(n); t > 0 && copia > 0)
+      std::printf("%s / memcpy: %.2f x (goal <= 3 x)\n", n, t / copia);
   benchmark::Shutdown();
 }

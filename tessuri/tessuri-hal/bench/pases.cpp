@@ -3,6 +3,8 @@
 // matrix and a full-frame over layer against a memcpy of the frame's bytes,
 // their ratios printed after the table beside the goal.
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "gpu/carriles.hpp"
 #include "tessuri_hal/compositor.hpp"
 #include "tessuri_hal/gpu/instancia.hpp"
 
@@ -143,18 +146,56 @@ void BM_overlay(benchmark::State& s) {
 }
 BENCHMARK(BM_overlay)->Unit(benchmark::kMillisecond);
 
+// The floors of the two passes: their per-pixel loops alone over the frame,
+// with no device around them (the colour filter's copy back is one memcpy
+// more, added when the ratios are printed).
+const std::array<float, 20> SEPIA = {0.393f, 0.769f, 0.189f, 0, 0, 0.349f, 0.686f, 0.168f, 0, 0,
+                                     0.272f, 0.534f, 0.131f, 0, 0, 0, 0, 0, 1, 0};
+
+void BM_matriz_sola(benchmark::State& s) {
+  const auto px = cuadro(2, false);
+  std::vector<uint32_t> src(px.size() / 4), dst(src.size());
+  std::memcpy(src.data(), px.data(), px.size());
+  for (auto _ : s) {
+    matriz_fila(src.data(), dst.data(), static_cast<uint32_t>(src.size()), SEPIA.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_matriz_sola)->Unit(benchmark::kMillisecond);
+
+void BM_sobre_solo(benchmark::State& s) {
+  const auto fondo = cuadro(3, false), capa = cuadro(4, true);
+  std::vector<uint32_t> src(capa.size() / 4);
+  std::memcpy(src.data(), capa.data(), capa.size());
+  std::vector<uint8_t> dst = fondo;
+  for (auto _ : s) {
+    mezclar_sobre(true, src.data(), dst.data(), static_cast<uint32_t>(src.size()));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_sobre_solo)->Unit(benchmark::kMillisecond);
+
 // Keeps each run's CPU time per iteration (seconds) by name while printing
-// as usual, for the ratios after the table.
+// as usual, for the ratios after the table: the median of the repetitions
+// when repeated (or the median row alone with --benchmark_report_aggregates_only).
 class Apuntador : public benchmark::ConsoleReporter {
  public:
   Apuntador() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
   std::map<std::string, double> tiempos;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        tiempos[r.benchmark_name()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+      if (r.iterations > 0 && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+        vistos_[r.run_name.function_name].push_back(r.cpu_accumulated_time / static_cast<double>(r.iterations));
+    for (auto& [n, v] : vistos_) {
+      auto w = v;
+      std::sort(w.begin(), w.end());
+      tiempos[n] = w[w.size() / 2];
+    }
     ConsoleReporter::ReportRuns(runs);
   }
+
+ private:
+  std::map<std::string, std::vector<double>> vistos_;
 };
 
 }  // namespace
@@ -167,8 +208,20 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const auto base = a.tiempos.find("BM_memcpy_cuadro");
   if (base == a.tiempos.end() || base->second <= 0) return 0;
-  for (const char* n : {"BM_apply", "BM_overlay"})
-    if (const auto it = a.tiempos.find(n); it != a.tiempos.end())
-      std::printf("%s / memcpy: %.1f x (goal <= 3 x)\n", n, it->second / base->second);
+  // Each pass beside its floor on this core: its loop alone, plus the copy back for the filter.
+  const struct {
+    const char* pase;
+    const char* suelo;
+    double copias;
+  } filas[] = {{"BM_apply", "BM_matriz_sola", 1}, {"BM_overlay", "BM_sobre_solo", 0}};
+  for (const auto& f : filas) {
+    const auto it = a.tiempos.find(f.pase), s = a.tiempos.find(f.suelo);
+    if (it == a.tiempos.end()) continue;
+    std::printf("%s / memcpy: %.1f x (goal <= 3 x)", f.pase, it->second / base->second);
+    if (s != a.tiempos.end())
+      std::printf("; floor (loop alone%s) %.1f x memcpy", f.copias > 0 ? " + copy back" : "",
+                  (s->second + f.copias * base->second) / base->second);
+    std::printf("\n");
+  }
   return 0;
 }

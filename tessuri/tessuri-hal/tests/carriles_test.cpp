@@ -155,6 +155,32 @@ TEST(Carriles, SobreIgualQueElBucleSimple) {
     }
 }
 
+// Every source byte under every source alpha over every destination byte
+// (and every alpha over every destination alpha), premultiplied and
+// straight: the vector forms' quotients by 255 must round to the same
+// bytes as the plain loop's divisions for every input there is.
+TEST(Carriles, SobreConCadaTernaDeBytes) {
+  std::vector<uint32_t> src(65536), fondo(65536);
+  for (const bool premultiplicado : {true, false})
+    for (uint32_t a = 0; a < 256; ++a) {
+      for (uint32_t s = 0; s < 256; ++s)
+        for (uint32_t d = 0; d < 256; ++d) {
+          // Red s, green and blue its neighbours; the destination's every channel d.
+          src[s * 256 + d] = s | ((s + 1) & 255u) << 8 | ((s + 128) & 255u) << 16 | a << 24;
+          fondo[s * 256 + d] = d * 0x01010101u;
+        }
+      std::vector<uint32_t> ref = fondo;
+      mezclar_sobre_escalar(premultiplicado, src.data(), reinterpret_cast<uint8_t*>(ref.data()), 65536);
+      for (const Forma& f : formas()) {
+        if (!f.disponible) continue;
+        std::vector<uint32_t> out = fondo;
+        f.sobre(premultiplicado, src.data(), reinterpret_cast<uint8_t*>(out.data()), 65536);
+        ASSERT_EQ(std::memcmp(out.data(), ref.data(), ref.size() * 4), 0)
+            << f.nombre << (premultiplicado ? " premultiplicado" : " recto") << ", source alpha " << a;
+      }
+    }
+}
+
 // The exact ends: a clear source leaves the target, an opaque premultiplied
 // one replaces it.
 TEST(Carriles, SobreConAlfaCeroYOpaco) {
@@ -167,6 +193,45 @@ TEST(Carriles, SobreConAlfaCeroYOpaco) {
   for (auto& t : src) t |= 0xff000000u;
   mezclar_sobre(true, src.data(), reinterpret_cast<uint8_t*>(out.data()), 37);
   EXPECT_EQ(out, src);
+}
+
+}  // namespace
+
+namespace {
+
+// Every form of the red-blue exchange against the plain loop, into
+// destinations at every offset from a 32-byte boundary.
+TEST(Carriles, IntercambioRojoAzulIgualQueElBucleSimple) {
+  using Intercambio = void (*)(const uint32_t*, std::byte*, uint32_t);
+  const struct {
+    const char* nombre;
+    Intercambio f;
+    bool disponible;
+  } formas_[] = {{"sse2", intercambiar_rojo_azul_sse2, true},
+                 {"avx2", intercambiar_rojo_azul_avx2, hay_avx2()},
+                 {"elegida", intercambiar_rojo_azul_filas, true}};
+  std::mt19937 g(51);
+  for (const Tamano& t : TAMANOS) {
+    const uint32_t n = t.ancho * t.alto;
+    const auto src = imagen(g, n, false);
+    std::vector<std::byte> esperado(size_t{n} * 4);
+    intercambiar_rojo_azul_escalar(src.data(), esperado.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t v = src[i];
+      ASSERT_EQ(static_cast<uint8_t>(esperado[i * 4]), (v >> 16) & 0xffu);
+      ASSERT_EQ(static_cast<uint8_t>(esperado[i * 4 + 2]), v & 0xffu);
+    }
+    for (const auto& f : formas_) {
+      if (!f.disponible) continue;
+      for (size_t desfase : {size_t{0}, size_t{1}, size_t{4}, size_t{12}, size_t{28}}) {
+        std::vector<std::byte> dst(size_t{n} * 4 + 64, std::byte{0x5a});
+        f.f(src.data(), dst.data() + desfase, n);
+        EXPECT_EQ(std::memcmp(dst.data() + desfase, esperado.data(), esperado.size()), 0)
+            << f.nombre << " " << t.ancho << "x" << t.alto << " offset " << desfase;
+        EXPECT_EQ(dst[desfase + size_t{n} * 4], std::byte{0x5a}) << f.nombre << ": past the end";
+      }
+    }
+  }
 }
 
 }  // namespace

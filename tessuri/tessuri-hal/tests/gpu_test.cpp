@@ -314,6 +314,38 @@ TEST(Gpu, UnaEscrituraEscalonadaLaVeElSiguienteSubmitYNoElAnterior) {
   EXPECT_TRUE(d.errores.empty());
 }
 
+// Rectangles of a larger strided image (every row width a short-row copy
+// can take, and long ones), many staged before one submit and the staging
+// grown past its first block by a large one, each landing where the
+// texels computed here say, with the bytes between its rows untouched.
+TEST(Gpu, EscriturasEscalonadasDeRectangulosDeUnaImagenMayor) {
+  Dispositivo d;
+  struct Caso {
+    TextureFormat formato;
+    uint32_t bpt, lado;
+  };
+  for (const Caso& c : {Caso{TextureFormat::R8Unorm, 1, 300}, Caso{TextureFormat::Rgba8Unorm, 4, 300}}) {
+    auto t = textura(d.device, c.lado, c.lado, c.formato, TextureUsage::COPY_DST | TextureUsage::COPY_SRC);
+    const uint32_t paso = c.lado * c.bpt + 13;  // a source stride wider than the texture's rows
+    std::vector<uint8_t> fuente(size_t{paso} * c.lado);
+    for (size_t i = 0; i < fuente.size(); ++i) fuente[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    std::vector<uint8_t> esperado(size_t{c.lado} * c.lado * c.bpt, 0);
+    auto escribir = [&](uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t sx, uint32_t sy) {
+      const uint64_t offset = uint64_t{sy} * paso + uint64_t{sx} * c.bpt;
+      d.queue.write_texture({t, {x, y, 0}}, std::as_bytes(std::span(fuente)), {offset, paso, h}, {w, h, 1});
+      for (uint32_t f = 0; f < h; ++f)
+        std::memcpy(&esperado[(size_t{y + f} * c.lado + x) * c.bpt], &fuente[offset + size_t{f} * paso], size_t{w} * c.bpt);
+    };
+    // Widths 1 to 70 texels, one strip each.
+    for (uint32_t w = 1; w <= 70; ++w) escribir(w * 3 % 200, w * 4, w, 3, w % 17, w);
+    escribir(0, 230, c.lado, 60, 0, 2);  // whole rows over the strips: 72,000 bytes for Rgba8, past the first block
+    escribir(250, 0, 1, 1, 299, 299);    // one texel, the source's last
+    d.queue.submit(std::span<CommandBuffer>{});
+    EXPECT_EQ(leer_textura(d.device, d.queue, t), esperado) << c.bpt << " bytes a texel";
+  }
+  EXPECT_TRUE(d.errores.empty());
+}
+
 TEST(Gpu, UnPaseDeComputoEscribeUnaTexturaDeAlmacen) {
   Dispositivo d;
   const uint32_t W = 20, H = 12;

@@ -1,7 +1,14 @@
 // The atlas upload of a 32×32 rectangle beside a copy of its rows into a
 // packed buffer: with the submit that applies it, and the caller's side alone.
+// The ratios to the copy are printed after the table, beside the goal. The
+// upload's own floor is two such copies: the rows staged at the call, and
+// applied to the texture at the submit (one for the caller's side alone).
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "tessuri_hal/gpu/instancia.hpp"
@@ -59,6 +66,37 @@ void BM_subir_sin_aplicar(benchmark::State& s) {
 }
 BENCHMARK(BM_subir_sin_aplicar);
 
+// Each benchmark's CPU time per iteration (medians when repeated).
+struct Registro : benchmark::ConsoleReporter {
+  std::map<std::string, std::vector<double>> cpu;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.iterations > 0 && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
+        cpu[r.run_name.function_name].push_back(r.cpu_accumulated_time / double(r.iterations));
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double mediana(const std::string& n) {
+    auto v = cpu[n];
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Registro r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  benchmark::Shutdown();
+  const double filas = r.mediana("BM_copiar_filas");
+  if (filas <= 0) return 0;
+  // The floor in copies of the rows: staged and applied, or staged alone.
+  const std::pair<const char*, int> casos[] = {{"BM_subir", 2}, {"BM_subir_sin_aplicar", 1}};
+  for (const auto& [n, copias] : casos)
+    if (const double t = r.mediana(n); t > 0)
+      std::printf("%s / copying the rows: %.1f x (goal <= 2 x; floor %d x)\n", n, t / filas, copias);
+  return 0;
+}

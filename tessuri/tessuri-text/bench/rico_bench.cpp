@@ -1,6 +1,7 @@
 // Rich text against bare baselines, in one run:
 //   - draw_layout_runs_xf of 600 coloured runs against copying the same glyph
-//     ids and positions into a vector;
+//     ids and positions into a vector, and against filling the records the
+//     scene keeps per run (the format's floor);
 //   - layout_spans of a paragraph with a few spans against a layout_inner
 //     miss of the same text;
 //   - a 1280×800 frame of coloured text (drawing plus Renderer::render)
@@ -8,13 +9,15 @@
 //
 //   tessuri_text_bench_rico_bench [--png=rico.png] [--benchmark_filter=...]
 // With --png a sample of rich text is drawn through the Renderer's replay
-// and written out, to look at.
+// and written out, to look at. The ratios are printed after the table.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -113,6 +116,44 @@ void BM_copiar_glifos(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_copiar_glifos)->Unit(benchmark::kMicrosecond);
+
+// The floor of the scene's run format: the glyph copy above plus, per run,
+// the records every glyph run has in the encoding (a GlyphRun, its Patch,
+// a colour draw tag with its four words), each filled from a ready one.
+void BM_registros_de_runs(benchmark::State& st) {
+  const BrushedLayout& l = seiscientos();
+  r::Encoding e;
+  r::GlyphRun plantilla;
+  r::Patch parche;
+  parche.kind = r::Patch::Kind::GlyphRun;
+  for (auto _ : st) {
+    e.resources.glyphs.clear();
+    e.resources.glyph_runs.clear();
+    e.resources.patches.clear();
+    e.draw_tags.clear();
+    e.draw_data.clear();
+    for (const Line& ln : l.lines())
+      for (const GlyphRun& run : l.runs(ln)) {
+        r::GlyphRun& g = e.resources.glyph_runs.emplace_back(plantilla);
+        g.font = run.font;
+        g.font_size = run.font_size;
+        g.glyphs_start = uint32_t(e.resources.glyphs.size());
+        float x = run.offset;
+        for (const Glyph& gl : l.glyphs(run)) {
+          e.resources.glyphs.push_back({gl.id, x + gl.x_offset, ln.baseline + gl.y_offset});
+          x += gl.advance;
+        }
+        g.glyphs_end = uint32_t(e.resources.glyphs.size());
+        e.resources.patches.push_back(parche);
+        e.resources.patches.back().glyph_run = uint32_t(e.resources.glyph_runs.size() - 1);
+        const RunBrush& b = l.brush(run);
+        e.draw_tags.push_back(r::draw_tag::COLOR);
+        for (float c : {b.r, b.g, b.b, b.a}) e.draw_data.push_back(std::bit_cast<uint32_t>(c));
+      }
+    benchmark::DoNotOptimize(e.resources.glyphs.data());
+  }
+}
+BENCHMARK(BM_registros_de_runs)->Unit(benchmark::kMicrosecond);
 
 const std::string PARRAFO =
     "El veredicto de la tanda reúne los hallazgos de cada detector: pruebas que desaparecieron, "
@@ -267,6 +308,23 @@ void escribir_png(const char* ruta) {
   cairo_surface_write_to_png(lienzo.superficie(), ruta);
 }
 
+// Each benchmark's CPU time per iteration (medians when repeated).
+struct Registro : benchmark::ConsoleReporter {
+  std::map<std::string, std::vector<double>> cpu;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& x : runs)
+      if (x.iterations > 0 && (x.run_type == Run::RT_Iteration || x.aggregate_name == "median"))
+        cpu[x.run_name.function_name].push_back(x.cpu_accumulated_time / double(x.iterations));
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double mediana(const std::string& nombre) {
+    auto v = cpu[nombre];
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +338,16 @@ int main(int argc, char** argv) {
   }
   int n = int(resto.size());
   benchmark::Initialize(&n, resto.data());
-  benchmark::RunSpecifiedBenchmarks();
+  Registro r;
+  benchmark::RunSpecifiedBenchmarks(&r);
   benchmark::Shutdown();
+  const double runs = r.mediana("BM_draw_layout_runs_xf"), copia = r.mediana("BM_copiar_glifos"),
+               registros = r.mediana("BM_registros_de_runs");
+  if (runs > 0 && copia > 0) {
+    std::printf("draw_layout_runs_xf / copying glyph ids and positions: %.2f x (goal <= 2 x)", runs / copia);
+    if (registros > 0) std::printf("; the run format's floor %.2f x", registros / copia);
+    std::printf("\n");
+  }
+  if (const double a = r.mediana("BM_cuadro_renderer"), b = r.mediana("BM_cuadro_cairo"); a > 0 && b > 0)
+    std::printf("1280x800 text frame / bare Cairo show_glyphs: %.2f x (goal <= 1.3 x)\n", a / b);
 }

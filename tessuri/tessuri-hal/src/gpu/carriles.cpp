@@ -163,7 +163,11 @@ void matriz_fila(const uint32_t* __restrict src, uint32_t* __restrict dst, uint3
 }
 
 // No branch per pixel in any form: a zero or opaque source comes out exact
-// through the same sums.
+// through the same sums. The plain loop divides each byte by 255; the vector
+// forms multiply by 1/255 instead, a division costing more than the rest of
+// the blend. The product is at most one ulp from the quotient, and the 8-bit
+// rounding after the sums never tells the two apart: the lane tests go
+// through every source byte, alpha and destination byte there are.
 void mezclar_sobre_escalar(bool premultiplicado, const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t v = src[i];
@@ -179,11 +183,12 @@ void mezclar_sobre_escalar(bool premultiplicado, const uint32_t* __restrict src,
 void mezclar_sobre_sse2(bool premultiplicado, const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n) {
   uint32_t i = 0;
 #if defined(__SSE2__)
-  const __m128 k255 = _mm_set1_ps(255.0f), medio = _mm_set1_ps(0.5f), cero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f);
+  const __m128 k255 = _mm_set1_ps(255.0f), medio = _mm_set1_ps(0.5f), cero = _mm_setzero_ps(), uno = _mm_set1_ps(1.0f),
+               inv255 = _mm_set1_ps(1.0f / 255.0f);
   const __m128i ff = _mm_set1_epi32(0xff);
   auto canal = [&](__m128i v, int c) {
     const __m128i b = c == 3 ? _mm_srli_epi32(v, 24) : _mm_and_si128(_mm_srli_epi32(v, 8 * c), ff);
-    return _mm_div_ps(_mm_cvtepi32_ps(b), k255);
+    return _mm_mul_ps(_mm_cvtepi32_ps(b), inv255);
   };
   auto q = [&](__m128 x) {
     x = _mm_min_ps(_mm_max_ps(x, cero), uno);
@@ -208,19 +213,19 @@ __attribute__((target("avx2"))) void mezclar_sobre_avx2(bool premultiplicado, co
                                                         uint8_t* __restrict dst, uint32_t n) {
   uint32_t i = 0;
   const __m256 k255 = _mm256_set1_ps(255.0f), medio = _mm256_set1_ps(0.5f), cero = _mm256_setzero_ps(),
-               uno = _mm256_set1_ps(1.0f);
+               uno = _mm256_set1_ps(1.0f), inv255 = _mm256_set1_ps(1.0f / 255.0f);
   const __m256i ff = _mm256_set1_epi32(0xff);
   for (; i + 8 <= n; i += 8) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + size_t{i} * 4));
-    const __m256 sa = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), k255), inv = _mm256_sub_ps(uno, sa);
+    const __m256 sa = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(v, 24)), inv255), inv = _mm256_sub_ps(uno, sa);
     const __m256 fs = premultiplicado ? uno : sa;
-    const __m256 da = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(w, 24)), k255);
+    const __m256 da = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(w, 24)), inv255);
     __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(sa, uno), _mm256_mul_ps(da, inv)), cero), uno);
     __m256i r = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(x, k255), medio)), 24);
     for (int c = 0; c < 3; ++c) {
-      const __m256 s = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), ff)), k255);
-      const __m256 d = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w, 8 * c), ff)), k255);
+      const __m256 s = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(v, 8 * c), ff)), inv255);
+      const __m256 d = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(w, 8 * c), ff)), inv255);
       x = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(s, fs), _mm256_mul_ps(d, inv)), cero), uno);
       r = _mm256_or_si256(r, _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(x, k255), medio)), 8 * c));
     }
@@ -239,6 +244,63 @@ void mezclar_sobre(bool premultiplicado, const uint32_t* __restrict src, uint8_t
     mezclar_sobre_avx2(premultiplicado, src, dst, n);
   else
     mezclar_sobre_sse2(premultiplicado, src, dst, n);
+}
+
+inline uint32_t rojo_azul(uint32_t v) { return (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16); }
+
+void intercambiar_rojo_azul_escalar(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t w = rojo_azul(src[i]);
+    std::memcpy(dst + size_t{i} * 4, &w, 4);
+  }
+}
+
+void intercambiar_rojo_azul_sse2(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i verde_alfa = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+  const __m128i bajo = _mm_set1_epi32(0xff);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i r = _mm_or_si128(_mm_and_si128(v, verde_alfa), _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), bajo),
+                                                                            _mm_slli_epi32(_mm_and_si128(v, bajo), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t{i} * 4), r);
+  }
+#endif
+  intercambiar_rojo_azul_escalar(src + i, dst + size_t{i} * 4, n - i);
+}
+
+#if defined(TESSURI_HAL_X86)
+// One byte shuffle per eight texels, two at a time: the loop then moves
+// bytes about as fast as a copy does.
+__attribute__((target("avx2"))) void intercambiar_rojo_azul_avx2(const uint32_t* __restrict src,
+                                                                 std::byte* __restrict dst, uint32_t n) {
+  uint32_t i = 0;
+  const __m256i orden = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                         2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  for (; i + 16 <= n; i += 16) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t{i} * 4), _mm256_shuffle_epi8(a, orden));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t{i} * 4 + 32), _mm256_shuffle_epi8(b, orden));
+  }
+  for (; i + 8 <= n; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t{i} * 4), _mm256_shuffle_epi8(a, orden));
+  }
+  intercambiar_rojo_azul_sse2(src + i, dst + size_t{i} * 4, n - i);
+}
+#else
+void intercambiar_rojo_azul_avx2(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  intercambiar_rojo_azul_sse2(src, dst, n);
+}
+#endif
+
+void intercambiar_rojo_azul_filas(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n) {
+  if (hay_avx2())
+    intercambiar_rojo_azul_avx2(src, dst, n);
+  else
+    intercambiar_rojo_azul_sse2(src, dst, n);
 }
 
 }  // namespace tessuri_hal::gpu

@@ -4,6 +4,7 @@
 // reference every other form must match byte for byte, an SSE2 form, and an
 // AVX2 form picked at run time; the unsuffixed entry takes the widest the
 // CPU has.
+#include <cstddef>
 #include <cstdint>
 
 namespace tessuri_hal::gpu {
@@ -22,6 +23,13 @@ void mezclar_sobre(bool premultiplicado, const uint32_t* __restrict src, uint8_t
 void mezclar_sobre_escalar(bool premultiplicado, const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n);
 void mezclar_sobre_sse2(bool premultiplicado, const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n);
 void mezclar_sobre_avx2(bool premultiplicado, const uint32_t* __restrict src, uint8_t* __restrict dst, uint32_t n);
+
+// Packed 8-bit texels with red and blue exchanged (RGBA to BGRA and back):
+// the blit into the swap chain. `dst` may have any alignment.
+void intercambiar_rojo_azul_filas(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n);
+void intercambiar_rojo_azul_escalar(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n);
+void intercambiar_rojo_azul_sse2(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n);
+void intercambiar_rojo_azul_avx2(const uint32_t* __restrict src, std::byte* __restrict dst, uint32_t n);
 
 // Whether this CPU runs the AVX2 forms (the others fall back to the next
 // narrower form when it does not).

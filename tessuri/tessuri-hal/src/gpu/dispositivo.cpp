@@ -6,6 +6,7 @@
 #include <new>
 #include <set>
 
+#include "gpu/copiar_fila.hpp"
 #include "gpu/internos.hpp"
 
 namespace tessuri_hal::gpu {
@@ -556,24 +557,32 @@ void Queue::write_buffer(const Buffer& buffer, uint64_t offset, std::span<const 
   EscrituraEscalonada e;
   e.buffer = b;
   e.offset = offset;
-  e.datos = impl_->tomar_datos(datos);
+  e.bytes = datos.size();
+  e.inicio = impl_->reservar_escalonado(e.bytes);
+  if (e.bytes > 0) std::memcpy(impl_->escalonado.get() + e.inicio, datos.data(), e.bytes);
   impl_->escalonadas.push_back(std::move(e));
 }
 
-std::vector<std::byte> DeviceImpl::tomar_datos(std::span<const std::byte> datos) {
-  std::vector<std::byte> v;
-  if (!datos_libres.empty()) {
-    v = std::move(datos_libres.back());
-    datos_libres.pop_back();
+size_t DeviceImpl::reservar_escalonado(size_t n) {
+  if (escalonado_capacidad - escalonado_uso < n) {
+    const size_t capacidad = std::max({escalonado_uso + n, 2 * escalonado_capacidad, size_t{64} * 1024});
+    auto nuevo = std::make_unique_for_overwrite<std::byte[]>(capacidad);
+    if (escalonado_uso > 0) std::memcpy(nuevo.get(), escalonado.get(), escalonado_uso);
+    escalonado = std::move(nuevo);
+    escalonado_capacidad = capacidad;
   }
-  v.assign(datos.begin(), datos.end());
-  return v;
+  const size_t inicio = escalonado_uso;
+  escalonado_uso += n;
+  return inicio;
 }
 
-void DeviceImpl::devolver_datos(std::vector<std::byte>&& v) {
-  // A few small blocks: large one-off writes (whole textures) go back to the heap.
-  constexpr size_t MAX_BLOQUES = 64, MAX_BYTES = 64 * 1024;
-  if (datos_libres.size() < MAX_BLOQUES && v.capacity() <= MAX_BYTES) datos_libres.push_back(std::move(v));
+void DeviceImpl::vaciar_escalonado() {
+  escalonado_uso = 0;
+  constexpr size_t MAX_GUARDADO = 8 * 1024 * 1024;
+  if (escalonado_capacidad > MAX_GUARDADO) {
+    escalonado.reset();
+    escalonado_capacidad = 0;
+  }
 }
 
 void Queue::write_texture(const ImageCopyTexture& destino, std::span<const std::byte> datos,
@@ -587,12 +596,18 @@ void Queue::write_texture(const ImageCopyTexture& destino, std::span<const std::
     impl_->validacion("write_texture: " + *fallo);
     return;
   }
+  // Only the rows are staged, packed: a rectangle of a larger image costs its own bytes.
+  const size_t fila = size_t{size.width} * bytes_por_texel(t->formato);
+  const size_t paso = layout.bytes_per_row.value_or(static_cast<uint32_t>(fila));
+  const uint32_t filas = size.width == 0 ? 0 : size.height;
   EscrituraEscalonada e;
   e.textura = t;
   e.origen = destino.origin;
-  e.layout = layout;
+  e.layout = {0, static_cast<uint32_t>(fila), filas};
   e.size = size;
-  e.datos = impl_->tomar_datos(datos);
+  e.bytes = fila * filas;
+  e.inicio = impl_->reservar_escalonado(e.bytes);
+  if (e.bytes > 0) copiar_filas(impl_->escalonado.get() + e.inicio, fila, datos.data() + layout.offset, paso, fila, filas);
   impl_->escalonadas.push_back(std::move(e));
 }
 
@@ -600,6 +615,7 @@ void Queue::submit(std::span<CommandBuffer> buffers) const {
   DeviceImpl& d = *impl_;
   if (d.perdido.load(std::memory_order_acquire)) {
     d.escalonadas.clear();
+    d.vaciar_escalonado();
     return;
   }
   // Checked before anything runs: a submit with a bad buffer runs nothing.
@@ -630,11 +646,15 @@ void Queue::submit(std::span<CommandBuffer> buffers) const {
   auto escalonadas = std::move(d.escalonadas);
   d.escalonadas.clear();
   for (auto& e : escalonadas) {
-    if (e.buffer) std::memcpy(e.buffer->datos() + e.offset, e.datos.data(), e.datos.size());
-    else copiar_imagen(e.datos.data(), e.layout, *e.textura, e.origen, e.size, true);
-    d.devolver_datos(std::move(e.datos));
+    std::byte* datos = d.escalonado.get() + e.inicio;
+    if (e.buffer) {
+      if (e.bytes > 0) std::memcpy(e.buffer->datos() + e.offset, datos, e.bytes);
+    } else {
+      copiar_imagen(datos, e.layout, *e.textura, e.origen, e.size, true);
+    }
   }
   escalonadas.clear();
+  d.vaciar_escalonado();
   if (d.escalonadas.empty()) d.escalonadas.swap(escalonadas);  // keeps the list's storage
   for (auto& cb : buffers) {
     cb.impl()->estado = EncoderImpl::Estado::Enviado;

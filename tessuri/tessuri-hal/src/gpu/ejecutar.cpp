@@ -1,17 +1,12 @@
 // Running command buffers: copies, render passes and compute passes.
 #include <algorithm>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "gpu/carriles.hpp"
+#include "gpu/copiar_fila.hpp"
 #include "gpu/formatos.hpp"
 #include "gpu/internos.hpp"
 #include "gpu/rasterizar.hpp"
@@ -23,41 +18,15 @@ void copiar_imagen(std::byte* bytes, const ImageDataLayout& l, TextureImpl& t, O
   const size_t bpt = bytes_por_texel(t.formato);
   const size_t fila = size_t{size.width} * bpt;
   const size_t paso = l.bytes_per_row.value_or(static_cast<uint32_t>(fila));
-  for (uint32_t r = 0; r < size.height; ++r) {
-    std::byte* externo = bytes + l.offset + r * paso;
-    std::byte* texel = t.memoria.datos.get() + (o.y + r) * t.bytes_por_fila + o.x * bpt;
-    if (hacia_textura) std::memcpy(texel, externo, fila);
-    else std::memcpy(externo, texel, fila);
-  }
+  std::byte* externo = bytes + l.offset;
+  std::byte* texel = t.memoria.datos.get() + size_t{o.y} * t.bytes_por_fila + o.x * bpt;
+  if (hacia_textura) copiar_filas(texel, t.bytes_por_fila, externo, paso, fila, size.height);
+  else copiar_filas(externo, paso, texel, t.bytes_por_fila, fila, size.height);
 }
 
-// Packed 8-bit texels with red and blue exchanged, four at a time: the
-// swap-chain road.
+// Packed 8-bit texels with red and blue exchanged: the swap-chain road.
 void intercambiar_rojo_azul_(const uint32_t* origen, std::byte* destino, uint32_t n) {
-  uint32_t i = 0;
-#ifdef __SSE2__
-  const __m128i verde_alfa = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
-  const __m128i bajo = _mm_set1_epi32(0xff);
-  auto uno = [&](uint32_t k) {
-    const uint32_t v = origen[k];
-    const uint32_t w = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-    std::memcpy(destino + size_t{k} * 4, &w, 4);
-  };
-  // Cached stores: the swap-chain image is read again at present.
-  while (i < n && (reinterpret_cast<uintptr_t>(destino + size_t{i} * 4) & 15) != 0) uno(i++);
-  for (; i + 4 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(origen + i));
-    const __m128i r = _mm_or_si128(_mm_and_si128(v, verde_alfa),
-                                   _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), bajo),
-                                                _mm_slli_epi32(_mm_and_si128(v, bajo), 16)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(destino + size_t{i} * 4), r);
-  }
-#endif
-  for (; i < n; ++i) {
-    const uint32_t v = origen[i];
-    const uint32_t w = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-    std::memcpy(destino + size_t{i} * 4, &w, 4);
-  }
+  intercambiar_rojo_azul_filas(origen, destino, n);
 }
 
 namespace {

@@ -46,11 +46,15 @@ struct DeviceImpl {
   CallbackPerdida callback;
 
   std::vector<EscrituraEscalonada> escalonadas;  // UI thread only
-  // Byte storage of applied staged writes, reused by the next ones, so a
-  // steady stream of small writes allocates nothing.
-  std::vector<std::vector<std::byte>> datos_libres;
-  std::vector<std::byte> tomar_datos(std::span<const std::byte> datos);
-  void devolver_datos(std::vector<std::byte>&& v);
+  // The bytes of every staged write until the next submit, one after the
+  // other in one block that the next submit's writes reuse: a stream of
+  // small writes (the atlas's glyphs) costs a copy each, no allocation.
+  std::unique_ptr<std::byte[]> escalonado;
+  size_t escalonado_capacidad = 0, escalonado_uso = 0;
+  // Room for n more bytes at the block's end; their offset in the block.
+  size_t reservar_escalonado(size_t n);
+  // After a submit: empty, and back to the heap when a one-off large write grew it.
+  void vaciar_escalonado();
   // Encoders handed out before: one whose only handle is here is free, and
   // is reused with its command storage, so steady recording allocates nothing.
   std::vector<std::shared_ptr<EncoderImpl>> encoders;
@@ -254,7 +258,7 @@ struct EscrituraEscalonada {
   Origin3d origen;
   ImageDataLayout layout;
   Extent3d size;
-  std::vector<std::byte> datos;
+  size_t inicio = 0, bytes = 0;  // in the device's staging block
 };
 
 // Runs one command buffer's commands on the calling thread.

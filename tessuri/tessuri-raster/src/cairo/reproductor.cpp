@@ -1,6 +1,7 @@
 #include "cairo/reproductor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -110,6 +111,12 @@ struct Capa {
 class Paseo {
  public:
   Paseo(const Encoding& e, cairo_t* cr, Recursos& r) : e_(e), cr_(cr), rec_(r) {}
+  ~Paseo() {
+    for (cairo_font_options_t* o : opciones_)
+      if (o) cairo_font_options_destroy(o);
+  }
+  Paseo(const Paseo&) = delete;
+  Paseo& operator=(const Paseo&) = delete;
 
   void correr() {
     const auto& runs = e_.resources.glyph_runs;
@@ -571,6 +578,17 @@ class Paseo {
       if (!std::isfinite(gl[i].x) || !std::isfinite(gl[i].y)) continue;
       glifos_.push_back({gl[i].id, gl[i].x, gl[i].y});
     }
+    // Font and transform are set, and the scaled font resolved, outside the
+    // run's save: Cairo keeps that scaled font while face, font matrix,
+    // options and transform stay the same, so the next run in the same font
+    // under the same transform does not look it up again (every other draw
+    // sets its own transform anyway).
+    cairo_set_font_face(cr_, cara);
+    cairo_matrix_t m = matriz(fm);
+    cairo_set_font_matrix(cr_, &m);
+    cairo_set_font_options(cr_, opciones(run.hint));
+    poner_matriz(cr_, t);
+    cairo_get_scaled_font(cr_);
     cairo_save(cr_);
     cairo_new_path(cr_);
     double alpha = fuente(tag, t, run.brush_transform);
@@ -578,16 +596,7 @@ class Paseo {
       cairo_restore(cr_);
       return;
     }
-    poner_matriz(cr_, t);
-    cairo_set_font_face(cr_, cara);
-    cairo_matrix_t m = matriz(fm);
-    cairo_set_font_matrix(cr_, &m);
-    cairo_font_options_t* o = cairo_font_options_create();
-    cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(o, run.hint ? CAIRO_HINT_STYLE_SLIGHT : CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr_, o);
-    cairo_font_options_destroy(o);
+    poner_matriz(cr_, t);  // a brush transform may have replaced it
     bool con_alpha = alpha < 1.0;
     if (con_alpha) cairo_push_group(cr_);
     if (const Stroke* k = std::get_if<Stroke>(&run.style)) {
@@ -606,9 +615,23 @@ class Paseo {
     cairo_restore(cr_);
   }
 
+  // Grey antialiasing, no hinted metrics; outlines hinted slightly or not.
+  // Made once per replay.
+  const cairo_font_options_t* opciones(bool hint) {
+    cairo_font_options_t*& o = opciones_[hint ? 1 : 0];
+    if (!o) {
+      o = cairo_font_options_create();
+      cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+      cairo_font_options_set_hint_style(o, hint ? CAIRO_HINT_STYLE_SLIGHT : CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+    }
+    return o;
+  }
+
   const Encoding& e_;
   cairo_t* cr_;
   Recursos& rec_;
+  std::array<cairo_font_options_t*, 2> opciones_{};
   size_t pt_ = 0, pd_ = 0, dd_ = 0, pc_ = 0, gr_ = 0, ti_ = 0, si_ = 0;
   Affine actual_{};  // the transform stream's current transform
   EncodedStyle style_{};

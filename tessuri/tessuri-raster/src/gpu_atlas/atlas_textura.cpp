@@ -34,12 +34,9 @@ void AtlasTextura::subir(const Queue& queue, std::span<const uint8_t> atlas, con
   // The last byte the clipped rows reach must lie inside the array.
   const uint64_t alcance = (uint64_t{r.y} + filas - 1) * side_ + r.x + columnas;
   if (atlas.size() < alcance) return;
-  // Reused from call to call on this thread: the queue copies what it stages.
-  thread_local std::vector<std::byte> empaquetado;
-  empaquetado.resize(size_t{columnas} * filas);
-  for (uint32_t f = 0; f < filas; ++f)
-    std::memcpy(empaquetado.data() + size_t{f} * columnas, atlas.data() + (uint64_t{r.y} + f) * side_ + r.x, columnas);
-  queue.write_texture({texture_, {r.x, r.y, 0}}, empaquetado, {0, columnas, filas}, {columnas, filas, 1});
+  // The queue stages only the rectangle's rows, packed, straight from the atlas.
+  const ImageDataLayout filas_del_atlas{uint64_t{r.y} * side_ + r.x, side_, filas};
+  queue.write_texture({texture_, {r.x, r.y, 0}}, std::as_bytes(atlas), filas_del_atlas, {columnas, filas, 1});
 }
 
 }  // namespace tessuri_raster::gpu_atlas

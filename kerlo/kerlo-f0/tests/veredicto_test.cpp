@@ -262,18 +262,21 @@ TEST(Veredicto, LecturaFallidaDeCallersDejaUnAviso) {
   repo.escribir("crates/a/src/lib.rs", "mod m;\n");
   const std::string c = repo.commit("quita enviar");
 
-  // A git that lets the first "cat-file --batch" through (the blob pairs) and
-  // fails every later one.
+  // A git whose object reader stops answering at the request for the caller
+  // file (the blob pairs before it go through), as a reader failing in the
+  // middle of a read does.
   const auto real = toolchain::buscar_programa("git");
   ASSERT_TRUE(real.has_value());
   const fs::path dir = repo.fuera() / "bin";
   fs::create_directories(dir);
   {
     std::ofstream f(dir / "git");
-    f << "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = \"--batch\" ]; then\n"
-         "    n=$(cat \"" << (dir / "cuenta").string() << "\" 2>/dev/null || echo 0)\n"
-         "    echo $((n + 1)) > \"" << (dir / "cuenta").string() << "\"\n"
-         "    if [ \"$n\" -ge 1 ]; then exit 3; fi\n  fi\ndone\nexec \"" << real->string() << "\" \"$@\"\n";
+    f << "#!/bin/bash\nfor a in \"$@\"; do\n  if [ \"$a\" = \"--batch\" ]; then\n"
+         "    while IFS= read -r -d '' p; do\n"
+         "      case \"$p\" in *:crates/a/src/m.rs) exit 0;; esac\n"
+         "      printf '%s\\0' \"$p\"\n"
+         "    done | \"" << real->string() << "\" \"$@\"\n    exit $?\n  fi\ndone\nexec \""
+      << real->string() << "\" \"$@\"\n";
   }
   fs::permissions(dir / "git", fs::perms::owner_all);
   const std::string path_viejo = std::getenv("PATH");

@@ -83,14 +83,14 @@ std::vector<std::string> recortar_a(const std::set<std::string>& archivos, size_
 
 // One batch read of the files at the reading revision; a failing read is
 // reported once and gives nothing.
-std::optional<std::vector<std::optional<std::string>>> leer_en(const git::GitCliente& git,
+std::optional<std::vector<std::optional<std::string>>> leer_en(git::LectorObjetos& lector,
                                                                std::string_view revision,
                                                                const std::vector<std::string>& archivos,
                                                                std::string_view para) {
   std::vector<std::string> pedidos;
   pedidos.reserve(archivos.size());
   for (const auto& a : archivos) pedidos.push_back(fmt::format("{}:{}", revision, a));
-  auto r = git.cat_file_batch(pedidos);
+  auto r = lector.leer(pedidos);
   if (!r) {
     aviso(fmt::format("no se pudieron leer {} archivos de caller ({}) — sin {}", archivos.size(), r.error(), para));
     return std::nullopt;
@@ -168,6 +168,7 @@ namespace {
 // What the stages of one extraction share besides the result they fill.
 struct Contexto {
   const git::GitCliente& git;
+  git::LectorObjetos& lector;  // every object read of the extraction
   std::string_view commit;
   fs::path raiz;
   git::Metadatos meta;
@@ -198,10 +199,11 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
 }
 
 // Metadata, languages, extensions, changed files, blob pairs.
-std::expected<Contexto, std::string> abrir(const git::GitCliente& git, std::string_view commit) {
+std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
+                                          std::string_view commit) {
   auto meta = git.metadatos(commit);
   if (!meta) return std::unexpected(meta.error());
-  Contexto c{.git = git, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
+  Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
   c.detecciones = kerlo_lengua::deteccion::detectar(c.raiz);
   c.extensiones = {"rs"};
   for (const auto& d : c.detecciones)
@@ -209,7 +211,7 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, std::stri
   auto fuentes = git.archivos_fuente(commit, c.extensiones);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
-  auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres);
+  auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
   if (!pares) return std::unexpected(pares.error());
   c.pares = std::move(*pares);
   c.lectura = c.meta.padre.empty() ? std::string(ARBOL_VACIO) : c.meta.padre;
@@ -397,7 +399,7 @@ void leer_ligaduras(const Contexto& c, TandaExt& t) {
   const auto leer = recortar_a(mismo_crate, TOPE_MISMO_CRATE,
                                "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
   if (leer.empty()) return;
-  if (auto textos = leer_en(c.git, c.lectura, leer, "ligaduras")) {
+  if (auto textos = leer_en(c.lector, c.lectura, leer, "ligaduras")) {
     for (size_t i = 0; i < leer.size() && i < textos->size(); ++i)
       if ((*textos)[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], sintaxis::nombres_ligados(*(*textos)[i]));
   }
@@ -427,8 +429,8 @@ void leer_imports(const Contexto& c, TandaExt& t) {
   const auto leer =
       recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
   if (leer.empty()) return;
-  seguir_reexportes(c.git, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
-  auto textos = leer_en(c.git, c.lectura, leer, "imports");
+  seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
+  auto textos = leer_en(c.lector, c.lectura, leer, "imports");
   if (!textos) return;
   for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
     if (!(*textos)[i]) continue;
@@ -534,7 +536,16 @@ void fijar_evento(Contexto& c, TandaExt& t) {
 }  // namespace
 
 std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit) {
-  auto contexto = abrir(git, commit);
+  git::LectorObjetos lector(git);
+  auto t = extraer_tanda(git, commit, lector);
+  if (!t) return t;
+  if (auto c = lector.cerrar(); !c) return std::unexpected(std::move(c).error());
+  return t;
+}
+
+std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit,
+                                                   git::LectorObjetos& lector) {
+  auto contexto = abrir(git, lector, commit);
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;
   TandaExt t;

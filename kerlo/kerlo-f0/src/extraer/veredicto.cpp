@@ -29,7 +29,9 @@ std::pair<size_t, size_t> corte_en(std::string_view s, size_t n) {
 
 std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::string_view revision) {
   const auto inicio = std::chrono::steady_clock::now();
-  auto sha = git.resolve(revision);
+  // One cat-file child answers the revision and every object read after it.
+  git::LectorObjetos lector(git);
+  auto sha = git.resolve(revision, lector);
   if (!sha) return std::unexpected(sha.error());
   const std::filesystem::path raiz(git.raiz_repo);
   Juicio j;
@@ -37,8 +39,9 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
   std::vector<std::string> dirs;
   std::vector<sintaxis::TextoLeido> leidos;
   {
-    auto ext = extraer_tanda(git, *sha);
+    auto ext = extraer_tanda(git, *sha, lector);
     if (!ext) return std::unexpected(ext.error());
+    if (auto c = lector.cerrar(); !c) return std::unexpected(std::move(c).error());
     j.cobertura = ext->cobertura;
     j.veredicto = detectar::run_tanda(ext->datos);
     semillas = grafo::semillas_de_formas_cambiadas(ext->datos.formas_antes, ext->datos.formas_despues);

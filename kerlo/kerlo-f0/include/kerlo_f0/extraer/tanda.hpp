@@ -29,8 +29,11 @@ inline constexpr std::size_t TOPE_MISMO_CRATE = 60;
 inline constexpr std::size_t TOPE_IMPORTS = 200;
 
 // The whole extraction of one commit. The commit text goes to git unchanged
-// and is the result's sha.
+// and is the result's sha. Every object it reads comes through one reader.
 std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit);
+// The same through the caller's reader, left open (the caller closes it).
+std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit,
+                                                   git::LectorObjetos& lector);
 
 // Names whose callers the extraction asks git for: those of
 // detectar::unidades_a_consultar, less the empty name (which would match

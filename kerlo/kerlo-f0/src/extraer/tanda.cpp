@@ -19,6 +19,7 @@
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
 #include "extraer/tanda_interno.hpp"
+#include "aparte.hpp"
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer {
@@ -187,6 +188,8 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
+  // The patch, asked of git while the texts are read and the callers searched.
+  std::future<std::expected<git::MapaDiff, std::string>> diff{};
 
   bool fuera_del_cambio(std::string_view ruta) const { return !rutas_del_cambio.contains(std::string(ruta)); }
   const std::vector<std::string>& archivos() const { return fuentes.archivos; }
@@ -198,17 +201,24 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
   return it == t.datos.callers_por_nombre.end() ? nullptr : &it->second;
 }
 
-// Metadata, languages, extensions, changed files, blob pairs.
+// Metadata, languages, extensions, changed files, blob pairs; the patch is
+// started. The git questions that do not wait on each other run at once, and
+// their errors are told in this order.
 std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
                                           std::string_view commit) {
-  auto meta = git.metadatos(commit);
+  auto meta_aparte = aparte([&] { return git.metadatos(commit); });
+  std::vector<Deteccion> detecciones = kerlo_lengua::deteccion::detectar(fs::path(git.raiz_repo));
+  std::vector<std::string> extensiones = {"rs"};
+  for (const auto& d : detecciones)
+    for (auto e : d.lengua->extensiones()) extensiones.emplace_back(e);
+  auto diff = aparte([&git, commit, extensiones] { return git.diff_lineas(commit, extensiones); });
+  auto fuentes = git.archivos_fuente(commit, extensiones);
+  auto meta = meta_aparte.get();
   if (!meta) return std::unexpected(meta.error());
   Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
-  c.detecciones = kerlo_lengua::deteccion::detectar(c.raiz);
-  c.extensiones = {"rs"};
-  for (const auto& d : c.detecciones)
-    for (auto e : d.lengua->extensiones()) c.extensiones.emplace_back(e);
-  auto fuentes = git.archivos_fuente(commit, c.extensiones);
+  c.detecciones = std::move(detecciones);
+  c.extensiones = std::move(extensiones);
+  c.diff = std::move(diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
@@ -290,8 +300,8 @@ std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) 
 }
 
 // The diff, the unique lines after the change and the test names.
-std::expected<void, std::string> leer_diff(const Contexto& c, TandaExt& t) {
-  auto diff = c.git.diff_lineas(c.commit, c.extensiones);
+std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
+  auto diff = c.diff.get();
   if (!diff) return std::unexpected(diff.error());
   t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its
@@ -544,13 +554,15 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 }
 
 std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit,
-                                                   git::LectorObjetos& lector) {
+                                                   git::LectorObjetos& lector, const AlTenerFormas& al_tener_formas) {
   auto contexto = abrir(git, lector, commit);
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;
   TandaExt t;
   leer_formas_rust(c, t);
   leer_formas_ajenas(c, t);
+  // Nothing after this point changes the forms.
+  if (al_tener_formas) al_tener_formas(t, c.archivos());
   if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
   if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
   hallar_afectadas(c, t);

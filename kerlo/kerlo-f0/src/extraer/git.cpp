@@ -6,18 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <initializer_list>
 #include <memory>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include <texto/citar.hpp>
 #include <texto/utf8.hpp>
 
+#include "aparte.hpp"
 #include "extraer/entorno_git.hpp"
 #include "texto_unicode.hpp"
 
@@ -763,26 +761,8 @@ std::vector<std::optional<std::string>> GitCliente::ultimos_autores_de(std::stri
                                                                        size_t a_la_vez) const {
   std::vector<std::optional<std::string>> autores(rutas.size());
   // Each lookup is one short process that mostly waits on git: several run
-  // at once, each worker taking the next path until none is left.
-  std::atomic<size_t> siguiente{0};
-  auto trabajar = [&] {
-    for (size_t i; (i = siguiente++) < rutas.size();) autores[i] = ultimo_autor_de(revision, rutas[i]);
-  };
-  const size_t hilos = std::min(std::max<size_t>(a_la_vez, 1), rutas.size());
-  {
-    // The caller's thread is one of the workers; a thread the system
-    // refuses leaves its share to the others.
-    std::vector<std::jthread> otros;
-    otros.reserve(hilos > 0 ? hilos - 1 : 0);
-    for (size_t h = 1; h < hilos; ++h) {
-      try {
-        otros.emplace_back(trabajar);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    trabajar();
-  }
+  // at once.
+  en_paralelo(rutas.size(), a_la_vez, [&](size_t i) { autores[i] = ultimo_autor_de(revision, rutas[i]); });
   return autores;
 }
 

@@ -336,9 +336,44 @@ void hallar_afectadas(Contexto& c, const TandaExt& t) {
   c.afectadas = quitadas_o_cambiadas(c.mapas.antes, c.mapas.despues);
 }
 
+// The path at the parent of each changed file (a renamed file had its old one).
+std::vector<std::string> en_el_padre(const Contexto& c, const std::vector<std::string>& archivos) {
+  std::vector<std::string> en_padre;
+  en_padre.reserve(archivos.size());
+  for (const auto& archivo : archivos) {
+    const auto vieja = c.fuentes.renombres.find(archivo);
+    en_padre.push_back(vieja != c.fuentes.renombres.end() ? vieja->second : archivo);
+  }
+  return en_padre;
+}
+
+// Last authors asked of git while the callers are searched: those of every
+// file holding a removed or reshaped public unit, of which the owners are a
+// part. Not started when there are more such files than this, so that a
+// change whose units nobody calls runs few lookups for nothing.
+inline constexpr std::size_t TOPE_AUTORES_ADELANTADOS = 2 * git::AUTORES_A_LA_VEZ;
+
+struct AutoresAdelantados {
+  std::vector<std::string> archivos;  // ascending
+  std::future<std::vector<std::optional<std::string>>> autores;
+};
+
+AutoresAdelantados adelantar_autores(const Contexto& c, const TandaExt& t) {
+  AutoresAdelantados a;
+  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return a;  // no callers to own
+  std::set<std::string> archivos;
+  for (const auto& [k, f] : c.afectadas) archivos.emplace(ruta_de_clave(k));
+  if (archivos.empty() || archivos.size() > TOPE_AUTORES_ADELANTADOS) return a;
+  a.archivos.assign(archivos.begin(), archivos.end());
+  a.autores = aparte([&git = c.git, padre = c.meta.padre, en_padre = en_el_padre(c, a.archivos)] {
+    return git.ultimos_autores_de(padre, en_padre);
+  });
+  return a;
+}
+
 // Owners: last author of each file whose removed or changed public unit
 // still has a caller outside the change.
-void buscar_duenos(const Contexto& c, TandaExt& t) {
+void buscar_duenos(const Contexto& c, TandaExt& t, AutoresAdelantados& adelantados) {
   if (t.datos.callers_por_nombre.empty()) return;
   std::set<std::string> con_callers_fuera;
   for (const auto& [k, f] : c.afectadas) {
@@ -352,14 +387,17 @@ void buscar_duenos(const Contexto& c, TandaExt& t) {
     }
   }
   const std::vector<std::string> archivos(con_callers_fuera.begin(), con_callers_fuera.end());
-  std::vector<std::string> en_padre;
-  en_padre.reserve(archivos.size());
-  for (const auto& archivo : archivos) {
-    // A renamed file had its old path at the parent.
-    const auto vieja = c.fuentes.renombres.find(archivo);
-    en_padre.push_back(vieja != c.fuentes.renombres.end() ? vieja->second : archivo);
+  std::vector<std::optional<std::string>> autores;
+  if (adelantados.autores.valid()) {
+    // The owners' files are among those asked ahead, which are ascending.
+    const auto todos = adelantados.autores.get();
+    for (const auto& archivo : archivos) {
+      const auto p = std::lower_bound(adelantados.archivos.begin(), adelantados.archivos.end(), archivo);
+      autores.push_back(todos[static_cast<std::size_t>(p - adelantados.archivos.begin())]);
+    }
+  } else {
+    autores = c.git.ultimos_autores_de(c.meta.padre, en_el_padre(c, archivos));
   }
-  auto autores = c.git.ultimos_autores_de(c.meta.padre, en_padre);
   for (size_t i = 0; i < archivos.size(); ++i)
     if (autores[i]) t.datos.ultimo_autor_por_archivo.emplace(archivos[i], std::move(*autores[i]));
 }
@@ -410,8 +448,13 @@ void leer_ligaduras(const Contexto& c, TandaExt& t) {
                                "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
   if (leer.empty()) return;
   if (auto textos = leer_en(c.lector, c.lectura, leer, "ligaduras")) {
-    for (size_t i = 0; i < leer.size() && i < textos->size(); ++i)
-      if ((*textos)[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], sintaxis::nombres_ligados(*(*textos)[i]));
+    // Each text is read on its own: several at once.
+    std::vector<std::optional<std::set<std::string>>> ligados(leer.size());
+    en_paralelo(std::min(leer.size(), textos->size()), hilos_de_lectura(), [&](size_t i) {
+      if ((*textos)[i]) ligados[i] = sintaxis::nombres_ligados(*(*textos)[i]);
+    });
+    for (size_t i = 0; i < leer.size(); ++i)
+      if (ligados[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], std::move(*ligados[i]));
   }
 }
 
@@ -442,18 +485,22 @@ void leer_imports(const Contexto& c, TandaExt& t) {
   seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
   auto textos = leer_en(c.lector, c.lectura, leer, "imports");
   if (!textos) return;
-  for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
-    if (!(*textos)[i]) continue;
+  // Each text is read on its own: several at once.
+  std::vector<std::optional<std::set<std::string>>> por_archivo(leer.size());
+  en_paralelo(std::min(leer.size(), textos->size()), hilos_de_lectura(), [&](size_t i) {
+    if (!(*textos)[i]) return;
     const Lengua* lengua = lengua_de(c.detecciones, leer[i]);
     auto refs = lengua->referencias(*(*textos)[i]);
-    if (!refs) continue;
+    if (!refs) return;
     std::set<std::string> normalizados;
     for (const auto& imp : refs->importados) {
       auto n = lengua->normalizar_import(imp, fs::path(leer[i]));
       if (!n.empty()) normalizados.insert(std::move(n));
     }
-    t.datos.imports_por_archivo.emplace(leer[i], std::move(normalizados));
-  }
+    por_archivo[i] = std::move(normalizados);
+  });
+  for (size_t i = 0; i < leer.size(); ++i)
+    if (por_archivo[i]) t.datos.imports_por_archivo.emplace(leer[i], std::move(*por_archivo[i]));
 }
 
 // Signatures of front-end functions that only grew.
@@ -563,10 +610,11 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
   leer_formas_ajenas(c, t);
   // Nothing after this point changes the forms.
   if (al_tener_formas) al_tener_formas(t, c.archivos());
+  hallar_afectadas(c, t);
+  AutoresAdelantados adelantados = adelantar_autores(c, t);
   if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
   if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
-  hallar_afectadas(c, t);
-  buscar_duenos(c, t);
+  buscar_duenos(c, t, adelantados);
   t.datos.supresiones = campana::cargar_supresiones(c.raiz);
   fijar_crates(c, t);
   leer_ligaduras(c, t);

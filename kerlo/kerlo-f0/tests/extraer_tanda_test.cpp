@@ -368,7 +368,7 @@ TEST(ExtraerTanda, LasFormasQueSeAvisanSonLasFinales) {
   TandaExt vista;
   std::vector<std::string> archivos;
   git::LectorObjetos lector(git);
-  auto con = extraer_tanda(git, c, lector, [&](TandaExt& t, std::span<const std::string> a) {
+  auto con = extraer_tanda_con_lector(git, c, lector, [&](TandaExt& t, std::span<const std::string> a) {
     ++llamadas;
     vista.datos.formas_antes = t.datos.formas_antes;
     vista.datos.formas_despues = t.datos.formas_despues;

@@ -594,14 +594,15 @@ void fijar_evento(Contexto& c, TandaExt& t) {
 
 std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit) {
   git::LectorObjetos lector(git);
-  auto t = extraer_tanda(git, commit, lector);
+  auto t = extraer_tanda_con_lector(git, commit, lector);
   if (!t) return t;
   if (auto c = lector.cerrar(); !c) return std::unexpected(std::move(c).error());
   return t;
 }
 
-std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit,
-                                                   git::LectorObjetos& lector, const AlTenerFormas& al_tener_formas) {
+std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitCliente& git, std::string_view commit,
+                                                              git::LectorObjetos& lector,
+                                                              const AlTenerFormas& al_tener_formas) {
   auto contexto = abrir(git, lector, commit);
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;

@@ -47,7 +47,7 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
                    leidos = std::move(t.leidos_rust)] { return cono_incremental(raiz, dirs, semillas, leidos); });
   };
   {
-    auto ext = extraer_tanda(git, *sha, lector, empezar_cono);
+    auto ext = extraer_tanda_con_lector(git, *sha, lector, empezar_cono);
     if (!ext) return std::unexpected(ext.error());
     if (auto c = lector.cerrar(); !c) return std::unexpected(std::move(c).error());
     j.cobertura = ext->cobertura;

@@ -39,8 +39,9 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 // verdict starts its cone there, while the extraction waits on git.
 using AlTenerFormas = std::function<void(TandaExt& hasta_aqui, std::span<const std::string> archivos)>;
 // The same through the caller's reader, left open (the caller closes it).
-std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit,
-                                                   git::LectorObjetos& lector, const AlTenerFormas& al_tener_formas = {});
+std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitCliente& git, std::string_view commit,
+                                                              git::LectorObjetos& lector,
+                                                              const AlTenerFormas& al_tener_formas = {});
 
 // Names whose callers the extraction asks git for: those of
 // detectar::unidades_a_consultar, less the empty name (which would match

@@ -3,7 +3,7 @@
 // over the crate sources installed under /usr/share/cargo/registry (Debian's
 // librust-*-dev packages), when present.
 //
-//   kerlo_f0_bench_grafo_conos [--registro DIR] [--semillas N]
+//   kerlo_f0_bench_grafo_conos [--registro DIR] [--semillas N] [--generado 0]
 //
 // Prints, per workspace: files, bytes, symbols, links and the milliseconds of
 // reading (parse of forms and uses), building the graph, the cones and direct
@@ -163,20 +163,24 @@ void imprimir(const char* que, const Medida& m) {
 int main(int argc, char** argv) {
   fs::path registro = "/usr/share/cargo/registry";
   std::size_t max_semillas = 40;
+  bool generado = true;  // "--generado 0" measures the sources alone, to profile them
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string op = argv[i];
     if (op == "--registro") registro = argv[i + 1];
     else if (op == "--semillas") max_semillas = std::stoul(argv[i + 1]);
+    else if (op == "--generado") generado = std::string_view(argv[i + 1]) != "0";
   }
 
-  std::string plantilla = (fs::temp_directory_path() / "grafo-conos-XXXXXX").string();
-  if (!::mkdtemp(plantilla.data())) return 1;
-  const fs::path raiz = plantilla;
-  generar(raiz);
-  imprimir("workspace generado (50 crates x 40 archivos, núcleo compartido; semillas en el núcleo)",
-           medir(raiz, {"crates/c00"}, max_semillas, "crates/c00/src/m0"));
-  std::error_code ec;
-  fs::remove_all(raiz, ec);
+  if (generado) {
+    std::string plantilla = (fs::temp_directory_path() / "grafo-conos-XXXXXX").string();
+    if (!::mkdtemp(plantilla.data())) return 1;
+    const fs::path raiz = plantilla;
+    generar(raiz);
+    imprimir("workspace generado (50 crates x 40 archivos, núcleo compartido; semillas en el núcleo)",
+             medir(raiz, {"crates/c00"}, max_semillas, "crates/c00/src/m0"));
+    std::error_code ec;
+    fs::remove_all(raiz, ec);
+  }
 
   if (fs::is_directory(registro)) {
     std::vector<std::string> crates;

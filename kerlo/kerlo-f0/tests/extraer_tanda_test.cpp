@@ -344,3 +344,46 @@ TEST(DartImports, BarrilFirmasYParametros) {
                                                           "DT-2b lib/src/fecha.dart::resta [test/fecha_test.dart]",
                                                           "DT-2b lib/src/fecha.dart::suma [test/fecha_test.dart]"}));
 }
+
+// The early look at the forms (where a verdict starts its cone) sees the
+// forms of the finished extraction, the changed files and the Rust texts,
+// and the extraction is otherwise that of a call without it.
+TEST(ExtraerTanda, LasFormasQueSeAvisanSonLasFinales) {
+  RepoTemporal repo;
+  repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\n");
+  repo.escribir("Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
+  repo.escribir("src/lib.rs", "pub fn enviar(x: u8) -> u8 {\n    x\n}\nmod m;\n");
+  repo.escribir("src/m.rs", "fn f(v: u8) {\n    crate::enviar(v);\n}\n");
+  repo.escribir("pkg/helpers.py", "def enviar(x):\n    return x\n\n\ndef otra():\n    pass\n");
+  repo.escribir("pkg/app.py", "from .helpers import enviar\n\n\ndef correr():\n    return enviar(1)\n");
+  repo.commit("primero");
+  repo.escribir("src/lib.rs", "pub fn enviar(x: u16) -> u16 {\n    x\n}\nmod m;\n");
+  repo.escribir("pkg/helpers.py", "def otra():\n    pass\n");
+  const std::string c = repo.commit("cambia enviar en los dos");
+  git::GitCliente git{repo.raiz_texto()};
+
+  const auto sin = extraer_tanda(git, c);
+  ASSERT_TRUE(sin.has_value()) << sin.error();
+  int llamadas = 0;
+  TandaExt vista;
+  std::vector<std::string> archivos;
+  git::LectorObjetos lector(git);
+  auto con = extraer_tanda_con_lector(git, c, lector, [&](TandaExt& t, std::span<const std::string> a) {
+    ++llamadas;
+    vista.datos.formas_antes = t.datos.formas_antes;
+    vista.datos.formas_despues = t.datos.formas_despues;
+    vista.leidos_rust = std::move(t.leidos_rust);
+    archivos.assign(a.begin(), a.end());
+  });
+  ASSERT_TRUE(con.has_value()) << con.error();
+  ASSERT_TRUE(lector.cerrar().has_value());
+  EXPECT_EQ(llamadas, 1);
+  EXPECT_EQ(vista.datos.formas_antes, sin->datos.formas_antes);
+  EXPECT_EQ(vista.datos.formas_despues, sin->datos.formas_despues);
+  EXPECT_EQ(archivos, sin->datos.evento.archivos);
+  EXPECT_EQ(vista.leidos_rust, sin->leidos_rust);
+  EXPECT_FALSE(sin->leidos_rust.empty());
+  EXPECT_EQ(con->datos.formas_despues.size(), 2u);  // a Rust file and a Python one
+  con->leidos_rust = std::move(vista.leidos_rust);
+  EXPECT_EQ(*con, *sin);
+}

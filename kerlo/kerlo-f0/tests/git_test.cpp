@@ -895,3 +895,114 @@ TEST(GitCliente, AjustesDelUsuarioNoCambianLoLeido) {
     repo.git({"config", "--global", "--unset", a.clave});
   }
 }
+
+namespace {
+
+// The git found on PATH before any stand-in goes first.
+std::string git_real() {
+  const char* v = std::getenv("PATH");
+  std::istringstream dirs(v ? v : "");
+  for (std::string d; std::getline(dirs, d, ':');) {
+    const fs::path p = fs::path(d) / "git";
+    if (!d.empty() && ::access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return "/usr/bin/git";
+}
+
+// A stand-in that notes the command of each run (the first argument after
+// the -C and -c settings) beside itself, then runs the real git.
+std::string guion_que_cuenta() {
+  return "for a; do case \"$p\" in -C|-c) p=;; *) case \"$a\" in -C|-c) p=$a;; *) [ -z \"$o\" ] && o=$a;; esac;; "
+         "esac; done; echo \"$o\" >> \"$(dirname \"$0\")/corridas\"; exec " +
+         git_real() + " \"$@\"";
+}
+
+}  // namespace
+
+TEST(LectorObjetos, CadaLecturaComoUnLoteDeUnSoloHijo) {
+  Historia h;
+  const std::vector<std::vector<std::string>> lotes = {
+      {h.c1 + ":src/nuevo.rs", h.c1 + "^:src/viejo.rs", h.c1 + ":no existe con blancos.rs"},
+      {},
+      {h.c1, h.c1 + ":src", "dos\nlineas", std::string("HEAD:a\0b", 8)},
+      {h.m + ":src/nuevo.rs", h.m + ":src/tema.rs"},
+  };
+  GitFalso falso(guion_que_cuenta());
+  LectorObjetos lector(h.git);
+  for (const bool solo_blobs : {false, true}) {
+    for (size_t i = 0; i < lotes.size(); ++i) {
+      auto r = lector.leer(lotes[i], solo_blobs);
+      ASSERT_TRUE(r.has_value()) << i << ": " << r.error();
+      const auto esperado = h.git.cat_file_batch(lotes[i], solo_blobs);
+      ASSERT_TRUE(esperado.has_value()) << esperado.error();
+      EXPECT_EQ(*r, *esperado) << "lote " << i << (solo_blobs ? " (solo blobs)" : "");
+    }
+  }
+  ASSERT_TRUE(lector.cerrar().has_value());
+  // One child answers the reader's eight reads; each batch compared with
+  // has its own.
+  const std::string corridas = pruebas::leer_archivo(falso.tmp.dir / "corridas");
+  EXPECT_EQ(static_cast<size_t>(std::count(corridas.begin(), corridas.end(), '\n')), 1 + 2 * lotes.size());
+}
+
+TEST(LectorObjetos, ResolveComoRevParseConLosMismosErrores) {
+  Historia h;
+  const std::string arbol = h.repo.git({"rev-parse", h.c1 + "^{tree}"});
+  struct Caso { const char* que; std::string revision; size_t procesos; };
+  const Caso casos[] = {
+      {"branch", "main", 0},
+      {"annotated tag peels to its commit", "v1", 0},
+      {"full id", h.c1, 0},
+      {"relative", "main~2", 0},
+      {"reflog", "main@{0}", 0},
+      {"message search: asked of rev-parse", ":/con separador", 2},
+      {"range", h.c0 + ".." + h.c1, 2},
+      {"option-like", "-x", 2},
+      {"absent", "no-existe", 2},
+      {"a tree peels to no commit", arbol, 3},
+      {"a short id: asked of rev-parse", h.c1.substr(0, 12), 1},
+      {"a short id with a suffix", h.c1.substr(0, 12) + "~1", 1},
+  };
+  for (const auto& c : casos) {
+    const auto esperado = h.git.resolve(c.revision);
+    GitFalso falso(guion_que_cuenta());
+    LectorObjetos lector(h.git);
+    const auto r = h.git.resolve(c.revision, lector);
+    EXPECT_EQ(r, esperado) << c.que;
+    // Then a blob through the same child.
+    const auto b = lector.leer(std::vector<std::string>{h.c1 + ":src/café.rs"});
+    ASSERT_TRUE(b.has_value()) << c.que << ": " << b.error();
+    EXPECT_EQ(*b, (std::vector<std::optional<std::string>>{"fn cafe() {}\n"})) << c.que;
+    ASSERT_TRUE(lector.cerrar().has_value()) << c.que;
+    const std::string corridas = pruebas::leer_archivo(falso.tmp.dir / "corridas");
+    std::string esperadas = "cat-file\n";
+    for (size_t i = 0; i < c.procesos; ++i) esperadas += "rev-parse\n";
+    std::string vistas = corridas;
+    // The order of the reader's start and rev-parse is not the point here.
+    std::sort(vistas.begin(), vistas.end());
+    std::sort(esperadas.begin(), esperadas.end());
+    EXPECT_EQ(vistas, esperadas) << c.que << ": " << corridas;
+  }
+}
+
+TEST(GitFalso, ElLectorEmpiezaDeNuevoTrasUnFalloYCuentaUnaSalidaFallida) {
+  // The first child answers a header of one word; the next ones answer one
+  // object each and fail on exit.
+  GitFalso falso(
+      "d=\"$(dirname \"$0\")\"; if [ ! -e \"$d/ya\" ]; then touch \"$d/ya\"; dd bs=1 count=2 2>/dev/null >/dev/null; "
+      "printf 'uno\\n'; cat >/dev/null; exit 0; fi; "
+      "dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob 3\\nabc\\n'; cat >/dev/null; exit 3");
+  GitCliente git{"/no/importa"};
+  LectorObjetos lector(git);
+  const std::vector<std::string> pedido = {"x"};
+  auto a = lector.leer(pedido);
+  ASSERT_FALSE(a.has_value());
+  EXPECT_EQ(a.error(), "cat-file header raro: \"uno\"");
+  auto b = lector.leer(pedido);
+  ASSERT_TRUE(b.has_value()) << b.error();
+  EXPECT_EQ(*b, (std::vector<std::optional<std::string>>{"abc"}));
+  auto c = lector.cerrar();
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(c.error(), "git cat-file --batch falló (código 3)");
+  EXPECT_TRUE(lector.cerrar().has_value());  // no child left
+}

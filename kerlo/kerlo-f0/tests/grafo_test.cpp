@@ -50,6 +50,20 @@ TEST(GrafoSimbolos, InternarDaIdsDensosYEstables) {
   EXPECT_EQ(std::vector<std::size_t>(homonimos->begin(), homonimos->end()), (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(g.id_de({"x.rs", "g"}), 2u);
   EXPECT_EQ(g.id_de({"x.rs", "h"}), std::nullopt);
+  EXPECT_EQ(g.id_de({"z.rs", "f"}), std::nullopt);  // a file never seen
+  // Interning from views finds the same keys and hands out the next ids; a
+  // file name that is another's prefix, or a name that crosses the
+  // boundary, is a key of its own.
+  const std::string archivo = "x.rs", nombre = "g";
+  EXPECT_EQ(g.internar(std::string_view(archivo), std::string_view(nombre)), 2u);
+  EXPECT_EQ(g.internar("x.r", "sg"), 3u);
+  EXPECT_EQ(g.internar("x.rsg", ""), 4u);
+  EXPECT_EQ(g.internar("y.rs", "g"), 5u);
+  EXPECT_EQ(g.claves(), (std::vector<ClaveSimbolo>{{"x.rs", "f"}, {"y.rs", "f"}, {"x.rs", "g"}, {"x.r", "sg"},
+                                                   {"x.rsg", ""}, {"y.rs", "g"}}));
+  const auto g_s = g.homonimos_de({"", "g"});
+  ASSERT_TRUE(g_s);
+  EXPECT_EQ(std::vector<std::size_t>(g_s->begin(), g_s->end()), (std::vector<std::size_t>{2, 5}));
 }
 
 TEST(GrafoSimbolos, CadenaCicloYHomonimos) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -262,18 +263,21 @@ TEST(Veredicto, LecturaFallidaDeCallersDejaUnAviso) {
   repo.escribir("crates/a/src/lib.rs", "mod m;\n");
   const std::string c = repo.commit("quita enviar");
 
-  // A git that lets the first "cat-file --batch" through (the blob pairs) and
-  // fails every later one.
+  // A git whose object reader stops answering at the request for the caller
+  // file (the blob pairs before it go through), as a reader failing in the
+  // middle of a read does.
   const auto real = toolchain::buscar_programa("git");
   ASSERT_TRUE(real.has_value());
   const fs::path dir = repo.fuera() / "bin";
   fs::create_directories(dir);
   {
     std::ofstream f(dir / "git");
-    f << "#!/bin/sh\nfor a in \"$@\"; do\n  if [ \"$a\" = \"--batch\" ]; then\n"
-         "    n=$(cat \"" << (dir / "cuenta").string() << "\" 2>/dev/null || echo 0)\n"
-         "    echo $((n + 1)) > \"" << (dir / "cuenta").string() << "\"\n"
-         "    if [ \"$n\" -ge 1 ]; then exit 3; fi\n  fi\ndone\nexec \"" << real->string() << "\" \"$@\"\n";
+    f << "#!/bin/bash\nfor a in \"$@\"; do\n  if [ \"$a\" = \"--batch\" ]; then\n"
+         "    while IFS= read -r -d '' p; do\n"
+         "      case \"$p\" in *:crates/a/src/m.rs) exit 0;; esac\n"
+         "      printf '%s\\0' \"$p\"\n"
+         "    done | \"" << real->string() << "\" \"$@\"\n    exit $?\n  fi\ndone\nexec \""
+      << real->string() << "\" \"$@\"\n";
   }
   fs::permissions(dir / "git", fs::perms::owner_all);
   const std::string path_viejo = std::getenv("PATH");
@@ -446,4 +450,56 @@ TEST(Veredicto, TestMovidoAOtroArchivo) {
   auto r = veredicto::veredicto_de_tanda(git, c);
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_TRUE(r->first.hallazgos.empty()) << describir(r->first);
+}
+
+// One cat-file child answers the revision and every object read of a
+// verdict: the blob pairs, the bound names of same-crate callers, the
+// imports of front-end callers and the re-exporting __init__ files.
+TEST(Veredicto, UnSoloLectorDeObjetosYNingunRevParse) {
+  RepoTemporal repo;
+  primer_commit(repo, "pub fn enviar(x: u8) -> u8 {\n    x\n}\nmod m;\n");
+  repo.escribir("crates/a/src/m.rs", "fn f(v: u8) {\n    crate::enviar(v);\n}\n");
+  repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\n");
+  repo.escribir("pkg/__init__.py", "from .helpers import avisar\n");
+  repo.escribir("pkg/helpers.py", "def avisar(x):\n    return x\n\n\ndef otra():\n    pass\n");
+  repo.escribir("pkg/app.py", "from .helpers import avisar\n\n\ndef correr():\n    return avisar(1)\n");
+  repo.commit("callers en rust y en python");
+  repo.escribir("crates/a/src/lib.rs", "mod m;\n");
+  repo.escribir("pkg/helpers.py", "def otra():\n    pass\n");
+  const std::string c = repo.commit("quita enviar y avisar");
+  git::GitCliente git{repo.raiz_texto()};
+  const auto t = extraer_tanda(git, c);
+  ASSERT_TRUE(t.has_value()) << t.error();
+  ASSERT_FALSE(t->datos.ligaduras_por_archivo.empty());
+  ASSERT_FALSE(t->datos.imports_por_archivo.empty());
+  const auto sin_falso = veredicto::juzgar(git, "HEAD");
+  ASSERT_TRUE(sin_falso.has_value()) << sin_falso.error();
+
+  // A git that notes each command it runs, then runs the real one.
+  const auto real = toolchain::buscar_programa("git");
+  ASSERT_TRUE(real.has_value());
+  const fs::path dir = repo.fuera() / "bin";
+  fs::create_directories(dir);
+  {
+    std::ofstream f(dir / "git");
+    f << "#!/bin/sh\nfor a; do case \"$p\" in -C|-c) p=;; *) case \"$a\" in -C|-c) p=$a;; "
+         "*) [ -z \"$o\" ] && o=$a;; esac;; esac; done\necho \"$o\" >> \""
+      << (dir / "corridas").string() << "\"\nexec \"" << real->string() << "\" \"$@\"\n";
+  }
+  fs::permissions(dir / "git", fs::perms::owner_all);
+  const std::string path_viejo = std::getenv("PATH");
+  ::setenv("PATH", (dir.string() + ":" + path_viejo).c_str(), 1);
+  const auto con_falso = veredicto::juzgar(git, "HEAD");
+  ::setenv("PATH", path_viejo.c_str(), 1);
+  ASSERT_TRUE(con_falso.has_value()) << con_falso.error();
+  EXPECT_EQ(describir(con_falso->veredicto), describir(sin_falso->veredicto));
+  EXPECT_EQ(con_falso->veredicto.evento_tanda.sha, c);
+  EXPECT_EQ(con_falso->conos, sin_falso->conos);
+
+  std::ifstream corridas(dir / "corridas");
+  std::map<std::string, int> por_orden;
+  for (std::string l; std::getline(corridas, l);) ++por_orden[l];
+  EXPECT_EQ(por_orden["cat-file"], 1);
+  EXPECT_EQ(por_orden.count("rev-parse"), 0u);
+  EXPECT_EQ(por_orden["grep"], 1);
 }

@@ -4,12 +4,15 @@
 // unit is linked to every symbol whose bare name it mentions, in any file.
 // Names are not resolved by scope, module or import.
 #include <compare>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,8 @@ class GrafoSimbolos {
 
   // The key's id, new when the key is new.
   std::size_t internar(ClaveSimbolo clave);
+  // The same from views, copying the key only when it is new.
+  std::size_t internar(std::string_view archivo, std::string_view simbolo);
 
   // Symbols of every form and every using unit, and for each using unit a
   // link to every symbol named by one of its uses (itself excepted).
@@ -62,11 +67,47 @@ class GrafoSimbolos {
   std::pair<std::size_t, std::size_t> conteo() const;
 
  private:
-  // The three indexes of the interned keys, kept in step by internar.
+  // Hashing for lookups by view, so that looking a key up copies nothing.
+  struct HashTexto {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // A key as the index holds it: the file by its number in `archivos_`.
+  struct ClaveInterna {
+    uint32_t archivo = 0;
+    std::string simbolo;
+  };
+  struct VistaClave {
+    uint32_t archivo = 0;
+    std::string_view simbolo;
+  };
+  struct HashClave {
+    using is_transparent = void;
+    std::size_t operator()(const VistaClave& v) const {
+      return std::hash<std::string_view>{}(v.simbolo) * 31 + v.archivo;
+    }
+    std::size_t operator()(const ClaveInterna& c) const { return (*this)(VistaClave{c.archivo, c.simbolo}); }
+  };
+  struct IgualClave {
+    using is_transparent = void;
+    static VistaClave vista(const ClaveInterna& c) { return {c.archivo, c.simbolo}; }
+    static VistaClave vista(const VistaClave& v) { return v; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      const VistaClave x = vista(a), y = vista(b);
+      return x.archivo == y.archivo && x.simbolo == y.simbolo;
+    }
+  };
+
+  std::optional<std::size_t> id_de(std::string_view archivo, std::string_view simbolo) const;
+
+  // The indexes of the interned keys, kept in step by internar.
   std::vector<ClaveSimbolo> claves_;
-  std::map<ClaveSimbolo, std::size_t> ids_;
+  // file -> its number; a file's path is hashed once per lookup, never copied again.
+  std::unordered_map<std::string, uint32_t, HashTexto, std::equal_to<>> archivos_;
+  std::unordered_map<ClaveInterna, std::size_t, HashClave, IgualClave> ids_;
   // name -> every id whose key bears that name, in id order.
-  std::map<std::string, std::vector<std::size_t>> por_nombre_;
+  std::unordered_map<std::string, std::vector<std::size_t>, HashTexto, std::equal_to<>> por_nombre_;
 };
 
 // Seeds of a change: the units after it that are new, or whose kind or

@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
+#include <memory>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include <texto/citar.hpp>
 #include <texto/utf8.hpp>
 
+#include "aparte.hpp"
 #include "extraer/entorno_git.hpp"
 #include "texto_unicode.hpp"
 
@@ -243,6 +243,16 @@ bool se_pela_entera(std::string_view revision) {
   return abiertas == 0;
 }
 
+// Whether the revision starts with a hexadecimal run shorter than a full id
+// that ends it or a suffix ("abc1234", "abc1234~2"): git may find it
+// ambiguous.
+bool empieza_por_id_corto(std::string_view revision) {
+  const size_t fin = std::min(revision.find_first_of("~^@"), revision.size());
+  const std::string_view base = revision.substr(0, fin);
+  return !base.empty() && base.size() < 40 &&
+         std::all_of(base.begin(), base.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
 }  // namespace
 
 bool contiene_simbolo(std::string_view texto, std::string_view nombre) {
@@ -317,6 +327,18 @@ std::expected<std::string, std::string> GitCliente::resolve(std::string_view rev
   return std::string(tu::recortar(*r));
 }
 
+std::expected<std::string, std::string> GitCliente::resolve(std::string_view revision,
+                                                        LectorObjetos& lector) const {
+  // The reader answers the commit's id where "^{commit}" would peel the
+  // whole revision; anything else, a failure included, is asked of
+  // rev-parse, whose errors name the step. A short id is left to rev-parse
+  // too: an ambiguous one would make the reader complain on our standard
+  // error.
+  if (se_pela_entera(revision) && !empieza_por_id_corto(revision))
+    if (auto id = lector.commit_de(revision)) return std::move(*id);
+  return resolve(revision);
+}
+
 std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view commit) const {
   // A user's log.showSignature would put gpg output before the format.
   auto r = git_ok({"show", "-s", "--no-show-signature", "--encoding=UTF-8",
@@ -376,9 +398,10 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
   return out;
 }
 
-std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pareja(
-    std::string_view commit, std::span<const std::string> rutas,
-    const MapaRenombres& renombres) const {
+namespace {
+
+std::vector<std::string> pedidos_pareja(std::string_view commit, std::span<const std::string> rutas,
+                                        const MapaRenombres& renombres) {
   std::vector<std::string> pedidos;
   pedidos.reserve(rutas.size() * 2);
   for (const auto& p : rutas) {
@@ -387,30 +410,69 @@ std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pare
     pedidos.push_back(fmt::format("{}^:{}", commit, vieja));
     pedidos.push_back(fmt::format("{}:{}", commit, p));
   }
-  auto r = cat_file_batch(pedidos);
-  if (!r) return std::unexpected(r.error());
+  return pedidos;
+}
+
+std::vector<BlobAntesDespues> pareja_de(std::span<const std::string> rutas,
+                                        std::vector<std::optional<std::string>>&& textos) {
   std::vector<BlobAntesDespues> out;
   out.reserve(rutas.size());
   for (size_t i = 0; i < rutas.size(); ++i) {
-    out.push_back(BlobAntesDespues{rutas[i], std::move((*r)[2 * i]), std::move((*r)[2 * i + 1])});
+    out.push_back(BlobAntesDespues{rutas[i], std::move(textos[2 * i]), std::move(textos[2 * i + 1])});
   }
   return out;
 }
 
-std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::cat_file_batch(
-    std::span<const std::string> pedidos, bool solo_blobs) const {
-  std::vector<std::string> argv = {"git", "-C", raiz_repo};
+}  // namespace
+
+std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pareja(
+    std::string_view commit, std::span<const std::string> rutas,
+    const MapaRenombres& renombres) const {
+  auto r = cat_file_batch(pedidos_pareja(commit, rutas, renombres));
+  if (!r) return std::unexpected(r.error());
+  return pareja_de(rutas, std::move(*r));
+}
+
+std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pareja(
+    std::string_view commit, std::span<const std::string> rutas, const MapaRenombres& renombres,
+    LectorObjetos& lector) const {
+  auto r = lector.leer(pedidos_pareja(commit, rutas, renombres));
+  if (!r) return std::unexpected(r.error());
+  return pareja_de(rutas, std::move(*r));
+}
+
+namespace {
+
+// Starts "git cat-file --batch -z" (-z: a request ends at a NUL, so a path
+// may hold a line feed), with extra settings before the command.
+std::expected<proceso::Hijo, std::string> lanzar_cat_file(const GitCliente& g,
+                                                          std::initializer_list<std::string_view> ajustes) {
+  std::vector<std::string> argv = {"git", "-C", g.raiz_repo};
   argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
-  // -z: a request ends at a NUL, so a path may hold a line feed.
+  for (auto a : ajustes) argv.emplace_back(a);
   argv.insert(argv.end(), {"cat-file", "--batch", "-z"});
   proceso::OpcionesHijo opciones;
   opciones.entorno = entorno_hijo();
   auto hijo = proceso::Hijo::lanzar(argv, opciones);
   if (!hijo) return std::unexpected(fmt::format("git cat-file --batch: {}", hijo.error()));
+  return hijo;
+}
 
-  // On an early return the child's pipes are closed and it is reaped by the
-  // destructor (it ends on its own at the end of its input).
-  std::vector<std::optional<std::string>> respuestas;
+// One answer of cat-file: the object's id and type as its header gives them,
+// and its content (absent for a missing object, or a non-blob when only
+// blobs are asked for).
+struct Respuesta {
+  std::string id;
+  std::string tipo;
+  std::optional<std::string> contenido;
+};
+
+// The requests of one batch on a running cat-file child, in order. On an
+// error the child is left mid-exchange and must not be used again.
+std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& hijo,
+                                                                std::span<const std::string> pedidos,
+                                                                bool solo_blobs) {
+  std::vector<Respuesta> respuestas;
   respuestas.reserve(pedidos.size());
   // A NUL would split a request into two and shift every later answer; no
   // object can be named that way.
@@ -423,16 +485,16 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
   for (size_t i = 0; i < pedidos.size(); ++i) {
     const std::string& pedido = pedidos[i];
     if (!valido(i)) {
-      respuestas.emplace_back(std::nullopt);
+      respuestas.emplace_back();
       continue;
     }
     bool nuevos = false;
     while (escritos < pedidos.size() && (escritos <= i || en_vuelo + pedidos[escritos].size() + 1 <= VENTANA)) {
       if (valido(escritos)) {
-        if (auto w = hijo->escribir(pedidos[escritos]); !w) {
+        if (auto w = hijo.escribir(pedidos[escritos]); !w) {
           return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
         }
-        if (auto w = hijo->escribir(std::string_view("\0", 1)); !w) {
+        if (auto w = hijo.escribir(std::string_view("\0", 1)); !w) {
           return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
         }
         en_vuelo += pedidos[escritos].size() + 1;
@@ -441,11 +503,11 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
       ++escritos;
     }
     if (nuevos) {
-      if (auto w = hijo->vaciar(); !w) return std::unexpected(fmt::format("cat-file stdin flush: {}", w.error()));
+      if (auto w = hijo.vaciar(); !w) return std::unexpected(fmt::format("cat-file stdin flush: {}", w.error()));
     }
     en_vuelo -= pedido.size() + 1;
 
-    auto linea = hijo->leer_linea();
+    auto linea = hijo.leer_linea();
     if (!linea) return std::unexpected(fmt::format("cat-file header: {}", linea.error()));
     // git echoes the request in a "missing" answer: one that holds line
     // feeds spans as many more lines.
@@ -453,11 +515,11 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
         nl != std::string::npos && std::string_view(*linea) == std::string_view(pedido).substr(0, nl + 1)) {
       const auto extra = std::count(pedido.begin() + static_cast<std::ptrdiff_t>(nl) + 1, pedido.end(), '\n');
       for (std::ptrdiff_t k = 0; k < extra; ++k) {
-        auto mas = hijo->leer_linea();
+        auto mas = hijo.leer_linea();
         if (!mas) return std::unexpected(fmt::format("cat-file header: {}", mas.error()));
         linea->append(*mas);
       }
-      auto fin = hijo->leer_linea();
+      auto fin = hijo.leer_linea();
       if (!fin) return std::unexpected(fmt::format("cat-file header: {}", fin.error()));
       linea->append(*fin);
     }
@@ -465,7 +527,7 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     const std::string_view cabecera = tu::recortar_fin(cabecera_txt);
     const auto w = tu::palabras(cabecera);
     if (w.size() >= 2 && w.back() == "missing") {
-      respuestas.emplace_back(std::nullopt);
+      respuestas.emplace_back();
       continue;
     }
     if (w.size() < 3) {
@@ -474,31 +536,114 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     const auto tam = leer_u64(w[2]);
     if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", texto::citar(cabecera)));
     std::string contenido;
-    if (auto c = hijo->leer_exacto_en(contenido, *tam); !c) {
+    if (auto c = hijo.leer_exacto_en(contenido, *tam); !c) {
       return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
     }
-    if (auto nl = hijo->leer_exacto(1); !nl) {
+    if (auto nl = hijo.leer_exacto(1); !nl) {
       return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
     }
-    if (solo_blobs && w[1] != "blob") {
-      respuestas.emplace_back(std::nullopt);
-      continue;
-    }
+    Respuesta& r = respuestas.emplace_back(Respuesta{std::string(w[0]), std::string(w[1]), std::nullopt});
+    if (solo_blobs && r.tipo != "blob") continue;
     if (texto::utf8_valido(contenido)) {
-      respuestas.emplace_back(std::move(contenido));
+      r.contenido = std::move(contenido);
     } else {
-      respuestas.emplace_back(con_reemplazo(std::string_view(contenido)));
+      r.contenido = con_reemplazo(std::string_view(contenido));
     }
   }
-  if (auto c = hijo->cerrar_entrada(); !c) {
+  return respuestas;
+}
+
+// The contents of the answers, in order.
+std::vector<std::optional<std::string>> contenidos(std::vector<Respuesta>&& respuestas) {
+  std::vector<std::optional<std::string>> out;
+  out.reserve(respuestas.size());
+  for (auto& r : respuestas) out.push_back(std::move(r.contenido));
+  return out;
+}
+
+// Closes the child's input and waits for it: a failing exit fails the batch.
+std::expected<void, std::string> cerrar_cat_file(proceso::Hijo& hijo) {
+  if (auto c = hijo.cerrar_entrada(); !c) {
     return std::unexpected(fmt::format("cat-file stdin flush: {}", c.error()));
   }
-  auto estado = hijo->esperar();
+  auto estado = hijo.esperar();
   if (!estado) return std::unexpected(fmt::format("cat-file wait: {}", estado.error()));
   if (!estado->exito()) {
     return std::unexpected(fmt::format("git cat-file --batch falló ({})", estado->descripcion()));
   }
-  return respuestas;
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::cat_file_batch(
+    std::span<const std::string> pedidos, bool solo_blobs) const {
+  auto hijo = lanzar_cat_file(*this, {});
+  if (!hijo) return std::unexpected(hijo.error());
+  // On an early return the child's pipes are closed and it is reaped by the
+  // destructor (it ends on its own at the end of its input).
+  auto respuestas = intercambiar(*hijo, pedidos, solo_blobs);
+  if (!respuestas) return std::unexpected(respuestas.error());
+  if (auto c = cerrar_cat_file(*hijo); !c) return std::unexpected(c.error());
+  return contenidos(std::move(*respuestas));
+}
+
+LectorObjetos::LectorObjetos(const GitCliente& git) : git_(&git) {}
+LectorObjetos::~LectorObjetos() = default;
+
+namespace {
+
+// One batch on the reader's child, started first when there is none.
+std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
+                                                         std::unique_ptr<proceso::Hijo>& hijo,
+                                                         std::span<const std::string> pedidos, bool solo_blobs) {
+  if (!hijo) {
+    // A reference name (the revision a verdict resolves) must not warn on
+    // our standard error; ids and "id:path" never warn in batch mode.
+    auto h = lanzar_cat_file(git, {"-c", "core.warnAmbiguousRefs=false"});
+    if (!h) return std::unexpected(h.error());
+    hijo = std::make_unique<proceso::Hijo>(std::move(*h));
+  }
+  auto r = intercambiar(*hijo, pedidos, solo_blobs);
+  // The child is left mid-exchange: the next read starts a fresh one.
+  if (!r) hijo.reset();
+  return r;
+}
+
+}  // namespace
+
+std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjetos::leer(
+    std::span<const std::string> pedidos, bool solo_blobs) {
+  // No requests: nothing to exchange, but git must still be able to answer.
+  if (pedidos.empty() && !hijo_) return git_->cat_file_batch(pedidos, solo_blobs);
+  auto r = pedir(*git_, hijo_, pedidos, solo_blobs);
+  if (!r) return std::unexpected(r.error());
+  return contenidos(std::move(*r));
+}
+
+std::optional<std::string> LectorObjetos::commit_de(std::string_view revision) {
+  // Asked as written first: a peel that fails ("^{commit}" of a tree) would
+  // complain on our standard error, where rev-parse's complaint is captured.
+  // Only a tag is peeled, to the commit it names.
+  std::string pedido(revision);
+  for (int paso = 0; paso < 2; ++paso) {
+    auto r = pedir(*git_, hijo_, std::span<const std::string>(&pedido, 1), false);
+    if (!r || r->size() != 1 || !(*r)[0].contenido) return std::nullopt;
+    const Respuesta& x = (*r)[0];
+    if (x.id.empty() || !std::all_of(x.id.begin(), x.id.end(), [](unsigned char c) { return std::isxdigit(c); })) {
+      return std::nullopt;
+    }
+    if (x.tipo == "commit") return x.id;
+    if (x.tipo != "tag") return std::nullopt;
+    pedido = fmt::format("{}^{{commit}}", x.id);
+  }
+  return std::nullopt;
+}
+
+std::expected<void, std::string> LectorObjetos::cerrar() {
+  if (!hijo_) return {};
+  auto hijo = std::move(hijo_);
+  return cerrar_cat_file(*hijo);
 }
 
 std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
@@ -616,26 +761,8 @@ std::vector<std::optional<std::string>> GitCliente::ultimos_autores_de(std::stri
                                                                        size_t a_la_vez) const {
   std::vector<std::optional<std::string>> autores(rutas.size());
   // Each lookup is one short process that mostly waits on git: several run
-  // at once, each worker taking the next path until none is left.
-  std::atomic<size_t> siguiente{0};
-  auto trabajar = [&] {
-    for (size_t i; (i = siguiente++) < rutas.size();) autores[i] = ultimo_autor_de(revision, rutas[i]);
-  };
-  const size_t hilos = std::min(std::max<size_t>(a_la_vez, 1), rutas.size());
-  {
-    // The caller's thread is one of the workers; a thread the system
-    // refuses leaves its share to the others.
-    std::vector<std::jthread> otros;
-    otros.reserve(hilos > 0 ? hilos - 1 : 0);
-    for (size_t h = 1; h < hilos; ++h) {
-      try {
-        otros.emplace_back(trabajar);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    trabajar();
-  }
+  // at once.
+  en_paralelo(rutas.size(), a_la_vez, [&](size_t i) { autores[i] = ultimo_autor_de(revision, rutas[i]); });
   return autores;
 }
 

@@ -49,7 +49,7 @@ std::set<std::string> barriles_dart(const git::GitCliente& git, std::string_view
 
 }  // namespace
 
-void seguir_reexportes(const git::GitCliente& git, std::string_view revision,
+void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, std::string_view revision,
                        const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones, const fs::path& raiz,
                        std::unordered_map<std::string, std::set<std::string>>& importado_como) {
   auto lengua_de = [&](std::string_view ruta) -> const Lengua* {
@@ -70,7 +70,7 @@ void seguir_reexportes(const git::GitCliente& git, std::string_view revision,
   std::vector<std::string> pedidos;
   pedidos.reserve(lista.size());
   for (const auto& c : lista) pedidos.push_back(fmt::format("{}:{}", revision, c));
-  auto textos = git.cat_file_batch(pedidos);
+  auto textos = lector.leer(pedidos);
   if (!textos) return;
 
   struct Barril {

@@ -19,6 +19,7 @@
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
 #include "extraer/tanda_interno.hpp"
+#include "aparte.hpp"
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer {
@@ -83,14 +84,14 @@ std::vector<std::string> recortar_a(const std::set<std::string>& archivos, size_
 
 // One batch read of the files at the reading revision; a failing read is
 // reported once and gives nothing.
-std::optional<std::vector<std::optional<std::string>>> leer_en(const git::GitCliente& git,
+std::optional<std::vector<std::optional<std::string>>> leer_en(git::LectorObjetos& lector,
                                                                std::string_view revision,
                                                                const std::vector<std::string>& archivos,
                                                                std::string_view para) {
   std::vector<std::string> pedidos;
   pedidos.reserve(archivos.size());
   for (const auto& a : archivos) pedidos.push_back(fmt::format("{}:{}", revision, a));
-  auto r = git.cat_file_batch(pedidos);
+  auto r = lector.leer(pedidos);
   if (!r) {
     aviso(fmt::format("no se pudieron leer {} archivos de caller ({}) — sin {}", archivos.size(), r.error(), para));
     return std::nullopt;
@@ -168,6 +169,7 @@ namespace {
 // What the stages of one extraction share besides the result they fill.
 struct Contexto {
   const git::GitCliente& git;
+  git::LectorObjetos& lector;  // every object read of the extraction
   std::string_view commit;
   fs::path raiz;
   git::Metadatos meta;
@@ -186,6 +188,8 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
+  // The patch, asked of git while the texts are read and the callers searched.
+  std::future<std::expected<git::MapaDiff, std::string>> diff{};
 
   bool fuera_del_cambio(std::string_view ruta) const { return !rutas_del_cambio.contains(std::string(ruta)); }
   const std::vector<std::string>& archivos() const { return fuentes.archivos; }
@@ -197,19 +201,27 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
   return it == t.datos.callers_por_nombre.end() ? nullptr : &it->second;
 }
 
-// Metadata, languages, extensions, changed files, blob pairs.
-std::expected<Contexto, std::string> abrir(const git::GitCliente& git, std::string_view commit) {
-  auto meta = git.metadatos(commit);
+// Metadata, languages, extensions, changed files, blob pairs; the patch is
+// started. The git questions that do not wait on each other run at once, and
+// their errors are told in this order.
+std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
+                                          std::string_view commit) {
+  auto meta_aparte = aparte([&] { return git.metadatos(commit); });
+  std::vector<Deteccion> detecciones = kerlo_lengua::deteccion::detectar(fs::path(git.raiz_repo));
+  std::vector<std::string> extensiones = {"rs"};
+  for (const auto& d : detecciones)
+    for (auto e : d.lengua->extensiones()) extensiones.emplace_back(e);
+  auto diff = aparte([&git, commit, extensiones] { return git.diff_lineas(commit, extensiones); });
+  auto fuentes = git.archivos_fuente(commit, extensiones);
+  auto meta = meta_aparte.get();
   if (!meta) return std::unexpected(meta.error());
-  Contexto c{.git = git, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
-  c.detecciones = kerlo_lengua::deteccion::detectar(c.raiz);
-  c.extensiones = {"rs"};
-  for (const auto& d : c.detecciones)
-    for (auto e : d.lengua->extensiones()) c.extensiones.emplace_back(e);
-  auto fuentes = git.archivos_fuente(commit, c.extensiones);
+  Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
+  c.detecciones = std::move(detecciones);
+  c.extensiones = std::move(extensiones);
+  c.diff = std::move(diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
-  auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres);
+  auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
   if (!pares) return std::unexpected(pares.error());
   c.pares = std::move(*pares);
   c.lectura = c.meta.padre.empty() ? std::string(ARBOL_VACIO) : c.meta.padre;
@@ -288,8 +300,8 @@ std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) 
 }
 
 // The diff, the unique lines after the change and the test names.
-std::expected<void, std::string> leer_diff(const Contexto& c, TandaExt& t) {
-  auto diff = c.git.diff_lineas(c.commit, c.extensiones);
+std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
+  auto diff = c.diff.get();
   if (!diff) return std::unexpected(diff.error());
   t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its
@@ -324,9 +336,44 @@ void hallar_afectadas(Contexto& c, const TandaExt& t) {
   c.afectadas = quitadas_o_cambiadas(c.mapas.antes, c.mapas.despues);
 }
 
+// The path at the parent of each changed file (a renamed file had its old one).
+std::vector<std::string> en_el_padre(const Contexto& c, const std::vector<std::string>& archivos) {
+  std::vector<std::string> en_padre;
+  en_padre.reserve(archivos.size());
+  for (const auto& archivo : archivos) {
+    const auto vieja = c.fuentes.renombres.find(archivo);
+    en_padre.push_back(vieja != c.fuentes.renombres.end() ? vieja->second : archivo);
+  }
+  return en_padre;
+}
+
+// Last authors asked of git while the callers are searched: those of every
+// file holding a removed or reshaped public unit, of which the owners are a
+// part. Not started when there are more such files than this, so that a
+// change whose units nobody calls runs few lookups for nothing.
+inline constexpr std::size_t TOPE_AUTORES_ADELANTADOS = 2 * git::AUTORES_A_LA_VEZ;
+
+struct AutoresAdelantados {
+  std::vector<std::string> archivos;  // ascending
+  std::future<std::vector<std::optional<std::string>>> autores;
+};
+
+AutoresAdelantados adelantar_autores(const Contexto& c, const TandaExt& t) {
+  AutoresAdelantados a;
+  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return a;  // no callers to own
+  std::set<std::string> archivos;
+  for (const auto& [k, f] : c.afectadas) archivos.emplace(ruta_de_clave(k));
+  if (archivos.empty() || archivos.size() > TOPE_AUTORES_ADELANTADOS) return a;
+  a.archivos.assign(archivos.begin(), archivos.end());
+  a.autores = aparte([&git = c.git, padre = c.meta.padre, en_padre = en_el_padre(c, a.archivos)] {
+    return git.ultimos_autores_de(padre, en_padre);
+  });
+  return a;
+}
+
 // Owners: last author of each file whose removed or changed public unit
 // still has a caller outside the change.
-void buscar_duenos(const Contexto& c, TandaExt& t) {
+void buscar_duenos(const Contexto& c, TandaExt& t, AutoresAdelantados& adelantados) {
   if (t.datos.callers_por_nombre.empty()) return;
   std::set<std::string> con_callers_fuera;
   for (const auto& [k, f] : c.afectadas) {
@@ -340,14 +387,17 @@ void buscar_duenos(const Contexto& c, TandaExt& t) {
     }
   }
   const std::vector<std::string> archivos(con_callers_fuera.begin(), con_callers_fuera.end());
-  std::vector<std::string> en_padre;
-  en_padre.reserve(archivos.size());
-  for (const auto& archivo : archivos) {
-    // A renamed file had its old path at the parent.
-    const auto vieja = c.fuentes.renombres.find(archivo);
-    en_padre.push_back(vieja != c.fuentes.renombres.end() ? vieja->second : archivo);
+  std::vector<std::optional<std::string>> autores;
+  if (adelantados.autores.valid()) {
+    // The owners' files are among those asked ahead, which are ascending.
+    const auto todos = adelantados.autores.get();
+    for (const auto& archivo : archivos) {
+      const auto p = std::lower_bound(adelantados.archivos.begin(), adelantados.archivos.end(), archivo);
+      autores.push_back(todos[static_cast<std::size_t>(p - adelantados.archivos.begin())]);
+    }
+  } else {
+    autores = c.git.ultimos_autores_de(c.meta.padre, en_el_padre(c, archivos));
   }
-  auto autores = c.git.ultimos_autores_de(c.meta.padre, en_padre);
   for (size_t i = 0; i < archivos.size(); ++i)
     if (autores[i]) t.datos.ultimo_autor_por_archivo.emplace(archivos[i], std::move(*autores[i]));
 }
@@ -397,9 +447,14 @@ void leer_ligaduras(const Contexto& c, TandaExt& t) {
   const auto leer = recortar_a(mismo_crate, TOPE_MISMO_CRATE,
                                "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
   if (leer.empty()) return;
-  if (auto textos = leer_en(c.git, c.lectura, leer, "ligaduras")) {
-    for (size_t i = 0; i < leer.size() && i < textos->size(); ++i)
-      if ((*textos)[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], sintaxis::nombres_ligados(*(*textos)[i]));
+  if (auto textos = leer_en(c.lector, c.lectura, leer, "ligaduras")) {
+    // Each text is read on its own: several at once.
+    std::vector<std::optional<std::set<std::string>>> ligados(leer.size());
+    en_paralelo(std::min(leer.size(), textos->size()), hilos_de_lectura(), [&](size_t i) {
+      if ((*textos)[i]) ligados[i] = sintaxis::nombres_ligados(*(*textos)[i]);
+    });
+    for (size_t i = 0; i < leer.size(); ++i)
+      if (ligados[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], std::move(*ligados[i]));
   }
 }
 
@@ -427,21 +482,25 @@ void leer_imports(const Contexto& c, TandaExt& t) {
   const auto leer =
       recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
   if (leer.empty()) return;
-  seguir_reexportes(c.git, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
-  auto textos = leer_en(c.git, c.lectura, leer, "imports");
+  seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
+  auto textos = leer_en(c.lector, c.lectura, leer, "imports");
   if (!textos) return;
-  for (size_t i = 0; i < leer.size() && i < textos->size(); ++i) {
-    if (!(*textos)[i]) continue;
+  // Each text is read on its own: several at once.
+  std::vector<std::optional<std::set<std::string>>> por_archivo(leer.size());
+  en_paralelo(std::min(leer.size(), textos->size()), hilos_de_lectura(), [&](size_t i) {
+    if (!(*textos)[i]) return;
     const Lengua* lengua = lengua_de(c.detecciones, leer[i]);
     auto refs = lengua->referencias(*(*textos)[i]);
-    if (!refs) continue;
+    if (!refs) return;
     std::set<std::string> normalizados;
     for (const auto& imp : refs->importados) {
       auto n = lengua->normalizar_import(imp, fs::path(leer[i]));
       if (!n.empty()) normalizados.insert(std::move(n));
     }
-    t.datos.imports_por_archivo.emplace(leer[i], std::move(normalizados));
-  }
+    por_archivo[i] = std::move(normalizados);
+  });
+  for (size_t i = 0; i < leer.size(); ++i)
+    if (por_archivo[i]) t.datos.imports_por_archivo.emplace(leer[i], std::move(*por_archivo[i]));
 }
 
 // Signatures of front-end functions that only grew.
@@ -534,16 +593,29 @@ void fijar_evento(Contexto& c, TandaExt& t) {
 }  // namespace
 
 std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit) {
-  auto contexto = abrir(git, commit);
+  git::LectorObjetos lector(git);
+  auto t = extraer_tanda_con_lector(git, commit, lector);
+  if (!t) return t;
+  if (auto c = lector.cerrar(); !c) return std::unexpected(std::move(c).error());
+  return t;
+}
+
+std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitCliente& git, std::string_view commit,
+                                                              git::LectorObjetos& lector,
+                                                              const AlTenerFormas& al_tener_formas) {
+  auto contexto = abrir(git, lector, commit);
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;
   TandaExt t;
   leer_formas_rust(c, t);
   leer_formas_ajenas(c, t);
+  // Nothing after this point changes the forms.
+  if (al_tener_formas) al_tener_formas(t, c.archivos());
+  hallar_afectadas(c, t);
+  AutoresAdelantados adelantados = adelantar_autores(c, t);
   if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
   if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
-  hallar_afectadas(c, t);
-  buscar_duenos(c, t);
+  buscar_duenos(c, t, adelantados);
   t.datos.supresiones = campana::cargar_supresiones(c.raiz);
   fijar_crates(c, t);
   leer_ligaduras(c, t);

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include <fmt/format.h>
 
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/tanda.hpp"
 #include "kerlo_f0/grafo.hpp"
+#include "aparte.hpp"
 
 namespace kerlo_f0::extraer::veredicto {
 
@@ -29,24 +31,29 @@ std::pair<size_t, size_t> corte_en(std::string_view s, size_t n) {
 
 std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::string_view revision) {
   const auto inicio = std::chrono::steady_clock::now();
-  auto sha = git.resolve(revision);
+  // One cat-file child answers the revision and every object read after it.
+  git::LectorObjetos lector(git);
+  auto sha = git.resolve(revision, lector);
   if (!sha) return std::unexpected(sha.error());
   const std::filesystem::path raiz(git.raiz_repo);
   Juicio j;
-  std::vector<grafo::ClaveSimbolo> semillas;
-  std::vector<std::string> dirs;
-  std::vector<sintaxis::TextoLeido> leidos;
+  // The cone needs only the forms and the changed files: it is built while
+  // the rest of the extraction waits on git. The changed files the
+  // extraction read are not parsed again.
+  std::future<ConoIncremental> cono;
+  auto empezar_cono = [&](TandaExt& t, std::span<const std::string> archivos) {
+    cono = aparte([raiz, dirs = dirs_de_archivos(raiz, archivos),
+                   semillas = grafo::semillas_de_formas_cambiadas(t.datos.formas_antes, t.datos.formas_despues),
+                   leidos = std::move(t.leidos_rust)] { return cono_incremental(raiz, dirs, semillas, leidos); });
+  };
   {
-    auto ext = extraer_tanda(git, *sha);
+    auto ext = extraer_tanda_con_lector(git, *sha, lector, empezar_cono);
     if (!ext) return std::unexpected(ext.error());
+    if (auto c = lector.cerrar(); !c) return std::unexpected(std::move(c).error());
     j.cobertura = ext->cobertura;
     j.veredicto = detectar::run_tanda(ext->datos);
-    semillas = grafo::semillas_de_formas_cambiadas(ext->datos.formas_antes, ext->datos.formas_despues);
-    dirs = dirs_de_archivos(raiz, ext->datos.evento.archivos);
-    leidos = std::move(ext->leidos_rust);
   }
-  // The changed files the extraction read are not parsed again.
-  j.conos = cono_incremental(raiz, dirs, semillas, leidos);
+  j.conos = cono.valid() ? cono.get() : cono_incremental(raiz, {}, {});
   const auto d = std::chrono::steady_clock::now() - inicio;
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(d);
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d - s);

@@ -8,13 +8,28 @@ namespace kerlo_f0::grafo {
 
 std::string texto(const ClaveSimbolo& clave) { return fmt::format("{}::{}", clave.archivo, clave.simbolo); }
 
-std::size_t GrafoSimbolos::internar(ClaveSimbolo clave) {
-  if (auto it = ids_.find(clave); it != ids_.end()) return it->second;
+std::size_t GrafoSimbolos::internar(ClaveSimbolo clave) { return internar(clave.archivo, clave.simbolo); }
+
+std::size_t GrafoSimbolos::internar(std::string_view archivo, std::string_view simbolo) {
+  auto a = archivos_.find(archivo);
+  if (a == archivos_.end()) a = archivos_.emplace(std::string(archivo), static_cast<uint32_t>(archivos_.size())).first;
+  const uint32_t n = a->second;
+  if (auto it = ids_.find(VistaClave{n, simbolo}); it != ids_.end()) return it->second;
   const std::size_t id = claves_.size();
-  por_nombre_[clave.simbolo].push_back(id);
-  ids_.emplace(clave, id);
-  claves_.push_back(std::move(clave));
+  auto nombre = por_nombre_.find(simbolo);
+  if (nombre == por_nombre_.end()) nombre = por_nombre_.emplace(std::string(simbolo), std::vector<std::size_t>{}).first;
+  nombre->second.push_back(id);
+  ids_.emplace(ClaveInterna{n, std::string(simbolo)}, id);
+  claves_.push_back(ClaveSimbolo{a->first, std::string(simbolo)});
   return id;
+}
+
+std::optional<std::size_t> GrafoSimbolos::id_de(std::string_view archivo, std::string_view simbolo) const {
+  auto a = archivos_.find(archivo);
+  if (a == archivos_.end()) return std::nullopt;
+  auto it = ids_.find(VistaClave{a->second, simbolo});
+  if (it == ids_.end()) return std::nullopt;
+  return it->second;
 }
 
 namespace {
@@ -49,15 +64,24 @@ void unir_ordenado(std::span<const std::span<const std::size_t>> listas, std::si
 GrafoSimbolos GrafoSimbolos::construir(const std::vector<FormasPorArchivo>& formas,
                                        const std::vector<extraer::sintaxis::UsosPorArchivo>& usos) {
   GrafoSimbolos g;
+  // Room for every key up front: growing the key list moves every key
+  // already in it, and growing the indexes rehashes them.
+  std::size_t hasta = 0;
+  for (const auto& archivo : formas) hasta += archivo.formas.size();
+  for (const auto& archivo : usos) hasta += archivo.unidades.size();
+  g.claves_.reserve(hasta);
+  g.ids_.reserve(hasta);
+  g.por_nombre_.reserve(hasta);
+  g.archivos_.reserve(formas.size() + usos.size());
   for (const auto& archivo : formas) {
-    for (const auto& forma : archivo.formas) g.internar({archivo.archivo, forma.nombre});
+    for (const auto& forma : archivo.formas) g.internar(archivo.archivo, forma.nombre);
   }
   // Ids of the using units, in input order, so the last pass need not look
   // every key up again.
   std::vector<std::size_t> ids_de_unidades;
   for (const auto& archivo : usos) {
     for (const auto& unidad : archivo.unidades) {
-      ids_de_unidades.push_back(g.internar({archivo.archivo, unidad.nombre}));
+      ids_de_unidades.push_back(g.internar(archivo.archivo, unidad.nombre));
     }
   }
   // One file may hold two units of one name (a `new` in each of two impl
@@ -130,9 +154,7 @@ std::optional<std::span<const std::size_t>> GrafoSimbolos::homonimos_de(const Cl
 }
 
 std::optional<std::size_t> GrafoSimbolos::id_de(const ClaveSimbolo& clave) const {
-  auto it = ids_.find(clave);
-  if (it == ids_.end()) return std::nullopt;
-  return it->second;
+  return id_de(clave.archivo, clave.simbolo);
 }
 
 std::pair<std::size_t, std::size_t> GrafoSimbolos::conteo() const {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -55,6 +56,39 @@ struct ArchivosFuente {
 // How many last-author lookups run at once.
 inline constexpr size_t AUTORES_A_LA_VEZ = 8;
 
+struct GitCliente;
+
+// One long-lived "git cat-file --batch" child for the object reads of one
+// piece of work (a verdict reads its changed files, then caller files and
+// re-export files at the parent): each read answers exactly as
+// GitCliente::cat_file_batch would, without a process of its own. Started
+// on the first read; a read that fails leaves no child, so the next starts
+// afresh. Not for use from two threads at once. The destructor closes the
+// child's input and reaps it (bounded, see proceso::Hijo).
+class LectorObjetos {
+ public:
+  explicit LectorObjetos(const GitCliente& git);
+  ~LectorObjetos();
+  LectorObjetos(const LectorObjetos&) = delete;
+  LectorObjetos& operator=(const LectorObjetos&) = delete;
+
+  // As GitCliente::cat_file_batch. With no requests and no child yet, one
+  // short child is still run, so a git that cannot answer is told as there.
+  std::expected<std::vector<std::optional<std::string>>, std::string> leer(std::span<const std::string> pedidos,
+                                                                           bool solo_blobs = false);
+  // The id of the commit the revision names, or the commit an annotated tag
+  // names; absent when the reader gives none (missing, ambiguous, a tree or
+  // a blob, or any failure).
+  std::optional<std::string> commit_de(std::string_view revision);
+  // Ends the child and waits for it: "git cat-file --batch falló ({})" when
+  // it exits with a failure after answering. Nothing to do without a child.
+  std::expected<void, std::string> cerrar();
+
+ private:
+  const GitCliente* git_;
+  std::unique_ptr<proceso::Hijo> hijo_;
+};
+
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
 struct GitCliente {
@@ -71,6 +105,10 @@ struct GitCliente {
   // revision peels all of it. Ranges, options and revisions naming no
   // commit are refused with git's own error, naming the step that failed.
   std::expected<std::string, std::string> resolve(std::string_view revision) const;
+  // The same id, asked of the reader where one process would answer it; a
+  // revision the reader does not answer is asked as above, with the same
+  // errors.
+  std::expected<std::string, std::string> resolve(std::string_view revision, LectorObjetos& lector) const;
 
   std::expected<Metadatos, std::string> metadatos(std::string_view commit) const;
 
@@ -84,6 +122,10 @@ struct GitCliente {
   std::expected<std::vector<BlobAntesDespues>, std::string> blobs_pareja(
       std::string_view commit, std::span<const std::string> rutas,
       const MapaRenombres& renombres) const;
+  // The same through the reader's child.
+  std::expected<std::vector<BlobAntesDespues>, std::string> blobs_pareja(
+      std::string_view commit, std::span<const std::string> rutas, const MapaRenombres& renombres,
+      LectorObjetos& lector) const;
 
   // One "git cat-file --batch" child for all requests, one at a time; an
   // absent answer is a missing object (with `solo_blobs`, also an object

@@ -11,6 +11,8 @@
 // standard error where something was capped or could not be read.
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +31,17 @@ inline constexpr std::size_t TOPE_MISMO_CRATE = 60;
 inline constexpr std::size_t TOPE_IMPORTS = 200;
 
 // The whole extraction of one commit. The commit text goes to git unchanged
-// and is the result's sha.
+// and is the result's sha. Every object it reads comes through one reader.
 std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, std::string_view commit);
+// Called once, as soon as the forms of both sides are all read (they do not
+// change after), with the extraction so far and the changed files; it may
+// take `leidos_rust`, whose texts nothing later in the extraction reads. A
+// verdict starts its cone there, while the extraction waits on git.
+using AlTenerFormas = std::function<void(TandaExt& hasta_aqui, std::span<const std::string> archivos)>;
+// The same through the caller's reader, left open (the caller closes it).
+std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitCliente& git, std::string_view commit,
+                                                              git::LectorObjetos& lector,
+                                                              const AlTenerFormas& al_tener_formas = {});
 
 // Names whose callers the extraction asks git for: those of
 // detectar::unidades_a_consultar, less the empty name (which would match

@@ -2,12 +2,18 @@
 // short texts) in one run:
 //   - cold: the cache emptied before every frame (every boundary a miss);
 //   - warm: every boundary a hit;
-//   - floor: appending the 50 stored fragments alone.
-// Goals: warm ≤ 0.2 × cold and ≤ 3 × the floor. Compare the "min" rows of
-//   tessuri_compositor_bench_cache_bench --benchmark_repetitions=10
-//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   - floor: appending the 50 stored fragments alone;
+//   - second floor: the same appends after looking up the rectangle of
+//     every node (what a warm frame cannot skip: a node that moved inside
+//     its boundary must miss).
+// Goals: warm ≤ 0.2 × cold and ≤ 3 × the floor. The ratios, from medians of
+// CPU time, are printed after the table:
+//   taskset -c 5 tessuri_compositor_bench_cache_bench --benchmark_repetitions=5
+//     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+
+#include "medianas.hpp"
 
 #include "tessuri_compositor/render/cache.hpp"
 
@@ -114,6 +120,39 @@ void BM_solo_anexar(benchmark::State& st) {
 }
 BENCHMARK(BM_solo_anexar)->Unit(benchmark::kMicrosecond);
 
+void BM_rects_y_anexar(benchmark::State& st) {
+  Arbol& a = arbol();
+  RepaintCache c;
+  tessuri_raster::Scene s;
+  render::cache::paint_cached(s, a.m, a.layout, ts(), false, 0, false, 0, c);
+  std::vector<std::pair<const tessuri_raster::Scene*, Affine>> trozos;
+  for (size_t b = 0; b < FRONTERAS; ++b) {
+    const MountedNode& raiz = a.m.nodes[1 + b * POR_FRONTERA];
+    auto r = *a.layout.get(raiz.layout_node);
+    trozos.push_back({&c.entries.at(*raiz.boundary_key).fragment, Affine::translate(r.x, r.y)});
+  }
+  for (auto _ : st) {
+    s.reset();
+    float suma = 0;
+    for (size_t i = 1; i < a.m.nodes.size(); ++i)
+      if (auto r = a.layout.get(a.m.nodes[i].layout_node)) suma += r->x + r->y + r->width + r->height;
+    benchmark::DoNotOptimize(suma);
+    for (auto& [f, xf] : trozos) s.append(*f, xf);
+    benchmark::DoNotOptimize(s.encoding().draw_tags.data());
+  }
+}
+BENCHMARK(BM_rects_y_anexar)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  banco::Medianas r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  r.razon("warm / cold", "BM_caliente", "BM_frio", "<= 0.2 x");
+  r.razon("warm / appending the stored fragments", "BM_caliente", "BM_solo_anexar", "<= 3 x");
+  r.razon("warm / looking up every rectangle and appending", "BM_caliente", "BM_rects_y_anexar", "<= 2 x");
+  r.razon("looking up every rectangle and appending / appending", "BM_rects_y_anexar", "BM_solo_anexar",
+          "none: the floor's own cost");
+  benchmark::Shutdown();
+}

@@ -1,23 +1,29 @@
 # One library per folder: public headers in include/, sources in src/ (any
 # depth), GoogleTest files in tests/, benchmarks in bench/.
 #
-#   kerlo_biblioteca(NAME kerlo_f0 DEPS fmt::fmt ... TEST_DEPS ...)
+#   kerlo_biblioteca(NAME kerlo_f0 PUBLIC_DEPS ... DEPS fmt::fmt ... TEST_DEPS ...)
+#
+# PUBLIC_DEPS are the libraries the public headers include: users of the
+# library get them too. DEPS only the sources use, and stay private (a static
+# library still brings them to the final link). The library's own tests,
+# support and benchmarks read its src/ headers, so they get both.
 function(kerlo_biblioteca)
-  cmake_parse_arguments(B "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(B "" "NAME" "PUBLIC_DEPS;DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE fuentes CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
   if(NOT fuentes)
     add_library(${B_NAME} INTERFACE)
     target_include_directories(${B_NAME} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
-    target_link_libraries(${B_NAME} INTERFACE ${B_DEPS})
+    target_link_libraries(${B_NAME} INTERFACE ${B_PUBLIC_DEPS} ${B_DEPS})
   else()
     add_library(${B_NAME} STATIC ${fuentes})
     target_include_directories(${B_NAME}
       PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
       PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-    target_link_libraries(${B_NAME} PUBLIC ${B_DEPS})
+    target_link_libraries(${B_NAME} PUBLIC ${B_PUBLIC_DEPS} PRIVATE ${B_DEPS})
     target_compile_options(${B_NAME} PRIVATE -Wall -Wextra)
   endif()
+  set_property(TARGET ${B_NAME} PROPERTY KERLO_DEPS_PRIVADAS ${B_DEPS})
 
   # One test program per tests/*_test.cpp, so a test file being written
   # never stops the others from building; tests/apoyo/*.cpp is shared support.
@@ -29,7 +35,7 @@ function(kerlo_biblioteca)
       add_library(${B_NAME}_apoyo STATIC ${apoyo})
       target_include_directories(${B_NAME}_apoyo PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tests"
         "${CMAKE_CURRENT_SOURCE_DIR}/src")
-      target_link_libraries(${B_NAME}_apoyo PUBLIC ${B_NAME} ${B_TEST_DEPS} GTest::gtest GTest::gmock)
+      target_link_libraries(${B_NAME}_apoyo PUBLIC ${B_NAME} ${B_DEPS} ${B_TEST_DEPS} GTest::gtest GTest::gmock)
       target_compile_options(${B_NAME}_apoyo PRIVATE -Wall -Wextra)
       set(base_apoyo ${B_NAME}_apoyo)
     endif()
@@ -39,7 +45,7 @@ function(kerlo_biblioteca)
       add_executable(${exe} "${prueba}")
       target_include_directories(${exe} PRIVATE
         "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-      target_link_libraries(${exe} PRIVATE ${B_NAME} ${base_apoyo} ${B_TEST_DEPS}
+      target_link_libraries(${exe} PRIVATE ${B_NAME} ${B_DEPS} ${base_apoyo} ${B_TEST_DEPS}
         GTest::gtest_main GTest::gmock)
       target_compile_options(${exe} PRIVATE -Wall -Wextra)
       target_compile_definitions(${exe} PRIVATE
@@ -64,10 +70,11 @@ endfunction()
 function(kerlo_bancos NAME)
   cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
   file(GLOB bancos CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp")
+  get_property(privadas TARGET ${NAME} PROPERTY KERLO_DEPS_PRIVADAS)
   foreach(banco ${bancos})
     get_filename_component(tallo "${banco}" NAME_WE)
     add_executable(${NAME}_bench_${tallo} "${banco}")
-    target_link_libraries(${NAME}_bench_${tallo} PRIVATE ${NAME} ${B_DEPS} benchmark::benchmark)
+    target_link_libraries(${NAME}_bench_${tallo} PRIVATE ${NAME} ${privadas} ${B_DEPS} benchmark::benchmark)
     target_include_directories(${NAME}_bench_${tallo} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_compile_options(${NAME}_bench_${tallo} PRIVATE -Wall -Wextra)
   endforeach()

@@ -4,9 +4,12 @@
 // in the viewer are the node-graph wires (a dashed wire comes as its dashes,
 // already cut by the scene). The curves, widths, caps, joins, colours and
 // transforms are read back from the scene's encoding, and the layers' clips
-// are applied as plain clips, so Cairo strokes exactly what the frame
-// stroked, into a cleared ARGB32 target of the frame's size, on one thread.
+// are applied as the replay applies them, to their pixel boxes, so Cairo
+// strokes exactly what the frame stroked, into a cleared ARGB32 target of
+// the frame's size, on one thread.
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -125,7 +128,23 @@ inline PisoCairo trazar_cables(const tessuri_raster::Encoding& e, cairo_t* cr) {
       }
     }
     if (tag == dt::BEGIN_CLIP) {
+      // As the replay clips a layer: to the clip's pixel-aligned device
+      // box, the cheapest clip Cairo has (a shaped clip would mask every
+      // stroke).
+      double x0, y0, x1, y1;
+      cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+      double dx0 = 1e300, dy0 = 1e300, dx1 = -1e300, dy1 = -1e300;
+      for (double px : {x0, x1})
+        for (double py : {y0, y1}) {
+          double qx = px, qy = py;
+          cairo_user_to_device(cr, &qx, &qy);
+          dx0 = std::min(dx0, qx), dy0 = std::min(dy0, qy), dx1 = std::max(dx1, qx), dy1 = std::max(dy1, qy);
+        }
       cairo_save(cr);
+      cairo_new_path(cr);
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, std::floor(dx0), std::floor(dy0), std::ceil(dx1) - std::floor(dx0),
+                      std::ceil(dy1) - std::floor(dy0));
       cairo_clip(cr);
     } else if (tag == dt::END_CLIP) {
       cairo_restore(cr);

@@ -4,9 +4,11 @@
 // for the same revision, each the median of the rounds. The verdict is
 // timed twice: in this process (warm after the first round) and in a fresh
 // one (the engine's verdict tool), which is what the program's start pays.
+// "2450" is a generated workspace of the frame benchmark's large graph's
+// shape (espacio_2450.hpp), not among the default ones.
 // Needs a display.
 //
-//   kerlo_app_tessuri_bench_arranque [generado|debian|ambos] [--vueltas N]
+//   kerlo_app_tessuri_bench_arranque [generado|debian|2450|ambos] [--vueltas N]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apoyo/programa.hpp"
+#include "espacio_2450.hpp"
 #include "espacios.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
@@ -69,7 +72,7 @@ std::optional<uint64_t> veredicto_en_proceso_nuevo(const fs::path& raiz) {
 // The verdict in this process and the program's start-up, one after the
 // other in every round, so both see the same warm caches.
 std::optional<Cifras> medir(const std::string& modo, int vueltas) {
-  const banco::Espacio espacio = banco::crear_espacio(modo);
+  const banco::Espacio espacio = modo == "2450" ? banco::crear_espacio_2450() : banco::crear_espacio(modo);
   kerlo_f0::extraer::git::GitCliente git{espacio.raiz.string()};
   Cifras c{modo};
   std::vector<uint64_t> veredictos, nuevos, arranques;
@@ -127,10 +130,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--vueltas" && i + 1 < argc)
       vueltas = std::max(1, std::atoi(argv[++i]));
-    else if (a == "generado" || a == "debian")
+    else if (a == "generado" || a == "debian" || a == "2450")
       modos = {a};
     else if (a != "ambos") {
-      fmt::print(stderr, "uso: {} [generado|debian|ambos] [--vueltas N]\n", argv[0]);
+      fmt::print(stderr, "uso: {} [generado|debian|2450|ambos] [--vueltas N]\n", argv[0]);
       return 2;
     }
   }

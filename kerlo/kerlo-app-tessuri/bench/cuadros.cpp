@@ -6,13 +6,19 @@
 //          nodes and 4,300 wires
 // Per graph, each frame kind in turn, `cuadros` frames of it:
 //   full   a redraw after a selection change
+//   hover  a redraw after the pointer moved onto another node
 //   pan    a redraw after a canvas drag step
+//   floor  bare Cairo (its C API, one thread, a kept 1280×800 ARGB32 target)
+//          stroking the wires each pan frame's scene holds, read back from
+//          that scene's encoding: what stroking them costs at the least
 //   zoom   a redraw after a wheel step, sweeping from the minimum zoom to 1
 //          and back
-//   hover  a redraw after the pointer moved onto another node
 //   drag   a redraw after a header drag step of a node on the canvas
+//   pan, zoom and drag again with the raster's bands forced to one
+//          (`b1`), beside the bands it chooses
 //   idle   a redraw with nothing changed, beside a bare acquire and present
 //          of the same surface
+// Pan, zoom and drag rows print their p95 (and median) over the floor's.
 // On the large graph, pan, hover and drag sweep the zoom from the minimum to
 // 1 as well (a quarter of the frames at each of four zooms).
 //
@@ -46,6 +52,7 @@
 #include "kerlo_f0/extraer/cono.hpp"
 #include "apoyo/veredicto_sintetico.hpp"
 #include "medidas.hpp"
+#include "piso_cairo.hpp"
 #include "eventloop/sdl.hpp"
 #include "tessuri_widget_nodegraph/viewport.hpp"
 
@@ -206,12 +213,21 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   };
 
   struct Fila {
-    const char* nombre;
+    std::string nombre;
     std::vector<double> ms;
     double meta;
     std::string extra;
+    // Against the floor: bare Cairo stroking the pan frames' wires.
+    bool con_piso = false;
   };
   std::vector<Fila> filas;
+  // The floor, timed after each pan frame on the scene it painted.
+  bancos::Piso piso(int(st.surface->width()), int(st.surface->height()));
+  std::vector<double> piso_ms;
+  bancos::PisoCairo piso_ultimo;
+  auto medir_piso = [&] {
+    if (st.scene) piso_ms.push_back(ms_de([&] { piso_ultimo = piso.cuadro(*st.scene); }));
+  };
   const double meta = grande ? 16.7 : 8.3;  // display rate: 60 Hz on the large graph, 120 Hz on the small
 
   {  // full
@@ -223,7 +239,9 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
     }
     filas.push_back({"lleno", v, grande ? 0 : 8.3, ""});
   }
-  {  // pan
+  // The rows that move the viewport or a node, with the raster's bands
+  // chosen as it chooses them (`sufijo` empty) or forced to one.
+  auto pan = [&](const std::string& sufijo, bool con_piso) {
     std::vector<double> v;
     for (int i = 0; i < cuadros; ++i) {
       if (zoom_de(i) != st.model->vista.zoom) ir_a_zoom(zoom_de(i));
@@ -231,11 +249,12 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
       rt.dispatch_model(fuente, Msg{Msg::Pan{d, d}});
       v.push_back(ms_de(redibujar));
       vaciar();
+      if (con_piso) medir_piso();
     }
-    filas.push_back({"pan", v, meta, ""});
+    filas.push_back({"pan" + sufijo, v, meta, "", true});
     ir_a_zoom(z0);
-  }
-  {  // zoom: the minimum to 1 and back, twice
+  };
+  auto zoom = [&](const std::string& sufijo) {  // the minimum to 1 and back, twice
     std::vector<double> v;
     const int tramo = std::max(1, cuadros / 4);
     const float paso = grande ? -10.0f * std::log(1.0f / z0) / float(tramo) : 1.0f;
@@ -245,9 +264,10 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
       v.push_back(ms_de(redibujar));
       vaciar();
     }
-    filas.push_back({"zoom", v, meta, fmt::format("zoom {:.3f}…{:.3f}", z0, grande ? 1.0f : ng::zoom_step(z0, -1))});
+    filas.push_back({"zoom" + sufijo, v, meta,
+                     fmt::format("zoom {:.3f}…{:.3f}", z0, grande ? 1.0f : ng::zoom_step(z0, -1)), true});
     ir_a_zoom(z0);
-  }
+  };
   {  // hover: the pointer onto another visible node every frame
     std::vector<double> v;
     int llenos = 0;
@@ -266,7 +286,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
     rt.on_cursor_moved(fuente, tessuri_ui::eventloop::ev::CursorMoved{0, 2, 2});
     ir_a_zoom(z0);
   }
-  {  // drag: a header drag step of a node on the canvas
+  auto drag = [&](const std::string& sufijo) {  // a header drag step of a node on the canvas
     std::vector<double> v;
     std::optional<uint32_t> nodo;
     for (int i = 0; i < cuadros; ++i) {
@@ -284,9 +304,23 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
       v.push_back(ms_de(redibujar));
       vaciar();
     }
-    filas.push_back({"drag", v, meta, ""});
+    filas.push_back({"drag" + sufijo, v, meta, "", true});
     ir_a_zoom(z0);
+  };
+  // Bands as the raster chooses them, then forced to one.
+  for (uint32_t bandas : {0u, 1u}) {
+    st.renderer->set_bands(bandas);
+    const std::string sufijo = bandas ? fmt::format(" b{}", bandas) : std::string();
+    pan(sufijo, bandas == 0);
+    if (bandas == 0)
+      filas.push_back({"piso", piso_ms, 0,
+                       fmt::format("Cairo desnudo: {} trazos abiertos, {} segmentos, {}x{} ARGB32, un hilo",
+                                   piso_ultimo.trazos, piso_ultimo.segmentos, st.surface->width(),
+                                   st.surface->height())});
+    zoom(sufijo);
+    drag(sufijo);
   }
+  st.renderer->set_bands(0);
   {  // idle against a bare present
     std::vector<double> v, piso;
     int lentos = 0;
@@ -307,10 +341,13 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
                      fmt::format("present desnudo p95 {:.2f} ms{}", p,
                                  lentos ? fmt::format(" · ¡{} no fueron rápidos!", lentos) : std::string())});
   }
+  const double piso50 = percentil(piso_ms, 0.5), piso95 = percentil(piso_ms, 0.95);
   for (const Fila& f : filas) {
     const double p50 = percentil(f.ms, 0.5), p95 = percentil(f.ms, 0.95);
     std::string meta_txt = f.meta > 0 ? fmt::format("meta ≤ {:.2f} ms · {}", f.meta, p95 <= f.meta ? "cumple" : "NO cumple")
                                       : std::string("sin meta");
+    if (f.con_piso && piso50 > 0)
+      meta_txt += fmt::format(" · piso ×{:.2f} (mediana ×{:.2f})", p95 / piso95, p50 / piso50);
     fmt::print("  {:7} mediana {:7.2f} ms · p95 {:7.2f} ms · {}{}{}\n", f.nombre, p50, p95, meta_txt,
                f.extra.empty() ? "" : " · ", f.extra);
   }

@@ -51,7 +51,7 @@ TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
   Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home");
   ASSERT_TRUE(p.esperar_linea("primer-present")) << p.errores();
 
-  atspi_init();
+  lector::iniciar_lector();
   lector::Oyente oyente({"object:state-changed:focused", "object:state-changed:checked"});
   AtspiAccessible* ventana = lector::buscar_ventana(std::string(TITULO), 15s);
   ASSERT_NE(ventana, nullptr) << "la ventana del visor no aparece en el bus de accesibilidad\n" << p.errores();

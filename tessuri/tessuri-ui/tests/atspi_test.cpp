@@ -121,7 +121,7 @@ TEST(Atspi, UnLectorLeeElArbolMueveElFocoYPulsa) {
   Salida err;
   pruebas::lector::Hijo app{lanzar<AppLeida>(err)};
 
-  atspi_init();
+  pruebas::lector::iniciar_lector();
   AtspiAccessible* ventana = pruebas::lector::buscar_ventana(TITULO, 15s);
   ASSERT_NE(ventana, nullptr) << "la ventana no aparece en el bus de accesibilidad\n" << err.leer();
   pruebas::lector::Recorrido r;
@@ -225,7 +225,7 @@ TEST(Atspi, UnLectorQueLlegaDespuesOyeElFocoYElArbolQueCrece) {
   const std::string ventana_x = fmt::format("xdotool search --sync --name '^{}$' >/dev/null", TITULO_CRECE);
   ASSERT_EQ(std::system(ventana_x.c_str()), 0);
 
-  atspi_init();
+  pruebas::lector::iniciar_lector();
   EXPECT_EQ(pruebas::lector::buscar_ventana(TITULO_CRECE, 500ms), nullptr)
       << "la ventana está en el bus antes de que un lector escuche";
   pruebas::lector::Oyente oyente({"object:state-changed:focused", "object:children-changed"});

@@ -102,6 +102,17 @@ bool Lanzador::anunciar() { return fijar("ScreenReaderEnabled", true); }
 
 bool Lanzador::callar() { return fijar("IsEnabled", false) && fijar("ScreenReaderEnabled", false); }
 
+void iniciar_lector() {
+  // A failed wake-up shows next as libatspi's own error.
+  [[maybe_unused]] const int despierto = std::system(
+      "a=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress "
+      "| sed -E \"s/^\\('(.*)',\\)$/\\1/\") && gdbus call --address \"$a\" --timeout 30 "
+      "--dest org.a11y.atspi.Registry --object-path /org/a11y/atspi/registry "
+      "--method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1");
+  atspi_set_timeout(10000, 30000);
+  atspi_init();
+}
+
 Hijo::~Hijo() {
   if (pid <= 0) return;
   kill(pid, SIGTERM);

@@ -10,7 +10,7 @@
 //     lector::Lanzador bus;
 //     ...fork the application...
 //     ASSERT_TRUE(bus.anunciar());
-//     atspi_init();
+//     lector::iniciar_lector();
 //     AtspiAccessible* v = lector::buscar_ventana("título", std::chrono::seconds(15));
 //   }
 #include <atspi/atspi.h>
@@ -52,6 +52,12 @@ class Lanzador {
   bool fijar(const char* propiedad, bool si);
   pid_t pid_ = -1;
 };
+
+// The reader's side of AT-SPI started (`atspi_init`), after waking the
+// accessibility bus's registry with a long wait and widening libatspi's call
+// timeouts: on a loaded machine the registry starts later than libatspi's
+// 800 ms, and libatspi then aborts the process.
+void iniciar_lector();
 
 // A child process ended (TERM, then reaped) when the case ends.
 struct Hijo {

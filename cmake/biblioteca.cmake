@@ -52,11 +52,12 @@ function(kerlo_biblioteca)
         KERLO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         KERLO_TEST_BIN="${CMAKE_CURRENT_BINARY_DIR}")
       # Tests that open real windows share one X display, where one test's
-      # 1280x800 window would cover the pixels another reads back: they take
-      # turns. They are the ones that look for a display, themselves or
-      # through the X server fixtures of their support.
+      # 1280x800 window would cover the pixels another reads back or take
+      # the keyboard focus another's keys need: they take turns. They are the
+      # ones that look for a display, themselves or through the X server or
+      # screen reader fixtures of their support.
       file(READ "${prueba}" contenido)
-      if(contenido MATCHES "\"DISPLAY\"|apoyo/x11\\.hpp")
+      if(contenido MATCHES "\"DISPLAY\"|apoyo/x11\\.hpp|apoyo/lector\\.hpp")
         gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES RESOURCE_LOCK pantalla)
       else()
         gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60)

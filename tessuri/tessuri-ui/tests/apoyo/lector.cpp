@@ -50,11 +50,18 @@ bool en_sesion_propia() {
   EXPECT_GE(fd, 0);
   if (fd < 0) return false;
   close(fd);
-  const std::string orden = fmt::format("{}=1 dbus-run-session -- {} --gtest_filter={}.{} >{} 2>&1", MARCA, yo,
-                                        caso->test_suite_name(), caso->name(), ruta);
+  // A runtime directory of its own: AT-SPI's launcher names its bus socket
+  // there after the display, so cases side by side on one display would
+  // otherwise take each other's bus.
+  char dir[] = "/tmp/tessuri-atspi-run-XXXXXX";
+  EXPECT_NE(mkdtemp(dir), nullptr);
+  const std::string orden =
+      fmt::format("XDG_RUNTIME_DIR={} {}=1 dbus-run-session -- {} --gtest_filter={}.{} >{} 2>&1", dir, MARCA, yo,
+                  caso->test_suite_name(), caso->name(), ruta);
   const int estado = std::system(orden.c_str());
   const std::string salida = leer_archivo(ruta);
   unlink(ruta);
+  [[maybe_unused]] const int borrado = std::system(fmt::format("rm -rf {}", dir).c_str());
   EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << salida;
   EXPECT_NE(salida.find("[  PASSED  ] 1 test"), std::string::npos) << salida;
   if (salida.find("[  SKIPPED ]") != std::string::npos) std::fputs(salida.c_str(), stdout);
@@ -84,10 +91,30 @@ bool Lanzador::listo() {
   for (int i = 0; i < 50; ++i) {
     if (std::system("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
                     "--method org.freedesktop.DBus.NameHasOwner org.a11y.Bus 2>/dev/null | grep -q true") == 0)
-      return true;
+      return tomar_direccion();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
+}
+
+// libatspi and the bridge look for the accessibility bus in the environment,
+// then on the X root window, where every launcher on the same display writes
+// its own: with the address in the environment, cases running side by side
+// on one display each keep to their own bus. Set before the application is
+// forked, so it inherits it.
+bool Lanzador::tomar_direccion() {
+  FILE* f = popen("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
+                  "--method org.a11y.Bus.GetAddress 2>/dev/null",
+                  "r");
+  if (f == nullptr) return false;
+  std::string r;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) r.append(buf, n);
+  pclose(f);
+  // ('unix:path=…,guid=…',)
+  const auto a = r.find('\''), b = r.rfind('\'');
+  if (a == std::string::npos || b <= a + 1) return false;
+  return setenv("AT_SPI_BUS_ADDRESS", r.substr(a + 1, b - a - 1).c_str(), 1) == 0;
 }
 
 bool Lanzador::fijar(const char* propiedad, bool si) {
@@ -105,8 +132,7 @@ bool Lanzador::callar() { return fijar("IsEnabled", false) && fijar("ScreenReade
 void iniciar_lector() {
   // A failed wake-up shows next as libatspi's own error.
   [[maybe_unused]] const int despierto = std::system(
-      "a=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress "
-      "| sed -E \"s/^\\('(.*)',\\)$/\\1/\") && gdbus call --address \"$a\" --timeout 30 "
+      "gdbus call --address \"$AT_SPI_BUS_ADDRESS\" --timeout 30 "
       "--dest org.a11y.atspi.Registry --object-path /org/a11y/atspi/registry "
       "--method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1");
   atspi_set_timeout(10000, 30000);

@@ -8,8 +8,8 @@
 //     if (auto f = lector::faltan(); !f.empty()) GTEST_SKIP() << f;
 //     if (!lector::en_sesion_propia()) return;   // the re-run did the work
 //     lector::Lanzador bus;
+//     ASSERT_TRUE(bus.anunciar());   // before the fork: the child takes its bus
 //     ...fork the application...
-//     ASSERT_TRUE(bus.anunciar());
 //     lector::iniciar_lector();
 //     AtspiAccessible* v = lector::buscar_ventana("título", std::chrono::seconds(15));
 //   }
@@ -40,7 +40,8 @@ class Lanzador {
   ~Lanzador();
   Lanzador(const Lanzador&) = delete;
   Lanzador& operator=(const Lanzador&) = delete;
-  // Waits until the launcher owns its name; false after 5 s.
+  // Waits until the launcher owns its name, then puts its accessibility
+  // bus's address in this process's environment; false after 5 s.
   bool listo();
   // A screen reader tells the session it listens (ScreenReaderEnabled).
   bool anunciar();
@@ -50,6 +51,7 @@ class Lanzador {
 
  private:
   bool fijar(const char* propiedad, bool si);
+  bool tomar_direccion();
   pid_t pid_ = -1;
 };
 

@@ -98,7 +98,9 @@ TEST(Visible, CulledCanvasMatchesTheWholeOne) {
     EXPECT_EQ(todos.size(), 1600u);
     for (const std::string& n : vistos) EXPECT_TRUE(todos.count(n)) << n;
     // And far fewer nodes are mounted, except zoomed out.
-    if (c.zoom >= 1) EXPECT_LT(recortado.f->m.nodes.size() * 10, entero.f->m.nodes.size());
+    if (c.zoom >= 1) {
+      EXPECT_LT(recortado.f->m.nodes.size() * 10, entero.f->m.nodes.size());
+    }
     EXPECT_LT(recortado.f->m.nodes.size(), entero.f->m.nodes.size());
   }
 }

@@ -18,7 +18,10 @@ namespace {
 
 // Wires (stroked cubics of many widths) over rounded boxes, some rotated,
 // inside clipped and blended layers, with blurred shadows: every shape
-// crosses some band edge somewhere.
+// crosses some band edge somewhere. Sharp zigzags with long miters and
+// square caps, under scaled and sheared transforms, end just above or below
+// band edges, where a band that left out a draw reaching into its rows
+// would lose pixels.
 Scene escena_de_cables(uint32_t w, uint32_t h, int cables) {
   std::mt19937 g(47);
   std::uniform_real_distribution<double> x(-20, w + 20), y(-20, h + 20), u(0, 1);
@@ -41,6 +44,21 @@ Scene escena_de_cables(uint32_t w, uint32_t h, int cables) {
     s.stroke(st, Affine{}, Color{float(u(g)), float(u(g)), 1, float(0.5 + 0.5 * u(g))}, std::nullopt, p);
   }
   s.pop_layer();
+  for (int i = 0; i < 60; ++i) {
+    BezPath p;
+    const double x0 = x(g), fila = double(h) * (1 + i % 7) / 8 + (u(g) - 0.5) * 24;
+    p.move_to({x0, fila - 6});
+    for (int k = 1; k <= 4; ++k) p.line_to({x0 + 6 * k, fila - 6 + (k % 2) * 4});
+    Stroke st;
+    st.width = 1 + 5 * u(g);
+    st.join = i % 2 ? Join::Miter : Join::Round;
+    st.miter_limit = 12;
+    st.start_cap = st.end_cap = Cap::Square;
+    const double e = 0.5 + 2 * u(g);
+    const Affine xf{{e, 0.3 * (u(g) - 0.5), 0.6 * (u(g) - 0.5), e, 0, 0}};
+    s.stroke(st, Affine::translate(x0, fila) * xf * Affine::translate(-x0, -fila), Color{1, float(u(g)), 0.2f, 1},
+             std::nullopt, p);
+  }
   s.push_layer({}, 0.5f, Affine::rotate(0.3), Rect{40, 40, 200, 120});
   s.fill(Fill::NonZero, Affine{}, Color{1, 0.5f, 0, 1}, std::nullopt, Rect{0, 0, double(w), double(h)});
   s.pop_layer();

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -108,9 +109,15 @@ struct Capa {
   cairo_fill_rule_t regla = CAIRO_FILL_RULE_WINDING;
 };
 
+// The rows of the destination a band's replay covers, in device pixels.
+struct Filas {
+  double y0, y1;
+};
+
 class Paseo {
  public:
-  Paseo(const Encoding& e, cairo_t* cr, Recursos& r) : e_(e), cr_(cr), rec_(r) {}
+  Paseo(const Encoding& e, cairo_t* cr, Recursos& r, std::optional<Filas> filas = std::nullopt)
+      : e_(e), cr_(cr), rec_(r), filas_(filas) {}
   ~Paseo() {
     for (cairo_font_options_t* o : opciones_)
       if (o) cairo_font_options_destroy(o);
@@ -160,6 +167,9 @@ class Paseo {
     Point p{f32(e_.path_data[pd_]), f32(e_.path_data[pd_ + 1])};
     pd_ += 2;
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) puntos_ok_ = false;
+    // The control points bound the curves, so their rows bound the path's.
+    const double y = geometria_.m[1] * p.x + geometria_.m[3] * p.y + geometria_.m[5];
+    y_min_ = std::min(y_min_, y), y_max_ = std::max(y_max_, y);
     return p;
   }
 
@@ -168,6 +178,7 @@ class Paseo {
   void leer_path() {
     cairo_new_path(cr_);
     subpaths_.clear();
+    y_min_ = INFINITY, y_max_ = -INFINITY;
     bool empezado = false, inicio_subpath = true;
     puntos_ok_ = true;
     Point actual{};
@@ -408,8 +419,32 @@ class Paseo {
     cairo_set_line_cap(cr_, cap_de(cap));
   }
 
+  // Whether the path just read paints nothing in this band's rows: its
+  // rows, widened by how far a stroke reaches from its centre line (half
+  // the width, stretched by the transform at most by its Frobenius norm,
+  // times the miter limit or √2 for caps) and a pixel of antialiasing, miss
+  // them. Every draw composites over what is there, so leaving it out
+  // changes no pixel of the band; it saves Cairo's per-draw work for the
+  // many draws that lie in other bands.
+  bool fuera_de_las_filas() const {
+    if (!filas_) return false;
+    double alcance = 1.0;
+    if (style_.es_stroke()) {
+      const auto& m = geometria_.m;
+      double k = std::numbers::sqrt2;
+      if (style_.join() == Join::Miter) k = std::max(k, double(style_.miter_limit()));
+      alcance += std::abs(style_.width()) * 0.5 * k * std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3]);
+    }
+    if (!std::isfinite(alcance)) return false;
+    return y_max_ + alcance < filas_->y0 || y_min_ - alcance > filas_->y1;
+  }
+
   void pintar(uint32_t tag) {
     if (!valido_) return;
+    if (fuera_de_las_filas()) {
+      cairo_new_path(cr_);
+      return;
+    }
     cairo_path_t* path = nullptr;
     cairo_save(cr_);
     // The source is locked to the brush's space; setting it must not lose
@@ -631,6 +666,8 @@ class Paseo {
   const Encoding& e_;
   cairo_t* cr_;
   Recursos& rec_;
+  std::optional<Filas> filas_;  // a band's rows; none for the whole target
+  double y_min_ = 0, y_max_ = 0;  // rows of the path just read, in device pixels
   std::array<cairo_font_options_t*, 2> opciones_{};
   size_t pt_ = 0, pd_ = 0, dd_ = 0, pc_ = 0, gr_ = 0, ti_ = 0, si_ = 0;
   Affine actual_{};  // the transform stream's current transform
@@ -670,7 +707,7 @@ cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, i
       y1 - y0, stride);
   cairo_surface_set_device_offset(vista, 0, -y0);
   cairo_t* cr = cairo_create(vista);
-  Paseo(enc, cr, rec).correr();
+  Paseo(enc, cr, rec, Filas{double(y0), double(y1)}).correr();
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(vista);

@@ -1,7 +1,12 @@
 #pragma once
 // A console reporter that also keeps each benchmark's CPU time per
 // iteration, one entry per repetition, so a benchmark can print its ratios
-// from medians after the table.
+// from medians after the table. A benchmark is named by its function, with
+// "/" and its arguments when it has any ("BM_sombra/0").
+//
+//   banco::Medianas r;
+//   benchmark::RunSpecifiedBenchmarks(&r);
+//   r.razon("warm / cold", "BM_caliente", "BM_frio", "<= 0.2 x");
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,8 +27,10 @@ struct Medianas : benchmark::ConsoleReporter {
     for (const auto& r : runs) {
       if (r.iterations <= 0) continue;
       const double t = r.cpu_accumulated_time / double(r.iterations);
-      if (r.run_type == Run::RT_Iteration) cpu[r.run_name.function_name].push_back(t);
-      else if (r.aggregate_name == "median") cpu_mediana[r.run_name.function_name] = t;
+      const std::string nombre =
+          r.run_name.args.empty() ? r.run_name.function_name : r.run_name.function_name + "/" + r.run_name.args;
+      if (r.run_type == Run::RT_Iteration) cpu[nombre].push_back(t);
+      else if (r.aggregate_name == "median") cpu_mediana[nombre] = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }

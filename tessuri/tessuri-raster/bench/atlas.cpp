@@ -13,6 +13,7 @@
 
 #include "tessuri_hal/gpu/instancia.hpp"
 #include "tessuri_raster/gpu_atlas.hpp"
+#include "medianas.hpp"
 
 namespace {
 
@@ -66,29 +67,12 @@ void BM_subir_sin_aplicar(benchmark::State& s) {
 }
 BENCHMARK(BM_subir_sin_aplicar);
 
-// Each benchmark's CPU time per iteration (medians when repeated).
-struct Registro : benchmark::ConsoleReporter {
-  std::map<std::string, std::vector<double>> cpu;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.iterations > 0 && (r.run_type == Run::RT_Iteration || r.aggregate_name == "median"))
-        cpu[r.run_name.function_name].push_back(r.cpu_accumulated_time / double(r.iterations));
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double mediana(const std::string& n) {
-    auto v = cpu[n];
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Registro r;
+  banco::Medianas r;
   benchmark::RunSpecifiedBenchmarks(&r);
   benchmark::Shutdown();
   const double filas = r.mediana("BM_copiar_filas");

@@ -16,6 +16,7 @@
 #include "cairo/reproductor.hpp"
 #include "cairo/sombra.hpp"
 #include "tessuri_raster/escena.hpp"
+#include "medianas.hpp"
 
 namespace {
 
@@ -114,30 +115,12 @@ BENCHMARK(BM_desenfoque_separable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 
 // Each benchmark's CPU time per iteration, one entry per repetition, so the
 // ratios come from medians.
-struct Registro : benchmark::ConsoleReporter {
-  std::map<std::string, std::vector<double>> cpu;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        cpu[r.run_name.function_name + "/" + r.run_name.args].push_back(r.cpu_accumulated_time / double(r.iterations));
-      else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && r.iterations > 0)  // --benchmark_report_aggregates_only
-        cpu[r.run_name.function_name + "/" + r.run_name.args] = {r.cpu_accumulated_time / double(r.iterations)};
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double mediana(const std::string& nombre) {
-    auto v = cpu[nombre];
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Registro r;
+  banco::Medianas r;
   benchmark::RunSpecifiedBenchmarks(&r);
   benchmark::Shutdown();
   for (int i = 0; i < 2; ++i) {

@@ -2,8 +2,10 @@
 // A generated workspace whose judged change has the shape of the frame
 // benchmark's large graph: one reshaped core function `raiz` whose cone
 // holds about 2,450 symbols (980 direct dependents, each called by one or
-// two functions more) and eight removed core functions `s0`..`s7`, each
-// called by one direct dependent, so their cones lie inside raiz's.
+// two functions more) and eight reshaped core functions `s0`..`s7`, each
+// called by one direct dependent, so their cones lie inside raiz's. Only
+// reshaped functions are seeds: a removed one has no symbol in the graph
+// after the change.
 //
 //   banco::Espacio e = banco::crear_espacio_2450();  // sets HOME and git's identity
 //   ... judge HEAD in e.raiz ...
@@ -44,13 +46,15 @@ inline void generar_2450(const fs::path& raiz) {
   escribir(raiz / "Cargo.toml", fmt::format("[workspace]\nmembers = [{}]\n", miembros));
 }
 
-// raiz reshaped, s0..s7 removed.
+// raiz and s0..s7 reshaped: each takes a u64.
 inline void cambiar_2450(const fs::path& raiz) {
   const fs::path p = raiz / "crates/nucleo/src/lib.rs";
   std::string s = leer(p);
-  const std::string firma = "pub fn raiz(x: u32)";
-  s.replace(s.find(firma), firma.size(), "pub fn raiz(x: u64)");
-  s.erase(s.find("pub fn s0("));
+  for (int k = -1; k < 8; ++k) {
+    const std::string nombre = k < 0 ? std::string("raiz") : fmt::format("s{}", k);
+    const std::string firma = fmt::format("pub fn {}(x: u32)", nombre);
+    s.replace(s.find(firma), firma.size(), fmt::format("pub fn {}(x: u64)", nombre));
+  }
   escribir(p, s);
 }
 
@@ -68,7 +72,7 @@ inline Espacio crear_espacio_2450() {
   git_o_morir(e.raiz, {"add", "-A"});
   git_o_morir(e.raiz, {"commit", "-q", "-m", "base"});
   cambiar_2450(e.raiz);
-  git_o_morir(e.raiz, {"commit", "-q", "-a", "-m", "reforma raiz y quita s0..s7"});
+  git_o_morir(e.raiz, {"commit", "-q", "-a", "-m", "reforma raiz y s0..s7"});
   return e;
 }
 

@@ -43,7 +43,7 @@ bool DeviceImpl::reservar(uint64_t bytes, const std::string& que) {
 
 bool Memoria::crear(const std::shared_ptr<DeviceImpl>& d, uint64_t n, const std::string& que) {
   if (!d->reservar(n, que)) return false;
-  datos.reset(new (std::nothrow) std::byte[n == 0 ? 1 : n]());
+  datos.reset(static_cast<std::byte*>(std::calloc(n == 0 ? 1 : n, 1)));
   if (!datos) {
     d->liberar(n);
     d->reportar({ErrorFilter::OutOfMemory, fmt::format("no se pudieron reservar {} bytes para «{}»", n, que)});

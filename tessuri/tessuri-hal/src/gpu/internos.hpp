@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,9 +71,16 @@ struct DeviceImpl {
 
 // Zeroed memory accounted to a device. It does not keep the device alive:
 // the device's pooled encoders hold commands that hold resources.
+// Zeroed by calloc: a large block comes as fresh pages that the kernel
+// zeroes on first touch, so a 4 MB texture is not written page by page
+// when it is created (textures the first frame does not use cost nothing).
+struct LiberarConFree {
+  void operator()(std::byte* p) const { std::free(p); }
+};
+
 struct Memoria {
   std::weak_ptr<DeviceImpl> device;
-  std::unique_ptr<std::byte[]> datos;
+  std::unique_ptr<std::byte[], LiberarConFree> datos;
   uint64_t bytes = 0;
   ~Memoria() {
     if (auto d = device.lock(); d && datos) d->liberar(bytes);

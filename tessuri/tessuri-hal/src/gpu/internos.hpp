@@ -71,9 +71,8 @@ struct DeviceImpl {
 
 // Zeroed memory accounted to a device. It does not keep the device alive:
 // the device's pooled encoders hold commands that hold resources.
-// Zeroed by calloc: a large block comes as fresh pages that the kernel
-// zeroes on first touch, so a 4 MB texture is not written page by page
-// when it is created (textures the first frame does not use cost nothing).
+// Zeroed by calloc, whose large blocks are fresh pages the kernel has
+// zeroed already: a 4 MB texture is not written over once more with zeros.
 struct LiberarConFree {
   void operator()(std::byte* p) const { std::free(p); }
 };

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 // Before SDL_syswm.h, which brings Xlib and its macros (None, ...).
 #include "plataforma/superficies.hpp"
 #include "tessuri_hal/window_sdl.hpp"
@@ -32,6 +35,7 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
     ancho_ = c.width;
     alto_ = c.height;
     ventana_.presentadora.store(numero_);
+    preparar_superficie_de_ventana();
     return std::nullopt;
   }
 
@@ -70,6 +74,19 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
  private:
   SdlWindow& ventana_;
   const uint64_t numero_;
+
+  // The window's surface (an XShm image on X11) made and its pages faulted
+  // in now, while the window is set up, rather than by the first frame's
+  // acquire and present: 4 MB of shared memory is a thousand page traps.
+  void preparar_superficie_de_ventana() {
+    SDL_Surface* s = SDL_GetWindowSurface(ventana_.sdl());
+    if (s == nullptr || s->pixels == nullptr || s->h <= 0) return;
+    const uintptr_t pagina = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t p = reinterpret_cast<uintptr_t>(s->pixels);
+    const uintptr_t a = p & ~(pagina - 1);
+    const uintptr_t b = (p + uintptr_t(s->pitch) * uintptr_t(s->h) + pagina - 1) & ~(pagina - 1);
+    madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+  }
   uint32_t ancho_ = 0, alto_ = 0;
 };
 

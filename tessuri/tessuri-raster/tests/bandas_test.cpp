@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <vector>
 
 #include "cairo/lienzo.hpp"
 #include "cairo/reproductor.hpp"
@@ -65,29 +68,64 @@ Scene escena_de_cables(uint32_t w, uint32_t h, int cables) {
   return s;
 }
 
+// The largest difference of one byte between the one-thread replay of `s`
+// and its replay in `bandas` bands, over a W×H target.
+int peor_diferencia(const Scene& s, uint32_t W, uint32_t H, uint32_t bandas) {
+  cairo::Lienzo uno, b;
+  EXPECT_TRUE(uno.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
+  EXPECT_TRUE(b.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
+  cairo::Reproductor rep;
+  EXPECT_TRUE(rep.reproducir(s.encoding(), uno.superficie()).has_value());
+  EXPECT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), bandas).has_value());
+  auto pa = uno.pixeles(), pb = b.pixeles();
+  EXPECT_EQ(pa.size(), pb.size());
+  int peor = 0;
+  for (size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) peor = std::max(peor, std::abs(int(pa[i]) - int(pb[i])));
+  return peor;
+}
+
 TEST(Bandas, SameBytesAsTheOneThreadReplay) {
   const uint32_t W = 320, H = 240;
   Scene s = escena_de_cables(W, H, 300);
-  cairo::Lienzo uno;
-  ASSERT_TRUE(uno.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
-  cairo::Reproductor rep;
-  ASSERT_TRUE(rep.reproducir(s.encoding(), uno.superficie()).has_value());
   // Bands of 30 rows and more (the renderer keeps at least 64) give the same
   // bytes; bands of one row may round an antialiased edge one step apart.
   struct Caso {
     uint32_t bandas;
     int tolerancia;
   };
-  for (auto [bandas, tolerancia] : std::initializer_list<Caso>{{2, 0}, {3, 0}, {5, 0}, {8, 0}, {240, 1}}) {
-    cairo::Lienzo b;
-    ASSERT_TRUE(b.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
-    ASSERT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), bandas).has_value());
-    auto pa = uno.pixeles(), pb = b.pixeles();
-    ASSERT_EQ(pa.size(), pb.size());
-    int peor = 0;
-    for (size_t i = 0; i < pa.size(); ++i) peor = std::max(peor, std::abs(int(pa[i]) - int(pb[i])));
-    EXPECT_LE(peor, tolerancia) << bandas << " bandas";
+  for (auto [bandas, tolerancia] : std::initializer_list<Caso>{{2, 0}, {3, 0}, {5, 0}, {8, 0}, {240, 1}})
+    EXPECT_LE(peor_diferencia(s, W, H, bandas), tolerancia) << bandas << " bandas";
+}
+
+std::vector<uint8_t> leer(const char* ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Lines of text, filled and stroked, small and large, upright, slanted and
+// rotated, their baselines just above and below band edges: a band that
+// left out a run whose outlines reach into its rows would lose pixels.
+TEST(Bandas, GlyphRunsAcrossBandEdgesGiveTheSameBytes) {
+  const uint32_t W = 320, H = 240;
+  auto fuente = leer("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  ASSERT_FALSE(fuente.empty());
+  const Blob blob(fuente);
+  std::mt19937 g(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  Scene s;
+  for (int i = 0; i < 48; ++i) {
+    std::vector<Glyph> glifos;
+    for (int k = 0; k < 12; ++k) glifos.push_back({uint32_t(36 + (i * 7 + k * 5) % 60), float(10 * k), 0});
+    const double fila = double(H) * (1 + i % 7) / 8 + (u(g) - 0.5) * 30;
+    const float tam = float(6 + 40 * u(g) * u(g));
+    const Affine t = Affine::translate(u(g) * W * 0.7, fila) *
+                     (i % 3 == 0 ? Affine::rotate((u(g) - 0.5) * 1.2) : Affine{{1, 0, 0.3 * (u(g) - 0.5), 1, 0, 0}});
+    Stroke trazo;
+    trazo.width = 0.5 + 2 * u(g);
+    s.draw_glyphs(blob).font_size(tam).transform(t).brush(Color{float(u(g)), 0.8f, 1, 1}).draw(
+        i % 4 == 0 ? Style{trazo} : Style{Fill::NonZero}, glifos);
   }
+  for (uint32_t bandas : {2u, 3u, 5u, 8u}) EXPECT_EQ(peor_diferencia(s, W, H, bandas), 0) << bandas << " bandas";
 }
 
 TEST(Bandas, RendererChoosesOneBandForSmallScenesOrWhenSwitchedOff) {

@@ -602,6 +602,7 @@ class Paseo {
     Affine fm = Affine::scale(run.font_size);
     if (run.glyph_transform) fm = run.glyph_transform->to_affine() * fm;
     if (!valida(fm)) return;
+    if (glifos_fuera_de_las_filas(run, t, fm)) return;
     const auto& nc = e_.resources.normalized_coords;
     std::span<const int16_t> coords;
     if (run.normalized_coords_end <= nc.size() && run.normalized_coords_start <= run.normalized_coords_end)
@@ -648,6 +649,28 @@ class Paseo {
       cairo_paint_with_alpha(cr_, alpha);
     }
     cairo_restore(cr_);
+  }
+
+  // Whether a glyph run paints nothing in this band's rows: the rows of
+  // its glyph origins, widened by four em (no outline reaches that far from
+  // its origin) and any stroke, stretched by the transform at most by its
+  // Frobenius norm, miss them.
+  bool glifos_fuera_de_las_filas(const GlyphRun& run, const Affine& t, const Affine& fm) const {
+    if (!filas_) return false;
+    const auto& gl = e_.resources.glyphs;
+    double y_min = INFINITY, y_max = -INFINITY;
+    for (uint32_t i = run.glyphs_start; i < run.glyphs_end && i < gl.size(); ++i) {
+      const double y = t.m[1] * gl[i].x + t.m[3] * gl[i].y + t.m[5];
+      y_min = std::min(y_min, y), y_max = std::max(y_max, y);
+    }
+    if (!(y_min <= y_max)) return false;  // no glyphs, or not finite: leave it to the drawing
+    const Affine a = t * fm;
+    double ancho = 0;
+    if (const Stroke* k = std::get_if<Stroke>(&run.style)) ancho = std::abs(k->width) * std::max(1.0, k->miter_limit);
+    const double alcance =
+        (4.0 + ancho) * std::sqrt(a.m[0] * a.m[0] + a.m[1] * a.m[1] + a.m[2] * a.m[2] + a.m[3] * a.m[3]) + 1.0;
+    if (!std::isfinite(alcance)) return false;
+    return y_max + alcance < filas_->y0 || y_min - alcance > filas_->y1;
   }
 
   // Grey antialiasing, no hinted metrics; outlines hinted slightly or not.

@@ -112,7 +112,19 @@ struct Capa {
 // The rows of the destination a band's replay covers, in device pixels.
 struct Filas {
   double y0, y1;
+  // Whether what lies within rows [y_min, y_max] widened by `alcance`
+  // misses these rows (a non-finite reach misses nothing).
+  bool pierde(double y_min, double y_max, double alcance) const {
+    if (!std::isfinite(alcance)) return false;
+    return y_max + alcance < y0 || y_min - alcance > y1;
+  }
 };
+
+// How much the transform can stretch a length at most: its Frobenius norm,
+// never below its largest singular value.
+double estiramiento(const Affine& t) {
+  return std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2] + t.m[3] * t.m[3]);
+}
 
 class Paseo {
  public:
@@ -421,22 +433,19 @@ class Paseo {
 
   // Whether the path just read paints nothing in this band's rows: its
   // rows, widened by how far a stroke reaches from its centre line (half
-  // the width, stretched by the transform at most by its Frobenius norm,
-  // times the miter limit or √2 for caps) and a pixel of antialiasing, miss
-  // them. Every draw composites over what is there, so leaving it out
+  // the width, stretched by the transform, times the miter limit or √2 for
+  // caps) and a pixel of antialiasing, miss them. Every draw composites over what is there, so leaving it out
   // changes no pixel of the band; it saves Cairo's per-draw work for the
   // many draws that lie in other bands.
   bool fuera_de_las_filas() const {
     if (!filas_) return false;
     double alcance = 1.0;
     if (style_.es_stroke()) {
-      const auto& m = geometria_.m;
       double k = std::numbers::sqrt2;
       if (style_.join() == Join::Miter) k = std::max(k, double(style_.miter_limit()));
-      alcance += std::abs(style_.width()) * 0.5 * k * std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2] + m[3] * m[3]);
+      alcance += std::abs(style_.width()) * 0.5 * k * estiramiento(geometria_);
     }
-    if (!std::isfinite(alcance)) return false;
-    return y_max_ + alcance < filas_->y0 || y_min_ - alcance > filas_->y1;
+    return filas_->pierde(y_min_, y_max_, alcance);
   }
 
   void pintar(uint32_t tag) {
@@ -653,8 +662,7 @@ class Paseo {
 
   // Whether a glyph run paints nothing in this band's rows: the rows of
   // its glyph origins, widened by four em (no outline reaches that far from
-  // its origin) and any stroke, stretched by the transform at most by its
-  // Frobenius norm, miss them.
+  // its origin) and any stroke, stretched by the transform, miss them.
   bool glifos_fuera_de_las_filas(const GlyphRun& run, const Affine& t, const Affine& fm) const {
     if (!filas_) return false;
     const auto& gl = e_.resources.glyphs;
@@ -664,13 +672,9 @@ class Paseo {
       y_min = std::min(y_min, y), y_max = std::max(y_max, y);
     }
     if (!(y_min <= y_max)) return false;  // no glyphs, or not finite: leave it to the drawing
-    const Affine a = t * fm;
     double ancho = 0;
     if (const Stroke* k = std::get_if<Stroke>(&run.style)) ancho = std::abs(k->width) * std::max(1.0, k->miter_limit);
-    const double alcance =
-        (4.0 + ancho) * std::sqrt(a.m[0] * a.m[0] + a.m[1] * a.m[1] + a.m[2] * a.m[2] + a.m[3] * a.m[3]) + 1.0;
-    if (!std::isfinite(alcance)) return false;
-    return y_max + alcance < filas_->y0 || y_min - alcance > filas_->y1;
+    return filas_->pierde(y_min, y_max, (4.0 + ancho) * estiramiento(t * fm) + 1.0);
   }
 
   // Grey antialiasing, no hinted metrics; outlines hinted slightly or not.

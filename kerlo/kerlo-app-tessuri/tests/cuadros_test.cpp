@@ -1,7 +1,8 @@
 // The viewer's frames through the real runtime over the scripted source: the
-// scene a frame paints with culling on (the compositor's and the canvas's)
-// rasterises to the same pixels as the same frame painted whole, on the
-// benchmark's graphs at several views and during a node drag; a node
+// scene a frame paints with culling on (the compositor's and the canvas's),
+// rasterised in bands, gives the same pixels as the same frame painted whole
+// and rasterised on one thread, on the benchmark's graphs at several views
+// and during a node drag; a node
 // brought in by a pan takes its click, and one dragged out of the canvas
 // and back is drawn where it lands.
 #include <gtest/gtest.h>
@@ -46,15 +47,16 @@ struct Visor {
 using Runtime = tessuri_ui::Runtime<Visor>;
 using Arnes = tessuri_ui::pruebas::ArnesDe<Visor>;
 
-// A full frame now, culled or painted whole, its scene rasterised on the CPU.
-tessuri_raster::ImagenCpu cuadro(Runtime& rt, Shell& s, bool culling) {
+// A full frame now, culled or painted whole, its scene rasterised on the CPU
+// in `bandas` bands.
+tessuri_raster::ImagenCpu cuadro(Runtime& rt, Shell& s, bool culling, uint32_t bandas) {
   auto& st = *rt.state;
   rango::set_culling(culling);
   st.invalidar_render();
   st.redibujar_completo();
   tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
   rango::set_culling(true);
-  auto im = tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1});
+  auto im = tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, bandas);
   EXPECT_TRUE(im.has_value());
   return im.value_or(tessuri_raster::ImagenCpu{});
 }
@@ -158,8 +160,10 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
     // scripts the ones after it.
     auto medir = [&](Runtime& rt, Shell& s) {
       arrastrando = rt.state->drag.has_value();
-      const auto entero = cuadro(rt, s, false);
-      const auto recortado = cuadro(rt, s, true);
+      // Painted whole on one thread against culled and in the renderer's
+      // eight bands, each band leaving out what cannot reach it.
+      const auto entero = cuadro(rt, s, false, 1);
+      const auto recortado = cuadro(rt, s, true, 8);
       diferencias = distintos(entero, recortado);
       for (uint32_t w : recortado.words) pixeles_vistos += w != 0xff000000u;
       if (c.arrastrar) a.ventana(70ms, ev::MouseInput{0, false, ev::Boton::Left});
@@ -254,8 +258,8 @@ TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
       a.ventana(80ms, ev::MouseInput{0, false, ev::Boton::Left});
       a.en(90ms, [&](Runtime& rt, Shell& s) {
         fin = en_pantalla(*rt.state->model, id);
-        const auto entero = cuadro(rt, s, false);
-        const auto recortado = cuadro(rt, s, true);
+        const auto entero = cuadro(rt, s, false, 1);
+        const auto recortado = cuadro(rt, s, true, 8);
         diferencias = distintos(entero, recortado);
         descrito_dentro = montados(rt).count(nombre) > 0;
         // The body below the header, in the node's own colour.

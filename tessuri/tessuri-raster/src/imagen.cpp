@@ -10,12 +10,13 @@
 namespace tessuri_raster {
 
 std::expected<ImagenCpu, std::string> rasterizar(const Scene& scene, uint32_t width, uint32_t height,
-                                                 Color base) {
+                                                 Color base, uint32_t bands) {
   cairo::Lienzo lienzo;
   if (!lienzo.preparar(width, height, base))
     return std::unexpected(fmt::format("rasterizar: tamaño {}×{} inválido", width, height));
   cairo::Reproductor rep;
-  if (auto r = rep.reproducir(scene.encoding(), lienzo.superficie()); !r) return std::unexpected(r.error());
+  if (auto r = rep.reproducir_en_bandas(scene.encoding(), lienzo.superficie(), bands); !r)
+    return std::unexpected(r.error());
   ImagenCpu im{width, height, std::vector<uint32_t>(size_t(width) * height)};
   auto px = lienzo.pixeles();
   for (uint32_t y = 0; y < height; ++y)

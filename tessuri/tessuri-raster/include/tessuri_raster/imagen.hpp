@@ -23,9 +23,11 @@ struct ImagenCpu {
   uint32_t pixel(uint32_t x, uint32_t y) const { return words[size_t(y) * width + x]; }
 };
 
-// Cleared to `base`, then the scene. "rasterizar: tamaño {w}×{h} inválido"
-// for an empty or oversized image; the replay's own text when it fails.
+// Cleared to `base`, then the scene, replayed in `bands` horizontal bands on
+// threads as the renderer does (one: the plain replay). "rasterizar: tamaño
+// {w}×{h} inválido" for an empty or oversized image; the replay's own text
+// when it fails.
 std::expected<ImagenCpu, std::string> rasterizar(const Scene& scene, uint32_t width, uint32_t height,
-                                                 Color base);
+                                                 Color base, uint32_t bands = 1);
 
 }  // namespace tessuri_raster

@@ -190,6 +190,8 @@ struct Contexto {
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
   // The patch, asked of git while the texts are read and the callers searched.
   std::future<std::expected<git::MapaDiff, std::string>> diff{};
+  // The Dart barrels the re-exports ask for, searched beside the callers.
+  std::future<std::set<std::string>> barriles{};
 
   bool fuera_del_cambio(std::string_view ruta) const { return !rutas_del_cambio.contains(std::string(ruta)); }
   const std::vector<std::string>& archivos() const { return fuentes.archivos; }
@@ -287,6 +289,15 @@ void leer_formas_ajenas(Contexto& c, TandaExt& t) {
   estado.acceso.reset();
   for (auto& f : ajenas_antes) t.datos.formas_antes.push_back(std::move(f));
   for (auto& f : ajenas_despues) t.datos.formas_despues.push_back(std::move(f));
+}
+
+// Starts the search for the Dart barrels when the imports will follow
+// re-exports through them: it waits on git as long as the callers' search,
+// beside which it runs.
+void adelantar_barriles(Contexto& c, const TandaExt& t) {
+  if (!pide_barriles_dart(c.detecciones, c.archivos())) return;
+  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return;  // no callers to import
+  c.barriles = aparte([&git = c.git, lectura = c.lectura] { return barriles_dart(git, lectura); });
 }
 
 // Callers of the removed or reshaped public units, at the reading revision.
@@ -459,7 +470,7 @@ void leer_ligaduras(const Contexto& c, TandaExt& t) {
 }
 
 // Imports of the changed files and of the front-end caller files.
-void leer_imports(const Contexto& c, TandaExt& t) {
+void leer_imports(Contexto& c, TandaExt& t) {
   if (c.detecciones.empty()) return;
   for (const auto& a : c.archivos())
     if (const Lengua* lengua = lengua_de(c.detecciones, a)) {
@@ -482,7 +493,8 @@ void leer_imports(const Contexto& c, TandaExt& t) {
   const auto leer =
       recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
   if (leer.empty()) return;
-  seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
+  seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
+                    [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); });
   auto textos = leer_en(c.lector, c.lectura, leer, "imports");
   if (!textos) return;
   // Each text is read on its own: several at once.
@@ -613,6 +625,7 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   if (al_tener_formas) al_tener_formas(t, c.archivos());
   hallar_afectadas(c, t);
   AutoresAdelantados adelantados = adelantar_autores(c, t);
+  adelantar_barriles(c, t);
   if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
   if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
   buscar_duenos(c, t, adelantados);

@@ -65,6 +65,11 @@ struct GitCliente;
 // on the first read; a read that fails leaves no child, so the next starts
 // afresh. Not for use from two threads at once. The destructor closes the
 // child's input and reaps it (bounded, see proceso::Hijo).
+//
+// A request for a path at a full commit id ("ID:path", "ID^:path") is
+// answered by walking the trees on the reader's side, each tree read once
+// per reader, then asking for the object by its id: git would read every
+// tree on the way again for each path.
 class LectorObjetos {
  public:
   explicit LectorObjetos(const GitCliente& git);
@@ -87,6 +92,8 @@ class LectorObjetos {
  private:
   const GitCliente* git_;
   std::unique_ptr<proceso::Hijo> hijo_;
+  std::unordered_map<std::string, std::string> arboles_;  // raw bytes of the trees read, by id
+  std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
 };
 
 // The handle on one repository. Holds only its root; calls are independent

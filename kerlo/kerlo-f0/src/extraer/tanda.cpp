@@ -150,8 +150,13 @@ std::optional<FormaUnidad> forma_de_simbolo(Simbolo simbolo) {
 
 FormasAjenas formas_ajenas(const Lengua& lengua, std::string_view texto, bool usar_analizador,
                            EstadoAnalizador& estado) {
+  return formas_ajenas(lengua.simbolos(texto).value_or(std::vector<Simbolo>{}), texto, usar_analizador, estado);
+}
+
+FormasAjenas formas_ajenas(std::vector<Simbolo> de_la_gramatica, std::string_view texto, bool usar_analizador,
+                           EstadoAnalizador& estado) {
   FormasAjenas r;
-  std::vector<Simbolo> simbolos = lengua.simbolos(texto).value_or(std::vector<Simbolo>{});
+  std::vector<Simbolo> simbolos = std::move(de_la_gramatica);
   r.gramatica = simbolos.size();
   if (usar_analizador && estado.acceso) {
     auto del_servidor = (*estado.acceso)->simbolos(texto);
@@ -245,19 +250,39 @@ void leer_formas_rust(Contexto& c, TandaExt& t) {
   for (const auto& f : t.datos.formas_despues) c.rust_leido_despues.insert(f.archivo);
 }
 
+// Non-Rust forms of the pairs, before and after.
+struct FormasDeFrontEnds {
+  std::vector<FormasPorArchivo> antes, despues;
+};
+
 // Non-Rust forms through the front-ends, with the analysis server for Dart
-// files the grammar cannot read whole.
-void leer_formas_ajenas(Contexto& c, TandaExt& t) {
-  if (c.detecciones.empty()) return;
-  std::vector<FormasPorArchivo> ajenas_antes, ajenas_despues;
+// files the grammar cannot read whole. The grammar reads every text first,
+// several at once; the server is asked after, file by file, as before.
+FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
+  FormasDeFrontEnds out;
+  if (c.detecciones.empty()) return out;
+  struct Lado {
+    uint64_t rotos = 0;
+    std::vector<Simbolo> simbolos;
+  };
+  std::vector<std::pair<Lado, Lado>> lados(c.pares.size());
+  en_paralelo(2 * c.pares.size(), hilos_de_lectura(), [&](size_t k) {
+    const auto& par = c.pares[k / 2];
+    const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
+    if (!lengua) return;
+    const auto& texto = k % 2 == 0 ? par.antes : par.despues;
+    Lado& lado = k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second;
+    lado.rotos = rotos_reales(*lengua, texto);
+    if (texto) lado.simbolos = lengua->simbolos(*texto).value_or(std::vector<Simbolo>{});
+  });
   EstadoAnalizador estado;
-  for (const auto& par : c.pares) {
+  for (size_t i = 0; i < c.pares.size(); ++i) {
+    const auto& par = c.pares[i];
     const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
     if (!lengua) continue;
-    const uint64_t rotos_antes = rotos_reales(*lengua, par.antes);
-    const uint64_t rotos_despues = rotos_reales(*lengua, par.despues);
-    c.rotos_por_ruta.insert_or_assign(par.ruta, std::pair{rotos_antes, rotos_despues});
-    const bool con_rotos = rotos_antes != 0 || rotos_despues != 0;
+    auto& [antes, despues] = lados[i];
+    c.rotos_por_ruta.insert_or_assign(par.ruta, std::pair{antes.rotos, despues.rotos});
+    const bool con_rotos = antes.rotos != 0 || despues.rotos != 0;
     bool usar = false;
     if (con_rotos && lengua->nombre() == "Dart") {
       if (!estado.pedido) {
@@ -270,16 +295,16 @@ void leer_formas_ajenas(Contexto& c, TandaExt& t) {
     }
     uint64_t usados = 0, gramatica = 0;
     if (par.antes) {
-      auto r = formas_ajenas(*lengua, *par.antes, usar, estado);
+      auto r = formas_ajenas(std::move(antes.simbolos), *par.antes, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
-      ajenas_antes.push_back({par.ruta, std::move(r.formas)});
+      out.antes.push_back({par.ruta, std::move(r.formas)});
     }
     if (par.despues) {
-      auto r = formas_ajenas(*lengua, *par.despues, usar, estado);
+      auto r = formas_ajenas(std::move(despues.simbolos), *par.despues, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
-      ajenas_despues.push_back({par.ruta, std::move(r.formas)});
+      out.despues.push_back({par.ruta, std::move(r.formas)});
     }
     if (con_rotos && usar) {
       aviso(fmt::format("{} lo leyó el analizador ({} símbolos; la gramática veía {})", par.ruta, usados, gramatica));
@@ -287,8 +312,7 @@ void leer_formas_ajenas(Contexto& c, TandaExt& t) {
     }
   }
   estado.acceso.reset();
-  for (auto& f : ajenas_antes) t.datos.formas_antes.push_back(std::move(f));
-  for (auto& f : ajenas_despues) t.datos.formas_despues.push_back(std::move(f));
+  return out;
 }
 
 // Starts the search for the Dart barrels when the imports will follow
@@ -619,8 +643,15 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;
   TandaExt t;
-  leer_formas_rust(c, t);
-  leer_formas_ajenas(c, t);
+  {
+    // The Rust reader and the front-ends read the same pairs, each into
+    // parts of its own.
+    auto rust = aparte([&c, &t] { leer_formas_rust(c, t); });
+    FormasDeFrontEnds ajenas = leer_formas_ajenas(c);
+    rust.get();
+    for (auto& f : ajenas.antes) t.datos.formas_antes.push_back(std::move(f));
+    for (auto& f : ajenas.despues) t.datos.formas_despues.push_back(std::move(f));
+  }
   // Nothing after this point changes the forms.
   if (al_tener_formas) al_tener_formas(t, c.archivos());
   hallar_afectadas(c, t);

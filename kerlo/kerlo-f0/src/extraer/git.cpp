@@ -356,16 +356,13 @@ std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view com
   return m;
 }
 
-std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
-    std::string_view commit, std::span<const std::string> extensiones) const {
-  // --root: a root commit lists its files as added; first parent: a merge
-  // lists what it brings into the branch (diff-tree alone prints nothing).
-  // -z: names come byte for byte, never quoted.
-  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
-                                "--diff-merges=first-parent", std::string(commit)});
-  if (!r) return std::unexpected(r.error());
+namespace {
+
+// The source files of a "--name-status -z" listing: a status, then one path
+// (two for a rename or a copy), each piece NUL-terminated.
+ArchivosFuente archivos_de_estados(std::span<const std::string_view> piezas,
+                                   std::span<const std::string> extensiones) {
   ArchivosFuente out;
-  const auto piezas = piezas_nul(*r);
   size_t i = 0;
   while (i < piezas.size()) {
     const std::string_view estado = piezas[i++];
@@ -397,6 +394,92 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
     if (estado.starts_with('D')) out.borrados.emplace(ruta);
   }
   return out;
+}
+
+// Added and removed lines per file of a patch, for the files matching
+// `extensiones`.
+MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones) {
+  const auto ls = tu::lineas(parche);
+  MapaDiff out;
+  size_t i = 0;
+  while (i < ls.size() && !es_cabecera_diff(ls[i])) ++i;  // nothing counts before a file
+  while (i < ls.size()) {
+    size_t j = i + 1;
+    while (j < ls.size() && !es_cabecera_diff(ls[j])) ++j;
+    const std::span<const std::string_view> bloque(ls.data() + i, j - i);
+    const std::string ruta = ruta_de_bloque(bloque);
+    if (coincide_extension(ruta, extensiones)) {
+      for (size_t k = 1; k < bloque.size(); ++k) {
+        const auto l = bloque[k];
+        if (l.starts_with("+++") || l.starts_with("---") || l.starts_with("@@")) continue;
+        auto& d = out[ruta];
+        if (!l.starts_with('+') && !l.starts_with('-')) continue;
+        std::string t = con_reemplazo(l.substr(1));
+        if (tu::es_blanco(t)) continue;
+        (l.starts_with('+') ? d.agregadas : d.quitadas).push_back(std::move(t));
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
+// "--patch-with-raw -z" output: raw entries (":modes ids STATUS", then one
+// or two paths, each NUL-terminated), a NUL, then the patch as -p prints it.
+// Read as the status pieces of "--name-status -z" and the patch; absent for
+// output of any other shape.
+std::optional<std::pair<std::vector<std::string_view>, std::string_view>> partir_crudo_y_parche(std::string_view s) {
+  std::vector<std::string_view> estados;
+  size_t i = 0;
+  auto pieza = [&]() -> std::optional<std::string_view> {
+    const size_t fin = s.find('\0', i);
+    if (fin == std::string_view::npos) return std::nullopt;
+    const std::string_view p = s.substr(i, fin - i);
+    i = fin + 1;
+    return p;
+  };
+  while (i < s.size() && s[i] == ':') {
+    const auto cabecera = pieza();
+    if (!cabecera) return std::nullopt;
+    const size_t blanco = cabecera->rfind(' ');
+    if (blanco == std::string_view::npos) return std::nullopt;
+    const std::string_view estado = cabecera->substr(blanco + 1);
+    if (estado.empty()) return std::nullopt;
+    estados.push_back(estado);
+    const int rutas = estado.starts_with('R') || estado.starts_with('C') ? 2 : 1;
+    for (int k = 0; k < rutas; ++k) {
+      const auto ruta = pieza();
+      if (!ruta) return std::nullopt;
+      estados.push_back(*ruta);
+    }
+  }
+  if (i == s.size()) return std::pair{std::move(estados), std::string_view()};
+  if (estados.empty() || s[i] != '\0') return std::nullopt;
+  return std::pair{std::move(estados), s.substr(i + 1)};
+}
+
+}  // namespace
+
+std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
+    std::string_view commit, std::span<const std::string> extensiones) const {
+  // --root: a root commit lists its files as added; first parent: a merge
+  // lists what it brings into the branch (diff-tree alone prints nothing).
+  // -z: names come byte for byte, never quoted.
+  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+                                "--diff-merges=first-parent", std::string(commit)});
+  if (!r) return std::unexpected(r.error());
+  return archivos_de_estados(piezas_nul(*r), extensiones);
+}
+
+Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string> extensiones) const {
+  // The options of both commands at once; -z changes only the raw part.
+  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
+                                "--text", "--root", "--diff-merges=first-parent", std::string(commit)});
+  if (r)
+    if (auto partes = partir_crudo_y_parche(*r))
+      return Cambios{archivos_de_estados(partes->first, extensiones), diff_de_parche(partes->second, extensiones)};
+  // Asked again one by one, so that an error names its own command.
+  return Cambios{archivos_fuente(commit, extensiones), diff_lineas(commit, extensiones)};
 }
 
 namespace {
@@ -758,29 +841,7 @@ std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
   auto r = salida_cruda(*this, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
                                 "--root", "--diff-merges=first-parent", std::string(commit)});
   if (!r) return std::unexpected(r.error());
-  const auto ls = tu::lineas(*r);
-  MapaDiff out;
-  size_t i = 0;
-  while (i < ls.size() && !es_cabecera_diff(ls[i])) ++i;  // nothing counts before a file
-  while (i < ls.size()) {
-    size_t j = i + 1;
-    while (j < ls.size() && !es_cabecera_diff(ls[j])) ++j;
-    const std::span<const std::string_view> bloque(ls.data() + i, j - i);
-    const std::string ruta = ruta_de_bloque(bloque);
-    if (coincide_extension(ruta, extensiones)) {
-      for (size_t k = 1; k < bloque.size(); ++k) {
-        const auto l = bloque[k];
-        if (l.starts_with("+++") || l.starts_with("---") || l.starts_with("@@")) continue;
-        auto& d = out[ruta];
-        if (!l.starts_with('+') && !l.starts_with('-')) continue;
-        std::string t = con_reemplazo(l.substr(1));
-        if (tu::es_blanco(t)) continue;
-        (l.starts_with('+') ? d.agregadas : d.quitadas).push_back(std::move(t));
-      }
-    }
-    i = j;
-  }
-  return out;
+  return diff_de_parche(*r, extensiones);
 }
 
 std::expected<MapaCallers, std::string> GitCliente::callers(

@@ -193,8 +193,8 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
-  // The patch, asked of git while the texts are read and the callers searched.
-  std::future<std::expected<git::MapaDiff, std::string>> diff{};
+  // The patch, read with the changed files; its error is told after theirs.
+  std::expected<git::MapaDiff, std::string> diff{};
   // The Dart barrels the re-exports ask for, searched beside the callers.
   std::future<std::set<std::string>> barriles{};
 
@@ -208,9 +208,9 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
   return it == t.datos.callers_por_nombre.end() ? nullptr : &it->second;
 }
 
-// Metadata, languages, extensions, changed files, blob pairs; the patch is
-// started. The git questions that do not wait on each other run at once, and
-// their errors are told in this order.
+// Metadata, languages, extensions, changed files with the patch, blob pairs.
+// The metadata is asked while the changes are; errors are told in this
+// order, the patch's later.
 std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
                                           std::string_view commit) {
   auto meta_aparte = aparte([&] { return git.metadatos(commit); });
@@ -218,14 +218,14 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   std::vector<std::string> extensiones = {"rs"};
   for (const auto& d : detecciones)
     for (auto e : d.lengua->extensiones()) extensiones.emplace_back(e);
-  auto diff = aparte([&git, commit, extensiones] { return git.diff_lineas(commit, extensiones); });
-  auto fuentes = git.archivos_fuente(commit, extensiones);
+  git::Cambios cambios = git.cambios(commit, extensiones);
+  auto& fuentes = cambios.archivos;
   auto meta = meta_aparte.get();
   if (!meta) return std::unexpected(meta.error());
   Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
   c.detecciones = std::move(detecciones);
   c.extensiones = std::move(extensiones);
-  c.diff = std::move(diff);
+  c.diff = std::move(cambios.diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
@@ -336,7 +336,7 @@ std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) 
 
 // The diff, the unique lines after the change and the test names.
 std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
-  auto diff = c.diff.get();
+  auto diff = std::move(c.diff);
   if (!diff) return std::unexpected(diff.error());
   t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its

@@ -53,6 +53,12 @@ struct ArchivosFuente {
   bool operator==(const ArchivosFuente&) const = default;
 };
 
+// What archivos_fuente and diff_lineas answer for one commit.
+struct Cambios {
+  std::expected<ArchivosFuente, std::string> archivos;
+  std::expected<MapaDiff, std::string> diff;
+};
+
 // How many last-author lookups run at once.
 inline constexpr size_t AUTORES_A_LA_VEZ = 8;
 
@@ -139,6 +145,11 @@ struct GitCliente {
   // that is not a blob, as "cat-file blob" would have it).
   std::expected<std::vector<std::optional<std::string>>, std::string> cat_file_batch(
       std::span<const std::string> pedidos, bool solo_blobs = false) const;
+
+  // archivos_fuente and diff_lineas of the commit from one diff-tree that
+  // prints both; when that one fails, each is asked on its own, so an error
+  // is the one its own command gives.
+  Cambios cambios(std::string_view commit, std::span<const std::string> extensiones) const;
 
   // Added and removed lines per changed file matching `extensiones`; a merge
   // is compared with its first parent.

@@ -196,7 +196,7 @@ struct Contexto {
   // The patch, read with the changed files; its error is told after theirs.
   std::expected<git::MapaDiff, std::string> diff{};
   // The Dart barrels the re-exports ask for, searched beside the callers.
-  std::future<std::set<std::string>> barriles{};
+  Aparte<std::set<std::string>> barriles{};
 
   bool fuera_del_cambio(std::string_view ruta) const { return !rutas_del_cambio.contains(std::string(ruta)); }
   const std::vector<std::string>& archivos() const { return fuentes.archivos; }
@@ -390,7 +390,7 @@ inline constexpr std::size_t TOPE_AUTORES_ADELANTADOS = 2 * git::AUTORES_A_LA_VE
 
 struct AutoresAdelantados {
   std::vector<std::string> archivos;  // ascending
-  std::future<std::vector<std::optional<std::string>>> autores;
+  Aparte<std::vector<std::optional<std::string>>> autores;
 };
 
 AutoresAdelantados adelantar_autores(const Contexto& c, const TandaExt& t) {

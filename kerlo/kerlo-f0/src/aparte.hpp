@@ -1,6 +1,7 @@
 #pragma once
 // Work on other threads: one piece started aside, its result taken later,
-// and one loop spread over several threads.
+// and one loop spread over several threads. Both run on the process's
+// workers (cuadrilla.hpp), which outlive them.
 //
 // Started aside:
 //
@@ -9,53 +10,142 @@
 //   auto d = diff.get();
 //
 // Where the system refuses a thread the work runs at get() instead, so the
-// result is the same either way. The future waits for the work when it is
-// dropped unread, so nothing it refers to may go before it.
+// result is the same either way. The handle waits for the work when it is
+// dropped unread, so nothing it refers to may go before it; work that never
+// started (refused, and never asked for) does not run then.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <future>
-#include <system_error>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cuadrilla.hpp"
+
 namespace kerlo_f0 {
+
+// The result of work started aside.
+template <class T>
+class Aparte {
+ public:
+  Aparte() = default;
+  explicit Aparte(std::future<T> f) : f_(std::move(f)) {}
+  Aparte(Aparte&&) noexcept = default;
+  Aparte& operator=(Aparte&& o) noexcept {
+    if (this != &o) {
+      esperar();
+      f_ = std::move(o.f_);
+    }
+    return *this;
+  }
+  ~Aparte() { esperar(); }
+
+  bool valid() const { return f_.valid(); }
+  // The work's result, or what it threw; once.
+  T get() { return f_.get(); }
+
+ private:
+  void esperar() {
+    if (f_.valid() && f_.wait_for(std::chrono::seconds(0)) != std::future_status::deferred) f_.wait();
+  }
+  std::future<T> f_;
+};
 
 template <class F>
-auto aparte(F f) -> std::future<decltype(f())> {
-  try {
-    return std::async(std::launch::async, f);
-  } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, std::move(f));
-  }
+auto aparte(F f) -> Aparte<decltype(f())> {
+  using T = decltype(f());
+  auto tarea = std::make_shared<std::packaged_task<T()>>(std::move(f));
+  auto futuro = tarea->get_future();
+  if (Cuadrilla::del_proceso().enviar([tarea] { (*tarea)(); })) return Aparte<T>(std::move(futuro));
+  return Aparte<T>(std::async(std::launch::deferred, [tarea, futuro = std::move(futuro)]() mutable {
+    (*tarea)();
+    return futuro.get();
+  }));
 }
 
-}  // namespace kerlo_f0
+namespace detalle {
 
-namespace kerlo_f0 {
+// Runs f(i) for every i of [0, n): `ayudantes` workers take the next i not
+// yet taken, and so does the caller when `llamador` is set or no worker
+// could be had. Returns when all are done; false when a worker was refused.
+// An exception from f on the caller's thread is thrown again once the
+// workers have finished the items they take; on a worker it ends the
+// process.
+template <class F>
+bool ronda(std::size_t n, std::size_t ayudantes, bool llamador, F& f) {
+  if (n == 0) return true;
+  // Kept alive by the workers: one that starts after the last item is
+  // taken only looks at it.
+  struct Estado {
+    std::atomic<std::size_t> siguiente{0};
+    std::mutex m;
+    std::condition_variable fin;
+    std::size_t hechos = 0;
+  };
+  auto estado = std::make_shared<Estado>();
+  auto hecho = [](Estado& e) {
+    std::lock_guard l(e.m);
+    ++e.hechos;
+    e.fin.notify_all();
+  };
+  auto ayudar = [estado, hecho, &f, n] {
+    for (std::size_t i; (i = estado->siguiente.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      f(i);
+      hecho(*estado);
+    }
+  };
+  std::size_t arrancados = 0;
+  for (; arrancados < ayudantes; ++arrancados)
+    if (!Cuadrilla::del_proceso().enviar(ayudar)) break;
+  std::exception_ptr error;
+  if (llamador || arrancados == 0) {
+    for (std::size_t i; (i = estado->siguiente.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      try {
+        f(i);
+      } catch (...) {
+        error = std::current_exception();
+        hecho(*estado);
+        break;
+      }
+      hecho(*estado);
+    }
+    if (error && arrancados == 0) std::rethrow_exception(error);
+  }
+  {
+    // Every item left is taken by a worker still looping: wait for them all.
+    std::unique_lock l(estado->m);
+    estado->fin.wait(l, [&] { return estado->hechos == n; });
+  }
+  if (error) std::rethrow_exception(error);
+  return arrancados == ayudantes;
+}
+
+}  // namespace detalle
 
 // Runs f(i) for every i of [0, n) on up to `hilos` threads, the caller's
 // among them, each taking the next i not yet taken; returns when all are
-// done. A thread the system refuses leaves its share to the others. f must
-// not throw, and calls for different i must not touch the same data.
+// done. A thread the system refuses leaves its share to the others. Calls
+// for different i must not touch the same data. An exception from f on the
+// caller's thread is thrown again once the others have finished the items
+// they take; on another thread it ends the process.
 template <class F>
 void en_paralelo(std::size_t n, std::size_t hilos, F&& f) {
-  std::atomic<std::size_t> siguiente{0};
-  auto trabajar = [&] {
-    for (std::size_t i; (i = siguiente.fetch_add(1, std::memory_order_relaxed)) < n;) f(i);
-  };
-  std::vector<std::jthread> otros;
   const std::size_t cuantos = std::min(std::max<std::size_t>(hilos, 1), n);
-  otros.reserve(cuantos > 0 ? cuantos - 1 : 0);
-  for (std::size_t h = 1; h < cuantos; ++h) {
-    try {
-      otros.emplace_back(trabajar);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  trabajar();
+  detalle::ronda(n, cuantos == 0 ? 0 : cuantos - 1, true, f);
+}
+
+// The same on up to `hilos` workers only, the caller waiting: false when
+// the system refused one of them (the others, or the caller when there is
+// none, still run every item). f must not throw.
+template <class F>
+bool en_otros_hilos(std::size_t n, std::size_t hilos, F&& f) {
+  return detalle::ronda(n, std::min(std::max<std::size_t>(hilos, 1), n), false, f);
 }
 
 // Threads for reading many texts at once: the available parallelism, at

@@ -945,6 +945,104 @@ TEST(LectorObjetos, CadaLecturaComoUnLoteDeUnSoloHijo) {
   EXPECT_EQ(static_cast<size_t>(std::count(corridas.begin(), corridas.end(), '\n')), 1 + 2 * lotes.size());
 }
 
+// Paths at a commit id are found by walking the trees on the reader's side:
+// every answer is still the one cat-file gives for "id:path", through one
+// child, trees read again from the reader's own store.
+TEST(LectorObjetos, RutasPorLosArbolesComoLasLeeGit) {
+  RepoTemporal repo;
+  repo.escribir("raiz.rs", "fn raiz() {}\n");
+  repo.escribir("src/a/b/c.rs", "fn c() {}\n");
+  repo.escribir("src/a/b.rs", "fn b() {}\n");
+  repo.escribir("src/a-b.rs", "fn guion() {}\n");
+  repo.escribir("src/ab.rs", "fn ab() {}\n");
+  repo.escribir("src/café.rs", "fn cafe() {}\n");
+  repo.escribir("src/con\nsalto.rs", "fn salto() {}\n");
+  fs::create_symlink("src/ab.rs", fs::path(repo.raiz_texto()) / "enlace");
+  const std::string c0 = repo.commit("raíz");
+  repo.escribir("src/a/b/c.rs", "fn c2() {}\n");
+  repo.escribir("nuevo/x.rs", "fn x() {}\n");
+  const std::string c1 = repo.commit("cambio");
+  repo.git({"update-index", "--add", "--cacheinfo", "160000," + c0 + ",vendor/sub"});
+  repo.git({"commit", "-q", "-m", "submódulo"});
+  const std::string c2 = repo.sha("HEAD");
+  std::string mayusculas = c1;
+  for (auto& ch : mayusculas) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  GitCliente git{repo.raiz_texto()};
+
+  const std::vector<std::string> rutas = {
+      c1 + ":src/a/b/c.rs",   c1 + "^:src/a/b/c.rs", c1 + ":src/a/b/",     c1 + ":src/a",
+      c1 + ":src/a//b.rs",    c1 + ":src/a-b.rs",    c1 + ":src/ab.rs/x",  c1 + ":enlace",
+      c1 + ":enlace/x",       c1 + ":no/existe.rs",  c1 + ":nuevo/x.rs",   c1 + "^:nuevo/x.rs",
+      c0 + "^:raiz.rs",       c1 + ":./raiz.rs",     c1 + ":src/../raiz.rs", c1 + ":/raiz.rs",
+      mayusculas + ":raiz.rs", c1 + ":src/café.rs",  c1 + ":src/con\nsalto.rs", c1 + "~1:src/ab.rs",
+      c1 + ":",
+  };
+  const std::vector<std::vector<std::string>> lotes = {
+      rutas,
+      {c2 + ":vendor/sub", c2 + ":vendor/sub/x", c2 + ":vendor", c2 + ":src/ab.rs"},
+      rutas,  // the trees again, from the reader's store
+  };
+  GitFalso falso(guion_que_cuenta());
+  LectorObjetos lector(git);
+  for (const bool solo_blobs : {false, true}) {
+    for (size_t i = 0; i < lotes.size(); ++i) {
+      auto r = lector.leer(lotes[i], solo_blobs);
+      ASSERT_TRUE(r.has_value()) << i << ": " << r.error();
+      const auto esperado = git.cat_file_batch(lotes[i], solo_blobs);
+      ASSERT_TRUE(esperado.has_value()) << esperado.error();
+      ASSERT_EQ(r->size(), esperado->size());
+      for (size_t k = 0; k < r->size(); ++k)
+        EXPECT_EQ((*r)[k], (*esperado)[k]) << lotes[i][k] << (solo_blobs ? " (solo blobs)" : "");
+    }
+  }
+  ASSERT_TRUE(lector.cerrar().has_value());
+  const std::string corridas = pruebas::leer_archivo(falso.tmp.dir / "corridas");
+  EXPECT_EQ(static_cast<size_t>(std::count(corridas.begin(), corridas.end(), '\n')), 1 + 2 * lotes.size());
+  // The table holds files, trees and absent paths alike.
+  const auto una = git.cat_file_batch(rutas);
+  ASSERT_TRUE(una.has_value());
+  EXPECT_EQ((*una)[0], std::optional<std::string>("fn c2() {}\n"));
+  EXPECT_EQ((*una)[1], std::optional<std::string>("fn c() {}\n"));
+  EXPECT_EQ((*una)[9], std::nullopt);
+  EXPECT_EQ((*una)[12], std::nullopt);
+}
+
+// Each tree is asked of git once per reader: a second read of the same
+// paths asks only for the objects found, by id.
+TEST(LectorObjetos, CadaArbolSePideUnaVez) {
+  Historia h;
+  const std::vector<std::string> rutas = {h.c1 + ":src/nuevo.rs", h.c1 + ":src/café.rs", h.c1 + "^:src/viejo.rs",
+                                          h.c1 + ":src/no-existe.rs", h.c1 + ":py/b.py"};
+  // A git whose object reader notes every request it is given.
+  GitFalso falso("for a; do if [ \"$a\" = --batch ]; then tee -a \"$(dirname \"$0\")/pedidos\" | " + git_real() +
+                 " \"$@\"; exit $?; fi; done; exec " + git_real() + " \"$@\"");
+  LectorObjetos lector(h.git);
+  const fs::path anotados = falso.tmp.dir / "pedidos";
+  auto pedidos = [&] {
+    std::vector<std::string> out;
+    std::istringstream todo(pruebas::leer_archivo(anotados));
+    for (std::string p; std::getline(todo, p, '\0');) out.push_back(p);
+    return out;
+  };
+  const auto primera = lector.leer(rutas);
+  ASSERT_TRUE(primera.has_value()) << primera.error();
+  const auto segunda = lector.leer(rutas);
+  ASSERT_TRUE(segunda.has_value()) << segunda.error();
+  EXPECT_EQ(*segunda, *primera);
+  ASSERT_TRUE(lector.cerrar().has_value());
+  const auto todos = pedidos();
+  EXPECT_EQ(*primera, *h.git.cat_file_batch(rutas));
+  // First: the two root trees, "src" and "py" at c1 and "src" at its
+  // parent, then the four files found (one path is missing). Second: the
+  // four files again.
+  ASSERT_EQ(todos.size(), 2u + 3u + 4u + 4u) << testing::PrintToString(todos);
+  EXPECT_EQ(todos[0], h.c1 + "^{tree}");
+  EXPECT_EQ(todos[1], h.c1 + "^^{tree}");
+  for (size_t i = 2; i < todos.size(); ++i) EXPECT_EQ(todos[i].size(), 40u) << todos[i];
+  EXPECT_EQ(std::vector<std::string>(todos.end() - 4, todos.end()),
+            std::vector<std::string>(todos.end() - 8, todos.end() - 4));
+}
+
 TEST(LectorObjetos, ResolveComoRevParseConLosMismosErrores) {
   Historia h;
   const std::string arbol = h.repo.git({"rev-parse", h.c1 + "^{tree}"});
@@ -1005,4 +1103,69 @@ TEST(GitFalso, ElLectorEmpiezaDeNuevoTrasUnFalloYCuentaUnaSalidaFallida) {
   ASSERT_FALSE(c.has_value());
   EXPECT_EQ(c.error(), "git cat-file --batch falló (código 3)");
   EXPECT_TRUE(lector.cerrar().has_value());  // no child left
+}
+
+// The changed files and the patch from one diff-tree are those the two
+// commands give on their own, for every kind of change: a root commit,
+// renames, deletions, names git would quote, a binary read as text, a mode
+// change, a pure rename, a merge, a commit that changes nothing read.
+TEST(GitCliente, CambiosDeUnSoloDiffTreeComoLosDosComandos) {
+  Historia h;
+  RepoTemporal repo;
+  const std::vector<std::string> raros = {"back\\slash.rs", std::string("lat\xE9.rs"), "line\nfeed.rs",
+                                          "tab\there.rs", "we\"ird.rs", "my x.rs"};
+  for (const auto& r : raros) repo.escribir("d/" + r, "pub fn f() {}\n");
+  repo.escribir("bin.rs", std::string("\0\1bin", 5));
+  repo.escribir("mover.rs", "fn m() {}\nfn n() {}\n");
+  repo.escribir("modo.rs", "fn x() {}\n");
+  const std::string r0 = repo.commit("uno");
+  for (const auto& r : raros) repo.escribir("d/" + r, "pub fn f() {}\npub fn g() {}\n");
+  repo.escribir("bin.rs", std::string("\0\2bin\n", 6));
+  repo.mover("mover.rs", "movido.rs");
+  fs::permissions(fs::path(repo.raiz_texto()) / "modo.rs", fs::perms::owner_exec, fs::perm_options::add);
+  const std::string r1 = repo.commit("dos");
+  repo.escribir("notas.txt", "nada que leer\n");
+  const std::string r2 = repo.commit("tres");
+  GitCliente git{repo.raiz_texto()};
+
+  struct Caso {
+    const char* que;
+    const GitCliente& git;
+    std::string commit;
+  };
+  const Caso casos[] = {
+      {"root commit", h.git, h.c0}, {"renames, deletions, additions", h.git, h.c1}, {"side branch", h.git, h.lado},
+      {"merge", h.git, h.m},        {"odd names, binary, mode, rename", git, r1}, {"root with odd names", git, r0},
+      {"nothing read changes", git, r2},
+  };
+  for (const auto& c : casos) {
+    const auto juntos = c.git.cambios(c.commit, EXTS);
+    const auto archivos = c.git.archivos_fuente(c.commit, EXTS);
+    const auto diff = c.git.diff_lineas(c.commit, EXTS);
+    ASSERT_TRUE(archivos.has_value() && diff.has_value()) << c.que;
+    EXPECT_EQ(juntos.archivos, archivos) << c.que;
+    EXPECT_EQ(juntos.diff, diff) << c.que;
+  }
+  const auto r = git.cambios(r1, EXTS);
+  ASSERT_TRUE(r.archivos.has_value() && r.diff.has_value());
+  EXPECT_EQ(r.archivos->renombres, (MapaRenombres{{"movido.rs", "mover.rs"}}));
+  EXPECT_EQ(r.diff->at("d/tab\there.rs").agregadas, std::vector<std::string>{"pub fn g() {}"});
+  EXPECT_TRUE(r.diff->contains("modo.rs"));
+
+  {
+    // One process for each.
+    GitFalso falso(guion_que_cuenta());
+    for (const auto& c : casos) ASSERT_TRUE(c.git.cambios(c.commit, EXTS).diff.has_value()) << c.que;
+    std::string una_vez;
+    for (size_t i = 0; i < std::size(casos); ++i) una_vez += "diff-tree\n";
+    EXPECT_EQ(pruebas::leer_archivo(falso.tmp.dir / "corridas"), una_vez);
+  }
+
+  // A failing commit gives each command's own error.
+  const auto malo = git.cambios("no-existe", EXTS);
+  EXPECT_EQ(malo.archivos, git.archivos_fuente("no-existe", EXTS));
+  EXPECT_EQ(malo.diff, git.diff_lineas("no-existe", EXTS));
+  ASSERT_FALSE(malo.archivos.has_value());
+  EXPECT_TRUE(malo.archivos.error().starts_with("git [\"diff-tree\", \"-z\", \"--no-commit-id\", \"--name-status\""))
+      << malo.archivos.error();
 }

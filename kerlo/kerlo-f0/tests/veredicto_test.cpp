@@ -265,7 +265,9 @@ TEST(Veredicto, LecturaFallidaDeCallersDejaUnAviso) {
 
   // A git whose object reader stops answering at the request for the caller
   // file (the blob pairs before it go through), as a reader failing in the
-  // middle of a read does.
+  // middle of a read does. The reader asks for a file at a commit by the
+  // id it found in the trees.
+  const std::string blob_m = repo.git({"rev-parse", c + "^:crates/a/src/m.rs"});
   const auto real = toolchain::buscar_programa("git");
   ASSERT_TRUE(real.has_value());
   const fs::path dir = repo.fuera() / "bin";
@@ -274,7 +276,7 @@ TEST(Veredicto, LecturaFallidaDeCallersDejaUnAviso) {
     std::ofstream f(dir / "git");
     f << "#!/bin/bash\nfor a in \"$@\"; do\n  if [ \"$a\" = \"--batch\" ]; then\n"
          "    while IFS= read -r -d '' p; do\n"
-         "      case \"$p\" in *:crates/a/src/m.rs) exit 0;; esac\n"
+         "      case \"$p\" in *:crates/a/src/m.rs|" << blob_m << ") exit 0;; esac\n"
          "      printf '%s\\0' \"$p\"\n"
          "    done | \"" << real->string() << "\" \"$@\"\n    exit $?\n  fi\ndone\nexec \""
       << real->string() << "\" \"$@\"\n";

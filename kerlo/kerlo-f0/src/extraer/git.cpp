@@ -16,6 +16,7 @@
 #include <texto/utf8.hpp>
 
 #include "aparte.hpp"
+#include "extraer/arbol_git.hpp"
 #include "extraer/entorno_git.hpp"
 #include "texto_unicode.hpp"
 
@@ -355,16 +356,13 @@ std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view com
   return m;
 }
 
-std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
-    std::string_view commit, std::span<const std::string> extensiones) const {
-  // --root: a root commit lists its files as added; first parent: a merge
-  // lists what it brings into the branch (diff-tree alone prints nothing).
-  // -z: names come byte for byte, never quoted.
-  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
-                                "--diff-merges=first-parent", std::string(commit)});
-  if (!r) return std::unexpected(r.error());
+namespace {
+
+// The source files of a "--name-status -z" listing: a status, then one path
+// (two for a rename or a copy), each piece NUL-terminated.
+ArchivosFuente archivos_de_estados(std::span<const std::string_view> piezas,
+                                   std::span<const std::string> extensiones) {
   ArchivosFuente out;
-  const auto piezas = piezas_nul(*r);
   size_t i = 0;
   while (i < piezas.size()) {
     const std::string_view estado = piezas[i++];
@@ -396,6 +394,92 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
     if (estado.starts_with('D')) out.borrados.emplace(ruta);
   }
   return out;
+}
+
+// Added and removed lines per file of a patch, for the files matching
+// `extensiones`.
+MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones) {
+  const auto ls = tu::lineas(parche);
+  MapaDiff out;
+  size_t i = 0;
+  while (i < ls.size() && !es_cabecera_diff(ls[i])) ++i;  // nothing counts before a file
+  while (i < ls.size()) {
+    size_t j = i + 1;
+    while (j < ls.size() && !es_cabecera_diff(ls[j])) ++j;
+    const std::span<const std::string_view> bloque(ls.data() + i, j - i);
+    const std::string ruta = ruta_de_bloque(bloque);
+    if (coincide_extension(ruta, extensiones)) {
+      for (size_t k = 1; k < bloque.size(); ++k) {
+        const auto l = bloque[k];
+        if (l.starts_with("+++") || l.starts_with("---") || l.starts_with("@@")) continue;
+        auto& d = out[ruta];
+        if (!l.starts_with('+') && !l.starts_with('-')) continue;
+        std::string t = con_reemplazo(l.substr(1));
+        if (tu::es_blanco(t)) continue;
+        (l.starts_with('+') ? d.agregadas : d.quitadas).push_back(std::move(t));
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
+// "--patch-with-raw -z" output: raw entries (":modes ids STATUS", then one
+// or two paths, each NUL-terminated), a NUL, then the patch as -p prints it.
+// Read as the status pieces of "--name-status -z" and the patch; absent for
+// output of any other shape.
+std::optional<std::pair<std::vector<std::string_view>, std::string_view>> partir_crudo_y_parche(std::string_view s) {
+  std::vector<std::string_view> estados;
+  size_t i = 0;
+  auto pieza = [&]() -> std::optional<std::string_view> {
+    const size_t fin = s.find('\0', i);
+    if (fin == std::string_view::npos) return std::nullopt;
+    const std::string_view p = s.substr(i, fin - i);
+    i = fin + 1;
+    return p;
+  };
+  while (i < s.size() && s[i] == ':') {
+    const auto cabecera = pieza();
+    if (!cabecera) return std::nullopt;
+    const size_t blanco = cabecera->rfind(' ');
+    if (blanco == std::string_view::npos) return std::nullopt;
+    const std::string_view estado = cabecera->substr(blanco + 1);
+    if (estado.empty()) return std::nullopt;
+    estados.push_back(estado);
+    const int rutas = estado.starts_with('R') || estado.starts_with('C') ? 2 : 1;
+    for (int k = 0; k < rutas; ++k) {
+      const auto ruta = pieza();
+      if (!ruta) return std::nullopt;
+      estados.push_back(*ruta);
+    }
+  }
+  if (i == s.size()) return std::pair{std::move(estados), std::string_view()};
+  if (estados.empty() || s[i] != '\0') return std::nullopt;
+  return std::pair{std::move(estados), s.substr(i + 1)};
+}
+
+}  // namespace
+
+std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
+    std::string_view commit, std::span<const std::string> extensiones) const {
+  // --root: a root commit lists its files as added; first parent: a merge
+  // lists what it brings into the branch (diff-tree alone prints nothing).
+  // -z: names come byte for byte, never quoted.
+  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+                                "--diff-merges=first-parent", std::string(commit)});
+  if (!r) return std::unexpected(r.error());
+  return archivos_de_estados(piezas_nul(*r), extensiones);
+}
+
+Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string> extensiones) const {
+  // The options of both commands at once; -z changes only the raw part.
+  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
+                                "--text", "--root", "--diff-merges=first-parent", std::string(commit)});
+  if (r)
+    if (auto partes = partir_crudo_y_parche(*r))
+      return Cambios{archivos_de_estados(partes->first, extensiones), diff_de_parche(partes->second, extensiones)};
+  // Asked again one by one, so that an error names its own command.
+  return Cambios{archivos_fuente(commit, extensiones), diff_lineas(commit, extensiones)};
 }
 
 namespace {
@@ -469,9 +553,10 @@ struct Respuesta {
 
 // The requests of one batch on a running cat-file child, in order. On an
 // error the child is left mid-exchange and must not be used again.
+// With `crudo` the contents are kept byte for byte (tree objects).
 std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& hijo,
                                                                 std::span<const std::string> pedidos,
-                                                                bool solo_blobs) {
+                                                                bool solo_blobs, bool crudo = false) {
   std::vector<Respuesta> respuestas;
   respuestas.reserve(pedidos.size());
   // A NUL would split a request into two and shift every later answer; no
@@ -544,7 +629,7 @@ std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& h
     }
     Respuesta& r = respuestas.emplace_back(Respuesta{std::string(w[0]), std::string(w[1]), std::nullopt});
     if (solo_blobs && r.tipo != "blob") continue;
-    if (texto::utf8_valido(contenido)) {
+    if (crudo || texto::utf8_valido(contenido)) {
       r.contenido = std::move(contenido);
     } else {
       r.contenido = con_reemplazo(std::string_view(contenido));
@@ -596,7 +681,8 @@ namespace {
 // One batch on the reader's child, started first when there is none.
 std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
                                                          std::unique_ptr<proceso::Hijo>& hijo,
-                                                         std::span<const std::string> pedidos, bool solo_blobs) {
+                                                         std::span<const std::string> pedidos, bool solo_blobs,
+                                                         bool crudo = false) {
   if (!hijo) {
     // A reference name (the revision a verdict resolves) must not warn on
     // our standard error; ids and "id:path" never warn in batch mode.
@@ -604,10 +690,29 @@ std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
     if (!h) return std::unexpected(h.error());
     hijo = std::make_unique<proceso::Hijo>(std::move(*h));
   }
-  auto r = intercambiar(*hijo, pedidos, solo_blobs);
+  auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo);
   // The child is left mid-exchange: the next read starts a fresh one.
   if (!r) hijo.reset();
   return r;
+}
+
+// A path asked at a full commit id or its first parent, which the reader
+// can find by walking trees: "ID:path" or "ID^:path". Paths git reads
+// relative to the working directory ("./", "../") are left to git.
+struct PedidoDeRuta {
+  std::string_view revision;
+  std::string_view ruta;
+};
+
+std::optional<PedidoDeRuta> pedido_de_ruta(std::string_view pedido) {
+  const size_t dos = pedido.find(':');
+  if (dos == std::string_view::npos) return std::nullopt;
+  const std::string_view revision = pedido.substr(0, dos), ruta = pedido.substr(dos + 1);
+  const std::string_view base = revision.ends_with('^') ? revision.substr(0, revision.size() - 1) : revision;
+  if (!es_hex40(base) || ruta.empty() || ruta.find('\0') != std::string_view::npos || ruta.starts_with("./") ||
+      ruta.starts_with("../"))
+    return std::nullopt;
+  return PedidoDeRuta{revision, ruta};
 }
 
 }  // namespace
@@ -616,9 +721,91 @@ std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjeto
     std::span<const std::string> pedidos, bool solo_blobs) {
   // No requests: nothing to exchange, but git must still be able to answer.
   if (pedidos.empty() && !hijo_) return git_->cat_file_batch(pedidos, solo_blobs);
-  auto r = pedir(*git_, hijo_, pedidos, solo_blobs);
+  // What each answer is finally asked as: the request itself, or the id of
+  // the object a walk found; absent for a path the walk found missing.
+  std::vector<std::optional<std::string>> finales(pedidos.begin(), pedidos.end());
+  struct Camino {
+    size_t i;
+    std::string arbol;
+    std::string_view resto;
+  };
+  std::vector<Camino> caminos;
+  {
+    std::vector<std::pair<size_t, PedidoDeRuta>> de_ruta;
+    std::vector<std::string> sin_raiz;
+    for (size_t i = 0; i < pedidos.size(); ++i)
+      if (auto p = pedido_de_ruta(pedidos[i])) {
+        de_ruta.emplace_back(i, *p);
+        const std::string rev(p->revision);
+        if (!raices_.contains(rev) && std::find(sin_raiz.begin(), sin_raiz.end(), rev) == sin_raiz.end())
+          sin_raiz.push_back(rev);
+      }
+    if (!sin_raiz.empty()) {
+      std::vector<std::string> pedidos_raiz;
+      for (const auto& rev : sin_raiz) pedidos_raiz.push_back(fmt::format("{}^{{tree}}", rev));
+      auto r = pedir(*git_, hijo_, pedidos_raiz, false, true);
+      if (!r) return std::unexpected(r.error());
+      for (size_t k = 0; k < sin_raiz.size(); ++k) {
+        auto& x = (*r)[k];
+        // A revision without a tree (a root commit's parent) is left to git.
+        if (x.tipo != "tree" || !x.contenido || !es_hex40(x.id)) continue;
+        raices_.emplace(sin_raiz[k], x.id);
+        arboles_.emplace(x.id, std::move(*x.contenido));
+      }
+    }
+    for (const auto& [i, p] : de_ruta)
+      if (auto raiz = raices_.find(std::string(p.revision)); raiz != raices_.end())
+        caminos.push_back({i, raiz->second, p.ruta});
+  }
+  // Level by level: every path goes down the trees already read, then the
+  // trees they stopped at are read in one batch.
+  while (!caminos.empty()) {
+    std::vector<std::string> faltan;
+    std::vector<Camino> siguen;
+    for (auto& c : caminos) {
+      for (;;) {
+        const auto arbol = arboles_.find(c.arbol);
+        if (arbol == arboles_.end()) {
+          if (std::find(faltan.begin(), faltan.end(), c.arbol) == faltan.end()) faltan.push_back(c.arbol);
+          siguen.push_back(std::move(c));
+          break;
+        }
+        const auto paso = paso_en_arbol(arbol->second, c.resto);
+        if (!paso) break;  // not a tree as expected: left to git
+        if (paso->tipo == PasoArbol::Tipo::Ausente) {
+          finales[c.i].reset();
+          break;
+        }
+        if (paso->tipo == PasoArbol::Tipo::Hallado) {
+          finales[c.i] = paso->id;
+          break;
+        }
+        c.arbol = paso->id;
+        c.resto = paso->resto;
+      }
+    }
+    if (faltan.empty()) break;
+    auto r = pedir(*git_, hijo_, faltan, false, true);
+    if (!r) return std::unexpected(r.error());
+    caminos.clear();
+    for (size_t k = 0; k < faltan.size(); ++k)
+      if (auto& x = (*r)[k]; x.tipo == "tree" && x.contenido) arboles_.emplace(faltan[k], std::move(*x.contenido));
+    // A path whose subtree did not read as a tree is left to git.
+    for (auto& c : siguen)
+      if (arboles_.contains(c.arbol)) caminos.push_back(std::move(c));
+  }
+  std::vector<std::string> ultimos;
+  std::vector<size_t> de_cual;
+  for (size_t i = 0; i < finales.size(); ++i)
+    if (finales[i]) {
+      ultimos.push_back(std::move(*finales[i]));
+      de_cual.push_back(i);
+    }
+  auto r = pedir(*git_, hijo_, ultimos, solo_blobs);
   if (!r) return std::unexpected(r.error());
-  return contenidos(std::move(*r));
+  std::vector<std::optional<std::string>> out(pedidos.size());
+  for (size_t k = 0; k < de_cual.size(); ++k) out[de_cual[k]] = std::move((*r)[k].contenido);
+  return out;
 }
 
 std::optional<std::string> LectorObjetos::commit_de(std::string_view revision) {
@@ -654,29 +841,7 @@ std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
   auto r = salida_cruda(*this, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
                                 "--root", "--diff-merges=first-parent", std::string(commit)});
   if (!r) return std::unexpected(r.error());
-  const auto ls = tu::lineas(*r);
-  MapaDiff out;
-  size_t i = 0;
-  while (i < ls.size() && !es_cabecera_diff(ls[i])) ++i;  // nothing counts before a file
-  while (i < ls.size()) {
-    size_t j = i + 1;
-    while (j < ls.size() && !es_cabecera_diff(ls[j])) ++j;
-    const std::span<const std::string_view> bloque(ls.data() + i, j - i);
-    const std::string ruta = ruta_de_bloque(bloque);
-    if (coincide_extension(ruta, extensiones)) {
-      for (size_t k = 1; k < bloque.size(); ++k) {
-        const auto l = bloque[k];
-        if (l.starts_with("+++") || l.starts_with("---") || l.starts_with("@@")) continue;
-        auto& d = out[ruta];
-        if (!l.starts_with('+') && !l.starts_with('-')) continue;
-        std::string t = con_reemplazo(l.substr(1));
-        if (tu::es_blanco(t)) continue;
-        (l.starts_with('+') ? d.agregadas : d.quitadas).push_back(std::move(t));
-      }
-    }
-    i = j;
-  }
-  return out;
+  return diff_de_parche(*r, extensiones);
 }
 
 std::expected<MapaCallers, std::string> GitCliente::callers(

@@ -28,7 +28,19 @@ void inits_de(std::string_view ruta, std::set<std::string>& salida) {
   }
 }
 
-// Dart libraries under "lib/" at the revision that hold an export directive.
+bool es_dart_de_lib(const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones, const std::string& archivo) {
+  const Lengua* l = kerlo_lengua::deteccion::para_archivo(detecciones, fs::path(archivo));
+  return l && l->nombre() == "Dart" && archivo.starts_with("lib/");
+}
+
+}  // namespace
+
+bool pide_barriles_dart(const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones,
+                        const std::vector<std::string>& archivos) {
+  return std::any_of(archivos.begin(), archivos.end(),
+                     [&](const std::string& a) { return es_dart_de_lib(detecciones, a); });
+}
+
 std::set<std::string> barriles_dart(const git::GitCliente& git, std::string_view revision) {
   auto r = git.git({"grep", "-l", "-z", "-w", "-e", "export", std::string(revision), "--", "lib/*.dart"});
   std::set<std::string> salida;
@@ -47,11 +59,10 @@ std::set<std::string> barriles_dart(const git::GitCliente& git, std::string_view
   return salida;
 }
 
-}  // namespace
-
 void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, std::string_view revision,
                        const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones, const fs::path& raiz,
-                       std::unordered_map<std::string, std::set<std::string>>& importado_como) {
+                       std::unordered_map<std::string, std::set<std::string>>& importado_como,
+                       const std::function<std::set<std::string>()>& buscar_barriles) {
   auto lengua_de = [&](std::string_view ruta) -> const Lengua* {
     return kerlo_lengua::deteccion::para_archivo(detecciones, fs::path(std::string(ruta)));
   };
@@ -61,9 +72,9 @@ void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, s
     const Lengua* l = lengua_de(archivo);
     if (!l) continue;
     if (l->nombre() == "Python") inits_de(archivo, candidatos);
-    if (l->nombre() == "Dart" && archivo.starts_with("lib/")) dart_en_lib = true;
+    if (es_dart_de_lib(detecciones, archivo)) dart_en_lib = true;
   }
-  if (dart_en_lib) candidatos.merge(barriles_dart(git, revision));
+  if (dart_en_lib) candidatos.merge(buscar_barriles ? buscar_barriles() : barriles_dart(git, revision));
   if (candidatos.empty()) return;
 
   const std::vector<std::string> lista(candidatos.begin(), candidatos.end());

@@ -150,8 +150,13 @@ std::optional<FormaUnidad> forma_de_simbolo(Simbolo simbolo) {
 
 FormasAjenas formas_ajenas(const Lengua& lengua, std::string_view texto, bool usar_analizador,
                            EstadoAnalizador& estado) {
+  return formas_ajenas(lengua.simbolos(texto).value_or(std::vector<Simbolo>{}), texto, usar_analizador, estado);
+}
+
+FormasAjenas formas_ajenas(std::vector<Simbolo> de_la_gramatica, std::string_view texto, bool usar_analizador,
+                           EstadoAnalizador& estado) {
   FormasAjenas r;
-  std::vector<Simbolo> simbolos = lengua.simbolos(texto).value_or(std::vector<Simbolo>{});
+  std::vector<Simbolo> simbolos = std::move(de_la_gramatica);
   r.gramatica = simbolos.size();
   if (usar_analizador && estado.acceso) {
     auto del_servidor = (*estado.acceso)->simbolos(texto);
@@ -188,8 +193,10 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
-  // The patch, asked of git while the texts are read and the callers searched.
-  std::future<std::expected<git::MapaDiff, std::string>> diff{};
+  // The patch, read with the changed files; its error is told after theirs.
+  std::expected<git::MapaDiff, std::string> diff{};
+  // The Dart barrels the re-exports ask for, searched beside the callers.
+  Aparte<std::set<std::string>> barriles{};
 
   bool fuera_del_cambio(std::string_view ruta) const { return !rutas_del_cambio.contains(std::string(ruta)); }
   const std::vector<std::string>& archivos() const { return fuentes.archivos; }
@@ -201,9 +208,9 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
   return it == t.datos.callers_por_nombre.end() ? nullptr : &it->second;
 }
 
-// Metadata, languages, extensions, changed files, blob pairs; the patch is
-// started. The git questions that do not wait on each other run at once, and
-// their errors are told in this order.
+// Metadata, languages, extensions, changed files with the patch, blob pairs.
+// The metadata is asked while the changes are; errors are told in this
+// order, the patch's later.
 std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
                                           std::string_view commit) {
   auto meta_aparte = aparte([&] { return git.metadatos(commit); });
@@ -211,14 +218,14 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   std::vector<std::string> extensiones = {"rs"};
   for (const auto& d : detecciones)
     for (auto e : d.lengua->extensiones()) extensiones.emplace_back(e);
-  auto diff = aparte([&git, commit, extensiones] { return git.diff_lineas(commit, extensiones); });
-  auto fuentes = git.archivos_fuente(commit, extensiones);
+  git::Cambios cambios = git.cambios(commit, extensiones);
+  auto& fuentes = cambios.archivos;
   auto meta = meta_aparte.get();
   if (!meta) return std::unexpected(meta.error());
   Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
   c.detecciones = std::move(detecciones);
   c.extensiones = std::move(extensiones);
-  c.diff = std::move(diff);
+  c.diff = std::move(cambios.diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
@@ -243,19 +250,39 @@ void leer_formas_rust(Contexto& c, TandaExt& t) {
   for (const auto& f : t.datos.formas_despues) c.rust_leido_despues.insert(f.archivo);
 }
 
+// Non-Rust forms of the pairs, before and after.
+struct FormasDeFrontEnds {
+  std::vector<FormasPorArchivo> antes, despues;
+};
+
 // Non-Rust forms through the front-ends, with the analysis server for Dart
-// files the grammar cannot read whole.
-void leer_formas_ajenas(Contexto& c, TandaExt& t) {
-  if (c.detecciones.empty()) return;
-  std::vector<FormasPorArchivo> ajenas_antes, ajenas_despues;
+// files the grammar cannot read whole. The grammar reads every text first,
+// several at once; the server is asked after, file by file, as before.
+FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
+  FormasDeFrontEnds out;
+  if (c.detecciones.empty()) return out;
+  struct Lado {
+    uint64_t rotos = 0;
+    std::vector<Simbolo> simbolos;
+  };
+  std::vector<std::pair<Lado, Lado>> lados(c.pares.size());
+  en_paralelo(2 * c.pares.size(), hilos_de_lectura(), [&](size_t k) {
+    const auto& par = c.pares[k / 2];
+    const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
+    if (!lengua) return;
+    const auto& texto = k % 2 == 0 ? par.antes : par.despues;
+    Lado& lado = k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second;
+    lado.rotos = rotos_reales(*lengua, texto);
+    if (texto) lado.simbolos = lengua->simbolos(*texto).value_or(std::vector<Simbolo>{});
+  });
   EstadoAnalizador estado;
-  for (const auto& par : c.pares) {
+  for (size_t i = 0; i < c.pares.size(); ++i) {
+    const auto& par = c.pares[i];
     const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
     if (!lengua) continue;
-    const uint64_t rotos_antes = rotos_reales(*lengua, par.antes);
-    const uint64_t rotos_despues = rotos_reales(*lengua, par.despues);
-    c.rotos_por_ruta.insert_or_assign(par.ruta, std::pair{rotos_antes, rotos_despues});
-    const bool con_rotos = rotos_antes != 0 || rotos_despues != 0;
+    auto& [antes, despues] = lados[i];
+    c.rotos_por_ruta.insert_or_assign(par.ruta, std::pair{antes.rotos, despues.rotos});
+    const bool con_rotos = antes.rotos != 0 || despues.rotos != 0;
     bool usar = false;
     if (con_rotos && lengua->nombre() == "Dart") {
       if (!estado.pedido) {
@@ -268,16 +295,16 @@ void leer_formas_ajenas(Contexto& c, TandaExt& t) {
     }
     uint64_t usados = 0, gramatica = 0;
     if (par.antes) {
-      auto r = formas_ajenas(*lengua, *par.antes, usar, estado);
+      auto r = formas_ajenas(std::move(antes.simbolos), *par.antes, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
-      ajenas_antes.push_back({par.ruta, std::move(r.formas)});
+      out.antes.push_back({par.ruta, std::move(r.formas)});
     }
     if (par.despues) {
-      auto r = formas_ajenas(*lengua, *par.despues, usar, estado);
+      auto r = formas_ajenas(std::move(despues.simbolos), *par.despues, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
-      ajenas_despues.push_back({par.ruta, std::move(r.formas)});
+      out.despues.push_back({par.ruta, std::move(r.formas)});
     }
     if (con_rotos && usar) {
       aviso(fmt::format("{} lo leyó el analizador ({} símbolos; la gramática veía {})", par.ruta, usados, gramatica));
@@ -285,8 +312,16 @@ void leer_formas_ajenas(Contexto& c, TandaExt& t) {
     }
   }
   estado.acceso.reset();
-  for (auto& f : ajenas_antes) t.datos.formas_antes.push_back(std::move(f));
-  for (auto& f : ajenas_despues) t.datos.formas_despues.push_back(std::move(f));
+  return out;
+}
+
+// Starts the search for the Dart barrels when the imports will follow
+// re-exports through them: it waits on git as long as the callers' search,
+// beside which it runs.
+void adelantar_barriles(Contexto& c, const TandaExt& t) {
+  if (!pide_barriles_dart(c.detecciones, c.archivos())) return;
+  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return;  // no callers to import
+  c.barriles = aparte([&git = c.git, lectura = c.lectura] { return barriles_dart(git, lectura); });
 }
 
 // Callers of the removed or reshaped public units, at the reading revision.
@@ -301,7 +336,7 @@ std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) 
 
 // The diff, the unique lines after the change and the test names.
 std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
-  auto diff = c.diff.get();
+  auto diff = std::move(c.diff);
   if (!diff) return std::unexpected(diff.error());
   t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its
@@ -355,7 +390,7 @@ inline constexpr std::size_t TOPE_AUTORES_ADELANTADOS = 2 * git::AUTORES_A_LA_VE
 
 struct AutoresAdelantados {
   std::vector<std::string> archivos;  // ascending
-  std::future<std::vector<std::optional<std::string>>> autores;
+  Aparte<std::vector<std::optional<std::string>>> autores;
 };
 
 AutoresAdelantados adelantar_autores(const Contexto& c, const TandaExt& t) {
@@ -459,7 +494,7 @@ void leer_ligaduras(const Contexto& c, TandaExt& t) {
 }
 
 // Imports of the changed files and of the front-end caller files.
-void leer_imports(const Contexto& c, TandaExt& t) {
+void leer_imports(Contexto& c, TandaExt& t) {
   if (c.detecciones.empty()) return;
   for (const auto& a : c.archivos())
     if (const Lengua* lengua = lengua_de(c.detecciones, a)) {
@@ -482,7 +517,8 @@ void leer_imports(const Contexto& c, TandaExt& t) {
   const auto leer =
       recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
   if (leer.empty()) return;
-  seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como);
+  seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
+                    [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); });
   auto textos = leer_en(c.lector, c.lectura, leer, "imports");
   if (!textos) return;
   // Each text is read on its own: several at once.
@@ -607,12 +643,20 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;
   TandaExt t;
-  leer_formas_rust(c, t);
-  leer_formas_ajenas(c, t);
+  {
+    // The Rust reader and the front-ends read the same pairs, each into
+    // parts of its own.
+    auto rust = aparte([&c, &t] { leer_formas_rust(c, t); });
+    FormasDeFrontEnds ajenas = leer_formas_ajenas(c);
+    rust.get();
+    for (auto& f : ajenas.antes) t.datos.formas_antes.push_back(std::move(f));
+    for (auto& f : ajenas.despues) t.datos.formas_despues.push_back(std::move(f));
+  }
   // Nothing after this point changes the forms.
   if (al_tener_formas) al_tener_formas(t, c.archivos());
   hallar_afectadas(c, t);
   AutoresAdelantados adelantados = adelantar_autores(c, t);
+  adelantar_barriles(c, t);
   if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
   if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
   buscar_duenos(c, t, adelantados);

@@ -36,6 +36,9 @@ std::optional<FormaUnidad> forma_de_simbolo(kerlo_lengua::Simbolo simbolo);
 // answers any.
 FormasAjenas formas_ajenas(const kerlo_lengua::Lengua& lengua, std::string_view texto, bool usar_analizador,
                            EstadoAnalizador& estado);
+// The same from the grammar's symbols of the text, already read.
+FormasAjenas formas_ajenas(std::vector<kerlo_lengua::Simbolo> de_la_gramatica, std::string_view texto,
+                           bool usar_analizador, EstadoAnalizador& estado);
 
 // Trimmed, non-blank lines that occur exactly once in the text.
 std::set<std::string> lineas_unicas(std::string_view texto);

@@ -40,7 +40,7 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
   // The cone needs only the forms and the changed files: it is built while
   // the rest of the extraction waits on git. The changed files the
   // extraction read are not parsed again.
-  std::future<ConoIncremental> cono;
+  Aparte<ConoIncremental> cono;
   auto empezar_cono = [&](TandaExt& t, std::span<const std::string> archivos) {
     cono = aparte([raiz, dirs = dirs_de_archivos(raiz, archivos),
                    semillas = grafo::semillas_de_formas_cambiadas(t.datos.formas_antes, t.datos.formas_despues),

@@ -53,6 +53,12 @@ struct ArchivosFuente {
   bool operator==(const ArchivosFuente&) const = default;
 };
 
+// What archivos_fuente and diff_lineas answer for one commit.
+struct Cambios {
+  std::expected<ArchivosFuente, std::string> archivos;
+  std::expected<MapaDiff, std::string> diff;
+};
+
 // How many last-author lookups run at once.
 inline constexpr size_t AUTORES_A_LA_VEZ = 8;
 
@@ -65,6 +71,11 @@ struct GitCliente;
 // on the first read; a read that fails leaves no child, so the next starts
 // afresh. Not for use from two threads at once. The destructor closes the
 // child's input and reaps it (bounded, see proceso::Hijo).
+//
+// A request for a path at a full commit id ("ID:path", "ID^:path") is
+// answered by walking the trees on the reader's side, each tree read once
+// per reader, then asking for the object by its id: git would read every
+// tree on the way again for each path.
 class LectorObjetos {
  public:
   explicit LectorObjetos(const GitCliente& git);
@@ -87,6 +98,8 @@ class LectorObjetos {
  private:
   const GitCliente* git_;
   std::unique_ptr<proceso::Hijo> hijo_;
+  std::unordered_map<std::string, std::string> arboles_;  // raw bytes of the trees read, by id
+  std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
 };
 
 // The handle on one repository. Holds only its root; calls are independent
@@ -132,6 +145,11 @@ struct GitCliente {
   // that is not a blob, as "cat-file blob" would have it).
   std::expected<std::vector<std::optional<std::string>>, std::string> cat_file_batch(
       std::span<const std::string> pedidos, bool solo_blobs = false) const;
+
+  // archivos_fuente and diff_lineas of the commit from one diff-tree that
+  // prints both; when that one fails, each is asked on its own, so an error
+  // is the one its own command gives.
+  Cambios cambios(std::string_view commit, std::span<const std::string> extensiones) const;
 
   // Added and removed lines per changed file matching `extensiones`; a merge
   // is compared with its first parent.

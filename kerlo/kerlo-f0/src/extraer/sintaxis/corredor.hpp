@@ -1,19 +1,15 @@
 #pragma once
-// The parallel runner behind extraer_formas and extraer_usos: scoped workers
-// that take the files one at a time, results merged in file order.
-#include <algorithm>
-#include <atomic>
+// The parallel runner behind extraer_formas and extraer_usos: the process's
+// workers take the files one at a time, results merged in file order.
 #include <cstddef>
-#include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <panico/panico.hpp>
 
 #include "kerlo_f0/extraer/sintaxis.hpp"
+#include "aparte.hpp"
 
 namespace kerlo_f0::extraer::sintaxis {
 
@@ -30,36 +26,21 @@ void fusionar(ResultadoFormasYUsos& total, ResultadoFormasYUsos&& parte);
 // Runs serie(i, i + 1) for every file i of [0, len) on up to n workers and
 // merges the parts in file order; one serial run serie(0, len) on the calling
 // thread when len is 0 or n is 1. Each worker takes the next file not yet
-// taken, so one big file holds up only the worker that reads it. A worker
-// that fails, or cannot be started, ends the process.
+// taken, so one big file holds up only the worker that reads it; the workers
+// are the process's own (aparte.hpp), the caller only waits. A worker that
+// fails, or cannot be started, ends the process.
 template <class R, class Serie>
 R repartir(std::size_t len, std::size_t n, Serie&& serie) {
   if (len == 0 || n <= 1) return serie(std::size_t{0}, len);
   std::vector<std::optional<R>> partes(len);
-  std::atomic<std::size_t> siguiente{0};
-  {
-    std::vector<std::jthread> hilos;
-    const std::size_t cuantos = std::min(n, len);
-    hilos.reserve(cuantos);
-    for (std::size_t h = 0; h < cuantos; ++h) {
-      try {
-        hilos.emplace_back([&partes, &siguiente, &serie, len] {
-          for (;;) {
-            const std::size_t i = siguiente.fetch_add(1, std::memory_order_relaxed);
-            if (i >= len) return;
-            try {
-              partes[i].emplace(serie(i, i + 1));
-            } catch (...) {
-              // Left empty: the check below turns it into the fatal error.
-            }
-          }
-        });
-      } catch (const std::system_error&) {
-        panico::panic(PANICO_INICIO);
-      }
+  const bool todos = en_otros_hilos(len, n, [&](std::size_t i) {
+    try {
+      partes[i].emplace(serie(i, i + 1));
+    } catch (...) {
+      // Left empty: the check below turns it into the fatal error.
     }
-    for (auto& h : hilos) h.join();
-  }
+  });
+  if (!todos) panico::panic(PANICO_INICIO);
   for (const auto& p : partes) {
     if (!p) panico::panic(PANICO_HILO);
   }

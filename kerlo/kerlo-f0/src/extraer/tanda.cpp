@@ -205,7 +205,7 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
 // started. The git questions that do not wait on each other run at once, and
 // their errors are told in this order.
 std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
-                                          std::string_view commit) {
+                                          std::string_view commit, const AlTenerArchivos& al_tener_archivos) {
   auto meta_aparte = aparte([&] { return git.metadatos(commit); });
   std::vector<Deteccion> detecciones = kerlo_lengua::deteccion::detectar(fs::path(git.raiz_repo));
   std::vector<std::string> extensiones = {"rs"};
@@ -221,6 +221,7 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   c.diff = std::move(diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
+  if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
   auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
   if (!pares) return std::unexpected(pares.error());
   c.pares = std::move(*pares);
@@ -602,8 +603,9 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 
 std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitCliente& git, std::string_view commit,
                                                               git::LectorObjetos& lector,
-                                                              const AlTenerFormas& al_tener_formas) {
-  auto contexto = abrir(git, lector, commit);
+                                                              const AlTenerFormas& al_tener_formas,
+                                                              const AlTenerArchivos& al_tener_archivos) {
+  auto contexto = abrir(git, lector, commit, al_tener_archivos);
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;
   TandaExt t;

@@ -132,7 +132,7 @@ TEST(Cono, LaLecturaAdelantadaDaElMismoCono) {
   // The changed files of a commit: read by the first stage, parsed by neither
   // until the second; a path outside the cone changes nothing.
   const Lista cambiados = {"b/src/lib.rs", "c/src/main.rs", "b/src/roto.rs", "b/src/mal.rs", "z/otro.rs"};
-  const v::LecturaCono l = v::leer_cono(raiz.ruta, Lista{"a"}, cambiados);
+  const v::LecturaCono l = v::leer_cono(raiz.ruta, Lista{"a"}, cambiados, 3);
   ASSERT_EQ(l.archivos, tarde.archivos);
   ASSERT_EQ(l.textos.size(), l.archivos.size());
   ASSERT_EQ(l.leidos.size(), l.archivos.size());
@@ -159,11 +159,11 @@ TEST(Cono, LaLecturaAdelantadaDaElMismoCono) {
        {"b/src/lib.rs", lib_b, leido("b/src/lib.rs", lib_b)}},
   };
   for (std::size_t i = 0; i < lecturas.size(); ++i) {
-    EXPECT_EQ(v::cono_de_lectura(v::leer_cono(raiz.ruta, Lista{"a"}, cambiados), semillas, lecturas[i]), tarde)
+    EXPECT_EQ(v::cono_de_lectura(v::leer_cono(raiz.ruta, Lista{"a"}, cambiados, 3), semillas, lecturas[i]), tarde)
         << "lectura " << i;
   }
   // Nothing set aside: the same as well.
-  EXPECT_EQ(v::cono_de_lectura(v::leer_cono(raiz.ruta, Lista{"a"}, {}), semillas, {}), tarde);
+  EXPECT_EQ(v::cono_de_lectura(v::leer_cono(raiz.ruta, Lista{"a"}, {}, 1), semillas, {}), tarde);
 }
 
 TEST(Cono, SinSemillasElUniversoSigueLleno) {
@@ -239,5 +239,32 @@ TEST(Menciones, MultipatronIgualQueDirectaEnTextosAlAzar) {
     for (int i = 0; i < 20; ++i) textos.push_back(palabra(40));
     ASSERT_EQ(v::interno::menciones_multipatron(nombres, textos), v::interno::menciones_directas(nombres, textos))
         << "vuelta " << vuelta;
+  }
+}
+
+TEST(Menciones, EnTramosIgualQueDeUnaVez) {
+  std::mt19937 azar(777);
+  auto palabra = [&](std::size_t max) {
+    std::string s;
+    std::size_t n = azar() % max;
+    for (std::size_t i = 0; i < n; ++i) s.push_back("abcab_"[azar() % 6]);
+    return s;
+  };
+  // Few names (one search per name) and many (the automaton), texts of very
+  // different sizes, empty ones among them.
+  for (int cuantos : {2, 12}) {
+    for (int vuelta = 0; vuelta < 20; ++vuelta) {
+      std::vector<std::string> dueños;
+      for (int i = 0; i < cuantos; ++i) dueños.push_back(palabra(5));
+      std::vector<std::string_view> nombres(dueños.begin(), dueños.end());
+      Lista textos;
+      for (int i = 0; i < 30; ++i) textos.push_back(palabra(i % 7 == 0 ? 400 : 40));
+      const Posiciones de_una_vez = v::interno::textos_que_mencionan(nombres, textos, 1);
+      ASSERT_EQ(de_una_vez, v::interno::menciones_directas(nombres, textos));
+      for (std::size_t partes : {2u, 3u, 7u, 30u, 100u}) {
+        ASSERT_EQ(v::interno::textos_que_mencionan(nombres, textos, partes), de_una_vez)
+            << cuantos << " nombres, vuelta " << vuelta << ", " << partes << " tramos";
+      }
+    }
   }
 }

@@ -4,7 +4,10 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -29,6 +32,8 @@ namespace {
 // From this many distinct names on, one automaton pass per text beats a
 // search per name and text.
 constexpr std::size_t MINIMO_MULTIPATRON = 4;
+// Texts are searched on several threads from this many bytes per thread on.
+constexpr std::size_t BYTES_POR_PARTE = 256 * 1024;
 
 // Aho-Corasick automaton over bytes, with the alphabet reduced to the bytes
 // that occur in the names (every other byte is class 0) to keep the
@@ -193,9 +198,51 @@ std::vector<std::vector<uint32_t>> menciones_multipatron(std::span<const std::st
 
 std::vector<std::vector<uint32_t>> textos_que_mencionan(std::span<const std::string_view> nombres,
                                                         std::span<const std::string> textos) {
+  std::size_t bytes = 0;
+  for (const auto& t : textos) bytes += t.size();
+  const std::size_t partes = std::clamp<std::size_t>(bytes / BYTES_POR_PARTE, 1, hilos_de_lectura());
+  return textos_que_mencionan(nombres, textos, partes);
+}
+
+std::vector<std::vector<uint32_t>> textos_que_mencionan(std::span<const std::string_view> nombres,
+                                                        std::span<const std::string> textos, std::size_t partes) {
   std::unordered_set<std::string_view> distintos_(nombres.begin(), nombres.end());
-  if (distintos_.size() >= MINIMO_MULTIPATRON) return menciones_multipatron(nombres, textos);
-  return menciones_directas(nombres, textos);
+  const bool multipatron = distintos_.size() >= MINIMO_MULTIPATRON;
+  auto buscar = [&](std::span<const std::string> tramo) {
+    return multipatron ? menciones_multipatron(nombres, tramo) : menciones_directas(nombres, tramo);
+  };
+  partes = std::clamp<std::size_t>(partes, 1, std::max<std::size_t>(textos.size(), 1));
+  if (partes == 1) return buscar(textos);
+  // Contiguous runs of about the same bytes, each searched on its own
+  // thread; their positions are shifted back and joined in text order.
+  std::size_t bytes = 0;
+  for (const auto& t : textos) bytes += t.size();
+  std::vector<std::size_t> cortes = {0};
+  std::size_t acumulado = 0;
+  for (std::size_t k = 0; k < textos.size(); ++k) {
+    acumulado += textos[k].size();
+    if (cortes.size() < partes && acumulado * partes >= bytes * cortes.size() && k + 1 < textos.size())
+      cortes.push_back(k + 1);
+  }
+  cortes.push_back(textos.size());
+  std::vector<std::vector<std::vector<uint32_t>>> por_tramo(cortes.size() - 1);
+  std::vector<std::exception_ptr> fallos(por_tramo.size());
+  en_paralelo(por_tramo.size(), por_tramo.size(), [&](std::size_t i) {
+    try {
+      por_tramo[i] = buscar(textos.subspan(cortes[i], cortes[i + 1] - cortes[i]));
+    } catch (...) {
+      fallos[i] = std::current_exception();
+    }
+  });
+  for (const auto& f : fallos)
+    if (f) std::rethrow_exception(f);
+  std::vector<std::vector<uint32_t>> r(nombres.size());
+  for (std::size_t i = 0; i < por_tramo.size(); ++i) {
+    const auto desde = static_cast<uint32_t>(cortes[i]);
+    for (std::size_t p = 0; p < nombres.size(); ++p)
+      for (uint32_t k : por_tramo[i][p]) r[p].push_back(desde + k);
+  }
+  return r;
 }
 
 }  // namespace interno
@@ -262,7 +309,7 @@ void leer_apartados(LecturaCono& l, std::span<const sintaxis::TextoLeido> ya_lei
 }  // namespace
 
 LecturaCono leer_cono(const fs::path& raiz, std::span<const std::string> crates,
-                      std::span<const std::string> apartados) {
+                      std::span<const std::string> apartados, std::size_t hilos) {
   LecturaCono l;
   const std::vector<std::string> consumidoras = universo::crates_consumidoras(raiz, crates);
   l.archivos = universo::archivos_rs_de(raiz, consumidoras);
@@ -272,7 +319,7 @@ LecturaCono leer_cono(const fs::path& raiz, std::span<const std::string> crates,
   l.apartados.assign(n, 0);
   const std::unordered_set<std::string_view> por_apartar(apartados.begin(), apartados.end());
   // Each worker reads a file and parses it, so the reads are spread too.
-  en_paralelo(n, hilos_de_lectura(), [&](std::size_t k) {
+  en_paralelo(n, hilos, [&](std::size_t k) {
     try {
       l.textos[k] = universo::interno::leer_texto(raiz, raiz / l.archivos[k]);
       if (por_apartar.contains(l.archivos[k])) {
@@ -320,6 +367,13 @@ ConoIncremental cono_de_lectura(LecturaCono lectura, std::span<const grafo::Clav
   r.nodos = nodos;
   r.aristas = aristas;
   const std::vector<std::vector<uint32_t>> menciones = menciones_aparte.get();
+  // What only the graph and the mentions needed is freed while the seeds are
+  // walked (on this thread when no other can be had).
+  std::optional<std::jthread> soltar;
+  try {
+    soltar.emplace([f = std::move(formas), u = std::move(usos), t = std::move(textos), l = std::move(lectura)] {});
+  } catch (const std::system_error&) {
+  }
 
   // The seeds' cones are walked at once: the graph is only read.
   r.por_semilla.resize(elegidas.size());
@@ -358,7 +412,7 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
   std::vector<std::string> rutas;
   rutas.reserve(ya_leidos.size());
   for (const auto& t : ya_leidos) rutas.push_back(t.ruta);
-  return cono_de_lectura(leer_cono(raiz, crates, rutas), semillas, ya_leidos);
+  return cono_de_lectura(leer_cono(raiz, crates, rutas, hilos_de_lectura()), semillas, ya_leidos);
 }
 
 }  // namespace kerlo_f0::extraer::veredicto

@@ -2,6 +2,7 @@
 // Impact cones of the symbols a change created or reshaped, computed over the
 // Rust files of the crates it touched and every crate that consumes them, as
 // they stand in the working tree now. Part of the verdict step.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -61,11 +62,11 @@ struct LecturaCono {
   std::vector<char> apartados;
 };
 
-// The first stage over the given crates and their consumers: every file
-// read, those whose path is in `apartados` not parsed (the changed files,
-// which the extraction parses itself).
+// The first stage over the given crates and their consumers, on up to
+// `hilos` threads: every file read, those whose path is in `apartados` not
+// parsed (the changed files, which the extraction parses itself).
 LecturaCono leer_cono(const std::filesystem::path& raiz, std::span<const std::string> crates,
-                      std::span<const std::string> apartados);
+                      std::span<const std::string> apartados, std::size_t hilos);
 
 // The second stage: the files set aside read (taken from `ya_leidos` when the
 // path and the bytes are there), then the symbol graph in file order and each

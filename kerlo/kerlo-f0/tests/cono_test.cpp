@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -118,6 +119,53 @@ TEST(Cono, LoQueLaExtraccionYaLeyoNoSeLeeDeNuevo) {
   EXPECT_EQ(r.por_semilla[0].directos, (Claves{{"b/src/lib.rs", "medio"}, {"c/src/main.rs", "main"}}));
 }
 
+TEST(Cono, LaLecturaAdelantadaDaElMismoCono) {
+  namespace sx = kerlo_f0::extraer::sintaxis;
+  DirTemporal raiz;
+  workspace(raiz);
+  raiz.escribir("b/src/mal.rs", "pub fn medio2( { base() }\n");  // the parser rejects it
+  const Claves semillas = {{"a/src/lib.rs", "base"}, {"a/src/lib.rs", "Punto"}, {"b/src/lib.rs", "medio"}};
+  const v::ConoIncremental tarde = v::cono_incremental(raiz.ruta, Lista{"a"}, semillas);
+  ASSERT_EQ(tarde.por_semilla.size(), 3u);
+  ASSERT_FALSE(tarde.por_semilla[0].cono.empty());
+
+  // The changed files of a commit: read by the first stage, parsed by neither
+  // until the second; a path outside the cone changes nothing.
+  const Lista cambiados = {"b/src/lib.rs", "c/src/main.rs", "b/src/roto.rs", "b/src/mal.rs", "z/otro.rs"};
+  const v::LecturaCono l = v::leer_cono(raiz.ruta, Lista{"a"}, cambiados, 3);
+  ASSERT_EQ(l.archivos, tarde.archivos);
+  ASSERT_EQ(l.textos.size(), l.archivos.size());
+  ASSERT_EQ(l.leidos.size(), l.archivos.size());
+  ASSERT_EQ(l.apartados.size(), l.archivos.size());
+  for (std::size_t k = 0; k < l.archivos.size(); ++k) {
+    const std::string& a = l.archivos[k];
+    const bool cambiado = std::find(cambiados.begin(), cambiados.end(), a) != cambiados.end();
+    EXPECT_EQ(l.apartados[k] != 0, cambiado) << a;
+    EXPECT_EQ(l.textos[k].has_value(), a != "b/src/roto.rs") << a;  // not UTF-8: unreadable
+    EXPECT_EQ(l.leidos[k].has_value(), !cambiado) << a;
+  }
+
+  auto leido = [](const std::string& ruta, const std::string& texto) {
+    return *sx::formas_y_usos_de(ruta, texto);
+  };
+  const std::string lib_b = "pub fn medio() -> u32 { base() + 1 }\npub fn suelto() {}\npub fn vieja(p: Punto) {}\n";
+  const std::vector<std::vector<sx::TextoLeido>> lecturas = {
+      // nothing the extraction read: every file set aside is parsed
+      {},
+      // the extraction's reading of the same bytes is taken
+      {{"b/src/lib.rs", lib_b, leido("b/src/lib.rs", lib_b)}},
+      // one of other bytes (the file changed since) is not
+      {{"c/src/main.rs", "fn main() { base() }\n", leido("c/src/main.rs", "fn main() { base() }\n")},
+       {"b/src/lib.rs", lib_b, leido("b/src/lib.rs", lib_b)}},
+  };
+  for (std::size_t i = 0; i < lecturas.size(); ++i) {
+    EXPECT_EQ(v::cono_de_lectura(v::leer_cono(raiz.ruta, Lista{"a"}, cambiados, 3), semillas, lecturas[i]), tarde)
+        << "lectura " << i;
+  }
+  // Nothing set aside: the same as well.
+  EXPECT_EQ(v::cono_de_lectura(v::leer_cono(raiz.ruta, Lista{"a"}, {}, 1), semillas, {}), tarde);
+}
+
 TEST(Cono, SinSemillasElUniversoSigueLleno) {
   DirTemporal raiz;
   workspace(raiz);
@@ -191,5 +239,32 @@ TEST(Menciones, MultipatronIgualQueDirectaEnTextosAlAzar) {
     for (int i = 0; i < 20; ++i) textos.push_back(palabra(40));
     ASSERT_EQ(v::interno::menciones_multipatron(nombres, textos), v::interno::menciones_directas(nombres, textos))
         << "vuelta " << vuelta;
+  }
+}
+
+TEST(Menciones, EnTramosIgualQueDeUnaVez) {
+  std::mt19937 azar(777);
+  auto palabra = [&](std::size_t max) {
+    std::string s;
+    std::size_t n = azar() % max;
+    for (std::size_t i = 0; i < n; ++i) s.push_back("abcab_"[azar() % 6]);
+    return s;
+  };
+  // Few names (one search per name) and many (the automaton), texts of very
+  // different sizes, empty ones among them.
+  for (int cuantos : {2, 12}) {
+    for (int vuelta = 0; vuelta < 20; ++vuelta) {
+      std::vector<std::string> dueños;
+      for (int i = 0; i < cuantos; ++i) dueños.push_back(palabra(5));
+      std::vector<std::string_view> nombres(dueños.begin(), dueños.end());
+      Lista textos;
+      for (int i = 0; i < 30; ++i) textos.push_back(palabra(i % 7 == 0 ? 400 : 40));
+      const Posiciones de_una_vez = v::interno::textos_que_mencionan(nombres, textos, 1);
+      ASSERT_EQ(de_una_vez, v::interno::menciones_directas(nombres, textos));
+      for (std::size_t partes : {2u, 3u, 7u, 30u, 100u}) {
+        ASSERT_EQ(v::interno::textos_que_mencionan(nombres, textos, partes), de_una_vez)
+            << cuantos << " nombres, vuelta " << vuelta << ", " << partes << " tramos";
+      }
+    }
   }
 }

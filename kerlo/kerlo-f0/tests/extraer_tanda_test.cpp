@@ -345,9 +345,10 @@ TEST(DartImports, BarrilFirmasYParametros) {
                                                           "DT-2b lib/src/fecha.dart::suma [test/fecha_test.dart]"}));
 }
 
-// The early look at the forms (where a verdict starts its cone) sees the
-// forms of the finished extraction, the changed files and the Rust texts,
-// and the extraction is otherwise that of a call without it.
+// The early look at the changed files (where a verdict starts reading its
+// cone) comes before the one at the forms, which sees the forms of the
+// finished extraction, the changed files and the Rust texts; the extraction
+// is otherwise that of a call without them.
 TEST(ExtraerTanda, LasFormasQueSeAvisanSonLasFinales) {
   RepoTemporal repo;
   repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\n");
@@ -368,15 +369,27 @@ TEST(ExtraerTanda, LasFormasQueSeAvisanSonLasFinales) {
   TandaExt vista;
   std::vector<std::string> archivos;
   git::LectorObjetos lector(git);
-  auto con = extraer_tanda_con_lector(git, c, lector, [&](TandaExt& t, std::span<const std::string> a) {
-    ++llamadas;
-    vista.datos.formas_antes = t.datos.formas_antes;
-    vista.datos.formas_despues = t.datos.formas_despues;
-    vista.leidos_rust = std::move(t.leidos_rust);
-    archivos.assign(a.begin(), a.end());
-  });
+  // The changed files are told first, once, before any form is read.
+  std::vector<std::string> avisos;
+  std::vector<std::string> cambiados;
+  auto con = extraer_tanda_con_lector(
+      git, c, lector,
+      [&](TandaExt& t, std::span<const std::string> a) {
+        ++llamadas;
+        avisos.emplace_back("formas");
+        vista.datos.formas_antes = t.datos.formas_antes;
+        vista.datos.formas_despues = t.datos.formas_despues;
+        vista.leidos_rust = std::move(t.leidos_rust);
+        archivos.assign(a.begin(), a.end());
+      },
+      [&](std::span<const std::string> a) {
+        avisos.emplace_back("archivos");
+        cambiados.assign(a.begin(), a.end());
+      });
   ASSERT_TRUE(con.has_value()) << con.error();
   ASSERT_TRUE(lector.cerrar().has_value());
+  EXPECT_EQ(avisos, (std::vector<std::string>{"archivos", "formas"}));
+  EXPECT_EQ(cambiados, sin->datos.evento.archivos);
   EXPECT_EQ(llamadas, 1);
   EXPECT_EQ(vista.datos.formas_antes, sin->datos.formas_antes);
   EXPECT_EQ(vista.datos.formas_despues, sin->datos.formas_despues);

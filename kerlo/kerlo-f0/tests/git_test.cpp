@@ -568,7 +568,7 @@ TEST(GitFalso, LineasDeOrdenExactas) {
                 "--diff-merges=first-parent", "c1"})},
       {"callers",
        [&] { return git.callers("r1", std::vector<std::string>{"foo", "b c"}).has_value(); },
-       con_pre({"grep", "--no-color", "--text", "-z", "-F", "-n", "-e", "foo", "-e", "b c", "r1"})},
+       con_pre({"grep", "--no-color", "--text", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e", "b c", "r1"})},
       {"ultimo_autor_de", [&] { return !git.ultimo_autor_de("r1", "d/my x.rs").has_value(); },
        con_pre({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", "r1", "--",
                 "d/my x.rs"})},

@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <exception>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include <panico/panico.hpp>
+
 #include "extraer/cono_interno.hpp"
+#include "extraer/sintaxis/corredor.hpp"
 #include "extraer/universo_interno.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
+#include "aparte.hpp"
 
 namespace kerlo_f0::extraer::veredicto {
 
@@ -24,6 +32,8 @@ namespace {
 // From this many distinct names on, one automaton pass per text beats a
 // search per name and text.
 constexpr std::size_t MINIMO_MULTIPATRON = 4;
+// Texts are searched on several threads from this many bytes per thread on.
+constexpr std::size_t BYTES_POR_PARTE = 256 * 1024;
 
 // Aho-Corasick automaton over bytes, with the alphabet reduced to the bytes
 // that occur in the names (every other byte is class 0) to keep the
@@ -188,9 +198,51 @@ std::vector<std::vector<uint32_t>> menciones_multipatron(std::span<const std::st
 
 std::vector<std::vector<uint32_t>> textos_que_mencionan(std::span<const std::string_view> nombres,
                                                         std::span<const std::string> textos) {
+  std::size_t bytes = 0;
+  for (const auto& t : textos) bytes += t.size();
+  const std::size_t partes = std::clamp<std::size_t>(bytes / BYTES_POR_PARTE, 1, hilos_de_lectura());
+  return textos_que_mencionan(nombres, textos, partes);
+}
+
+std::vector<std::vector<uint32_t>> textos_que_mencionan(std::span<const std::string_view> nombres,
+                                                        std::span<const std::string> textos, std::size_t partes) {
   std::unordered_set<std::string_view> distintos_(nombres.begin(), nombres.end());
-  if (distintos_.size() >= MINIMO_MULTIPATRON) return menciones_multipatron(nombres, textos);
-  return menciones_directas(nombres, textos);
+  const bool multipatron = distintos_.size() >= MINIMO_MULTIPATRON;
+  auto buscar = [&](std::span<const std::string> tramo) {
+    return multipatron ? menciones_multipatron(nombres, tramo) : menciones_directas(nombres, tramo);
+  };
+  partes = std::clamp<std::size_t>(partes, 1, std::max<std::size_t>(textos.size(), 1));
+  if (partes == 1) return buscar(textos);
+  // Contiguous runs of about the same bytes, each searched on its own
+  // thread; their positions are shifted back and joined in text order.
+  std::size_t bytes = 0;
+  for (const auto& t : textos) bytes += t.size();
+  std::vector<std::size_t> cortes = {0};
+  std::size_t acumulado = 0;
+  for (std::size_t k = 0; k < textos.size(); ++k) {
+    acumulado += textos[k].size();
+    if (cortes.size() < partes && acumulado * partes >= bytes * cortes.size() && k + 1 < textos.size())
+      cortes.push_back(k + 1);
+  }
+  cortes.push_back(textos.size());
+  std::vector<std::vector<std::vector<uint32_t>>> por_tramo(cortes.size() - 1);
+  std::vector<std::exception_ptr> fallos(por_tramo.size());
+  en_paralelo(por_tramo.size(), por_tramo.size(), [&](std::size_t i) {
+    try {
+      por_tramo[i] = buscar(textos.subspan(cortes[i], cortes[i + 1] - cortes[i]));
+    } catch (...) {
+      fallos[i] = std::current_exception();
+    }
+  });
+  for (const auto& f : fallos)
+    if (f) std::rethrow_exception(f);
+  std::vector<std::vector<uint32_t>> r(nombres.size());
+  for (std::size_t i = 0; i < por_tramo.size(); ++i) {
+    const auto desde = static_cast<uint32_t>(cortes[i]);
+    for (std::size_t p = 0; p < nombres.size(); ++p)
+      for (uint32_t k : por_tramo[i][p]) r[p].push_back(desde + k);
+  }
+  return r;
 }
 
 }  // namespace interno
@@ -208,30 +260,96 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
   return cono_incremental(raiz, crates, semillas, {});
 }
 
-ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::string> crates,
-                                 std::span<const grafo::ClaveSimbolo> semillas,
-                                 std::span<const sintaxis::TextoLeido> ya_leidos) {
-  ConoIncremental r;
-  const std::vector<std::string> consumidoras = universo::crates_consumidoras(raiz, crates);
-  r.archivos = universo::archivos_rs_de(raiz, consumidoras);
+namespace {
 
+// What the reader makes of one text after, as a run over that file alone
+// gives it; the text is lent and handed back.
+std::optional<sintaxis::FormasYUsos> leer_uno(const std::string& ruta, std::optional<std::string>& texto) {
+  if (!texto) return std::nullopt;
+  BlobAntesDespues b{ruta, std::nullopt, std::move(texto)};
+  sintaxis::ResultadoFormasYUsos r = sintaxis::corrida_formas_y_usos(std::span<const BlobAntesDespues>(&b, 1), 0, 1);
+  texto = std::move(b.despues);
+  if (r.formas.despues.empty() || r.usos.despues.empty()) return std::nullopt;
+  return sintaxis::FormasYUsos{std::move(r.formas.despues.front()), std::move(r.usos.despues.front())};
+}
+
+// The files set aside: those whose path and bytes are in `ya_leidos` taken
+// from there, the rest read in one parallel run.
+void leer_apartados(LecturaCono& l, std::span<const sintaxis::TextoLeido> ya_leidos) {
+  std::unordered_map<std::string_view, const sintaxis::TextoLeido*> por_ruta;
+  for (const auto& t : ya_leidos) por_ruta.emplace(t.ruta, &t);
+  std::vector<std::size_t> cuales;
   std::vector<BlobAntesDespues> blobs;
-  blobs.reserve(r.archivos.size());
-  for (const auto& a : r.archivos) {
-    blobs.push_back(BlobAntesDespues{a, std::nullopt, universo::interno::leer_texto(raiz, raiz / a)});
+  for (std::size_t k = 0; k < l.archivos.size(); ++k) {
+    if (!l.apartados[k]) continue;
+    l.apartados[k] = 0;
+    const auto previo = por_ruta.find(l.archivos[k]);
+    if (l.textos[k] && l.textos[k]->size() <= sintaxis::LIMITE_BYTES && previo != por_ruta.end() &&
+        previo->second->texto == *l.textos[k]) {
+      l.leidos[k] = previo->second->leido;
+      continue;
+    }
+    cuales.push_back(k);
+    blobs.push_back(BlobAntesDespues{l.archivos[k], std::nullopt, std::move(l.textos[k])});
   }
+  if (blobs.empty()) return;
+  sintaxis::ResultadoFormasYUsos r = sintaxis::extraer_formas_y_usos(blobs);
+  // The results are in file order, at most one per file.
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < blobs.size(); ++i) {
+    const std::size_t k = cuales[i];
+    if (j < r.formas.despues.size() && j < r.usos.despues.size() && r.formas.despues[j].archivo == blobs[i].ruta) {
+      l.leidos[k] = sintaxis::FormasYUsos{std::move(r.formas.despues[j]), std::move(r.usos.despues[j])};
+      ++j;
+    }
+    l.textos[k] = std::move(blobs[i].despues);
+  }
+}
 
-  // One parse per text gives both the forms and the uses.
-  sintaxis::ResultadoFormasYUsos leido = sintaxis::extraer_formas_y_usos(blobs, ya_leidos);
-  const grafo::GrafoSimbolos g = grafo::GrafoSimbolos::construir(leido.formas.despues, leido.usos.despues);
-  const auto [nodos, aristas] = g.conteo();
-  r.nodos = nodos;
-  r.aristas = aristas;
+}  // namespace
 
+LecturaCono leer_cono(const fs::path& raiz, std::span<const std::string> crates,
+                      std::span<const std::string> apartados, std::size_t hilos) {
+  LecturaCono l;
+  const std::vector<std::string> consumidoras = universo::crates_consumidoras(raiz, crates);
+  l.archivos = universo::archivos_rs_de(raiz, consumidoras);
+  const std::size_t n = l.archivos.size();
+  l.textos.resize(n);
+  l.leidos.resize(n);
+  l.apartados.assign(n, 0);
+  const std::unordered_set<std::string_view> por_apartar(apartados.begin(), apartados.end());
+  // Each worker reads a file and parses it, so the reads are spread too.
+  en_paralelo(n, hilos, [&](std::size_t k) {
+    try {
+      l.textos[k] = universo::interno::leer_texto(raiz, raiz / l.archivos[k]);
+      if (por_apartar.contains(l.archivos[k])) {
+        l.apartados[k] = 1;
+        return;
+      }
+      l.leidos[k] = leer_uno(l.archivos[k], l.textos[k]);
+    } catch (...) {
+      panico::panic(sintaxis::PANICO_HILO);
+    }
+  });
+  return l;
+}
+
+ConoIncremental cono_de_lectura(LecturaCono lectura, std::span<const grafo::ClaveSimbolo> semillas,
+                                std::span<const sintaxis::TextoLeido> ya_leidos) {
+  leer_apartados(lectura, ya_leidos);
+  ConoIncremental r;
+  r.archivos = std::move(lectura.archivos);
+  std::vector<FormasPorArchivo> formas;
+  std::vector<sintaxis::UsosPorArchivo> usos;
+  for (auto& x : lectura.leidos) {
+    if (!x) continue;
+    formas.push_back(std::move(x->formas));
+    usos.push_back(std::move(x->usos));
+  }
   // Position k of `textos` belongs to file k; an unreadable file is empty.
   std::vector<std::string> textos;
-  textos.reserve(blobs.size());
-  for (auto& b : blobs) textos.push_back(b.despues ? std::move(*b.despues) : std::string{});
+  textos.reserve(lectura.textos.size());
+  for (auto& t : lectura.textos) textos.push_back(t ? std::move(*t) : std::string{});
   std::unordered_map<std::string_view, uint32_t> indice;
   for (std::size_t k = 0; k < r.archivos.size(); ++k) indice.emplace(r.archivos[k], static_cast<uint32_t>(k));
 
@@ -242,16 +360,40 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
     elegidas.push_back(&s);
     nombres.push_back(s.simbolo);
   }
-  const std::vector<std::vector<uint32_t>> menciones = interno::textos_que_mencionan(nombres, textos);
+  // The mentions need only the texts: counted while the graph is built.
+  auto menciones_aparte = aparte([&nombres, &textos] { return interno::textos_que_mencionan(nombres, textos); });
+  const grafo::GrafoSimbolos g = grafo::GrafoSimbolos::construir(formas, usos);
+  const auto [nodos, aristas] = g.conteo();
+  r.nodos = nodos;
+  r.aristas = aristas;
+  const std::vector<std::vector<uint32_t>> menciones = menciones_aparte.get();
+  // What only the graph and the mentions needed is freed while the seeds are
+  // walked (on this thread when no other can be had).
+  std::optional<std::jthread> soltar;
+  try {
+    soltar.emplace([f = std::move(formas), u = std::move(usos), t = std::move(textos), l = std::move(lectura)] {});
+  } catch (const std::system_error&) {
+  }
 
+  // The seeds' cones are walked at once: the graph is only read.
+  r.por_semilla.resize(elegidas.size());
+  std::vector<std::exception_ptr> fallos(elegidas.size());
+  en_paralelo(elegidas.size(), hilos_de_lectura(), [&](std::size_t i) {
+    try {
+      ConoPorSemilla& c = r.por_semilla[i];
+      c.semilla = *elegidas[i];
+      c.cono = g.cono_de(c.semilla);
+      c.directos = g.directos_de(c.semilla);
+      if (auto h = g.homonimos_de(c.semilla)) c.homonimos = h->size();
+    } catch (...) {
+      fallos[i] = std::current_exception();
+    }
+  });
+  for (const auto& f : fallos)
+    if (f) std::rethrow_exception(f);
   std::vector<uint32_t> en_cono(r.archivos.size(), 0);  // stamp: seed number + 1
   for (std::size_t i = 0; i < elegidas.size(); ++i) {
-    const grafo::ClaveSimbolo& semilla = *elegidas[i];
-    ConoPorSemilla c;
-    c.semilla = semilla;
-    c.cono = g.cono_de(semilla);
-    c.directos = g.directos_de(semilla);
-    if (auto h = g.homonimos_de(semilla)) c.homonimos = h->size();
+    ConoPorSemilla& c = r.por_semilla[i];
     const uint32_t marca = static_cast<uint32_t>(i + 1);
     for (const auto& clave : c.cono) {
       if (auto k = indice.find(clave.archivo); k != indice.end()) en_cono[k->second] = marca;
@@ -260,9 +402,17 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
     for (uint32_t k : menciones[i]) {
       if (en_cono[k] == marca) ++c.aciertos;
     }
-    r.por_semilla.push_back(std::move(c));
   }
   return r;
+}
+
+ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::string> crates,
+                                 std::span<const grafo::ClaveSimbolo> semillas,
+                                 std::span<const sintaxis::TextoLeido> ya_leidos) {
+  std::vector<std::string> rutas;
+  rutas.reserve(ya_leidos.size());
+  for (const auto& t : ya_leidos) rutas.push_back(t.ruta);
+  return cono_de_lectura(leer_cono(raiz, crates, rutas, hilos_de_lectura()), semillas, ya_leidos);
 }
 
 }  // namespace kerlo_f0::extraer::veredicto

@@ -851,7 +851,9 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   // --text: a source file is searched as text whatever .gitattributes says.
   // -z: "rev:path", NUL, line number, NUL, line text, line feed; the path
   // comes byte for byte, never quoted.
-  std::vector<std::string> args = {"grep", "--no-color", "--text", "-z", "-F", "-n"};
+  // --threads=1: at a revision git's grep threads take turns on its object
+  // reader, and the one-thread search measured about twice as fast.
+  std::vector<std::string> args = {"grep", "--no-color", "--text", "-z", "-F", "-n", "--threads=1"};
   for (const auto& n : nombres) {
     args.push_back("-e");
     args.push_back(n);

@@ -212,7 +212,7 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
 // The metadata is asked while the changes are; errors are told in this
 // order, the patch's later.
 std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
-                                          std::string_view commit) {
+                                          std::string_view commit, const AlTenerArchivos& al_tener_archivos) {
   auto meta_aparte = aparte([&] { return git.metadatos(commit); });
   std::vector<Deteccion> detecciones = kerlo_lengua::deteccion::detectar(fs::path(git.raiz_repo));
   std::vector<std::string> extensiones = {"rs"};
@@ -228,6 +228,7 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   c.diff = std::move(cambios.diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
+  if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
   auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
   if (!pares) return std::unexpected(pares.error());
   c.pares = std::move(*pares);
@@ -255,26 +256,39 @@ struct FormasDeFrontEnds {
   std::vector<FormasPorArchivo> antes, despues;
 };
 
+// What the grammar read of one side of a non-Rust pair.
+struct LadoLeido {
+  uint64_t rotos = 0;
+  std::vector<Simbolo> simbolos;
+};
+
+// The grammar's reading of every pair's two sides, several at once.
+std::vector<std::pair<LadoLeido, LadoLeido>> leer_lados(const Contexto& c) {
+  std::vector<std::pair<LadoLeido, LadoLeido>> lados(c.pares.size());
+  en_paralelo(2 * c.pares.size(), hilos_de_lectura(), [&](size_t k) {
+    const auto& par = c.pares[k / 2];
+    const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
+    if (!lengua) return;
+    const auto& texto = k % 2 == 0 ? par.antes : par.despues;
+    LadoLeido& lado = k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second;
+    lado.rotos = rotos_reales(*lengua, texto);
+    if (texto) lado.simbolos = lengua->simbolos(*texto).value_or(std::vector<Simbolo>{});
+  });
+  return lados;
+}
+
+// GCC 12 takes the lock inside the analysis server's optional access as
+// maybe uninitialised once the loops here are inlined (a false positive:
+// the optional is empty until it is given a whole access).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // Non-Rust forms through the front-ends, with the analysis server for Dart
 // files the grammar cannot read whole. The grammar reads every text first,
 // several at once; the server is asked after, file by file, as before.
 FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
   FormasDeFrontEnds out;
   if (c.detecciones.empty()) return out;
-  struct Lado {
-    uint64_t rotos = 0;
-    std::vector<Simbolo> simbolos;
-  };
-  std::vector<std::pair<Lado, Lado>> lados(c.pares.size());
-  en_paralelo(2 * c.pares.size(), hilos_de_lectura(), [&](size_t k) {
-    const auto& par = c.pares[k / 2];
-    const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
-    if (!lengua) return;
-    const auto& texto = k % 2 == 0 ? par.antes : par.despues;
-    Lado& lado = k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second;
-    lado.rotos = rotos_reales(*lengua, texto);
-    if (texto) lado.simbolos = lengua->simbolos(*texto).value_or(std::vector<Simbolo>{});
-  });
+  std::vector<std::pair<LadoLeido, LadoLeido>> lados = leer_lados(c);
   EstadoAnalizador estado;
   for (size_t i = 0; i < c.pares.size(); ++i) {
     const auto& par = c.pares[i];
@@ -314,6 +328,7 @@ FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
   estado.acceso.reset();
   return out;
 }
+#pragma GCC diagnostic pop
 
 // Starts the search for the Dart barrels when the imports will follow
 // re-exports through them: it waits on git as long as the callers' search,
@@ -638,8 +653,9 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 
 std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitCliente& git, std::string_view commit,
                                                               git::LectorObjetos& lector,
-                                                              const AlTenerFormas& al_tener_formas) {
-  auto contexto = abrir(git, lector, commit);
+                                                              const AlTenerFormas& al_tener_formas,
+                                                              const AlTenerArchivos& al_tener_archivos) {
+  auto contexto = abrir(git, lector, commit, al_tener_archivos);
   if (!contexto) return std::unexpected(std::move(contexto).error());
   Contexto& c = *contexto;
   TandaExt t;

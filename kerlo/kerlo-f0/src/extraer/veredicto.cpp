@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,14 @@ std::pair<size_t, size_t> corte_en(std::string_view s, size_t n) {
   return {corte, escalares};
 }
 
+// The cone's first stage runs beside the extraction, whose own reading and
+// git children are the verdict's longest road: two threads are left to them
+// (on 8 cores shared with other work, 6 cone threads beat 8).
+std::size_t hilos_de_la_lectura_adelantada() {
+  const std::size_t n = hilos_de_lectura();
+  return n > 3 ? n - 2 : 1;
+}
+
 }  // namespace
 
 std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::string_view revision) {
@@ -37,17 +46,26 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
   if (!sha) return std::unexpected(sha.error());
   const std::filesystem::path raiz(git.raiz_repo);
   Juicio j;
-  // The cone needs only the forms and the changed files: it is built while
-  // the rest of the extraction waits on git. The changed files the
-  // extraction read are not parsed again.
+  // The cone's files are read and parsed, all but the changed ones, from the
+  // moment the changed files are known, while the extraction waits on git.
+  // The seeds need the forms: the cone is finished once they are read, with
+  // the changed files the extraction parsed (not parsed again).
+  std::shared_ptr<Aparte<LecturaCono>> lectura;
+  auto empezar_lectura = [&](std::span<const std::string> archivos) {
+    lectura = std::make_shared<Aparte<LecturaCono>>(
+        aparte([raiz, cambiados = std::vector<std::string>(archivos.begin(), archivos.end())] {
+          return leer_cono(raiz, dirs_de_archivos(raiz, cambiados), cambiados, hilos_de_la_lectura_adelantada());
+        }));
+  };
   Aparte<ConoIncremental> cono;
   auto empezar_cono = [&](TandaExt& t, std::span<const std::string> archivos) {
-    cono = aparte([raiz, dirs = dirs_de_archivos(raiz, archivos),
+    if (!lectura) empezar_lectura(archivos);
+    cono = aparte([lectura,
                    semillas = grafo::semillas_de_formas_cambiadas(t.datos.formas_antes, t.datos.formas_despues),
-                   leidos = std::move(t.leidos_rust)] { return cono_incremental(raiz, dirs, semillas, leidos); });
+                   leidos = std::move(t.leidos_rust)] { return cono_de_lectura(lectura->get(), semillas, leidos); });
   };
   {
-    auto ext = extraer_tanda_con_lector(git, *sha, lector, empezar_cono);
+    auto ext = extraer_tanda_con_lector(git, *sha, lector, empezar_cono, empezar_lectura);
     if (!ext) return std::unexpected(ext.error());
     if (auto c = lector.cerrar(); !c) return std::unexpected(std::move(c).error());
     j.cobertura = ext->cobertura;

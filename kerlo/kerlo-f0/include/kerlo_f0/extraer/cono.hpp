@@ -2,8 +2,10 @@
 // Impact cones of the symbols a change created or reshaped, computed over the
 // Rust files of the crates it touched and every crate that consumes them, as
 // they stand in the working tree now. Part of the verdict step.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +46,33 @@ struct ConoIncremental {
 // Crate directories of the given files, ascending, each once; files outside
 // every crate give nothing.
 std::vector<std::string> dirs_de_archivos(const std::filesystem::path& raiz, std::span<const std::string> archivos);
+
+// The cone's files as read from the working tree, each parsed but those set
+// aside: the first stage of a cone, which needs only the changed files'
+// crates and so can run while the extraction still waits on git.
+struct LecturaCono {
+  // As ConoIncremental::archivos.
+  std::vector<std::string> archivos;
+  // Per file: its text, or none when it could not be read.
+  std::vector<std::optional<std::string>> textos;
+  // Per file: what the reader made of it, or none when it was set aside or
+  // gave nothing (no text, over the size limit, rejected by the parser).
+  std::vector<std::optional<sintaxis::FormasYUsos>> leidos;
+  // Per file: set aside, to be read by the second stage.
+  std::vector<char> apartados;
+};
+
+// The first stage over the given crates and their consumers, on up to
+// `hilos` threads: every file read, those whose path is in `apartados` not
+// parsed (the changed files, which the extraction parses itself).
+LecturaCono leer_cono(const std::filesystem::path& raiz, std::span<const std::string> crates,
+                      std::span<const std::string> apartados, std::size_t hilos);
+
+// The second stage: the files set aside read (taken from `ya_leidos` when the
+// path and the bytes are there), then the symbol graph in file order and each
+// seed's cone. The result is that of cono_incremental over the same crates.
+ConoIncremental cono_de_lectura(LecturaCono lectura, std::span<const grafo::ClaveSimbolo> semillas,
+                                std::span<const sintaxis::TextoLeido> ya_leidos);
 
 // Builds the symbol graph over the given crates and their consumers (read
 // from the working tree) and gives each seed its cone. Unreadable files count

@@ -38,10 +38,14 @@ std::expected<TandaExt, std::string> extraer_tanda(const git::GitCliente& git, s
 // take `leidos_rust`, whose texts nothing later in the extraction reads. A
 // verdict starts its cone there, while the extraction waits on git.
 using AlTenerFormas = std::function<void(TandaExt& hasta_aqui, std::span<const std::string> archivos)>;
+// Called once, as soon as the changed files are known (before their texts
+// are read), with their paths. A verdict starts reading its cone there.
+using AlTenerArchivos = std::function<void(std::span<const std::string> archivos)>;
 // The same through the caller's reader, left open (the caller closes it).
 std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitCliente& git, std::string_view commit,
                                                               git::LectorObjetos& lector,
-                                                              const AlTenerFormas& al_tener_formas = {});
+                                                              const AlTenerFormas& al_tener_formas = {},
+                                                              const AlTenerArchivos& al_tener_archivos = {});
 
 // Names whose callers the extraction asks git for: those of
 // detectar::unidades_a_consultar, less the empty name (which would match

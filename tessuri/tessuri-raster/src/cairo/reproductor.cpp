@@ -454,6 +454,10 @@ class Paseo {
       cairo_new_path(cr_);
       return;
     }
+    if (tag == draw_tag::COLOR && (!style_.es_stroke() || style_.start_cap() == style_.end_cap())) {
+      pintar_color();
+      return;
+    }
     cairo_path_t* path = nullptr;
     cairo_save(cr_);
     // The source is locked to the brush's space; setting it must not lose
@@ -486,6 +490,21 @@ class Paseo {
       cairo_path_destroy(path);
     }
     cairo_restore(cr_);
+  }
+
+  // A solid colour filled or stroked, the most common draw by far (every
+  // wire, box and border), without a saved state around it: the matrix is
+  // the path's already, and every draw sets the source, fill rule and
+  // stroke parameters it uses, so nothing of this one reaches the next.
+  void pintar_color() {
+    cairo_set_source_rgba(cr_, fw(dd_), fw(dd_ + 1), fw(dd_ + 2), fw(dd_ + 3));
+    if (!style_.es_stroke()) {
+      cairo_set_fill_rule(cr_, style_.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_fill(cr_);
+    } else {
+      aplicar_stroke(style_.width(), style_.join(), style_.miter_limit(), style_.start_cap());
+      cairo_stroke(cr_);
+    }
   }
 
   // Different start and end caps: the stroke with butt caps and each open

@@ -59,21 +59,7 @@ inline void cambiar_2450(const fs::path& raiz) {
 }
 
 inline Espacio crear_espacio_2450() {
-  std::string plantilla = (fs::temp_directory_path() / "kerlo-banco-XXXXXX").string();
-  if (!::mkdtemp(plantilla.data())) {
-    fmt::print(stderr, "no pude crear {}\n", plantilla);
-    std::exit(1);
-  }
-  Espacio e{plantilla, fs::path(plantilla) / "ws"};
-  entorno_hermetico(e.base);
-  fs::create_directories(e.raiz);
-  git_o_morir(e.raiz, {"init", "-q", "-b", "main"});
-  generar_2450(e.raiz);
-  git_o_morir(e.raiz, {"add", "-A"});
-  git_o_morir(e.raiz, {"commit", "-q", "-m", "base"});
-  cambiar_2450(e.raiz);
-  git_o_morir(e.raiz, {"commit", "-q", "-a", "-m", "reforma raiz y s0..s7"});
-  return e;
+  return crear_espacio_con(generar_2450, cambiar_2450, "reforma raiz y s0..s7");
 }
 
 }  // namespace banco

@@ -262,8 +262,10 @@ struct Espacio {
   fs::path raiz;  // the workspace's repository, HEAD the judged change
 };
 
-// `modo` "debian", "python", "dart", or anything else for the generated workspace.
-inline Espacio crear_espacio(std::string_view modo) {
+// A workspace in a fresh temporary directory: `generar` writes its base
+// commit, `cambiar` the judged change committed over it as `mensaje`.
+template <class Generar, class Cambiar>
+Espacio crear_espacio_con(Generar generar, Cambiar cambiar, const std::string& mensaje) {
   std::string plantilla = (fs::temp_directory_path() / "kerlo-banco-XXXXXX").string();
   if (!::mkdtemp(plantilla.data())) {
     fmt::print(stderr, "no pude crear {}\n", plantilla);
@@ -273,26 +275,22 @@ inline Espacio crear_espacio(std::string_view modo) {
   entorno_hermetico(e.base);
   fs::create_directories(e.raiz);
   git_o_morir(e.raiz, {"init", "-q", "-b", "main"});
-  if (modo == "debian")
-    debian(e.raiz);
-  else if (modo == "python")
-    python(e.raiz);
-  else if (modo == "dart")
-    dart(e.raiz);
-  else
-    generar(e.raiz);
+  generar(e.raiz);
   git_o_morir(e.raiz, {"add", "-A"});
   git_o_morir(e.raiz, {"commit", "-q", "-m", "base"});
-  if (modo == "debian")
-    cambiar_debian(e.raiz);
-  else if (modo == "python")
-    cambiar_python(e.raiz);
-  else if (modo == "dart")
-    cambiar_dart(e.raiz);
-  else
-    cambiar_generado(e.raiz);
-  git_o_morir(e.raiz, {"commit", "-q", "-a", "-m", "quita y reforma el núcleo"});
+  cambiar(e.raiz);
+  git_o_morir(e.raiz, {"commit", "-q", "-a", "-m", mensaje});
   return e;
+}
+
+// `modo` "debian", "python", "dart", or anything else for the generated workspace.
+inline Espacio crear_espacio(std::string_view modo) {
+  using Paso = void (*)(const fs::path&);
+  Paso base = [](const fs::path& raiz) { generar(raiz); }, cambio = cambiar_generado;
+  if (modo == "debian") base = debian, cambio = cambiar_debian;
+  else if (modo == "python") base = python, cambio = cambiar_python;
+  else if (modo == "dart") base = dart, cambio = cambiar_dart;
+  return crear_espacio_con(base, cambio, "quita y reforma el núcleo");
 }
 
 inline void borrar_espacio(const Espacio& e) {

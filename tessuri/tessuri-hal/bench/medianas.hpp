@@ -5,7 +5,7 @@
 // "/" and its arguments when it has any ("BM_sombra/0").
 //
 //   banco::Medianas r;
-//   benchmark::RunSpecifiedBenchmarks(&r);
+//   if (!banco::correr(argc, argv, r)) return 1;
 //   r.razon("warm / cold", "BM_caliente", "BM_frio", "<= 0.2 x");
 #include <benchmark/benchmark.h>
 
@@ -49,5 +49,16 @@ struct Medianas : benchmark::ConsoleReporter {
     if (x > 0 && y > 0) std::printf("%s: %.2f x (goal %s)\n", que, x / y, meta);
   }
 };
+
+// Runs the benchmarks the command line selects, reporting through `r`;
+// false when the command line holds arguments Google Benchmark does not
+// know (it has said which).
+inline bool correr(int& argc, char** argv, Medianas& r) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  benchmark::Shutdown();
+  return true;
+}
 
 }  // namespace banco

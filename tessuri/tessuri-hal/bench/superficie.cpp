@@ -134,11 +134,8 @@ BENCHMARK(BM_blit_mas_update_sdl)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   banco::Medianas r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  benchmark::Shutdown();
+  if (!banco::correr(argc, argv, r)) return 1;
   const double blit = r.mediana("BM_blit_1280x800"), copia = r.mediana("BM_memcpy_4mb");
   if (blit > 0 && copia > 0) std::printf("blit / memcpy: %.2f x (goal <= 2.5 x)\n", blit / copia);
   return 0;

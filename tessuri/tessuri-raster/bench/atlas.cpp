@@ -70,11 +70,8 @@ BENCHMARK(BM_subir_sin_aplicar);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   banco::Medianas r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  benchmark::Shutdown();
+  if (!banco::correr(argc, argv, r)) return 1;
   const double filas = r.mediana("BM_copiar_filas");
   if (filas <= 0) return 0;
   // The floor in copies of the rows: staged and applied, or staged alone.

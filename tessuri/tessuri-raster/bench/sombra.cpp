@@ -118,11 +118,8 @@ BENCHMARK(BM_desenfoque_separable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   banco::Medianas r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  benchmark::Shutdown();
+  if (!banco::correr(argc, argv, r)) return 1;
   for (int i = 0; i < 2; ++i) {
     const std::string a = std::to_string(i);
     const double sombra = r.mediana("BM_sombra/" + a), relleno = r.mediana("BM_relleno/" + a),

@@ -15,26 +15,9 @@ Pasada preparar(Motor& m, NodeId id, const Entradas& e, Lados<float> pb) {
   const Estilo& s = m.nodo(id).estilo;
   const Eje ax{s.flex_direction == FlexDirection::Row || s.flex_direction == FlexDirection::RowReverse};
   const Size<float> marco_ejes = suma(pb);
-  // The container's content box, where known.
-  Size<std::optional<float>> interior;
-  if (e.conocido.width) interior.width = std::max(0.0f, *e.conocido.width - marco_ejes.width);
-  if (e.conocido.height) interior.height = std::max(0.0f, *e.conocido.height - marco_ejes.height);
-  Size<Disponible> disp{interior.width ? Disponible::definido(*interior.width)
-                                       : menos(e.disponible.width, marco_ejes.width),
-                        interior.height ? Disponible::definido(*interior.height)
-                                        : menos(e.disponible.height, marco_ejes.height)};
+  auto [interior, disp, min_c, max_c] = caja_de_contenido(s, e, marco_ejes);
   Size<std::optional<float>> ref = interior;
   if (e.alto_indefinido) ref.height.reset();
-  auto limites = [&](Dimension d, std::optional<float> referencia, float marco) -> std::optional<float> {
-    if (e.contenido) return std::nullopt;
-    auto v = d.resolver(referencia);
-    if (v) return std::max(0.0f, *v - marco);
-    return v;
-  };
-  Size<std::optional<float>> min_c{limites(s.min_size.width, e.referencia.width, marco_ejes.width),
-                                   limites(s.min_size.height, e.referencia.height, marco_ejes.height)};
-  Size<std::optional<float>> max_c{limites(s.max_size.width, e.referencia.width, marco_ejes.width),
-                                   limites(s.max_size.height, e.referencia.height, marco_ejes.height)};
   // An indefinite container still never grows past its max.
   for (int k = 0; k < 2; ++k) {
     auto& d = k ? disp.height : disp.width;

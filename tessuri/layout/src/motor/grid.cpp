@@ -14,19 +14,7 @@ namespace grid {
 Pasada preparar(Motor& m, NodeId id, const Entradas& e, Lados<float> pb) {
   const Estilo& s = m.nodo(id).estilo;
   const Size<float> marco_ejes = suma(pb);
-  Size<std::optional<float>> interior;
-  if (e.conocido.width) interior.width = std::max(0.0f, *e.conocido.width - marco_ejes.width);
-  if (e.conocido.height) interior.height = std::max(0.0f, *e.conocido.height - marco_ejes.height);
-  Size<Disponible> disp{interior.width ? Disponible::definido(*interior.width)
-                                       : menos(e.disponible.width, marco_ejes.width),
-                        interior.height ? Disponible::definido(*interior.height)
-                                        : menos(e.disponible.height, marco_ejes.height)};
-  auto limites = [&](Dimension d, std::optional<float> referencia, float marco) -> std::optional<float> {
-    if (e.contenido) return std::nullopt;
-    auto v = d.resolver(referencia);
-    if (v) return std::max(0.0f, *v - marco);
-    return v;
-  };
+  const CajaDeContenido caja = caja_de_contenido(s, e, marco_ejes);
   return Pasada{
       .motor = m,
       .id = id,
@@ -34,14 +22,12 @@ Pasada preparar(Motor& m, NodeId id, const Entradas& e, Lados<float> pb) {
       .entradas = e,
       .marco = pb,
       .marco_ejes = marco_ejes,
-      .interior = interior,
-      .disp = disp,
-      .min_c = {limites(s.min_size.width, e.referencia.width, marco_ejes.width),
-                limites(s.min_size.height, e.referencia.height, marco_ejes.height)},
-      .max_c = {limites(s.max_size.width, e.referencia.width, marco_ejes.width),
-                limites(s.max_size.height, e.referencia.height, marco_ejes.height)},
-      .hueco_col = hueco(s.gap.width, interior.width),
-      .hueco_fila = hueco(s.gap.height, e.alto_indefinido ? std::nullopt : interior.height),
+      .interior = caja.interior,
+      .disp = caja.disp,
+      .min_c = caja.min_c,
+      .max_c = caja.max_c,
+      .hueco_col = hueco(s.gap.width, caja.interior.width),
+      .hueco_fila = hueco(s.gap.height, e.alto_indefinido ? std::nullopt : caja.interior.height),
       .cols_explicitas = int(s.grid_template_columns.size()),
       .filas_explicitas = int(s.grid_template_rows.size()),
       .justify_items = s.justify_items.value_or(AlignItems::Stretch),

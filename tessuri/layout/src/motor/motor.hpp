@@ -55,6 +55,35 @@ inline Lados<float> relleno_borde(const Estilo& s, std::optional<float> ancho_re
           r(s.padding.top, s.border.top), r(s.padding.bottom, s.border.bottom)};
 }
 
+// The content box a flex or grid container lays its items in: its size
+// where the parent knows it, the space for it otherwise, and its min and
+// max sizes less padding and border (none while the content size is asked).
+struct CajaDeContenido {
+  Size<std::optional<float>> interior;
+  Size<Disponible> disp;
+  Size<std::optional<float>> min_c, max_c;
+};
+
+inline CajaDeContenido caja_de_contenido(const Estilo& s, const Entradas& e, Size<float> marco_ejes) {
+  CajaDeContenido c;
+  if (e.conocido.width) c.interior.width = std::max(0.0f, *e.conocido.width - marco_ejes.width);
+  if (e.conocido.height) c.interior.height = std::max(0.0f, *e.conocido.height - marco_ejes.height);
+  c.disp = {c.interior.width ? Disponible::definido(*c.interior.width) : menos(e.disponible.width, marco_ejes.width),
+            c.interior.height ? Disponible::definido(*c.interior.height)
+                              : menos(e.disponible.height, marco_ejes.height)};
+  auto limite = [&](Dimension d, std::optional<float> referencia, float marco) -> std::optional<float> {
+    if (e.contenido) return std::nullopt;
+    auto v = d.resolver(referencia);
+    if (v) return std::max(0.0f, *v - marco);
+    return v;
+  };
+  c.min_c = {limite(s.min_size.width, e.referencia.width, marco_ejes.width),
+             limite(s.min_size.height, e.referencia.height, marco_ejes.height)};
+  c.max_c = {limite(s.max_size.width, e.referencia.width, marco_ejes.width),
+             limite(s.max_size.height, e.referencia.height, marco_ejes.height)};
+  return c;
+}
+
 // A gap in pixels: never negative, and a percentage that overflows to
 // infinity is no gap.
 inline float hueco(Dimension gap, std::optional<float> referencia) {

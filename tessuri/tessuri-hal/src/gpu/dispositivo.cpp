@@ -6,11 +6,9 @@
 #include <new>
 #include <set>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "gpu/copiar_fila.hpp"
 #include "gpu/internos.hpp"
+#include "paginas.hpp"
 
 namespace tessuri_hal::gpu {
 
@@ -44,23 +42,6 @@ bool DeviceImpl::reservar(uint64_t bytes, const std::string& que) {
   return true;
 }
 
-namespace {
-
-// A large block's pages are faulted in by one call while it is made, not
-// one trap per page on its first frame: a 1280x800 texture is about 1,000
-// pages, 10 ms of traps against 1 ms for the call. Kernels without the
-// call leave the pages to fault as they are touched.
-void poblar(std::byte* p, uint64_t n) {
-  constexpr uint64_t GRANDE = 1u << 20;
-  if (n < GRANDE) return;
-  const uintptr_t pagina = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + pagina - 1) & ~(pagina - 1);
-  const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + n) & ~(pagina - 1);
-  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
-}
-
-}  // namespace
-
 bool Memoria::crear(const std::shared_ptr<DeviceImpl>& d, uint64_t n, const std::string& que) {
   if (!d->reservar(n, que)) return false;
   datos.reset(static_cast<std::byte*>(std::calloc(n == 0 ? 1 : n, 1)));
@@ -69,7 +50,8 @@ bool Memoria::crear(const std::shared_ptr<DeviceImpl>& d, uint64_t n, const std:
     d->reportar({ErrorFilter::OutOfMemory, fmt::format("no se pudieron reservar {} bytes para «{}»", n, que)});
     return false;
   }
-  poblar(datos.get(), n);
+  // A large block's pages faulted in now rather than by its first frame.
+  if (n >= (1u << 20)) poblar_paginas(datos.get(), n);
   device = d;
   bytes = n;
   return true;

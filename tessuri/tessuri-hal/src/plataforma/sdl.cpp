@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 // Before SDL_syswm.h, which brings Xlib and its macros (None, ...).
+#include "paginas.hpp"
 #include "plataforma/superficies.hpp"
 #include "tessuri_hal/window_sdl.hpp"
 
@@ -81,11 +79,7 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
   void preparar_superficie_de_ventana() {
     SDL_Surface* s = SDL_GetWindowSurface(ventana_.sdl());
     if (s == nullptr || s->pixels == nullptr || s->h <= 0) return;
-    const uintptr_t pagina = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t p = reinterpret_cast<uintptr_t>(s->pixels);
-    const uintptr_t a = p & ~(pagina - 1);
-    const uintptr_t b = (p + uintptr_t(s->pitch) * uintptr_t(s->h) + pagina - 1) & ~(pagina - 1);
-    madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+    poblar_paginas(s->pixels, size_t(s->pitch) * size_t(s->h));
   }
   uint32_t ancho_ = 0, alto_ = 0;
 };

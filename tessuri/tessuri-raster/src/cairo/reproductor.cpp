@@ -11,6 +11,7 @@
 
 #include "cairo/mezcla.hpp"
 #include "cairo/sombra.hpp"
+#include "cairo/trazo_fino.hpp"
 
 namespace tessuri_raster::cairo {
 namespace {
@@ -120,6 +121,14 @@ struct Filas {
   }
 };
 
+// Whether the transform only turns, mirrors, scales uniformly and moves, so
+// a stroke's width is the same in every direction on the device.
+bool semejanza(const Affine& t) {
+  const double a = t.m[0], b = t.m[1], c = t.m[2], d = t.m[3];
+  const double e = 1e-6 * std::max({std::abs(a), std::abs(b), std::abs(c), std::abs(d)});
+  return (std::abs(a - d) <= e && std::abs(b + c) <= e) || (std::abs(a + d) <= e && std::abs(b - c) <= e);
+}
+
 // How much the transform can stretch a length at most: its Frobenius norm,
 // never below its largest singular value.
 double estiramiento(const Affine& t) {
@@ -185,11 +194,14 @@ class Paseo {
     return p;
   }
 
-  // Reads one path up to its PATH tag into cr's current path (under its
-  // geometry transform, which is left as cr's matrix when valid).
+  // Reads one path up to its PATH tag into `elementos_` (quadratics as the
+  // equal cubics), with its geometry transform, rows and subpaths' ends.
+  // Cairo gets it only from `a_cairo`, once it is known to be drawn by Cairo
+  // in these rows.
   void leer_path() {
     cairo_new_path(cr_);
     subpaths_.clear();
+    elementos_.clear();
     y_min_ = INFINITY, y_max_ = -INFINITY;
     bool empezado = false, inicio_subpath = true;
     puntos_ok_ = true;
@@ -211,11 +223,10 @@ class Paseo {
         empezado = true;
         geometria_ = actual_;
         geo_ok_ = valida(geometria_);
-        if (geo_ok_) poner_matriz(cr_, geometria_);
       }
       if (inicio_subpath) {
         actual = punto();
-        if (geo_ok_) cairo_move_to(cr_, actual.x, actual.y);
+        elementos_.push_back({PathEl::Kind::MoveTo, {actual}});
         sp = Subpath{};
         sp.inicio.p = actual;
         inicio_subpath = false;
@@ -223,18 +234,15 @@ class Paseo {
       Point a = actual, pts[3];
       int n = tag & path_tag::SEGMENT_MASK;
       for (int i = 0; i < n; ++i) pts[i] = punto();
-      if (geo_ok_) {
-        if (n == 1) {
-          cairo_line_to(cr_, pts[0].x, pts[0].y);
-        } else if (n == 2) {
-          // Quadratic as the equal cubic.
-          Point c1{a.x + 2.0 / 3 * (pts[0].x - a.x), a.y + 2.0 / 3 * (pts[0].y - a.y)};
-          Point c2{pts[1].x + 2.0 / 3 * (pts[0].x - pts[1].x), pts[1].y + 2.0 / 3 * (pts[0].y - pts[1].y)};
-          cairo_curve_to(cr_, c1.x, c1.y, c2.x, c2.y, pts[1].x, pts[1].y);
-        } else if (n == 3) {
-          cairo_curve_to(cr_, pts[0].x, pts[0].y, pts[1].x, pts[1].y, pts[2].x, pts[2].y);
-        }
+      if (n == 2) {  // a quadratic as the equal cubic
+        const Point q = pts[0], fin = pts[1];
+        pts[0] = {a.x + 2.0 / 3 * (q.x - a.x), a.y + 2.0 / 3 * (q.y - a.y)};
+        pts[1] = {fin.x + 2.0 / 3 * (q.x - fin.x), fin.y + 2.0 / 3 * (q.y - fin.y)};
+        pts[2] = fin;
+        n = 3;
       }
+      if (n == 1) elementos_.push_back({PathEl::Kind::LineTo, {pts[0]}});
+      else if (n == 3) elementos_.push_back({PathEl::Kind::CurveTo, {pts[0], pts[1], pts[2]}});
       // End tangents for caps drawn apart: the first control point that
       // differs from the segment's end.
       if (n > 0) {
@@ -259,7 +267,7 @@ class Paseo {
       }
       if (tag & path_tag::SUBPATH_END) {
         if (tag & path_tag::CLOSED) {
-          if (geo_ok_) cairo_close_path(cr_);
+          elementos_.push_back({PathEl::Kind::ClosePath, {}});
           sp.cerrado = true;
         }
         subpaths_.push_back(sp);
@@ -269,11 +277,26 @@ class Paseo {
     if (!empezado) {
       geometria_ = actual_;
       geo_ok_ = valida(geometria_);
-      if (geo_ok_) poner_matriz(cr_, geometria_);
     }
     pincel_ = actual_;
     valido_ = geo_ok_ && puntos_ok_ && valida(pincel_);
-    if (!valido_) cairo_new_path(cr_);
+  }
+
+  // The path just read as cr's current path, under its geometry transform,
+  // which is left as cr's matrix.
+  void a_cairo() {
+    cairo_new_path(cr_);
+    poner_matriz(cr_, geometria_);
+    for (const PathEl& el : elementos_) {
+      const auto& p = el.p;
+      switch (el.kind) {
+        case PathEl::Kind::MoveTo: cairo_move_to(cr_, p[0].x, p[0].y); break;
+        case PathEl::Kind::LineTo: cairo_line_to(cr_, p[0].x, p[0].y); break;
+        case PathEl::Kind::CurveTo: cairo_curve_to(cr_, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+        case PathEl::Kind::ClosePath: cairo_close_path(cr_); break;
+        case PathEl::Kind::QuadTo: break;  // read as cubics
+      }
+    }
   }
 
   // Sets cr's source for the brush of draw tag `tag`. Returns the extra
@@ -454,6 +477,8 @@ class Paseo {
       cairo_new_path(cr_);
       return;
     }
+    if (tag == draw_tag::COLOR && es_fino() && pintar_fino()) return;
+    a_cairo();
     if (tag == draw_tag::COLOR && (!style_.es_stroke() || style_.start_cap() == style_.end_cap())) {
       pintar_color();
       return;
@@ -505,6 +530,52 @@ class Paseo {
       aplicar_stroke(style_.width(), style_.join(), style_.miter_limit(), style_.start_cap());
       cairo_stroke(cr_);
     }
+  }
+
+  // A solid stroke with round joins and caps, under a transform that keeps
+  // its width the same every way, no wider than TrazoFino draws: every wire.
+  bool es_fino() const {
+    if (!style_.es_stroke() || style_.join() != Join::Round || style_.start_cap() != Cap::Round ||
+        style_.end_cap() != Cap::Round || !semejanza(geometria_))
+      return false;
+    const double ancho = ancho_en_el_dispositivo();
+    return ancho > 0 && ancho <= TrazoFino::ANCHO_MAXIMO;
+  }
+  double ancho_en_el_dispositivo() const {
+    return std::abs(double(style_.width())) * std::sqrt(std::abs(geometria_.determinante()));
+  }
+
+  // The thin stroke just read, drawn by TrazoFino into the image Cairo draws
+  // into now (the band's, or an open layer's group, whose bounds are the
+  // layer's pixel-aligned clip). False, with nothing drawn, for anything but
+  // an ARGB32 image at whole-pixel offsets: Cairo draws it then.
+  bool pintar_fino() {
+    cairo_surface_t* s = cairo_get_group_target(cr_);
+    double ox = 0, oy = 0, sx = 1, sy = 1;
+    cairo_surface_get_device_offset(s, &ox, &oy);
+    cairo_surface_get_device_scale(s, &sx, &sy);
+    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || ox != std::floor(ox) ||
+        oy != std::floor(oy) || sx != 1 || sy != 1)
+      return false;
+    cairo_surface_flush(s);
+    trazo_.empezar(ancho_en_el_dispositivo(),
+                   Lamina{cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), -int(ox), -int(oy),
+                          cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+    const Affine& g = geometria_;
+    for (const PathEl& el : elementos_) {
+      const auto& p = el.p;
+      switch (el.kind) {
+        case PathEl::Kind::MoveTo: trazo_.mover(g * p[0]); break;
+        case PathEl::Kind::LineTo: trazo_.linea(g * p[0]); break;
+        case PathEl::Kind::CurveTo: trazo_.cubica(g * p[0], g * p[1], g * p[2]); break;
+        case PathEl::Kind::ClosePath: trazo_.cerrar(); break;
+        case PathEl::Kind::QuadTo: break;
+      }
+    }
+    trazo_.pintar(fw(dd_), fw(dd_ + 1), fw(dd_ + 2), fw(dd_ + 3));
+    cairo_surface_mark_dirty(s);
+    return true;
   }
 
   // Different start and end caps: the stroke with butt caps and each open
@@ -568,6 +639,7 @@ class Paseo {
     c.alpha = std::clamp(fw(dd_ + 1), 0.0f, 1.0f);
     if (!std::isfinite(fw(dd_ + 1))) c.alpha = 0.0f;
     c.regla = style_.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+    if (valido_) a_cairo();
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     // A clip that cannot be placed hides the layer.
@@ -720,6 +792,8 @@ class Paseo {
   EncodedStyle style_{};
   Affine geometria_{}, pincel_{};
   bool geo_ok_ = true, puntos_ok_ = true, valido_ = true;
+  std::vector<PathEl> elementos_;  // the path just read, in its own space
+  TrazoFino trazo_;
   std::vector<Subpath> subpaths_;
   std::vector<Capa> capas_;
   std::vector<cairo_glyph_t> glifos_;

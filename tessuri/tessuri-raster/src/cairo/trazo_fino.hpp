@@ -1,0 +1,89 @@
+#pragma once
+// Thin solid strokes with round joins and caps, rasterised straight into an
+// ARGB32 image instead of through Cairo.
+//
+// A large graph's wires are thousands of such curves, most of them crossing
+// the whole window. Cairo spends about 35 ns on each curve in each row it
+// crosses (stroking to a polygon, scan converting 15 sub-rows, compositing a
+// span), strokes the whole curve again in every band of a banded replay, and
+// slows down further when several threads stroke at once. Here a pixel's
+// coverage is the area of its square within the strip across the nearest
+// piece of the flattened centre line (exact beside a straight piece); past a
+// piece's end the strip turns to face that end, which rounds joins and caps
+// as Cairo does. What a pixel gets depends on the curve alone, never on the
+// rows being drawn, so any split into bands gives the same bytes.
+//
+//   TrazoFino t;
+//   t.empezar(1.6, lamina);          // width in device pixels
+//   t.mover({10, 10});
+//   t.cubica({60, 10}, {40, 90}, {90, 90});
+//   t.pintar(0.4f, 0.5f, 0.9f, 1.0f); // straight RGBA, composited over
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tessuri_raster/geometria.hpp"
+
+namespace tessuri_raster::cairo {
+
+// The pixels a stroke may write: rows of `stride` bytes of premultiplied
+// native-endian ARGB32 words, whose first pixel is device pixel (x0, y0).
+struct Lamina {
+  uint8_t* datos = nullptr;
+  int stride = 0;
+  int x0 = 0, y0 = 0;
+  int ancho = 0, alto = 0;
+};
+
+class TrazoFino {
+ public:
+  // The widest stroke, in device pixels, drawn this way: the box filter
+  // across the stroke is exact for straight edges of any width, but wider
+  // strokes are few, so they stay with Cairo.
+  static constexpr double ANCHO_MAXIMO = 4.0;
+  // Cairo's default flattening tolerance, in device pixels.
+  static constexpr double TOLERANCIA = 0.1;
+
+  // Starts a stroke of `ancho` device pixels into `lamina`; the points that
+  // follow are in device pixels.
+  void empezar(double ancho, const Lamina& lamina);
+  void mover(Point p);
+  void linea(Point p);
+  void cubica(Point c1, Point c2, Point p);
+  void cerrar();
+  // Composites the stroke over the lamina in the straight (not
+  // premultiplied) colour r, g, b, a, and forgets it.
+  void pintar(float r, float g, float b, float a);
+
+ private:
+  // How much of a pixel's square lies on one side of a line, for one
+  // direction of the line's normal.
+  struct Perfil {
+    double borde, llano, inv_a, inv_2ab;
+    double hasta(double s) const;
+    double franja(double d, double medio) const;
+  };
+  static Perfil perfil(double nx, double ny);
+
+  struct Tramo {
+    double ax, ay, dx, dy;  // start, and end − start
+    double ux, uy, largo;   // unit direction (1, 0 when empty) and length
+    double pendiente;       // dx / dy, 0 when horizontal
+    double x_min, x_max, y_min, y_max;
+    Perfil perfil;  // across the piece
+  };
+  void tramo(Point a, Point b);
+  void aplanar(Point a, Point b, Point c, Point d, int profundidad);
+  void fila(int y, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb);
+
+  Lamina lamina_;
+  double medio_ = 0;    // half the width
+  double alcance_ = 0;  // how far from the centre line a pixel centre gets any coverage
+  Point actual_{}, inicio_{};
+  std::vector<Tramo> tramos_;
+  std::vector<uint32_t> activos_;                  // pieces within the reach of the row
+  std::vector<std::pair<int, int>> columnas_;      // each active piece's columns in the row
+  std::vector<uint8_t> cobertura_;  // one row of the lamina
+};
+
+}  // namespace tessuri_raster::cairo

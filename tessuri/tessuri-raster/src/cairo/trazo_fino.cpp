@@ -7,23 +7,14 @@
 namespace tessuri_raster::cairo {
 namespace {
 
-// Pixel indices from coordinates, clamped far inside int's range first (a
-// curve may reach far off the lamina).
+// Pixel indices from coordinates already bounded to a lamina's range.
 int abajo(double v) {
-  v = std::clamp(v, -1e9, 1e9);
   const int i = int(v);
   return i - (v < i);
 }
 int arriba(double v) {
-  v = std::clamp(v, -1e9, 1e9);
   const int i = int(v);
   return i + (v > i);
-}
-
-// a·b / 255, rounded, for bytes.
-uint32_t mul(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
 }
 
 uint32_t byte(double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
@@ -37,30 +28,11 @@ TrazoFino::Perfil TrazoFino::perfil(double nx, double ny) {
   double a = std::abs(nx), b = std::abs(ny);
   if (a < b) std::swap(a, b);
   Perfil p;
-  p.borde = (a + b) / 2, p.llano = (a - b) / 2;
+  p.borde = (a + b) / 2, p.llano = (a - b) / 2, p.b = b;
   p.inv_a = 1 / a;
   p.inv_2ab = b > 0 ? 1 / (2 * a * b) : 0;  // unused when b is 0: no slopes
   return p;
 }
-
-// The part of the trapezoid below s: how much of the square lies on the
-// near side of a line at distance s from its centre.
-double TrazoFino::Perfil::hasta(double s) const {
-  if (s <= -borde) return 0.0;
-  if (s >= borde) return 1.0;
-  if (s < -llano) {
-    const double t = s + borde;
-    return t * t * inv_2ab;
-  }
-  if (s <= llano) return 0.5 + s * inv_a;
-  const double t = borde - s;
-  return 1.0 - t * t * inv_2ab;
-}
-
-// How much of the square lies within `medio` of a line at distance d from
-// its centre.
-double TrazoFino::Perfil::franja(double d, double medio) const { return hasta(medio - d) - hasta(-medio - d); }
-
 
 void TrazoFino::empezar(double ancho, const Lamina& lamina) {
   lamina_ = lamina;
@@ -100,6 +72,7 @@ void TrazoFino::tramo(Point a, Point b) {
   t.ux = t.largo > 0 ? t.dx / t.largo : 1.0;
   t.uy = t.largo > 0 ? t.dy / t.largo : 0.0;
   t.pendiente = t.dy != 0 ? t.dx / t.dy : 0.0;
+  t.inv_uy = t.uy != 0 ? 1 / t.uy : 0.0;
   t.perfil = perfil(t.uy, t.ux);
   tramos_.push_back(t);
 }
@@ -134,87 +107,157 @@ void TrazoFino::pintar(float r, float g, float b, float a) {
     return;
   }
   const double alfa = std::clamp(double(a), 0.0, 1.0);
-  const uint32_t sa = byte(alfa), sr = byte(r * alfa), sg = byte(g * alfa), sb = byte(b * alfa);
+  const uint32_t color = byte(alfa) << 24 | byte(r * alfa) << 16 | byte(g * alfa) << 8 | byte(b * alfa);
   auto por_arriba = [](const Tramo& p, const Tramo& q) { return p.y_min < q.y_min; };
   if (!std::is_sorted(tramos_.begin(), tramos_.end(), por_arriba))
     std::sort(tramos_.begin(), tramos_.end(), por_arriba);
   double y_max = -INFINITY;
   for (const Tramo& t : tramos_) y_max = std::max(y_max, t.y_max);
   // Rows whose centres (y + ½) lie within the reach of some piece.
-  const int primera = std::max(lamina_.y0, arriba(tramos_.front().y_min - alcance_ - 0.5));
-  const int ultima = std::min(lamina_.y0 + lamina_.alto - 1, abajo(y_max + alcance_ - 0.5));
+  const double arriba_del_todo = lamina_.y0 - 1.0, abajo_del_todo = lamina_.y0 + lamina_.alto + 1.0;
+  auto fila_desde = [&](double y_min) {
+    return arriba(std::clamp(y_min - alcance_ - 0.5, arriba_del_todo, abajo_del_todo));
+  };
+  const int primera = std::max(lamina_.y0, fila_desde(tramos_.front().y_min));
+  const int ultima = std::min(lamina_.y0 + lamina_.alto - 1,
+                              abajo(std::clamp(y_max + alcance_ - 0.5, arriba_del_todo, abajo_del_todo)));
+  // The pieces within reach of the row, updated only on the rows where one
+  // comes within reach or one goes out of it.
   size_t siguiente = 0;
   activos_.clear();
+  double entra = tramos_.front().y_min - alcance_, sale = INFINITY;
   for (int y = primera; y <= ultima; ++y) {
     const double yc = y + 0.5;
-    while (siguiente < tramos_.size() && tramos_[siguiente].y_min - alcance_ <= yc)
-      activos_.push_back(uint32_t(siguiente++));
-    std::erase_if(activos_, [&](uint32_t i) { return tramos_[i].y_max + alcance_ < yc; });
+    if (yc >= entra || yc > sale) {
+      while (siguiente < tramos_.size() && tramos_[siguiente].y_min - alcance_ <= yc)
+        activos_.push_back(uint32_t(siguiente++));
+      std::erase_if(activos_, [&](uint32_t i) { return tramos_[i].y_max + alcance_ < yc; });
+      entra = siguiente < tramos_.size() ? tramos_[siguiente].y_min - alcance_ : INFINITY;
+      sale = INFINITY;
+      for (uint32_t i : activos_) sale = std::min(sale, tramos_[i].y_max + alcance_);
+    }
     if (activos_.empty()) {
       if (siguiente == tramos_.size()) break;
-      y = std::max(y, arriba(tramos_[siguiente].y_min - alcance_ - 0.5) - 1);
+      y = std::max(y, fila_desde(tramos_[siguiente].y_min) - 1);
       continue;
     }
-    fila(y, sa, sr, sg, sb);
+    fila(y, color);
   }
   tramos_.clear();
 }
 
-// One row: the coverage of each pixel is the largest any active piece gives
-// it (a piece and the next overlap at their joint), then it is composited.
-void TrazoFino::fila(int y, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb) {
-  const double yc = y + 0.5, R = alcance_, h = medio_;
-  const int x_fin = lamina_.x0 + lamina_.ancho - 1;
-  const int x0 = lamina_.x0;
-  uint8_t* cob = cobertura_.data();  // column c at c − x0
-  int u0 = x_fin + 1, u1 = lamina_.x0 - 1;
-  columnas_.clear();
-  for (uint32_t k : activos_) {
-    const Tramo& t = tramos_[k];
-    // The columns whose centres can lie within the reach: the piece's x
-    // over the rows within the reach of this row's centre, grown by it.
-    double xa = t.x_min, xb = t.x_max;
-    if (t.dy != 0) {
-      const double xc = t.ax + (yc - t.ay) * t.pendiente, e = R * std::abs(t.pendiente);
-      xa = std::max(xa, xc - e), xb = std::min(xb, xc + e);
-    }
-    const int c0 = std::max(lamina_.x0, arriba(xa - R - 0.5)), c1 = std::min(x_fin, abajo(xb + R - 0.5));
-    columnas_.push_back({c0, c1});
-    if (c0 <= c1) u0 = std::min(u0, c0), u1 = std::max(u1, c1);
+// The coverage, 0 to 255, piece t gives the pixel whose centre lies at
+// (px, py) from its start, `along` of it and `perp` beside it.
+[[gnu::always_inline]] inline uint32_t TrazoFino::cobertura(const Tramo& t, double px, double py, double along,
+                                                            double perp) const {
+  double v;
+  if (along >= 0 && along <= t.largo) {
+    v = t.perfil.franja(perp, medio_);  // beside the piece: the strip across it
+  } else {
+    // Past an end: the strip across the line to that end, which meets the
+    // strip beside the piece at its end and rounds the cap.
+    const double ex = along < 0 ? px : px - t.dx, ey = along < 0 ? py : py - t.dy;
+    const double r = std::sqrt(ex * ex + ey * ey);
+    v = (r > 0 ? perfil(ex / r, ey / r) : perfil(1, 0)).franja(r, medio_);
   }
-  if (u0 > u1) return;
-  std::fill(cob + (u0 - x0), cob + (u1 - x0) + 1, uint8_t(0));
-  for (size_t n = 0; n < activos_.size(); ++n) {
-    const Tramo& t = tramos_[activos_[n]];
-    const auto [c0, c1] = columnas_[n];
+  return v <= 0 ? 0 : uint32_t(std::min(v, 1.0) * 255.0 + 0.5);
+}
+
+namespace {
+
+// Each byte of the word w times b / 255, rounded, two bytes per multiply.
+inline uint32_t mul4(uint32_t w, uint32_t b) {
+  uint32_t rb = (w & 0x00ff00ffu) * b + 0x00800080u;
+  uint32_t ag = ((w >> 8) & 0x00ff00ffu) * b + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
+  ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
+  return ag | rb;
+}
+
+// The premultiplied colour s at coverage c over the word d.
+inline uint32_t sobre(uint32_t d, uint32_t c, uint32_t s) {
+  const uint32_t fuente = mul4(s, c);
+  return fuente + mul4(d, 255 - (fuente >> 24));
+}
+
+}  // namespace
+
+// The columns whose centres can lie within reach of piece t in the row
+// whose centre is yc: the piece's x over the rows within reach of yc, grown
+// by the reach, inside the lamina.
+[[gnu::always_inline]] inline std::pair<int, int> TrazoFino::columnas(const Tramo& t, double yc) const {
+  const double R = alcance_;
+  double xa = t.x_min, xb = t.x_max;
+  if (t.dy != 0) {
+    const double xc = t.ax + (yc - t.ay) * t.pendiente, e = R * std::abs(t.pendiente);
+    xa = std::max(xa, xc - e), xb = std::min(xb, xc + e);
+  }
+  // Bounded in doubles first, so that they fit an int.
+  const double lo = lamina_.x0 - 1.0, hi = lamina_.x0 + lamina_.ancho + 0.0;
+  return {std::max(lamina_.x0, arriba(std::min(std::max(xa - R - 0.5, lo), hi))),
+          std::min(lamina_.x0 + lamina_.ancho - 1, abajo(std::min(std::max(xb + R - 0.5, lo), hi)))};
+}
+
+// One row: each pixel gets the largest coverage any active piece gives it
+// (a piece and the next overlap about their joint), composited once.
+void TrazoFino::fila(int y, uint32_t color) {
+  const double yc = y + 0.5;
+  const int x0 = lamina_.x0;
+  auto* destino = reinterpret_cast<uint32_t*>(lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride));
+  auto recorrer = [&](const Tramo& t, int c0, int c1, auto&& hacer) {
     const double py = yc - t.ay;
     double px = c0 + 0.5 - t.ax;
     double along = px * t.ux + py * t.uy, perp = px * t.uy - py * t.ux;
-    for (int c = c0; c <= c1; ++c, px += 1, along += t.ux, perp += t.uy) {
-      double v;
-      if (along >= 0 && along <= t.largo) {
-        // Beside the piece: the strip across it.
-        v = t.perfil.franja(perp, h);
-      } else {
-        // Past an end: the strip across the line to that end, which meets
-        // the strip beside the piece at its end and rounds the cap.
-        const double ex = along < 0 ? px : px - t.dx, ey = along < 0 ? py : py - t.dy;
-        const double r = std::sqrt(ex * ex + ey * ey);
-        v = (r > 0 ? perfil(ex / r, ey / r) : perfil(1, 0)).franja(r, h);
+    for (int c = c0; c <= c1; ++c, px += 1, along += t.ux, perp += t.uy)
+      if (const uint32_t q = cobertura(t, px, py, along, perp)) hacer(c - x0, q);
+  };
+  if (activos_.size() == 1) {  // most rows: composite as the coverage comes
+    const Tramo& t = tramos_[activos_[0]];
+    if (t.uy != 0) {
+      // Where the row crosses the piece away from its ends, every pixel
+      // within reach lies beside it: only the columns the strip itself
+      // covers (those within half the width and the square's half span
+      // across the piece) get anything, and no end needs looking at.
+      const double py = yc - t.ay;
+      auto cruce = [&](double m) {  // columns whose centres lie within m of the line
+        const double a = (py * t.ux - m) * t.inv_uy + t.ax - 0.5, b = (py * t.ux + m) * t.inv_uy + t.ax - 0.5;
+        return std::pair{std::min(a, b), std::max(a, b)};
+      };
+      auto a_lo_largo = [&](double c) { return (c + 0.5 - t.ax) * t.ux + py * t.uy; };
+      const auto [ra, rb] = cruce(alcance_);
+      const double la = a_lo_largo(ra), lb = a_lo_largo(rb);
+      if (std::min(la, lb) >= 0 && std::max(la, lb) <= t.largo) {
+        const auto [fa, fb] = cruce(medio_ + t.perfil.borde);
+        const double lo = lamina_.x0 - 1.0, hi = lamina_.x0 + lamina_.ancho + 0.0;
+        const int c0 = std::max(x0, arriba(std::min(std::max(fa, lo), hi)));
+        const int c1 = std::min(x0 + lamina_.ancho - 1, abajo(std::min(std::max(fb, lo), hi)));
+        double perp = (c0 + 0.5 - t.ax) * t.uy - py * t.ux;
+        for (int c = c0; c <= c1; ++c, perp += t.uy) {
+          const double v = t.perfil.franja(perp, medio_);
+          if (v > 0) destino[c - x0] = sobre(destino[c - x0], uint32_t(std::min(v, 1.0) * 255.0 + 0.5), color);
+        }
+        return;
       }
-      if (v <= 0) continue;
-      const uint8_t q = uint8_t(std::min(v, 1.0) * 255.0 + 0.5);
-      if (q > cob[c - x0]) cob[c - x0] = q;
     }
+    const auto [c0, c1] = columnas(t, yc);
+    recorrer(t, c0, c1, [&](int i, uint32_t q) { destino[i] = sobre(destino[i], q, color); });
+    return;
   }
-  auto* destino = reinterpret_cast<uint32_t*>(lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride));
-  for (int c = u0; c <= u1; ++c) {
-    const uint32_t q = cob[c - x0];
-    if (q == 0) continue;
-    const uint32_t a = mul(sa, q), ia = 255 - a, d = destino[c - x0];
-    destino[c - x0] = (a + mul(d >> 24, ia)) << 24 | (mul(sr, q) + mul((d >> 16) & 255, ia)) << 16 |
-            (mul(sg, q) + mul((d >> 8) & 255, ia)) << 8 | (mul(sb, q) + mul(d & 255, ia));
+  int u0 = x0 + lamina_.ancho, u1 = x0 - 1;
+  columnas_.clear();
+  for (uint32_t k : activos_) {
+    const auto c = columnas(tramos_[k], yc);
+    columnas_.push_back(c);
+    if (c.first <= c.second) u0 = std::min(u0, c.first), u1 = std::max(u1, c.second);
   }
+  if (u0 > u1) return;
+  uint8_t* cob = cobertura_.data();  // column c at c − x0
+  std::fill(cob + (u0 - x0), cob + (u1 - x0) + 1, uint8_t(0));
+  for (size_t n = 0; n < activos_.size(); ++n)
+    recorrer(tramos_[activos_[n]], columnas_[n].first, columnas_[n].second,
+             [&](int i, uint32_t q) { cob[i] = std::max(cob[i], uint8_t(q)); });
+  for (int i = u0 - x0; i <= u1 - x0; ++i)
+    if (cob[i]) destino[i] = sobre(destino[i], cob[i], color);
 }
 
 }  // namespace tessuri_raster::cairo

@@ -18,6 +18,7 @@
 //   t.mover({10, 10});
 //   t.cubica({60, 10}, {40, 90}, {90, 90});
 //   t.pintar(0.4f, 0.5f, 0.9f, 1.0f); // straight RGBA, composited over
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -59,9 +60,18 @@ class TrazoFino {
   // How much of a pixel's square lies on one side of a line, for one
   // direction of the line's normal.
   struct Perfil {
-    double borde, llano, inv_a, inv_2ab;
-    double hasta(double s) const;
-    double franja(double d, double medio) const;
+    double borde, llano, b, inv_a, inv_2ab;
+    // How much of the square lies on the near side of a line at distance s
+    // from its centre: the part of the trapezoid below s, its rising slope,
+    // flat top and falling slope each taken up to s (no branches).
+    double hasta(double s) const {
+      auto entre = [](double v, double hasta) { return std::min(std::max(v, 0.0), hasta); };
+      const double sube = entre(s + borde, b), llano_hasta = entre(s + llano, 2 * llano),
+                   baja = b - entre(s - llano, b);
+      return (sube * sube + b * b - baja * baja) * inv_2ab + llano_hasta * inv_a;
+    }
+    // How much of it lies within `medio` of a line at distance d.
+    double franja(double d, double medio) const { return hasta(medio - d) - hasta(-medio - d); }
   };
   static Perfil perfil(double nx, double ny);
 
@@ -69,12 +79,15 @@ class TrazoFino {
     double ax, ay, dx, dy;  // start, and end − start
     double ux, uy, largo;   // unit direction (1, 0 when empty) and length
     double pendiente;       // dx / dy, 0 when horizontal
+    double inv_uy;          // 1 / uy, 0 when horizontal
     double x_min, x_max, y_min, y_max;
     Perfil perfil;  // across the piece
   };
   void tramo(Point a, Point b);
   void aplanar(Point a, Point b, Point c, Point d, int profundidad);
-  void fila(int y, uint32_t sa, uint32_t sr, uint32_t sg, uint32_t sb);
+  void fila(int y, uint32_t color);
+  uint32_t cobertura(const Tramo& t, double px, double py, double along, double perp) const;
+  std::pair<int, int> columnas(const Tramo& t, double yc) const;
 
   Lamina lamina_;
   double medio_ = 0;    // half the width

@@ -556,9 +556,10 @@ class Paseo {
     cairo_surface_get_device_scale(s, &sx, &sy);
     if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || ox != std::floor(ox) ||
-        oy != std::floor(oy) || sx != 1 || sy != 1)
+        oy != std::floor(oy) || sx != 1 || sy != 1 || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
       return false;
     cairo_surface_flush(s);
+    if (!cairo_image_surface_get_data(s)) return false;
     trazo_.empezar(ancho_en_el_dispositivo(),
                    Lamina{cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), -int(ox), -int(oy),
                           cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});

@@ -38,9 +38,9 @@ struct Lamina {
 
 class TrazoFino {
  public:
-  // The widest stroke, in device pixels, drawn this way: the box filter
-  // across the stroke is exact for straight edges of any width, but wider
-  // strokes are few, so they stay with Cairo.
+  // The widest stroke, in device pixels, drawn this way: the strip's
+  // coverage is exact beside straight pieces of any width, but the caps'
+  // only approximate, which shows on wide strokes, and those are few.
   static constexpr double ANCHO_MAXIMO = 4.0;
   // Cairo's default flattening tolerance, in device pixels.
   static constexpr double TOLERANCIA = 0.1;

@@ -197,7 +197,7 @@ struct Trazo {
   double ancho;
   std::vector<std::vector<Point>> tramos;  // per subpath: a start, then lines or (c1, c2, p) triples
   bool curvas = false, cerrado = false;
-  float r, g, b, a;
+  float r = 1, g = 1, b = 1, a = 1;
   void dibujar(TrazoFino& t, const Lamina& l) const {
     t.empezar(ancho, l);
     for (const auto& sub : tramos) {
@@ -361,6 +361,86 @@ TEST(TrazoFino, OverlappingPiecesAreCompositedOnce) {
       }
     EXPECT_GT(llenos, 20) << c.que;
     EXPECT_GT(solapados, 2) << c.que;
+  }
+}
+
+// Through the replay: a thin round stroke under a similarity is the
+// rasteriser's, at top level and inside a clipped layer alike; strokes it
+// does not draw (a non-uniform scale, a wide pen) are still Cairo's.
+const Color NEGRO{0, 0, 0, 1}, NARANJA{0.9f, 0.6f, 0.2f, 1};
+
+BezPath ese() {
+  BezPath p;
+  p.move_to({2, 3});
+  p.curve_to({14, 3}, {8, 17}, {22, 17});
+  return p;
+}
+
+TEST(TrazoFino, ReplayDrawsThinRoundStrokesTheSameInAndOutOfAClipLayer) {
+  const uint32_t W = 48, H = 40;
+  Stroke k;
+  k.width = 1.3;
+  const Affine xf = Affine::translate(6.2, 3.7) * Affine::rotate(0.35) * Affine::scale(1.5);
+  Scene suelta, recortada;
+  suelta.stroke(k, xf, NARANJA, std::nullopt, ese());
+  const Rect clip{12, 10, 30, 26};
+  recortada.push_layer({}, 1.0f, Affine{}, clip);
+  recortada.stroke(k, xf, NARANJA, std::nullopt, ese());
+  recortada.pop_layer();
+  auto a = prueba::pintar(suelta, W, H, NEGRO), b = prueba::pintar(recortada, W, H, NEGRO);
+  // The same stroke drawn straight into an image of the background.
+  Imagen propia(int(W), int(H), prueba::premult(NEGRO));
+  TrazoFino t;
+  t.empezar(k.width * 1.5, propia.lamina());
+  t.mover(xf * Point{2, 3});
+  t.cubica(xf * Point{14, 3}, xf * Point{8, 17}, xf * Point{22, 17});
+  t.pintar(NARANJA.r, NARANJA.g, NARANJA.b, NARANJA.a);
+  int dentro = 0;
+  for (uint32_t y = 0; y < H; ++y)
+    for (uint32_t x = 0; x < W; ++x) {
+      EXPECT_EQ(a->pixel(x, y), propia.en(int(x), int(y))) << "top level (" << x << ", " << y << ")";
+      const bool en_clip = x >= clip.x0 && x < clip.x1 && y >= clip.y0 && y < clip.y1;
+      EXPECT_PRED_FORMAT3(CercaDe, b->pixel(x, y), en_clip ? a->pixel(x, y) : prueba::premult(NEGRO), 0)
+          << "in the layer (" << x << ", " << y << ")";
+      dentro += en_clip && a->pixel(x, y) != prueba::premult(NEGRO);
+    }
+  EXPECT_GT(dentro, 10);
+}
+
+TEST(TrazoFino, StrokesItDoesNotDrawStillMatchTheirShape) {
+  struct Caso {
+    const char* que;
+    double ancho;
+    Affine xf;
+  };
+  const Caso casos[] = {
+      {"a thin stroke under a non-uniform scale", 1.0, Affine::translate(3.3, 2.1) * Affine::scale_non_uniform(2.5, 1)},
+      {"a stroke 5 device pixels wide", 2.5, Affine::translate(4.1, 1.3) * Affine::rotate(0.2) * Affine::scale(2)},
+  };
+  for (const Caso& c : casos) {
+    Scene s;
+    Stroke k;
+    k.width = c.ancho;
+    BezPath p;
+    const Point a{2, 4}, b{16, 14};
+    p.move_to(a);
+    p.line_to(b);
+    s.stroke(k, c.xf, NARANJA, std::nullopt, p);
+    auto l = prueba::pintar(s, 64, 40, NEGRO);
+    // The pen is round where the path is drawn, before the transform. Cairo
+    // comes within 9 levels of this here; 12 is its tolerance elsewhere.
+    const auto& m = c.xf.m;
+    const double det = m[0] * m[3] - m[1] * m[2];
+    auto dentro = [&](double x, double y) {
+      const double dx = x - m[4], dy = y - m[5];
+      const double ux = (m[3] * dx - m[2] * dy) / det, uy = (-m[1] * dx + m[0] * dy) / det;
+      return distancia_a_segmento(ux, uy, a, b) <= c.ancho / 2;
+    };
+    for (uint32_t y = 0; y < l->alto(); ++y)
+      for (uint32_t x = 0; x < l->ancho(); ++x)
+        EXPECT_PRED_FORMAT3(CercaDe, l->pixel(x, y),
+                            prueba::sobre(prueba::premult(NEGRO), NARANJA, cobertura(dentro, int(x), int(y), 32)), 12)
+            << c.que << " (" << x << ", " << y << ")";
   }
 }
 

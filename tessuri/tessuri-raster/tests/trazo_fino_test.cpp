@@ -162,6 +162,31 @@ TEST(TrazoFino, StraightStrokesCoverTheirExactArea) {
     }
 }
 
+// A zero-length segment draws a round dot about its point: full where the
+// pixel lies inside the disc, nothing beyond its reach. The strip facing
+// the point covers more than the disc does, up to 0.48 px² more here (a
+// 1.6 px dot on a pixel corner).
+TEST(TrazoFino, ZeroLengthSegmentDrawsADot) {
+  for (double ancho : {0.4, 1.0, 1.6, 3.2, 4.0})
+    for (Point p : {Point{8, 8}, Point{8.5, 8.5}, Point{8.3, 7.7}}) {
+      Imagen im(16, 16);
+      linea_recta(im, ancho, p, p);
+      const double r = ancho / 2;
+      for (int y = 0; y < im.alto; ++y)
+        for (int x = 0; x < im.ancho; ++x) {
+          const double d = std::hypot(x + 0.5 - p.x, y + 0.5 - p.y);
+          if (d <= r - std::numbers::sqrt2 / 2) {
+            EXPECT_EQ(im.en(x, y), 0xffffffffu) << ancho << " (" << x << ", " << y << ")";
+          } else if (d >= r + std::numbers::sqrt2 / 2) {
+            EXPECT_EQ(im.en(x, y), 0u) << ancho << " (" << x << ", " << y << ")";
+          }
+        }
+      const double area = PI * r * r;
+      EXPECT_GE(im.total(), area - 0.02) << ancho;
+      EXPECT_LE(im.total(), area + 0.6) << ancho;
+    }
+}
+
 // An S-shaped wire, as a node graph draws them: control points level with
 // each end. Every pixel is checked against the area within half the width
 // of the true curve; the worst pixels (22 levels) are about the caps.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -28,9 +29,9 @@ struct Imagen {
   int ancho, alto;
   std::vector<uint32_t> px;
   Imagen(int w, int h, uint32_t fondo = 0) : ancho(w), alto(h), px(size_t(w) * size_t(h), fondo) {}
-  Lamina lamina() { return entera(0, 0, ancho, alto); }
+  Lamina lamina() { return trozo(0, 0, ancho, alto); }
   // The lamina of columns x0..x0+w−1 and rows y0..y0+h−1.
-  Lamina entera(int x0, int y0, int w, int h) {
+  Lamina trozo(int x0, int y0, int w, int h) {
     return Lamina{reinterpret_cast<uint8_t*>(px.data() + size_t(y0) * size_t(ancho) + size_t(x0)),
                   ancho * 4, x0, y0, w, h};
   }
@@ -65,8 +66,8 @@ std::vector<Point> muestras(Point a, Point b, Point c, Point d, int n = 4000) {
   return p;
 }
 
-// Which pixels a polyline's strip of half width `medio` can touch, with the
-// chords near each one, so that the supersampling looks at few of them.
+// The points within `medio` of a polyline; each pixel's samples look only
+// at the chords that come near the pixel.
 struct Franja {
   std::vector<Point> linea;
   double medio;
@@ -76,8 +77,6 @@ struct Franja {
     std::vector<std::pair<Point, Point>> cerca;
     for (size_t i = 0; i + 1 < linea.size(); ++i)
       if (distancia_a_segmento(cx, cy, linea[i], linea[i + 1]) <= alcance) cerca.push_back({linea[i], linea[i + 1]});
-    if (linea.size() == 1 && distancia_a_segmento(cx, cy, linea[0], linea[0]) <= alcance)
-      cerca.push_back({linea[0], linea[0]});
     if (cerca.empty()) return 0;
     return cobertura(
         [&](double sx, double sy) {
@@ -86,11 +85,6 @@ struct Franja {
           return false;
         },
         x, y, n);
-  }
-  double distancia(double x, double y) const {
-    double d = INFINITY;
-    for (size_t i = 0; i + 1 < linea.size(); ++i) d = std::min(d, distancia_a_segmento(x, y, linea[i], linea[i + 1]));
-    return d;
   }
 };
 
@@ -135,7 +129,7 @@ void linea_recta(Imagen& im, double ancho, Point a, Point b) {
 // turning to face the end covers more than the disc (up to 46 levels of a
 // pixel, about 0.13 px² too much per end for every width), so the caps get a
 // looser bound and the strokes are long enough for their total to stay
-// within 2 %.
+// within 2 % (1.7 % at worst, for the thinnest).
 TEST(TrazoFino, StraightStrokesCoverTheirExactArea) {
   for (double ancho : {0.4, 1.0, 1.6, 3.2})
     for (double grados : {0.0, 10.0, 30.0, 45.0, 80.0, 90.0}) {
@@ -288,7 +282,7 @@ Imagen en_laminas(int W, int H, const std::vector<std::array<int, 4>>& trozos) {
   Imagen im(W, H, 0xff102030u);
   TrazoFino t;
   for (const Trazo& tr : trazos_variados(W, H))
-    for (auto [x0, y0, w, h] : trozos) tr.dibujar(t, im.entera(x0, y0, w, h));
+    for (auto [x0, y0, w, h] : trozos) tr.dibujar(t, im.trozo(x0, y0, w, h));
   return im;
 }
 

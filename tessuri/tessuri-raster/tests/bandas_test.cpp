@@ -97,6 +97,36 @@ TEST(Bandas, SameBytesAsTheOneThreadReplay) {
     EXPECT_LE(peor_diferencia(s, W, H, bandas), tolerancia) << bandas << " bandas";
 }
 
+// Thin round-capped wires (0.3 to 3 device pixels, drawn by the thin-stroke
+// rasteriser) under a rotating similarity, some semi-transparent, some
+// inside a clipped layer, crossing every band edge.
+TEST(Bandas, ThinWiresUnderARotationGiveTheSameBytes) {
+  const uint32_t W = 320, H = 240;
+  std::mt19937 g(7);
+  std::uniform_real_distribution<double> x(-40, W + 40), y(-40, H + 40), u(0, 1);
+  const double escala = 1.25;
+  const Affine xf = Affine::translate(W / 2.0, H / 2.0) * Affine::rotate(0.43) * Affine::scale(escala) *
+                    Affine::translate(-(W / 2.0), -(H / 2.0));
+  Scene s;
+  auto cables = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      BezPath p;
+      Point a{x(g), y(g)}, b{x(g), y(g)};
+      p.move_to(a);
+      p.curve_to({a.x + 70, a.y}, {b.x - 70, b.y}, b);
+      Stroke st;
+      st.width = (0.3 + 2.7 * u(g)) / escala;
+      const float alfa = i % 3 ? 1.0f : float(0.3 + 0.6 * u(g));
+      s.stroke(st, xf, Color{float(u(g)), float(u(g)), float(u(g)), alfa}, std::nullopt, p);
+    }
+  };
+  cables(150);
+  s.push_layer({}, 1.0f, Affine{}, Rect{31, 47, 277, 203});
+  cables(150);
+  s.pop_layer();
+  for (uint32_t bandas : {2u, 3u, 5u, 8u}) EXPECT_EQ(peor_diferencia(s, W, H, bandas), 0) << bandas << " bandas";
+}
+
 std::vector<uint8_t> leer(const char* ruta) {
   std::ifstream f(ruta, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};

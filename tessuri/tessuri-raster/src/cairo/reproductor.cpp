@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "cairo/mezcla.hpp"
@@ -848,13 +847,7 @@ std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encodin
   std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
   auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };
   recursos_.empezar_reproduccion();
-  {
-    std::vector<std::jthread> hilos;
-    hilos.reserve(n - 1);
-    for (uint32_t k = 1; k < n; ++k)
-      hilos.emplace_back([&, k] { estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_); });
-    estados[0] = reproducir_banda(enc, destino, fila(0), fila(1), recursos_);
-  }
+  obreros_.correr(n, [&](uint32_t k) { estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_); });
   recursos_.terminar_reproduccion();
   cairo_surface_mark_dirty(destino);
   for (cairo_status_t st : estados)

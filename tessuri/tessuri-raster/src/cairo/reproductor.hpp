@@ -9,6 +9,7 @@
 #include <expected>
 #include <string>
 
+#include "cairo/obreros.hpp"
 #include "cairo/recursos.hpp"
 #include "tessuri_raster/codificacion.hpp"
 
@@ -21,14 +22,15 @@ class Reproductor {
   // error is Cairo's own text, should it fail.
   std::expected<void, std::string> reproducir(const Encoding& enc, cairo_surface_t* destino);
   // The same replay cut into `bandas` horizontal bands of `destino`, each
-  // drawn on a thread of its own through its own Cairo context on a view of
-  // the same rows, all joined before this returns. One band is the plain
-  // replay.
+  // drawn on a thread of its own (the threads are kept for the next replay)
+  // through its own Cairo context on a view of the same rows, all done
+  // before this returns. One band is the plain replay.
   std::expected<void, std::string> reproducir_en_bandas(const Encoding& enc, cairo_surface_t* destino,
                                                         uint32_t bandas);
 
  private:
   Recursos recursos_;
+  Obreros obreros_;
 };
 
 }  // namespace tessuri_raster::cairo

@@ -160,7 +160,7 @@ void TrazoFino::pintar(float r, float g, float b, float a) {
     const double r = std::sqrt(ex * ex + ey * ey);
     v = (r > 0 ? perfil(ex / r, ey / r) : perfil(1, 0)).franja(r, medio_);
   }
-  return v <= 0 ? 0 : uint32_t(std::min(v, 1.0) * 255.0 + 0.5);
+  return byte(v);
 }
 
 namespace {
@@ -192,10 +192,15 @@ inline uint32_t sobre(uint32_t d, uint32_t c, uint32_t s) {
     const double xc = t.ax + (yc - t.ay) * t.pendiente, e = R * std::abs(t.pendiente);
     xa = std::max(xa, xc - e), xb = std::min(xb, xc + e);
   }
-  // Bounded in doubles first, so that they fit an int.
+  return columnas_entre(xa - R - 0.5, xb + R - 0.5);
+}
+
+// The lamina's columns c with a ≤ c ≤ b, bounded in doubles first so that
+// they fit an int.
+std::pair<int, int> TrazoFino::columnas_entre(double a, double b) const {
   const double lo = lamina_.x0 - 1.0, hi = lamina_.x0 + lamina_.ancho + 0.0;
-  return {std::max(lamina_.x0, arriba(std::min(std::max(xa - R - 0.5, lo), hi))),
-          std::min(lamina_.x0 + lamina_.ancho - 1, abajo(std::min(std::max(xb + R - 0.5, lo), hi)))};
+  return {std::max(lamina_.x0, arriba(std::min(std::max(a, lo), hi))),
+          std::min(lamina_.x0 + lamina_.ancho - 1, abajo(std::min(std::max(b, lo), hi)))};
 }
 
 // One row: each pixel gets the largest coverage any active piece gives it
@@ -228,14 +233,11 @@ void TrazoFino::fila(int y, uint32_t color) {
       const double la = a_lo_largo(ra), lb = a_lo_largo(rb);
       if (std::min(la, lb) >= 0 && std::max(la, lb) <= t.largo) {
         const auto [fa, fb] = cruce(medio_ + t.perfil.borde);
-        const double lo = lamina_.x0 - 1.0, hi = lamina_.x0 + lamina_.ancho + 0.0;
-        const int c0 = std::max(x0, arriba(std::min(std::max(fa, lo), hi)));
-        const int c1 = std::min(x0 + lamina_.ancho - 1, abajo(std::min(std::max(fb, lo), hi)));
+        const auto [c0, c1] = columnas_entre(fa, fb);
         double perp = (c0 + 0.5 - t.ax) * t.uy - py * t.ux;
-        for (int c = c0; c <= c1; ++c, perp += t.uy) {
-          const double v = t.perfil.franja(perp, medio_);
-          if (v > 0) destino[c - x0] = sobre(destino[c - x0], uint32_t(std::min(v, 1.0) * 255.0 + 0.5), color);
-        }
+        for (int c = c0; c <= c1; ++c, perp += t.uy)
+          if (const uint32_t q = byte(t.perfil.franja(perp, medio_)))
+            destino[c - x0] = sobre(destino[c - x0], q, color);
         return;
       }
     }

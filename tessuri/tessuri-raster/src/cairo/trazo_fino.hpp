@@ -88,6 +88,7 @@ class TrazoFino {
   void fila(int y, uint32_t color);
   uint32_t cobertura(const Tramo& t, double px, double py, double along, double perp) const;
   std::pair<int, int> columnas(const Tramo& t, double yc) const;
+  std::pair<int, int> columnas_entre(double a, double b) const;
 
   Lamina lamina_;
   double medio_ = 0;    // half the width

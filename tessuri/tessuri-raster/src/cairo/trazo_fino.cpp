@@ -17,6 +17,15 @@ int arriba(double v) {
   return i + (v > i);
 }
 
+// The squared distance from p to the segment from a to b.
+double distancia2_al_segmento(Point p, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, px = p.x - a.x, py = p.y - a.y;
+  const double largo2 = dx * dx + dy * dy;
+  const double u = largo2 > 0 ? std::clamp((px * dx + py * dy) / largo2, 0.0, 1.0) : 0.0;
+  const double ex = px - u * dx, ey = py - u * dy;
+  return ex * ex + ey * ey;
+}
+
 uint32_t byte(double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
 }  // namespace
@@ -74,6 +83,17 @@ void TrazoFino::tramo(Point a, Point b) {
   t.pendiente = t.dy != 0 ? t.dx / t.dy : 0.0;
   t.inv_uy = t.uy != 0 ? 1 / t.uy : 0.0;
   t.perfil = perfil(t.uy, t.ux);
+  // A row centre yc meets the line (yc − ay) / uy along it; the row's pixel
+  // centres within reach of the line lie up to reach · |ux / uy| either side
+  // of that.
+  t.recto_desde = INFINITY, t.recto_hasta = -INFINITY;
+  if (t.uy != 0) {
+    const double lado = alcance_ * std::abs(t.ux * t.inv_uy);
+    if (2 * lado <= t.largo) {
+      const double ya = t.ay + lado * t.uy, yb = t.ay + (t.largo - lado) * t.uy;
+      t.recto_desde = std::min(ya, yb), t.recto_hasta = std::max(ya, yb);
+    }
+  }
   tramos_.push_back(t);
 }
 
@@ -86,10 +106,13 @@ void TrazoFino::aplanar(Point a, Point b, Point c, Point d, int profundidad) {
   const double y0 = std::min({a.y, b.y, c.y, d.y}) - alcance_, y1 = std::max({a.y, b.y, c.y, d.y}) + alcance_;
   if (x1 < lamina_.x0 || x0 > lamina_.x0 + lamina_.ancho || y1 < lamina_.y0 || y0 > lamina_.y0 + lamina_.alto)
     return;
-  // 16 × the squared distance bound of the control points from the chord.
-  const double ux = 3 * b.x - 2 * a.x - d.x, uy = 3 * b.y - 2 * a.y - d.y;
-  const double vx = 3 * c.x - a.x - 2 * d.x, vy = 3 * c.y - a.y - 2 * d.y;
-  if (std::max(ux * ux, vx * vx) + std::max(uy * uy, vy * vy) <= 16 * TOLERANCIA * TOLERANCIA ||
+  // Flat enough once both control points lie within the tolerance of the
+  // chord itself (the curve lies in their hull). A bound on the distance
+  // from the chord's even parametrisation would keep splitting the wires,
+  // whose control points sit level with their ends, long after they are
+  // straight.
+  const double tolerancia2 = TOLERANCIA * TOLERANCIA;
+  if ((distancia2_al_segmento(b, a, d) <= tolerancia2 && distancia2_al_segmento(c, a, d) <= tolerancia2) ||
       profundidad >= 16) {
     tramo(a, d);
     return;
@@ -140,6 +163,20 @@ void TrazoFino::pintar(float r, float g, float b, float a) {
       if (siguiente == tramos_.size()) break;
       y = std::max(y, fila_desde(tramos_[siguiente].y_min) - 1);
       continue;
+    }
+    if (activos_.size() == 1) {
+      // Most rows cross one piece away from its ends: those go straight
+      // through, until the pieces within reach change or an end comes near.
+      const Tramo& t = tramos_[activos_[0]];
+      const int desde = y;
+      for (double yc = y + 0.5; y <= ultima && yc < entra && yc <= sale && yc >= t.recto_desde &&
+                                yc <= t.recto_hasta;
+           ++y, yc += 1)
+        fila_recta(t, y, color);
+      if (y > desde) {
+        --y;
+        continue;
+      }
     }
     fila(y, color);
   }
@@ -203,6 +240,21 @@ std::pair<int, int> TrazoFino::columnas_entre(double a, double b) const {
           std::min(lamina_.x0 + lamina_.ancho - 1, abajo(std::min(std::max(b, lo), hi)))};
 }
 
+// A row that crosses piece t away from its ends, the only piece within
+// reach: every pixel within reach lies beside it, and only the columns the
+// strip itself covers (those within half the width and the square's half
+// span across the piece) get anything.
+void TrazoFino::fila_recta(const Tramo& t, int y, uint32_t color) {
+  auto* destino = reinterpret_cast<uint32_t*>(lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride));
+  const double xc = t.ax + (y + 0.5 - t.ay) * t.pendiente;  // where the line crosses the row's centre
+  const double lado = (medio_ + t.perfil.borde) * std::abs(t.inv_uy);
+  const auto [c0, c1] = columnas_entre(xc - lado - 0.5, xc + lado - 0.5);
+  double perp = (c0 + 0.5 - xc) * t.uy;
+  for (int c = c0; c <= c1; ++c, perp += t.uy)
+    if (const uint32_t q = byte(t.perfil.franja(perp, medio_)))
+      destino[c - lamina_.x0] = sobre(destino[c - lamina_.x0], q, color);
+}
+
 // One row: each pixel gets the largest coverage any active piece gives it
 // (a piece and the next overlap about their joint), composited once.
 void TrazoFino::fila(int y, uint32_t color) {
@@ -216,31 +268,8 @@ void TrazoFino::fila(int y, uint32_t color) {
     for (int c = c0; c <= c1; ++c, px += 1, along += t.ux, perp += t.uy)
       if (const uint32_t q = cobertura(t, px, py, along, perp)) hacer(c - x0, q);
   };
-  if (activos_.size() == 1) {  // most rows: composite as the coverage comes
+  if (activos_.size() == 1) {  // near a piece's end: composite as the coverage comes
     const Tramo& t = tramos_[activos_[0]];
-    if (t.uy != 0) {
-      // Where the row crosses the piece away from its ends, every pixel
-      // within reach lies beside it: only the columns the strip itself
-      // covers (those within half the width and the square's half span
-      // across the piece) get anything, and no end needs looking at.
-      const double py = yc - t.ay;
-      auto cruce = [&](double m) {  // columns whose centres lie within m of the line
-        const double a = (py * t.ux - m) * t.inv_uy + t.ax - 0.5, b = (py * t.ux + m) * t.inv_uy + t.ax - 0.5;
-        return std::pair{std::min(a, b), std::max(a, b)};
-      };
-      auto a_lo_largo = [&](double c) { return (c + 0.5 - t.ax) * t.ux + py * t.uy; };
-      const auto [ra, rb] = cruce(alcance_);
-      const double la = a_lo_largo(ra), lb = a_lo_largo(rb);
-      if (std::min(la, lb) >= 0 && std::max(la, lb) <= t.largo) {
-        const auto [fa, fb] = cruce(medio_ + t.perfil.borde);
-        const auto [c0, c1] = columnas_entre(fa, fb);
-        double perp = (c0 + 0.5 - t.ax) * t.uy - py * t.ux;
-        for (int c = c0; c <= c1; ++c, perp += t.uy)
-          if (const uint32_t q = byte(t.perfil.franja(perp, medio_)))
-            destino[c - x0] = sobre(destino[c - x0], q, color);
-        return;
-      }
-    }
     const auto [c0, c1] = columnas(t, yc);
     recorrer(t, c0, c1, [&](int i, uint32_t q) { destino[i] = sobre(destino[i], q, color); });
     return;

@@ -81,11 +81,15 @@ class TrazoFino {
     double pendiente;       // dx / dy, 0 when horizontal
     double inv_uy;          // 1 / uy, 0 when horizontal
     double x_min, x_max, y_min, y_max;
+    // The row centres whose pixels within reach all lie beside the piece,
+    // none past its ends (empty when the reach spans it).
+    double recto_desde, recto_hasta;
     Perfil perfil;  // across the piece
   };
   void tramo(Point a, Point b);
   void aplanar(Point a, Point b, Point c, Point d, int profundidad);
   void fila(int y, uint32_t color);
+  void fila_recta(const Tramo& t, int y, uint32_t color);
   uint32_t cobertura(const Tramo& t, double px, double py, double along, double perp) const;
   std::pair<int, int> columnas(const Tramo& t, double yc) const;
   std::pair<int, int> columnas_entre(double a, double b) const;

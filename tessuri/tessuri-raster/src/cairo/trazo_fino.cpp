@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessuri_raster::cairo {
 namespace {
 
@@ -167,12 +171,8 @@ void TrazoFino::pintar(float r, float g, float b, float a) {
     if (activos_.size() == 1) {
       // Most rows cross one piece away from its ends: those go straight
       // through, until the pieces within reach change or an end comes near.
-      const Tramo& t = tramos_[activos_[0]];
       const int desde = y;
-      for (double yc = y + 0.5; y <= ultima && yc < entra && yc <= sale && yc >= t.recto_desde &&
-                                yc <= t.recto_hasta;
-           ++y, yc += 1)
-        fila_recta(t, y, color);
+      y = filas_rectas(tramos_[activos_[0]], y, ultima, entra, sale, color);
       if (y > desde) {
         --y;
         continue;
@@ -217,6 +217,54 @@ inline uint32_t sobre(uint32_t d, uint32_t c, uint32_t s) {
   return fuente + mul4(d, 255 - (fuente >> 24));
 }
 
+#if defined(__SSE2__)
+// Perfil::franja and byte for two pixels at once, the same operations in
+// the same order, so the bytes are the ones the scalar steps give.
+struct PerfilPar {
+  __m128d cero, uno, b, b2, borde, llano, dos_llanos, inv_2ab, inv_a, medio, menos_medio;
+  PerfilPar(const TrazoFino::Perfil& p, double m)
+      : cero(_mm_setzero_pd()), uno(_mm_set1_pd(1.0)), b(_mm_set1_pd(p.b)), b2(_mm_set1_pd(p.b * p.b)),
+        borde(_mm_set1_pd(p.borde)), llano(_mm_set1_pd(p.llano)), dos_llanos(_mm_set1_pd(2 * p.llano)),
+        inv_2ab(_mm_set1_pd(p.inv_2ab)), inv_a(_mm_set1_pd(p.inv_a)), medio(_mm_set1_pd(m)),
+        menos_medio(_mm_set1_pd(-m)) {}
+  __m128d entre(__m128d v, __m128d hasta) const { return _mm_min_pd(_mm_max_pd(v, cero), hasta); }
+  __m128d hasta(__m128d s) const {
+    const __m128d sube = entre(_mm_add_pd(s, borde), b), llano_hasta = entre(_mm_add_pd(s, llano), dos_llanos),
+                  baja = _mm_sub_pd(b, entre(_mm_sub_pd(s, llano), b));
+    const __m128d area = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(sube, sube), b2), _mm_mul_pd(baja, baja));
+    return _mm_add_pd(_mm_mul_pd(area, inv_2ab), _mm_mul_pd(llano_hasta, inv_a));
+  }
+  // The two coverages, 0 to 255, in the low two words.
+  __m128i bytes(double d0, double d1) const {
+    const __m128d d = _mm_set_pd(d1, d0);
+    const __m128d v = _mm_sub_pd(hasta(_mm_sub_pd(medio, d)), hasta(_mm_sub_pd(menos_medio, d)));
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(entre(v, uno), _mm_set1_pd(255.0)), _mm_set1_pd(0.5)));
+  }
+};
+
+// sobre for the pixel at p and, when `los_dos`, the one after it; the
+// coverages are the low two words of q.
+inline void par_sobre(uint32_t* p, bool los_dos, __m128i q, uint32_t color) {
+  const __m128i cero = _mm_setzero_si128();
+  // Each pixel's coverage in its four 16-bit lanes.
+  const __m128i q16 = _mm_shufflelo_epi16(_mm_shufflehi_epi16(_mm_unpacklo_epi32(q, q), 0), 0);
+  const __m128i fuente_en = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), cero);
+  auto por = [&](__m128i w, __m128i k) {  // w × k / 255, rounded, as mul4
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(w, k), _mm_set1_epi16(0x80));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  const __m128i fuente = por(fuente_en, q16);
+  const __m128i alfa = _mm_shufflelo_epi16(_mm_shufflehi_epi16(fuente, 0xff), 0xff);
+  const __m128i resto = _mm_sub_epi16(_mm_set1_epi16(255), alfa);
+  const __m128i d = los_dos ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)) : _mm_cvtsi32_si128(int(*p));
+  const __m128i r = _mm_packus_epi16(_mm_add_epi16(fuente, por(_mm_unpacklo_epi8(d, cero), resto)), cero);
+  if (los_dos)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), r);
+  else
+    *p = uint32_t(_mm_cvtsi128_si32(r));
+}
+#endif
+
 }  // namespace
 
 // The columns whose centres can lie within reach of piece t in the row
@@ -234,25 +282,49 @@ inline uint32_t sobre(uint32_t d, uint32_t c, uint32_t s) {
 
 // The lamina's columns c with a ≤ c ≤ b, bounded in doubles first so that
 // they fit an int.
-std::pair<int, int> TrazoFino::columnas_entre(double a, double b) const {
+[[gnu::always_inline]] inline std::pair<int, int> TrazoFino::columnas_entre(double a, double b) const {
   const double lo = lamina_.x0 - 1.0, hi = lamina_.x0 + lamina_.ancho + 0.0;
   return {std::max(lamina_.x0, arriba(std::min(std::max(a, lo), hi))),
           std::min(lamina_.x0 + lamina_.ancho - 1, abajo(std::min(std::max(b, lo), hi)))};
 }
 
-// A row that crosses piece t away from its ends, the only piece within
-// reach: every pixel within reach lies beside it, and only the columns the
-// strip itself covers (those within half the width and the square's half
-// span across the piece) get anything.
-void TrazoFino::fila_recta(const Tramo& t, int y, uint32_t color) {
-  auto* destino = reinterpret_cast<uint32_t*>(lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride));
-  const double xc = t.ax + (y + 0.5 - t.ay) * t.pendiente;  // where the line crosses the row's centre
-  const double lado = (medio_ + t.perfil.borde) * std::abs(t.inv_uy);
-  const auto [c0, c1] = columnas_entre(xc - lado - 0.5, xc + lado - 0.5);
-  double perp = (c0 + 0.5 - xc) * t.uy;
-  for (int c = c0; c <= c1; ++c, perp += t.uy)
-    if (const uint32_t q = byte(t.perfil.franja(perp, medio_)))
-      destino[c - lamina_.x0] = sobre(destino[c - lamina_.x0], q, color);
+// Rows from y on that cross piece t away from its ends, while it is the
+// only piece within reach (row centres before `entra` and up to `sale`):
+// every pixel within reach lies beside it, and only the columns the strip
+// itself covers (those within half the width and the square's half span
+// across the piece) get anything. Returns the first row not drawn.
+int TrazoFino::filas_rectas(const Tramo& t, int y, int ultima, double entra, double sale, uint32_t color) {
+  if (y + 0.5 < t.recto_desde) return y;
+  // The first row whose centre reaches `entra`, passes `sale` or the
+  // piece's last straight row, or lies past the last row.
+  const double tope = std::min(sale, t.recto_hasta);
+  const int fin = int(std::max(double(y), std::min({double(ultima) + 1, std::ceil(entra - 0.5),
+                                                    std::floor(tope - 0.5) + 1})));
+  const double lado = (medio_ + t.perfil.borde) * std::abs(t.inv_uy), medio = medio_;
+#if defined(__SSE2__)
+  const PerfilPar perfil(t.perfil, medio);
+#else
+  const Perfil perfil = t.perfil;
+#endif
+  const int x0 = lamina_.x0;
+  uint8_t* datos = lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride);
+  for (; y < fin; ++y, datos += lamina_.stride) {
+    auto* destino = reinterpret_cast<uint32_t*>(datos);
+    const double xc = t.ax + (y + 0.5 - t.ay) * t.pendiente;  // where the line crosses the row's centre
+    const auto [c0, c1] = columnas_entre(xc - lado - 0.5, xc + lado - 0.5);
+    double perp = (c0 + 0.5 - xc) * t.uy;
+#if defined(__SSE2__)
+    for (int c = c0; c <= c1; c += 2) {
+      const double siguiente = perp + t.uy;
+      par_sobre(destino + (c - x0), c < c1, perfil.bytes(perp, siguiente), color);
+      perp = siguiente + t.uy;
+    }
+#else
+    for (int c = c0; c <= c1; ++c, perp += t.uy)
+      if (const uint32_t q = byte(perfil.franja(perp, medio))) destino[c - x0] = sobre(destino[c - x0], q, color);
+#endif
+  }
+  return y;
 }
 
 // One row: each pixel gets the largest coverage any active piece gives it

@@ -56,7 +56,6 @@ class TrazoFino {
   // premultiplied) colour r, g, b, a, and forgets it.
   void pintar(float r, float g, float b, float a);
 
- private:
   // How much of a pixel's square lies on one side of a line, for one
   // direction of the line's normal.
   struct Perfil {
@@ -73,6 +72,8 @@ class TrazoFino {
     // How much of it lies within `medio` of a line at distance d.
     double franja(double d, double medio) const { return hasta(medio - d) - hasta(-medio - d); }
   };
+
+ private:
   static Perfil perfil(double nx, double ny);
 
   struct Tramo {
@@ -89,7 +90,7 @@ class TrazoFino {
   void tramo(Point a, Point b);
   void aplanar(Point a, Point b, Point c, Point d, int profundidad);
   void fila(int y, uint32_t color);
-  void fila_recta(const Tramo& t, int y, uint32_t color);
+  int filas_rectas(const Tramo& t, int y, int ultima, double entra, double sale, uint32_t color);
   uint32_t cobertura(const Tramo& t, double px, double py, double along, double perp) const;
   std::pair<int, int> columnas(const Tramo& t, double yc) const;
   std::pair<int, int> columnas_entre(double a, double b) const;

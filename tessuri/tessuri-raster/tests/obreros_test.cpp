@@ -56,5 +56,48 @@ TEST(Obreros, OneItemRunsOnTheCallingThread) {
   o.correr(0, [&](uint32_t) { ADD_FAILURE() << "no items, nothing runs"; });
 }
 
+TEST(Obreros, ThreadsWithNoItemLeftHelpWithAShareOut) {
+  Obreros o;
+  for (int ronda = 0; ronda < 20; ++ronda) {
+    // Item 0 shares out eight pieces, each waiting for four to run at once:
+    // only the three threads whose items are done can make up the four.
+    std::vector<std::atomic<int>> veces(8);
+    std::atomic<int> dentro{0};
+    std::atomic<bool> juntos{true};
+    std::mutex m;
+    std::set<std::thread::id> hilos;
+    o.correr(4, [&](uint32_t k) {
+      if (k != 0) return;
+      o.repartir(8, [&](uint32_t j) {
+        veces[j]++;
+        if (j < 4) {
+          ++dentro;
+          const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (dentro.load() < 4 && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
+          if (dentro.load() < 4) juntos = false;
+        }
+        std::lock_guard l(m);
+        hilos.insert(std::this_thread::get_id());
+      });
+      // Every piece has run by the time repartir returns.
+      for (uint32_t j = 0; j < 8; ++j) EXPECT_EQ(veces[j].load(), 1) << "piece " << j << ", round " << ronda;
+    });
+    EXPECT_TRUE(juntos.load()) << "round " << ronda;
+    EXPECT_EQ(hilos.size(), 4u) << "round " << ronda;
+  }
+}
+
+TEST(Obreros, SeveralItemsShareOutAtOnce) {
+  Obreros o;
+  std::vector<std::atomic<int>> veces(8 * 50);
+  for (int ronda = 0; ronda < 10; ++ronda) {
+    for (auto& v : veces) v = 0;
+    o.correr(8, [&](uint32_t k) {
+      o.repartir(50, [&](uint32_t j) { veces[k * 50 + j]++; });
+      for (uint32_t j = 0; j < 50; ++j) EXPECT_EQ(veces[k * 50 + j].load(), 1) << "item " << k << " piece " << j;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace tessuri_raster::cairo

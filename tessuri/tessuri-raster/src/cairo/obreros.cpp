@@ -1,5 +1,7 @@
 #include "cairo/obreros.hpp"
 
+#include <algorithm>
+
 namespace tessuri_raster::cairo {
 
 Obreros::~Obreros() {
@@ -13,17 +15,18 @@ Obreros::~Obreros() {
 
 void Obreros::correr(uint32_t n, const std::function<void(uint32_t)>& trabajo) {
   if (n == 0) return;
+  uint64_t ronda;
   {
     std::lock_guard l(m_);
     while (hilos_.size() + 1 < n) hilos_.emplace_back([this] { esperar_rondas(); });
     trabajo_ = &trabajo;
     n_ = n, siguiente_ = 0, faltan_ = n;
-    ++ronda_;
+    ronda = ++ronda_;
   }
   hay_ronda_.notify_all();
   tomar();
   std::unique_lock l(m_);
-  ronda_hecha_.wait(l, [&] { return faltan_ == 0; });
+  ayudar(l, ronda);
   trabajo_ = nullptr;
 }
 
@@ -37,6 +40,8 @@ void Obreros::esperar_rondas() {
       vista = ronda_;
     }
     tomar();
+    std::unique_lock l(m_);
+    ayudar(l, vista);
   }
 }
 
@@ -56,8 +61,44 @@ void Obreros::tomar() {
       std::lock_guard l(m_);
       ultimo = --faltan_ == 0;
     }
-    if (ultimo) ronda_hecha_.notify_all();
+    if (ultimo) cambio_.notify_all();
   }
+}
+
+void Obreros::ayudar(std::unique_lock<std::mutex>& l, uint64_t ronda) {
+  while (ronda_ == ronda && faltan_ > 0)
+    if (!una_pieza(l)) cambio_.wait(l);
+}
+
+bool Obreros::una_pieza(std::unique_lock<std::mutex>& l) {
+  if (repartos_.empty()) return false;
+  Reparto* r = repartos_.front();
+  const uint32_t j = r->siguiente++;
+  if (r->siguiente == r->n) repartos_.erase(repartos_.begin());
+  l.unlock();
+  (*r->trabajo)(j);
+  l.lock();
+  if (--r->faltan == 0) cambio_.notify_all();
+  return true;
+}
+
+void Obreros::repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo) {
+  if (n == 0) return;
+  Reparto r{&trabajo, n, 0, n};
+  std::unique_lock l(m_);
+  repartos_.push_back(&r);
+  cambio_.notify_all();
+  // The caller runs its own pieces first, then others' while it waits.
+  while (r.siguiente < r.n) {
+    const uint32_t j = r.siguiente++;
+    if (r.siguiente == r.n) std::erase(repartos_, &r);
+    l.unlock();
+    trabajo(j);
+    l.lock();
+    --r.faltan;
+  }
+  while (r.faltan > 0)
+    if (!una_pieza(l)) cambio_.wait(l);
 }
 
 }  // namespace tessuri_raster::cairo

@@ -3,8 +3,16 @@
 // threads every frame put the last band's start about half a millisecond
 // after the first's, on frames of 7 ms.
 //
+// A band may share out part of its work (the rows of its wires) while it
+// runs: the threads whose bands are done take those pieces, so one busy
+// band no longer holds up the frame.
+//
 //   Obreros o;
-//   o.correr(8, [&](uint32_t k) { banda(k); });  // k = 0 … 7, all done on return
+//   o.correr(8, [&](uint32_t k) {                 // k = 0 … 7, all done on return
+//     ...
+//     o.repartir(9, [&](uint32_t j) { filas(k, j); });  // j = 0 … 8, all done on return
+//     ...
+//   });
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -26,16 +34,35 @@ class Obreros {
   // called from inside trabajo, nor from two threads at once.
   void correr(uint32_t n, const std::function<void(uint32_t)>& trabajo);
 
+  // From inside an item of `correr`: runs trabajo(j) for every j in
+  // [0, n), the calling thread taking part, helped by the round's threads
+  // that have no item left; returns once every j has run. Not to be called
+  // from inside trabajo.
+  void repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo);
+
  private:
+  struct Reparto {
+    const std::function<void(uint32_t)>* trabajo;
+    uint32_t n, siguiente = 0, faltan;
+  };
+
   void esperar_rondas();
   void tomar();  // runs items of the current round until none is left; called with m_ unlocked
+  // Runs pieces of any open share-out until round `ronda` has no item
+  // running; called with m_ locked through l.
+  void ayudar(std::unique_lock<std::mutex>& l, uint64_t ronda);
+  // Takes and runs one piece of an open share-out, if there is one.
+  bool una_pieza(std::unique_lock<std::mutex>& l);
 
   std::mutex m_;
-  std::condition_variable hay_ronda_, ronda_hecha_;
+  // Every change the waiting threads look for: a round, a share-out, a
+  // share-out or a round finished.
+  std::condition_variable hay_ronda_, cambio_;
   std::vector<std::thread> hilos_;
   const std::function<void(uint32_t)>* trabajo_ = nullptr;
   uint32_t n_ = 0, siguiente_ = 0, faltan_ = 0;
   uint64_t ronda_ = 0;
+  std::vector<Reparto*> repartos_;  // share-outs with pieces still to run
   bool salir_ = false;
 };
 

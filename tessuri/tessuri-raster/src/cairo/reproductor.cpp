@@ -136,8 +136,9 @@ double estiramiento(const Affine& t) {
 
 class Paseo {
  public:
-  Paseo(const Encoding& e, cairo_t* cr, Recursos& r, std::optional<Filas> filas = std::nullopt)
-      : e_(e), cr_(cr), rec_(r), filas_(filas) {}
+  Paseo(const Encoding& e, cairo_t* cr, Recursos& r, std::optional<Filas> filas = std::nullopt,
+        Obreros* obreros = nullptr)
+      : e_(e), cr_(cr), rec_(r), filas_(filas), obreros_(obreros) {}
   ~Paseo() {
     for (cairo_font_options_t* o : opciones_)
       if (o) cairo_font_options_destroy(o);
@@ -150,19 +151,21 @@ class Paseo {
     for (size_t k = 0; k < e_.draw_tags.size(); ++k) {
       uint32_t tag = e_.draw_tags[k];
       if (gr_ < runs.size() && runs[gr_].stream_offsets.draw_tags == k) {
+        dibujar_corrida();
         glifos(runs[gr_++], tag);
       } else {
         leer_path();
         switch (tag) {
-          case draw_tag::BEGIN_CLIP: abrir_capa(); break;
-          case draw_tag::END_CLIP: cerrar_capa(); break;
-          case draw_tag::BLUR_RECT: sombra(); break;
+          case draw_tag::BEGIN_CLIP: dibujar_corrida(), abrir_capa(); break;
+          case draw_tag::END_CLIP: dibujar_corrida(), cerrar_capa(); break;
+          case draw_tag::BLUR_RECT: dibujar_corrida(), sombra(); break;
           case draw_tag::NOP: cairo_new_path(cr_); break;
           default: pintar(tag); break;
         }
       }
       dd_ += draw_tag::palabras(tag);
     }
+    dibujar_corrida();
     while (!capas_.empty()) cerrar_capa();
   }
 
@@ -476,7 +479,8 @@ class Paseo {
       cairo_new_path(cr_);
       return;
     }
-    if (tag == draw_tag::COLOR && es_fino() && pintar_fino()) return;
+    if (tag == draw_tag::COLOR && es_fino() && guardar_fino()) return;
+    dibujar_corrida();
     a_cairo();
     if (tag == draw_tag::COLOR && (!style_.es_stroke() || style_.start_cap() == style_.end_cap())) {
       pintar_color();
@@ -544,24 +548,29 @@ class Paseo {
     return std::abs(double(style_.width())) * std::sqrt(std::abs(geometria_.determinante()));
   }
 
-  // The thin stroke just read, drawn by TrazoFino into the image Cairo draws
-  // into now (the band's, or an open layer's group, whose bounds are the
-  // layer's pixel-aligned clip). False, with nothing drawn, for anything but
-  // an ARGB32 image at whole-pixel offsets: Cairo draws it then.
-  bool pintar_fino() {
+  // The thin stroke just read, kept for TrazoFino to draw into the image
+  // Cairo draws into now (the band's, or an open layer's group, whose bounds
+  // are the layer's pixel-aligned clip) with the thin strokes that follow
+  // it. False, with nothing kept, for anything but an ARGB32 image at
+  // whole-pixel offsets: Cairo draws it then.
+  bool guardar_fino() {
     cairo_surface_t* s = cairo_get_group_target(cr_);
-    double ox = 0, oy = 0, sx = 1, sy = 1;
-    cairo_surface_get_device_offset(s, &ox, &oy);
-    cairo_surface_get_device_scale(s, &sx, &sy);
-    if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || ox != std::floor(ox) ||
-        oy != std::floor(oy) || sx != 1 || sy != 1 || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
-      return false;
-    cairo_surface_flush(s);
-    if (!cairo_image_surface_get_data(s)) return false;
-    trazo_.empezar(ancho_en_el_dispositivo(),
-                   Lamina{cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), -int(ox), -int(oy),
-                          cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+    if (s != corrida_en_) {
+      dibujar_corrida();
+      double ox = 0, oy = 0, sx = 1, sy = 1;
+      cairo_surface_get_device_offset(s, &ox, &oy);
+      cairo_surface_get_device_scale(s, &sx, &sy);
+      if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE ||
+          cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || ox != std::floor(ox) ||
+          oy != std::floor(oy) || sx != 1 || sy != 1 || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+        return false;
+      cairo_surface_flush(s);
+      if (!cairo_image_surface_get_data(s)) return false;
+      corrida_.empezar(Lamina{cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), -int(ox),
+                              -int(oy), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+      corrida_en_ = s;
+    }
+    trazo_.empezar(ancho_en_el_dispositivo(), corrida_);
     const Affine& g = geometria_;
     for (const PathEl& el : elementos_) {
       const auto& p = el.p;
@@ -573,10 +582,31 @@ class Paseo {
         case PathEl::Kind::QuadTo: break;
       }
     }
-    trazo_.pintar(fw(dd_), fw(dd_ + 1), fw(dd_ + 2), fw(dd_ + 3));
-    cairo_surface_mark_dirty(s);
+    trazo_.terminar(fw(dd_), fw(dd_ + 1), fw(dd_ + 2), fw(dd_ + 3));
     return true;
   }
+
+  // Draws the thin strokes kept, before anything else touches their image.
+  // A band shares out their rows, a strip at a time, among the threads
+  // whose bands are done; what a pixel gets does not depend on the split.
+  void dibujar_corrida() {
+    if (!corrida_en_) return;
+    const Lamina& l = corrida_.lamina();
+    const int tiras = std::max(1, l.alto / FILAS_POR_TIRA);
+    if (obreros_ && tiras > 1 && corrida_.piezas() >= PIEZAS_PARA_REPARTIR)
+      obreros_->repartir(uint32_t(tiras), [&](uint32_t k) {
+        corrida_.dibujar(l.y0 + int(int64_t(l.alto) * k / tiras), l.y0 + int(int64_t(l.alto) * (k + 1) / tiras));
+      });
+    else
+      corrida_.dibujar(l.y0, l.y0 + l.alto);
+    cairo_surface_mark_dirty(corrida_en_);
+    corrida_en_ = nullptr;
+  }
+  // Strips of about 12 rows cost no more to draw than whole bands of 100
+  // and let the idle threads even out the bands.
+  static constexpr int FILAS_POR_TIRA = 12;
+  // Fewer pieces than this are drawn by the band alone.
+  static constexpr size_t PIEZAS_PARA_REPARTIR = 256;
 
   // Different start and end caps: the stroke with butt caps and each open
   // subpath's two caps, united in an alpha mask that the brush paints
@@ -793,7 +823,10 @@ class Paseo {
   Affine geometria_{}, pincel_{};
   bool geo_ok_ = true, puntos_ok_ = true, valido_ = true;
   std::vector<PathEl> elementos_;  // the path just read, in its own space
+  Obreros* obreros_;  // the band threads, to share out work; none for the one-thread replay
   TrazoFino trazo_;
+  Corrida corrida_;                       // thin strokes kept, not yet drawn
+  cairo_surface_t* corrida_en_ = nullptr;  // the image they go into, while some are kept
   std::vector<Subpath> subpaths_;
   std::vector<Capa> capas_;
   std::vector<cairo_glyph_t> glifos_;
@@ -819,7 +852,7 @@ namespace {
 // own, shifted so that the scene's device coordinates still land on the same
 // pixels. Whole-pixel shifts keep every coverage the same as the full replay.
 cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, int y0, int y1,
-                                Recursos& rec) {
+                                Recursos& rec, Obreros& obreros) {
   uint8_t* datos = cairo_image_surface_get_data(destino);
   int stride = cairo_image_surface_get_stride(destino);
   cairo_surface_t* vista = cairo_image_surface_create_for_data(
@@ -827,7 +860,7 @@ cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, i
       y1 - y0, stride);
   cairo_surface_set_device_offset(vista, 0, -y0);
   cairo_t* cr = cairo_create(vista);
-  Paseo(enc, cr, rec, Filas{double(y0), double(y1)}).correr();
+  Paseo(enc, cr, rec, Filas{double(y0), double(y1)}, &obreros).correr();
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(vista);
@@ -847,7 +880,9 @@ std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encodin
   std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
   auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };
   recursos_.empezar_reproduccion();
-  obreros_.correr(n, [&](uint32_t k) { estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_); });
+  obreros_.correr(n, [&](uint32_t k) {
+    estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_, obreros_);
+  });
   recursos_.terminar_reproduccion();
   cairo_surface_mark_dirty(destino);
   for (cairo_status_t st : estados)

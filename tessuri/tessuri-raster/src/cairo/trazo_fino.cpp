@@ -32,176 +32,6 @@ double distancia2_al_segmento(Point p, Point a, Point b) {
 
 uint32_t byte(double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
-}  // namespace
-
-// The square's area projected onto the normal (nx, ny) is a trapezoid of
-// half width (a + b) / 2, a ≥ b the components' sizes, flat over the
-// middle a − b.
-TrazoFino::Perfil TrazoFino::perfil(double nx, double ny) {
-  double a = std::abs(nx), b = std::abs(ny);
-  if (a < b) std::swap(a, b);
-  Perfil p;
-  p.borde = (a + b) / 2, p.llano = (a - b) / 2, p.b = b;
-  p.inv_a = 1 / a;
-  p.inv_2ab = b > 0 ? 1 / (2 * a * b) : 0;  // unused when b is 0: no slopes
-  return p;
-}
-
-void TrazoFino::empezar(double ancho, const Lamina& lamina) {
-  lamina_ = lamina;
-  medio_ = std::abs(ancho) / 2;
-  // A pixel's square reaches √½ from its centre.
-  alcance_ = medio_ + std::numbers::sqrt2 / 2 + 1e-9;
-  tramos_.clear();
-  if (cobertura_.size() < size_t(std::max(lamina.ancho, 0))) cobertura_.resize(size_t(lamina.ancho));
-}
-
-void TrazoFino::mover(Point p) { actual_ = inicio_ = p; }
-
-void TrazoFino::linea(Point p) {
-  tramo(actual_, p);
-  actual_ = p;
-}
-
-void TrazoFino::cubica(Point c1, Point c2, Point p) {
-  aplanar(actual_, c1, c2, p, 0);
-  actual_ = p;
-}
-
-void TrazoFino::cerrar() {
-  if (actual_ != inicio_) tramo(actual_, inicio_);
-  actual_ = inicio_;
-}
-
-void TrazoFino::tramo(Point a, Point b) {
-  Tramo t;
-  t.x_min = std::min(a.x, b.x), t.x_max = std::max(a.x, b.x);
-  t.y_min = std::min(a.y, b.y), t.y_max = std::max(a.y, b.y);
-  if (t.x_max + alcance_ < lamina_.x0 || t.x_min - alcance_ > lamina_.x0 + lamina_.ancho ||
-      t.y_max + alcance_ < lamina_.y0 || t.y_min - alcance_ > lamina_.y0 + lamina_.alto)
-    return;
-  t.ax = a.x, t.ay = a.y, t.dx = b.x - a.x, t.dy = b.y - a.y;
-  t.largo = std::sqrt(t.dx * t.dx + t.dy * t.dy);
-  t.ux = t.largo > 0 ? t.dx / t.largo : 1.0;
-  t.uy = t.largo > 0 ? t.dy / t.largo : 0.0;
-  t.pendiente = t.dy != 0 ? t.dx / t.dy : 0.0;
-  t.inv_uy = t.uy != 0 ? 1 / t.uy : 0.0;
-  t.perfil = perfil(t.uy, t.ux);
-  // A row centre yc meets the line (yc − ay) / uy along it; the row's pixel
-  // centres within reach of the line lie up to reach · |ux / uy| either side
-  // of that.
-  t.recto_desde = INFINITY, t.recto_hasta = -INFINITY;
-  if (t.uy != 0) {
-    const double lado = alcance_ * std::abs(t.ux * t.inv_uy);
-    if (2 * lado <= t.largo) {
-      const double ya = t.ay + lado * t.uy, yb = t.ay + (t.largo - lado) * t.uy;
-      t.recto_desde = std::min(ya, yb), t.recto_hasta = std::max(ya, yb);
-    }
-  }
-  tramos_.push_back(t);
-}
-
-// Midpoint subdivision until the control points lie within the tolerance of
-// the chord. The tree of halves is the same whatever the lamina; a half whose
-// control points, grown by the reach, miss the lamina is left out with all
-// its pieces, which could give none of its pixels any coverage.
-void TrazoFino::aplanar(Point a, Point b, Point c, Point d, int profundidad) {
-  const double x0 = std::min({a.x, b.x, c.x, d.x}) - alcance_, x1 = std::max({a.x, b.x, c.x, d.x}) + alcance_;
-  const double y0 = std::min({a.y, b.y, c.y, d.y}) - alcance_, y1 = std::max({a.y, b.y, c.y, d.y}) + alcance_;
-  if (x1 < lamina_.x0 || x0 > lamina_.x0 + lamina_.ancho || y1 < lamina_.y0 || y0 > lamina_.y0 + lamina_.alto)
-    return;
-  // Flat enough once both control points lie within the tolerance of the
-  // chord itself (the curve lies in their hull). A bound on the distance
-  // from the chord's even parametrisation would keep splitting the wires,
-  // whose control points sit level with their ends, long after they are
-  // straight.
-  const double tolerancia2 = TOLERANCIA * TOLERANCIA;
-  if ((distancia2_al_segmento(b, a, d) <= tolerancia2 && distancia2_al_segmento(c, a, d) <= tolerancia2) ||
-      profundidad >= 16) {
-    tramo(a, d);
-    return;
-  }
-  auto medio = [](Point p, Point q) { return Point{(p.x + q.x) / 2, (p.y + q.y) / 2}; };
-  const Point ab = medio(a, b), bc = medio(b, c), cd = medio(c, d);
-  const Point abc = medio(ab, bc), bcd = medio(bc, cd), m = medio(abc, bcd);
-  aplanar(a, ab, abc, m, profundidad + 1);
-  aplanar(m, bcd, cd, d, profundidad + 1);
-}
-
-void TrazoFino::pintar(float r, float g, float b, float a) {
-  if (tramos_.empty() || medio_ <= 0) {
-    tramos_.clear();
-    return;
-  }
-  const double alfa = std::clamp(double(a), 0.0, 1.0);
-  const uint32_t color = byte(alfa) << 24 | byte(r * alfa) << 16 | byte(g * alfa) << 8 | byte(b * alfa);
-  auto por_arriba = [](const Tramo& p, const Tramo& q) { return p.y_min < q.y_min; };
-  if (!std::is_sorted(tramos_.begin(), tramos_.end(), por_arriba))
-    std::sort(tramos_.begin(), tramos_.end(), por_arriba);
-  double y_max = -INFINITY;
-  for (const Tramo& t : tramos_) y_max = std::max(y_max, t.y_max);
-  // Rows whose centres (y + ½) lie within the reach of some piece.
-  const double arriba_del_todo = lamina_.y0 - 1.0, abajo_del_todo = lamina_.y0 + lamina_.alto + 1.0;
-  auto fila_desde = [&](double y_min) {
-    return arriba(std::clamp(y_min - alcance_ - 0.5, arriba_del_todo, abajo_del_todo));
-  };
-  const int primera = std::max(lamina_.y0, fila_desde(tramos_.front().y_min));
-  const int ultima = std::min(lamina_.y0 + lamina_.alto - 1,
-                              abajo(std::clamp(y_max + alcance_ - 0.5, arriba_del_todo, abajo_del_todo)));
-  // The pieces within reach of the row, updated only on the rows where one
-  // comes within reach or one goes out of it.
-  size_t siguiente = 0;
-  activos_.clear();
-  double entra = tramos_.front().y_min - alcance_, sale = INFINITY;
-  for (int y = primera; y <= ultima; ++y) {
-    const double yc = y + 0.5;
-    if (yc >= entra || yc > sale) {
-      while (siguiente < tramos_.size() && tramos_[siguiente].y_min - alcance_ <= yc)
-        activos_.push_back(uint32_t(siguiente++));
-      std::erase_if(activos_, [&](uint32_t i) { return tramos_[i].y_max + alcance_ < yc; });
-      entra = siguiente < tramos_.size() ? tramos_[siguiente].y_min - alcance_ : INFINITY;
-      sale = INFINITY;
-      for (uint32_t i : activos_) sale = std::min(sale, tramos_[i].y_max + alcance_);
-    }
-    if (activos_.empty()) {
-      if (siguiente == tramos_.size()) break;
-      y = std::max(y, fila_desde(tramos_[siguiente].y_min) - 1);
-      continue;
-    }
-    if (activos_.size() == 1) {
-      // Most rows cross one piece away from its ends: those go straight
-      // through, until the pieces within reach change or an end comes near.
-      const int desde = y;
-      y = filas_rectas(tramos_[activos_[0]], y, ultima, entra, sale, color);
-      if (y > desde) {
-        --y;
-        continue;
-      }
-    }
-    fila(y, color);
-  }
-  tramos_.clear();
-}
-
-// The coverage, 0 to 255, piece t gives the pixel whose centre lies at
-// (px, py) from its start, `along` of it and `perp` beside it.
-[[gnu::always_inline]] inline uint32_t TrazoFino::cobertura(const Tramo& t, double px, double py, double along,
-                                                            double perp) const {
-  double v;
-  if (along >= 0 && along <= t.largo) {
-    v = t.perfil.franja(perp, medio_);  // beside the piece: the strip across it
-  } else {
-    // Past an end: the strip across the line to that end, which meets the
-    // strip beside the piece at its end and rounds the cap.
-    const double ex = along < 0 ? px : px - t.dx, ey = along < 0 ? py : py - t.dy;
-    const double r = std::sqrt(ex * ex + ey * ey);
-    v = (r > 0 ? perfil(ex / r, ey / r) : perfil(1, 0)).franja(r, medio_);
-  }
-  return byte(v);
-}
-
-namespace {
-
 // Each byte of the word w times b / 255, rounded, two bytes per multiply.
 inline uint32_t mul4(uint32_t w, uint32_t b) {
   uint32_t rb = (w & 0x00ff00ffu) * b + 0x00800080u;
@@ -222,7 +52,7 @@ inline uint32_t sobre(uint32_t d, uint32_t c, uint32_t s) {
 // the same order, so the bytes are the ones the scalar steps give.
 struct PerfilPar {
   __m128d cero, uno, b, b2, borde, llano, dos_llanos, inv_2ab, inv_a, medio, menos_medio;
-  PerfilPar(const TrazoFino::Perfil& p, double m)
+  PerfilPar(const Perfil& p, double m)
       : cero(_mm_setzero_pd()), uno(_mm_set1_pd(1.0)), b(_mm_set1_pd(p.b)), b2(_mm_set1_pd(p.b * p.b)),
         borde(_mm_set1_pd(p.borde)), llano(_mm_set1_pd(p.llano)), dos_llanos(_mm_set1_pd(2 * p.llano)),
         inv_2ab(_mm_set1_pd(p.inv_2ab)), inv_a(_mm_set1_pd(p.inv_a)), medio(_mm_set1_pd(m)),
@@ -267,100 +97,329 @@ inline void par_sobre(uint32_t* p, bool los_dos, __m128i q, uint32_t color) {
 
 }  // namespace
 
-// The columns whose centres can lie within reach of piece t in the row
-// whose centre is yc: the piece's x over the rows within reach of yc, grown
-// by the reach, inside the lamina.
-[[gnu::always_inline]] inline std::pair<int, int> TrazoFino::columnas(const Tramo& t, double yc) const {
-  const double R = alcance_;
-  double xa = t.x_min, xb = t.x_max;
-  if (t.dy != 0) {
-    const double xc = t.ax + (yc - t.ay) * t.pendiente, e = R * std::abs(t.pendiente);
-    xa = std::max(xa, xc - e), xb = std::min(xb, xc + e);
-  }
-  return columnas_entre(xa - R - 0.5, xb + R - 0.5);
+// The square's area projected onto the normal (nx, ny) is a trapezoid of
+// half width (a + b) / 2, a ≥ b the components' sizes, flat over the
+// middle a − b.
+Perfil Perfil::de(double nx, double ny) {
+  double a = std::abs(nx), b = std::abs(ny);
+  if (a < b) std::swap(a, b);
+  Perfil p;
+  p.borde = (a + b) / 2, p.llano = (a - b) / 2, p.b = b;
+  p.inv_a = 1 / a;
+  p.inv_2ab = b > 0 ? 1 / (2 * a * b) : 0;  // unused when b is 0: no slopes
+  return p;
 }
 
-// The lamina's columns c with a ≤ c ≤ b, bounded in doubles first so that
-// they fit an int.
-[[gnu::always_inline]] inline std::pair<int, int> TrazoFino::columnas_entre(double a, double b) const {
-  const double lo = lamina_.x0 - 1.0, hi = lamina_.x0 + lamina_.ancho + 0.0;
-  return {std::max(lamina_.x0, arriba(std::min(std::max(a, lo), hi))),
-          std::min(lamina_.x0 + lamina_.ancho - 1, abajo(std::min(std::max(b, lo), hi)))};
+void Corrida::empezar(const Lamina& lamina) {
+  lamina_ = lamina;
+  tramos_.clear();
+  trazos_.clear();
 }
 
-// Rows from y on that cross piece t away from its ends, while it is the
-// only piece within reach (row centres before `entra` and up to `sale`):
-// every pixel within reach lies beside it, and only the columns the strip
-// itself covers (those within half the width and the square's half span
-// across the piece) get anything. Returns the first row not drawn.
-int TrazoFino::filas_rectas(const Tramo& t, int y, int ultima, double entra, double sale, uint32_t color) {
-  if (y + 0.5 < t.recto_desde) return y;
-  // The first row whose centre reaches `entra`, passes `sale` or the
-  // piece's last straight row, or lies past the last row.
-  const double tope = std::min(sale, t.recto_hasta);
-  const int fin = int(std::max(double(y), std::min({double(ultima) + 1, std::ceil(entra - 0.5),
-                                                    std::floor(tope - 0.5) + 1})));
-  const double lado = (medio_ + t.perfil.borde) * std::abs(t.inv_uy), medio = medio_;
-#if defined(__SSE2__)
-  const PerfilPar perfil(t.perfil, medio);
-#else
-  const Perfil perfil = t.perfil;
-#endif
-  const int x0 = lamina_.x0;
-  uint8_t* datos = lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride);
-  for (; y < fin; ++y, datos += lamina_.stride) {
-    auto* destino = reinterpret_cast<uint32_t*>(datos);
-    const double xc = t.ax + (y + 0.5 - t.ay) * t.pendiente;  // where the line crosses the row's centre
-    const auto [c0, c1] = columnas_entre(xc - lado - 0.5, xc + lado - 0.5);
-    double perp = (c0 + 0.5 - xc) * t.uy;
-#if defined(__SSE2__)
-    for (int c = c0; c <= c1; c += 2) {
-      const double siguiente = perp + t.uy;
-      par_sobre(destino + (c - x0), c < c1, perfil.bytes(perp, siguiente), color);
-      perp = siguiente + t.uy;
+void TrazoFino::empezar(double ancho, const Lamina& lamina) {
+  propia_.empezar(lamina);
+  empezar(ancho, propia_);
+}
+
+void TrazoFino::empezar(double ancho, Corrida& corrida) {
+  corrida_ = &corrida;
+  desde_ = corrida.tramos_.size();
+  medio_ = std::abs(ancho) / 2;
+  // A pixel's square reaches √½ from its centre.
+  alcance_ = medio_ + std::numbers::sqrt2 / 2 + 1e-9;
+}
+
+void TrazoFino::mover(Point p) { actual_ = inicio_ = p; }
+
+void TrazoFino::linea(Point p) {
+  tramo(actual_, p);
+  actual_ = p;
+}
+
+void TrazoFino::cubica(Point c1, Point c2, Point p) {
+  aplanar(actual_, c1, c2, p, 0);
+  actual_ = p;
+}
+
+void TrazoFino::cerrar() {
+  if (actual_ != inicio_) tramo(actual_, inicio_);
+  actual_ = inicio_;
+}
+
+void TrazoFino::tramo(Point a, Point b) {
+  const Lamina& l = corrida_->lamina_;
+  Tramo t;
+  t.x_min = std::min(a.x, b.x), t.x_max = std::max(a.x, b.x);
+  t.y_min = std::min(a.y, b.y), t.y_max = std::max(a.y, b.y);
+  if (t.x_max + alcance_ < l.x0 || t.x_min - alcance_ > l.x0 + l.ancho ||
+      t.y_max + alcance_ < l.y0 || t.y_min - alcance_ > l.y0 + l.alto)
+    return;
+  t.ax = a.x, t.ay = a.y, t.dx = b.x - a.x, t.dy = b.y - a.y;
+  t.largo = std::sqrt(t.dx * t.dx + t.dy * t.dy);
+  t.ux = t.largo > 0 ? t.dx / t.largo : 1.0;
+  t.uy = t.largo > 0 ? t.dy / t.largo : 0.0;
+  t.pendiente = t.dy != 0 ? t.dx / t.dy : 0.0;
+  t.inv_uy = t.uy != 0 ? 1 / t.uy : 0.0;
+  t.perfil = Perfil::de(t.uy, t.ux);
+  // A row centre yc meets the line (yc − ay) / uy along it; the row's pixel
+  // centres within reach of the line lie up to reach · |ux / uy| either side
+  // of that.
+  t.recto_desde = INFINITY, t.recto_hasta = -INFINITY;
+  if (t.uy != 0) {
+    const double lado = alcance_ * std::abs(t.ux * t.inv_uy);
+    if (2 * lado <= t.largo) {
+      const double ya = t.ay + lado * t.uy, yb = t.ay + (t.largo - lado) * t.uy;
+      t.recto_desde = std::min(ya, yb), t.recto_hasta = std::max(ya, yb);
     }
-#else
-    for (int c = c0; c <= c1; ++c, perp += t.uy)
-      if (const uint32_t q = byte(perfil.franja(perp, medio))) destino[c - x0] = sobre(destino[c - x0], q, color);
-#endif
   }
-  return y;
+  corrida_->tramos_.push_back(t);
 }
 
-// One row: each pixel gets the largest coverage any active piece gives it
-// (a piece and the next overlap about their joint), composited once.
-void TrazoFino::fila(int y, uint32_t color) {
-  const double yc = y + 0.5;
-  const int x0 = lamina_.x0;
-  auto* destino = reinterpret_cast<uint32_t*>(lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride));
-  auto recorrer = [&](const Tramo& t, int c0, int c1, auto&& hacer) {
-    const double py = yc - t.ay;
-    double px = c0 + 0.5 - t.ax;
-    double along = px * t.ux + py * t.uy, perp = px * t.uy - py * t.ux;
-    for (int c = c0; c <= c1; ++c, px += 1, along += t.ux, perp += t.uy)
-      if (const uint32_t q = cobertura(t, px, py, along, perp)) hacer(c - x0, q);
-  };
-  if (activos_.size() == 1) {  // near a piece's end: composite as the coverage comes
-    const Tramo& t = tramos_[activos_[0]];
-    const auto [c0, c1] = columnas(t, yc);
-    recorrer(t, c0, c1, [&](int i, uint32_t q) { destino[i] = sobre(destino[i], q, color); });
+// Midpoint subdivision until the control points lie within the tolerance of
+// the chord. The tree of halves is the same whatever the lamina; a half whose
+// control points, grown by the reach, miss the lamina is left out with all
+// its pieces, which could give none of its pixels any coverage.
+void TrazoFino::aplanar(Point a, Point b, Point c, Point d, int profundidad) {
+  const Lamina& l = corrida_->lamina_;
+  const double x0 = std::min({a.x, b.x, c.x, d.x}) - alcance_, x1 = std::max({a.x, b.x, c.x, d.x}) + alcance_;
+  const double y0 = std::min({a.y, b.y, c.y, d.y}) - alcance_, y1 = std::max({a.y, b.y, c.y, d.y}) + alcance_;
+  if (x1 < l.x0 || x0 > l.x0 + l.ancho || y1 < l.y0 || y0 > l.y0 + l.alto)
+    return;
+  // Flat enough once both control points lie within the tolerance of the
+  // chord itself (the curve lies in their hull). A bound on the distance
+  // from the chord's even parametrisation would keep splitting the wires,
+  // whose control points sit level with their ends, long after they are
+  // straight.
+  const double tolerancia2 = TOLERANCIA * TOLERANCIA;
+  if ((distancia2_al_segmento(b, a, d) <= tolerancia2 && distancia2_al_segmento(c, a, d) <= tolerancia2) ||
+      profundidad >= 16) {
+    tramo(a, d);
     return;
   }
-  int u0 = x0 + lamina_.ancho, u1 = x0 - 1;
-  columnas_.clear();
-  for (uint32_t k : activos_) {
-    const auto c = columnas(tramos_[k], yc);
-    columnas_.push_back(c);
-    if (c.first <= c.second) u0 = std::min(u0, c.first), u1 = std::max(u1, c.second);
+  auto medio = [](Point p, Point q) { return Point{(p.x + q.x) / 2, (p.y + q.y) / 2}; };
+  const Point ab = medio(a, b), bc = medio(b, c), cd = medio(c, d);
+  const Point abc = medio(ab, bc), bcd = medio(bc, cd), m = medio(abc, bcd);
+  aplanar(a, ab, abc, m, profundidad + 1);
+  aplanar(m, bcd, cd, d, profundidad + 1);
+}
+
+void TrazoFino::terminar(float r, float g, float b, float a) {
+  std::vector<Tramo>& tramos = corrida_->tramos_;
+  if (tramos.size() == desde_ || medio_ <= 0) {
+    tramos.resize(desde_);
+    return;
   }
-  if (u0 > u1) return;
-  uint8_t* cob = cobertura_.data();  // column c at c − x0
-  std::fill(cob + (u0 - x0), cob + (u1 - x0) + 1, uint8_t(0));
-  for (size_t n = 0; n < activos_.size(); ++n)
-    recorrer(tramos_[activos_[n]], columnas_[n].first, columnas_[n].second,
-             [&](int i, uint32_t q) { cob[i] = std::max(cob[i], uint8_t(q)); });
-  for (int i = u0 - x0; i <= u1 - x0; ++i)
-    if (cob[i]) destino[i] = sobre(destino[i], cob[i], color);
+  const double alfa = std::clamp(double(a), 0.0, 1.0);
+  const uint32_t color = byte(alfa) << 24 | byte(r * alfa) << 16 | byte(g * alfa) << 8 | byte(b * alfa);
+  auto por_arriba = [](const Tramo& p, const Tramo& q) { return p.y_min < q.y_min; };
+  const auto inicio = tramos.begin() + std::ptrdiff_t(desde_);
+  if (!std::is_sorted(inicio, tramos.end(), por_arriba)) std::sort(inicio, tramos.end(), por_arriba);
+  double y_max = -INFINITY;
+  for (auto t = inicio; t != tramos.end(); ++t) y_max = std::max(y_max, t->y_max);
+  corrida_->trazos_.push_back({desde_, tramos.size(), y_max, medio_, alcance_, color});
+}
+
+void TrazoFino::pintar(float r, float g, float b, float a) {
+  terminar(r, g, b, a);
+  if (corrida_ == &propia_) {
+    propia_.dibujar(propia_.lamina_.y0, propia_.lamina_.y0 + propia_.lamina_.alto);
+    propia_.empezar(propia_.lamina_);
+  }
+}
+
+namespace {
+
+// Room one thread needs to draw rows of a stroke.
+struct Borrador {
+  std::vector<uint32_t> activos;                // pieces within reach of the row
+  std::vector<std::pair<int, int>> columnas;    // each active piece's columns in the row
+  std::vector<uint8_t> cobertura;               // one row of the lamina
+};
+
+// One stroke's rows being drawn: its pieces sorted by their tops, its width
+// and colour, the lamina and the drawing thread's room.
+class Pasada {
+ public:
+  Pasada(const Tramo* tramos, size_t n, double y_max, double medio, double alcance, uint32_t color,
+         const Lamina& lamina, Borrador& b)
+      : tramos_(tramos), n_(n), y_max_(y_max), medio_(medio), alcance_(alcance), color_(color), lamina_(lamina),
+        b_(b) {
+    if (b_.cobertura.size() < size_t(std::max(lamina.ancho, 0))) b_.cobertura.resize(size_t(lamina.ancho));
+  }
+
+  // Rows [y0, y1) of the lamina.
+  void filas(int y0, int y1) {
+    // Rows whose centres (y + ½) lie within the reach of some piece.
+    const double arriba_del_todo = lamina_.y0 - 1.0, abajo_del_todo = lamina_.y0 + lamina_.alto + 1.0;
+    auto fila_desde = [&](double y_min) {
+      return arriba(std::clamp(y_min - alcance_ - 0.5, arriba_del_todo, abajo_del_todo));
+    };
+    const int primera = std::max({lamina_.y0, y0, fila_desde(tramos_[0].y_min)});
+    const int ultima = std::min({lamina_.y0 + lamina_.alto - 1, y1 - 1,
+                                 abajo(std::clamp(y_max_ + alcance_ - 0.5, arriba_del_todo, abajo_del_todo))});
+    // The pieces within reach of the row, updated only on the rows where one
+    // comes within reach or one goes out of it.
+    std::vector<uint32_t>& activos = b_.activos;
+    size_t siguiente = 0;
+    activos.clear();
+    double entra = tramos_[0].y_min - alcance_, sale = INFINITY;
+    for (int y = primera; y <= ultima; ++y) {
+      const double yc = y + 0.5;
+      if (yc >= entra || yc > sale) {
+        while (siguiente < n_ && tramos_[siguiente].y_min - alcance_ <= yc) activos.push_back(uint32_t(siguiente++));
+        std::erase_if(activos, [&](uint32_t i) { return tramos_[i].y_max + alcance_ < yc; });
+        entra = siguiente < n_ ? tramos_[siguiente].y_min - alcance_ : INFINITY;
+        sale = INFINITY;
+        for (uint32_t i : activos) sale = std::min(sale, tramos_[i].y_max + alcance_);
+      }
+      if (activos.empty()) {
+        if (siguiente == n_) break;
+        y = std::max(y, fila_desde(tramos_[siguiente].y_min) - 1);
+        continue;
+      }
+      if (activos.size() == 1) {
+        // Most rows cross one piece away from its ends: those go straight
+        // through, until the pieces within reach change or an end comes near.
+        const int desde = y;
+        y = filas_rectas(tramos_[activos[0]], y, ultima, entra, sale);
+        if (y > desde) {
+          --y;
+          continue;
+        }
+      }
+      fila(y);
+    }
+  }
+
+ private:
+  // The coverage, 0 to 255, piece t gives the pixel whose centre lies at
+  // (px, py) from its start, `along` of it and `perp` beside it.
+  [[gnu::always_inline]] uint32_t cobertura(const Tramo& t, double px, double py, double along,
+                                                    double perp) const {
+    double v;
+    if (along >= 0 && along <= t.largo) {
+      v = t.perfil.franja(perp, medio_);  // beside the piece: the strip across it
+    } else {
+      // Past an end: the strip across the line to that end, which meets the
+      // strip beside the piece at its end and rounds the cap.
+      const double ex = along < 0 ? px : px - t.dx, ey = along < 0 ? py : py - t.dy;
+      const double r = std::sqrt(ex * ex + ey * ey);
+      v = (r > 0 ? Perfil::de(ex / r, ey / r) : Perfil::de(1, 0)).franja(r, medio_);
+    }
+    return byte(v);
+  }
+
+  // The columns whose centres can lie within reach of piece t in the row
+  // whose centre is yc: the piece's x over the rows within reach of yc, grown
+  // by the reach, inside the lamina.
+  [[gnu::always_inline]] std::pair<int, int> columnas(const Tramo& t, double yc) const {
+    const double R = alcance_;
+    double xa = t.x_min, xb = t.x_max;
+    if (t.dy != 0) {
+      const double xc = t.ax + (yc - t.ay) * t.pendiente, e = R * std::abs(t.pendiente);
+      xa = std::max(xa, xc - e), xb = std::min(xb, xc + e);
+    }
+    return columnas_entre(xa - R - 0.5, xb + R - 0.5);
+  }
+
+  // The lamina's columns c with a ≤ c ≤ b, bounded in doubles first so that
+  // they fit an int.
+  [[gnu::always_inline]] std::pair<int, int> columnas_entre(double a, double b) const {
+    const double lo = lamina_.x0 - 1.0, hi = lamina_.x0 + lamina_.ancho + 0.0;
+    return {std::max(lamina_.x0, arriba(std::min(std::max(a, lo), hi))),
+            std::min(lamina_.x0 + lamina_.ancho - 1, abajo(std::min(std::max(b, lo), hi)))};
+  }
+
+  // Rows from y on that cross piece t away from its ends, while it is the
+  // only piece within reach (row centres before `entra` and up to `sale`):
+  // every pixel within reach lies beside it, and only the columns the strip
+  // itself covers (those within half the width and the square's half span
+  // across the piece) get anything. Returns the first row not drawn.
+  int filas_rectas(const Tramo& t, int y, int ultima, double entra, double sale) {
+    if (y + 0.5 < t.recto_desde) return y;
+    // The first row whose centre reaches `entra`, passes `sale` or the
+    // piece's last straight row, or lies past the last row.
+    const double tope = std::min(sale, t.recto_hasta);
+    const int fin = int(std::max(double(y), std::min({double(ultima) + 1, std::ceil(entra - 0.5),
+                                                      std::floor(tope - 0.5) + 1})));
+    const double lado = (medio_ + t.perfil.borde) * std::abs(t.inv_uy), medio = medio_;
+  #if defined(__SSE2__)
+    const PerfilPar perfil(t.perfil, medio);
+  #else
+    const Perfil perfil = t.perfil;
+  #endif
+    const int x0 = lamina_.x0;
+    uint8_t* datos = lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride);
+    for (; y < fin; ++y, datos += lamina_.stride) {
+      auto* destino = reinterpret_cast<uint32_t*>(datos);
+      const double xc = t.ax + (y + 0.5 - t.ay) * t.pendiente;  // where the line crosses the row's centre
+      const auto [c0, c1] = columnas_entre(xc - lado - 0.5, xc + lado - 0.5);
+      double perp = (c0 + 0.5 - xc) * t.uy;
+  #if defined(__SSE2__)
+      for (int c = c0; c <= c1; c += 2) {
+        const double siguiente = perp + t.uy;
+        par_sobre(destino + (c - x0), c < c1, perfil.bytes(perp, siguiente), color_);
+        perp = siguiente + t.uy;
+      }
+  #else
+      for (int c = c0; c <= c1; ++c, perp += t.uy)
+        if (const uint32_t q = byte(perfil.franja(perp, medio))) destino[c - x0] = sobre(destino[c - x0], q, color_);
+  #endif
+    }
+    return y;
+  }
+
+  // One row: each pixel gets the largest coverage any active piece gives it
+  // (a piece and the next overlap about their joint), composited once.
+  void fila(int y) {
+    const double yc = y + 0.5;
+    const int x0 = lamina_.x0;
+    auto* destino = reinterpret_cast<uint32_t*>(lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride));
+    auto recorrer = [&](const Tramo& t, int c0, int c1, auto&& hacer) {
+      const double py = yc - t.ay;
+      double px = c0 + 0.5 - t.ax;
+      double along = px * t.ux + py * t.uy, perp = px * t.uy - py * t.ux;
+      for (int c = c0; c <= c1; ++c, px += 1, along += t.ux, perp += t.uy)
+        if (const uint32_t q = cobertura(t, px, py, along, perp)) hacer(c - x0, q);
+    };
+    if (b_.activos.size() == 1) {  // near a piece's end: composite as the coverage comes
+      const Tramo& t = tramos_[b_.activos[0]];
+      const auto [c0, c1] = columnas(t, yc);
+      recorrer(t, c0, c1, [&](int i, uint32_t q) { destino[i] = sobre(destino[i], q, color_); });
+      return;
+    }
+    int u0 = x0 + lamina_.ancho, u1 = x0 - 1;
+    b_.columnas.clear();
+    for (uint32_t k : b_.activos) {
+      const auto c = columnas(tramos_[k], yc);
+      b_.columnas.push_back(c);
+      if (c.first <= c.second) u0 = std::min(u0, c.first), u1 = std::max(u1, c.second);
+    }
+    if (u0 > u1) return;
+    uint8_t* cob = b_.cobertura.data();  // column c at c − x0
+    std::fill(cob + (u0 - x0), cob + (u1 - x0) + 1, uint8_t(0));
+    for (size_t n = 0; n < b_.activos.size(); ++n)
+      recorrer(tramos_[b_.activos[n]], b_.columnas[n].first, b_.columnas[n].second,
+               [&](int i, uint32_t q) { cob[i] = std::max(cob[i], uint8_t(q)); });
+    for (int i = u0 - x0; i <= u1 - x0; ++i)
+      if (cob[i]) destino[i] = sobre(destino[i], cob[i], color_);
+  }
+
+  const Tramo* tramos_;
+  size_t n_;
+  double y_max_, medio_, alcance_;
+  uint32_t color_;
+  const Lamina& lamina_;
+  Borrador& b_;
+};
+
+}  // namespace
+
+void Corrida::dibujar(int y0, int y1) const {
+  thread_local Borrador borrador;
+  for (const Trazo& t : trazos_)
+    Pasada(tramos_.data() + t.desde, t.hasta - t.desde, t.y_max, t.medio, t.alcance, t.color, lamina_, borrador)
+        .filas(y0, y1);
 }
 
 }  // namespace tessuri_raster::cairo

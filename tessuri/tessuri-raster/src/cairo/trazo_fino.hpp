@@ -18,6 +18,14 @@
 //   t.mover({10, 10});
 //   t.cubica({60, 10}, {40, 90}, {90, 90});
 //   t.pintar(0.4f, 0.5f, 0.9f, 1.0f); // straight RGBA, composited over
+//
+// A run of strokes can be kept instead and its rows drawn later, split
+// among threads (a band's wires, helped by the bands that finished first):
+//
+//   Corrida run;
+//   run.empezar(lamina);
+//   t.empezar(1.6, run); t.mover(...); ...; t.terminar(r, g, b, a);  // each stroke
+//   run.dibujar(y0, y1);             // rows [y0, y1), every stroke in order
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -36,6 +44,63 @@ struct Lamina {
   int ancho = 0, alto = 0;
 };
 
+// How much of a pixel's square lies on one side of a line, for one
+// direction of the line's normal.
+struct Perfil {
+  double borde, llano, b, inv_a, inv_2ab;
+  // The profile for the normal (nx, ny).
+  static Perfil de(double nx, double ny);
+  // How much of the square lies on the near side of a line at distance s
+  // from its centre: the part of the trapezoid below s, its rising slope,
+  // flat top and falling slope each taken up to s (no branches).
+  double hasta(double s) const {
+    auto entre = [](double v, double hasta) { return std::min(std::max(v, 0.0), hasta); };
+    const double sube = entre(s + borde, b), llano_hasta = entre(s + llano, 2 * llano),
+                 baja = b - entre(s - llano, b);
+    return (sube * sube + b * b - baja * baja) * inv_2ab + llano_hasta * inv_a;
+  }
+  // How much of it lies within `medio` of a line at distance d.
+  double franja(double d, double medio) const { return hasta(medio - d) - hasta(-medio - d); }
+};
+
+// One straight piece of a stroke's flattened centre line.
+struct Tramo {
+  double ax, ay, dx, dy;  // start, and end − start
+  double ux, uy, largo;   // unit direction (1, 0 when empty) and length
+  double pendiente;       // dx / dy, 0 when horizontal
+  double inv_uy;          // 1 / uy, 0 when horizontal
+  double x_min, x_max, y_min, y_max;
+  // The row centres whose pixels within reach all lie beside the piece,
+  // none past its ends (empty when the reach spans it).
+  double recto_desde, recto_hasta;
+  Perfil perfil;  // across the piece
+};
+
+// Strokes kept in their order to be drawn into one lamina. Drawing reads
+// them only, so disjoint rows can be drawn by several threads at once.
+class Corrida {
+ public:
+  // Forgets the strokes kept; the next ones go into `lamina`.
+  void empezar(const Lamina& lamina);
+  bool vacia() const { return trazos_.empty(); }
+  size_t piezas() const { return tramos_.size(); }
+  const Lamina& lamina() const { return lamina_; }
+  // Composites rows [y0, y1) of every stroke kept, in their order.
+  void dibujar(int y0, int y1) const;
+
+ private:
+  friend class TrazoFino;
+  struct Trazo {
+    size_t desde, hasta;     // its pieces in `tramos_`, by their tops
+    double y_max;            // the pieces' lowest point
+    double medio, alcance;   // half the width; how far a pixel centre gets coverage
+    uint32_t color;          // premultiplied
+  };
+  Lamina lamina_;
+  std::vector<Tramo> tramos_;
+  std::vector<Trazo> trazos_;
+};
+
 class TrazoFino {
  public:
   // The widest stroke, in device pixels, drawn this way: the strip's
@@ -45,9 +110,11 @@ class TrazoFino {
   // Cairo's default flattening tolerance, in device pixels.
   static constexpr double TOLERANCIA = 0.1;
 
-  // Starts a stroke of `ancho` device pixels into `lamina`; the points that
-  // follow are in device pixels.
+  // Starts a stroke of `ancho` device pixels into `lamina`, drawn by
+  // `pintar`; the points that follow are in device pixels.
   void empezar(double ancho, const Lamina& lamina);
+  // Starts a stroke of `ancho` device pixels kept in `corrida` by `terminar`.
+  void empezar(double ancho, Corrida& corrida);
   void mover(Point p);
   void linea(Point p);
   void cubica(Point c1, Point c2, Point p);
@@ -55,54 +122,19 @@ class TrazoFino {
   // Composites the stroke over the lamina in the straight (not
   // premultiplied) colour r, g, b, a, and forgets it.
   void pintar(float r, float g, float b, float a);
-
-  // How much of a pixel's square lies on one side of a line, for one
-  // direction of the line's normal.
-  struct Perfil {
-    double borde, llano, b, inv_a, inv_2ab;
-    // How much of the square lies on the near side of a line at distance s
-    // from its centre: the part of the trapezoid below s, its rising slope,
-    // flat top and falling slope each taken up to s (no branches).
-    double hasta(double s) const {
-      auto entre = [](double v, double hasta) { return std::min(std::max(v, 0.0), hasta); };
-      const double sube = entre(s + borde, b), llano_hasta = entre(s + llano, 2 * llano),
-                   baja = b - entre(s - llano, b);
-      return (sube * sube + b * b - baja * baja) * inv_2ab + llano_hasta * inv_a;
-    }
-    // How much of it lies within `medio` of a line at distance d.
-    double franja(double d, double medio) const { return hasta(medio - d) - hasta(-medio - d); }
-  };
+  // Keeps the stroke, in that colour, in the run it was started in.
+  void terminar(float r, float g, float b, float a);
 
  private:
-  static Perfil perfil(double nx, double ny);
-
-  struct Tramo {
-    double ax, ay, dx, dy;  // start, and end − start
-    double ux, uy, largo;   // unit direction (1, 0 when empty) and length
-    double pendiente;       // dx / dy, 0 when horizontal
-    double inv_uy;          // 1 / uy, 0 when horizontal
-    double x_min, x_max, y_min, y_max;
-    // The row centres whose pixels within reach all lie beside the piece,
-    // none past its ends (empty when the reach spans it).
-    double recto_desde, recto_hasta;
-    Perfil perfil;  // across the piece
-  };
   void tramo(Point a, Point b);
   void aplanar(Point a, Point b, Point c, Point d, int profundidad);
-  void fila(int y, uint32_t color);
-  int filas_rectas(const Tramo& t, int y, int ultima, double entra, double sale, uint32_t color);
-  uint32_t cobertura(const Tramo& t, double px, double py, double along, double perp) const;
-  std::pair<int, int> columnas(const Tramo& t, double yc) const;
-  std::pair<int, int> columnas_entre(double a, double b) const;
 
-  Lamina lamina_;
-  double medio_ = 0;    // half the width
-  double alcance_ = 0;  // how far from the centre line a pixel centre gets any coverage
+  Corrida propia_;                // what `pintar` draws
+  Corrida* corrida_ = &propia_;  // where the stroke's pieces go
+  size_t desde_ = 0;             // its first piece there
+  double medio_ = 0;             // half the width
+  double alcance_ = 0;           // how far from the centre line a pixel centre gets any coverage
   Point actual_{}, inicio_{};
-  std::vector<Tramo> tramos_;
-  std::vector<uint32_t> activos_;                  // pieces within the reach of the row
-  std::vector<std::pair<int, int>> columnas_;      // each active piece's columns in the row
-  std::vector<uint8_t> cobertura_;  // one row of the lamina
 };
 
 }  // namespace tessuri_raster::cairo

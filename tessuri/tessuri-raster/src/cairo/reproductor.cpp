@@ -134,6 +134,13 @@ double estiramiento(const Affine& t) {
   return std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2] + t.m[3] * t.m[3]);
 }
 
+// A thread's room for the thin strokes of the replay it runs, kept from
+// frame to frame: a large graph's wires are a few megabytes of pieces.
+Corrida& corrida_del_hilo() {
+  thread_local Corrida c;
+  return c;
+}
+
 class Paseo {
  public:
   Paseo(const Encoding& e, cairo_t* cr, Recursos& r, std::optional<Filas> filas = std::nullopt,
@@ -825,7 +832,7 @@ class Paseo {
   std::vector<PathEl> elementos_;  // the path just read, in its own space
   Obreros* obreros_;  // the band threads, to share out work; none for the one-thread replay
   TrazoFino trazo_;
-  Corrida corrida_;                       // thin strokes kept, not yet drawn
+  Corrida& corrida_ = corrida_del_hilo();  // thin strokes kept, not yet drawn
   cairo_surface_t* corrida_en_ = nullptr;  // the image they go into, while some are kept
   std::vector<Subpath> subpaths_;
   std::vector<Capa> capas_;

@@ -97,19 +97,6 @@ inline void par_sobre(uint32_t* p, bool los_dos, __m128i q, uint32_t color) {
 
 }  // namespace
 
-// The square's area projected onto the normal (nx, ny) is a trapezoid of
-// half width (a + b) / 2, a ≥ b the components' sizes, flat over the
-// middle a − b.
-Perfil Perfil::de(double nx, double ny) {
-  double a = std::abs(nx), b = std::abs(ny);
-  if (a < b) std::swap(a, b);
-  Perfil p;
-  p.borde = (a + b) / 2, p.llano = (a - b) / 2, p.b = b;
-  p.inv_a = 1 / a;
-  p.inv_2ab = b > 0 ? 1 / (2 * a * b) : 0;  // unused when b is 0: no slopes
-  return p;
-}
-
 void Corrida::empezar(const Lamina& lamina) {
   lamina_ = lamina;
   tramos_.clear();

@@ -27,6 +27,7 @@
 //   t.empezar(1.6, run); t.mover(...); ...; t.terminar(r, g, b, a);  // each stroke
 //   run.dibujar(y0, y1);             // rows [y0, y1), every stroke in order
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -48,8 +49,18 @@ struct Lamina {
 // direction of the line's normal.
 struct Perfil {
   double borde, llano, b, inv_a, inv_2ab;
-  // The profile for the normal (nx, ny).
-  static Perfil de(double nx, double ny);
+  // The profile for the normal (nx, ny): the square's area projected onto
+  // it is a trapezoid of half width (a + b) / 2, a ≥ b the components'
+  // sizes, flat over the middle a − b.
+  static Perfil de(double nx, double ny) {
+    double a = std::abs(nx), b = std::abs(ny);
+    if (a < b) std::swap(a, b);
+    Perfil p;
+    p.borde = (a + b) / 2, p.llano = (a - b) / 2, p.b = b;
+    p.inv_a = 1 / a;
+    p.inv_2ab = b > 0 ? 1 / (2 * a * b) : 0;  // unused when b is 0: no slopes
+    return p;
+  }
   // How much of the square lies on the near side of a line at distance s
   // from its centre: the part of the trapezoid below s, its rising slope,
   // flat top and falling slope each taken up to s (no branches).

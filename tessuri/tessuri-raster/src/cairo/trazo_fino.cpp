@@ -48,28 +48,34 @@ inline uint32_t sobre(uint32_t d, uint32_t c, uint32_t s) {
 }
 
 #if defined(__SSE2__)
-// Perfil::franja and byte for two pixels at once, the same operations in
-// the same order, so the bytes are the ones the scalar steps give.
-struct PerfilPar {
-  __m128d cero, uno, b, b2, borde, llano, dos_llanos, inv_2ab, inv_a, medio, menos_medio;
-  PerfilPar(const Perfil& p, double m)
-      : cero(_mm_setzero_pd()), uno(_mm_set1_pd(1.0)), b(_mm_set1_pd(p.b)), b2(_mm_set1_pd(p.b * p.b)),
-        borde(_mm_set1_pd(p.borde)), llano(_mm_set1_pd(p.llano)), dos_llanos(_mm_set1_pd(2 * p.llano)),
-        inv_2ab(_mm_set1_pd(p.inv_2ab)), inv_a(_mm_set1_pd(p.inv_a)), medio(_mm_set1_pd(m)),
-        menos_medio(_mm_set1_pd(-m)) {}
-  __m128d entre(__m128d v, __m128d hasta) const { return _mm_min_pd(_mm_max_pd(v, cero), hasta); }
-  __m128d hasta(__m128d s) const {
-    const __m128d sube = entre(_mm_add_pd(s, borde), b), llano_hasta = entre(_mm_add_pd(s, llano), dos_llanos),
-                  baja = _mm_sub_pd(b, entre(_mm_sub_pd(s, llano), b));
-    const __m128d area = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(sube, sube), b2), _mm_mul_pd(baja, baja));
-    return _mm_add_pd(_mm_mul_pd(area, inv_2ab), _mm_mul_pd(llano_hasta, inv_a));
+// Perfil::franja and byte for four pixels at once, in single precision:
+// the offsets are within a few pixels of the line, and the coverage comes
+// out within a millionth of the double's. Every pixel of a piece's straight
+// rows goes through here, whichever way they are split, so the bytes do not
+// depend on the split.
+struct PerfilCuatro {
+  __m128 cero, uno, b, b2, borde, llano, dos_llanos, inv_2ab, inv_a, medio, menos_medio;
+  PerfilCuatro(const Perfil& p, double m)
+      : cero(_mm_setzero_ps()), uno(_mm_set1_ps(1.0f)), b(_mm_set1_ps(float(p.b))),
+        b2(_mm_set1_ps(float(p.b) * float(p.b))), borde(_mm_set1_ps(float(p.borde))),
+        llano(_mm_set1_ps(float(p.llano))), dos_llanos(_mm_set1_ps(2 * float(p.llano))),
+        inv_2ab(_mm_set1_ps(float(p.inv_2ab))), inv_a(_mm_set1_ps(float(p.inv_a))), medio(_mm_set1_ps(float(m))),
+        menos_medio(_mm_set1_ps(-float(m))) {}
+  __m128 entre(__m128 v, __m128 hasta) const { return _mm_min_ps(_mm_max_ps(v, cero), hasta); }
+  __m128 hasta(__m128 s) const {
+    const __m128 sube = entre(_mm_add_ps(s, borde), b), llano_hasta = entre(_mm_add_ps(s, llano), dos_llanos),
+                 baja = _mm_sub_ps(b, entre(_mm_sub_ps(s, llano), b));
+    const __m128 area = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(sube, sube), b2), _mm_mul_ps(baja, baja));
+    return _mm_add_ps(_mm_mul_ps(area, inv_2ab), _mm_mul_ps(llano_hasta, inv_a));
   }
-  // The two coverages, 0 to 255, in the low two words.
-  __m128i bytes(double d0, double d1) const {
-    const __m128d d = _mm_set_pd(d1, d0);
-    const __m128d v = _mm_sub_pd(hasta(_mm_sub_pd(medio, d)), hasta(_mm_sub_pd(menos_medio, d)));
-    return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(entre(v, uno), _mm_set1_pd(255.0)), _mm_set1_pd(0.5)));
+  // The coverages, 0 to 255, of the pixels at distances d0 … d3 (low word
+  // first).
+  __m128i bytes(double d0, double d1, double d2, double d3) const {
+    const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(d1, d0)), _mm_cvtpd_ps(_mm_set_pd(d3, d2)));
+    const __m128 v = _mm_sub_ps(hasta(_mm_sub_ps(medio, d)), hasta(_mm_sub_ps(menos_medio, d)));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(entre(v, uno), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
   }
+  __m128i bytes(double d0, double d1) const { return bytes(d0, d1, d0, d1); }
 };
 
 // sobre for the pixel at p and, when `los_dos`, the one after it; the
@@ -330,28 +336,64 @@ class Pasada {
     const int fin = int(std::max(double(y), std::min({double(ultima) + 1, std::ceil(entra - 0.5),
                                                       std::floor(tope - 0.5) + 1})));
     const double lado = (medio_ + t.perfil.borde) * std::abs(t.inv_uy), medio = medio_;
-  #if defined(__SSE2__)
-    const PerfilPar perfil(t.perfil, medio);
-  #else
+#if defined(__SSE2__)
+    const PerfilCuatro perfil(t.perfil, medio);
+#else
     const Perfil perfil = t.perfil;
-  #endif
+#endif
     const int x0 = lamina_.x0;
     uint8_t* datos = lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride);
+#if defined(__SSE2__)
+    // A strip that crosses a row within less than two pixels touches two
+    // columns at most. While those stay inside the lamina, every row takes
+    // the two from the first one reached, the second at no coverage when
+    // the strip misses it (which leaves it as it was), with no bounds to
+    // look at: the wires of a large graph, row after row.
+    if (lado < 1 && y < fin) {
+      auto primera_columna = [&](int fila) { return t.ax + (fila + 0.5 - t.ay) * t.pendiente - lado - 0.5; };
+      const double a = primera_columna(y), b = primera_columna(fin - 1);
+      if (std::min(a, b) > x0 - 1 && std::max(a, b) <= x0 + lamina_.ancho - 2) {
+        // In locals: the stores below may alias anything, and would have
+        // the piece read again on every row.
+        const double ax = t.ax, ay = t.ay, pendiente = t.pendiente, uy = t.uy;
+        const uint32_t color = color_;
+        const size_t stride = size_t(lamina_.stride);
+        for (; y + 1 < fin; y += 2) {  // two rows at a time, a pair of pixels each
+          const double xa = ax + (y + 0.5 - ay) * pendiente, xb = ax + (y + 1.5 - ay) * pendiente;
+          const int ca = arriba(xa - lado - 0.5), cb = arriba(xb - lado - 0.5);
+          const double pa = (ca + 0.5 - xa) * uy, pb = (cb + 0.5 - xb) * uy;
+          const __m128i q = perfil.bytes(pa, pa + uy, pb, pb + uy);
+          par_sobre(reinterpret_cast<uint32_t*>(datos) + (ca - x0), true, q, color);
+          datos += stride;
+          par_sobre(reinterpret_cast<uint32_t*>(datos) + (cb - x0), true, _mm_srli_si128(q, 8), color);
+          datos += stride;
+        }
+        if (y < fin) {
+          const double xc = ax + (y + 0.5 - ay) * pendiente;
+          const int c0 = arriba(xc - lado - 0.5);
+          const double perp = (c0 + 0.5 - xc) * uy;
+          par_sobre(reinterpret_cast<uint32_t*>(datos) + (c0 - x0), true, perfil.bytes(perp, perp + uy), color);
+          ++y;
+        }
+        return y;
+      }
+    }
+#endif
     for (; y < fin; ++y, datos += lamina_.stride) {
       auto* destino = reinterpret_cast<uint32_t*>(datos);
       const double xc = t.ax + (y + 0.5 - t.ay) * t.pendiente;  // where the line crosses the row's centre
       const auto [c0, c1] = columnas_entre(xc - lado - 0.5, xc + lado - 0.5);
       double perp = (c0 + 0.5 - xc) * t.uy;
-  #if defined(__SSE2__)
+#if defined(__SSE2__)
       for (int c = c0; c <= c1; c += 2) {
         const double siguiente = perp + t.uy;
         par_sobre(destino + (c - x0), c < c1, perfil.bytes(perp, siguiente), color_);
         perp = siguiente + t.uy;
       }
-  #else
+#else
       for (int c = c0; c <= c1; ++c, perp += t.uy)
         if (const uint32_t q = byte(perfil.franja(perp, medio))) destino[c - x0] = sobre(destino[c - x0], q, color_);
-  #endif
+#endif
     }
     return y;
   }

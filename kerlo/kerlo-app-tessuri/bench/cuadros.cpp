@@ -11,6 +11,7 @@
 //   floor  bare Cairo (its C API, one thread, a kept 1280×800 ARGB32 target)
 //          stroking the wires each pan frame's scene holds, read back from
 //          that scene's encoding: what stroking them costs at the least
+//          (taken in a second sweep of the pan steps, untimed)
 //   zoom   a redraw after a wheel step, sweeping from the minimum zoom to 1
 //          and back
 //   drag   a redraw after a header drag step of a node on the canvas
@@ -241,18 +242,29 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   }
   // The rows that move the viewport or a node, with the raster's bands
   // chosen as it chooses them (`sufijo` empty) or forced to one.
+  // The floor is taken in a second sweep of the same steps: its 100 ms of
+  // bare Cairo between the timed frames would have each of them start with
+  // the band threads asleep and the caches full of something else, which a
+  // pan at the display's rate never does.
   auto pan = [&](const std::string& sufijo, bool con_piso) {
     std::vector<double> v;
-    for (int i = 0; i < cuadros; ++i) {
-      if (zoom_de(i) != st.model->vista.zoom) ir_a_zoom(zoom_de(i));
-      const float d = i % 2 ? -3.0f : 3.0f;
-      rt.dispatch_model(fuente, Msg{Msg::Pan{d, d}});
-      v.push_back(ms_de(redibujar));
-      vaciar();
-      if (con_piso) medir_piso();
-    }
+    auto barrer = [&](bool con_tiempos) {
+      for (int i = 0; i < cuadros; ++i) {
+        if (zoom_de(i) != st.model->vista.zoom) ir_a_zoom(zoom_de(i));
+        const float d = i % 2 ? -3.0f : 3.0f;
+        rt.dispatch_model(fuente, Msg{Msg::Pan{d, d}});
+        if (con_tiempos)
+          v.push_back(ms_de(redibujar));
+        else
+          redibujar();
+        vaciar();
+        if (!con_tiempos) medir_piso();
+      }
+      ir_a_zoom(z0);
+    };
+    barrer(true);
+    if (con_piso) barrer(false);
     filas.push_back({"pan" + sufijo, v, meta, "", true});
-    ir_a_zoom(z0);
   };
   auto zoom = [&](const std::string& sufijo) {  // the minimum to 1 and back, twice
     std::vector<double> v;

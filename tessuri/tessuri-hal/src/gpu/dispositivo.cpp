@@ -8,7 +8,7 @@
 
 #include "gpu/copiar_fila.hpp"
 #include "gpu/internos.hpp"
-#include "paginas.hpp"
+#include "tessuri_hal/paginas.hpp"
 
 namespace tessuri_hal::gpu {
 

@@ -2,7 +2,7 @@
 #include <mutex>
 
 // Before SDL_syswm.h, which brings Xlib and its macros (None, ...).
-#include "paginas.hpp"
+#include "tessuri_hal/paginas.hpp"
 #include "plataforma/superficies.hpp"
 #include "tessuri_hal/window_sdl.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tessuri_hal/paginas.hpp"
+
 namespace tessuri_raster::cairo {
 
 Lienzo::~Lienzo() {
@@ -22,6 +24,7 @@ bool Lienzo::preparar(uint32_t w, uint32_t h, Color base) {
     sup_ = s;
     w_ = w;
     h_ = h;
+    tessuri_hal::poblar_paginas(cairo_image_surface_get_data(s), size_t(cairo_image_surface_get_stride(s)) * h);
   }
   cairo_t* cr = cairo_create(sup_);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

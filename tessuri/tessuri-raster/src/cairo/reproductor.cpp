@@ -135,9 +135,15 @@ double estiramiento(const Affine& t) {
 }
 
 // A thread's room for the thin strokes of the replay it runs, kept from
-// frame to frame: a large graph's wires are a few megabytes of pieces.
+// frame to frame. A large graph's wires are a few megabytes of pieces a
+// band: grown from nothing, the storage was copied over and over and its
+// pages faulted in one by one on the first frame, a third of it.
 Corrida& corrida_del_hilo() {
-  thread_local Corrida c;
+  thread_local Corrida c = [] {
+    Corrida r;
+    r.reservar(1 << 14, 1 << 13);
+    return r;
+  }();
   return c;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "tessuri_hal/paginas.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -107,6 +109,13 @@ void Corrida::empezar(const Lamina& lamina) {
   lamina_ = lamina;
   tramos_.clear();
   trazos_.clear();
+}
+
+void Corrida::reservar(size_t piezas, size_t trazos) {
+  tramos_.reserve(piezas);
+  trazos_.reserve(trazos);
+  tessuri_hal::poblar_paginas(tramos_.data(), tramos_.capacity() * sizeof(Tramo));
+  tessuri_hal::poblar_paginas(trazos_.data(), trazos_.capacity() * sizeof(Trazo));
 }
 
 void TrazoFino::empezar(double ancho, const Lamina& lamina) {

@@ -93,6 +93,9 @@ class Corrida {
  public:
   // Forgets the strokes kept; the next ones go into `lamina`.
   void empezar(const Lamina& lamina);
+  // Room for so many pieces and strokes before the storage grows, its
+  // pages faulted in now.
+  void reservar(size_t piezas, size_t trazos);
   bool vacia() const { return trazos_.empty(); }
   size_t piezas() const { return tramos_.size(); }
   const Lamina& lamina() const { return lamina_; }

@@ -387,6 +387,34 @@ class Pasada {
         return y;
       }
     }
+    // Wider strips the same way, a few pairs of columns a row: the wires at
+    // the larger zooms. The offsets go up one column at a time, as below.
+    if (lado >= 1 && lado < 4 && y < fin) {
+      const int pares = (int(2 * lado) + 2) / 2;  // a span of 2·lado holds at most int(2·lado) + 1 columns
+      auto primera_columna = [&](int fila) { return t.ax + (fila + 0.5 - t.ay) * t.pendiente - lado - 0.5; };
+      const double a = primera_columna(y), b = primera_columna(fin - 1);
+      if (std::min(a, b) > x0 - 1 && std::max(a, b) <= x0 + lamina_.ancho - 2 * pares) {
+        const double ax = t.ax, ay = t.ay, pendiente = t.pendiente, uy = t.uy;
+        const uint32_t color = color_;
+        const size_t stride = size_t(lamina_.stride);
+        for (; y < fin; ++y, datos += stride) {
+          const double xc = ax + (y + 0.5 - ay) * pendiente;
+          const int c0 = arriba(xc - lado - 0.5);
+          auto* destino = reinterpret_cast<uint32_t*>(datos) + (c0 - x0);
+          double perp = (c0 + 0.5 - xc) * uy;
+          int j = 0;
+          for (; j + 1 < pares; j += 2) {
+            const double s1 = perp + uy, s2 = s1 + uy, s3 = s2 + uy;
+            const __m128i q = perfil.bytes(perp, s1, s2, s3);
+            par_sobre(destino + 2 * j, true, q, color);
+            par_sobre(destino + 2 * j + 2, true, _mm_srli_si128(q, 8), color);
+            perp = s3 + uy;
+          }
+          if (j < pares) par_sobre(destino + 2 * j, true, perfil.bytes(perp, perp + uy), color);
+        }
+        return y;
+      }
+    }
 #endif
     for (; y < fin; ++y, datos += lamina_.stride) {
       auto* destino = reinterpret_cast<uint32_t*>(datos);

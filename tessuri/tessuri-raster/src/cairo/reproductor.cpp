@@ -10,6 +10,7 @@
 
 #include "cairo/mezcla.hpp"
 #include "cairo/sombra.hpp"
+#include "cairo/tanda.hpp"
 #include "cairo/trazo_fino.hpp"
 
 namespace tessuri_raster::cairo {
@@ -132,19 +133,6 @@ bool semejanza(const Affine& t) {
 // never below its largest singular value.
 double estiramiento(const Affine& t) {
   return std::sqrt(t.m[0] * t.m[0] + t.m[1] * t.m[1] + t.m[2] * t.m[2] + t.m[3] * t.m[3]);
-}
-
-// A thread's room for the thin strokes of the replay it runs, kept from
-// frame to frame. A large graph's wires are a few megabytes of pieces a
-// band: grown from nothing, the storage was copied over and over and its
-// pages faulted in one by one on the first frame, a third of it.
-Corrida& corrida_del_hilo() {
-  thread_local Corrida c = [] {
-    Corrida r;
-    r.reservar(1 << 14, 1 << 13);
-    return r;
-  }();
-  return c;
 }
 
 class Paseo {
@@ -579,47 +567,23 @@ class Paseo {
         return false;
       cairo_surface_flush(s);
       if (!cairo_image_surface_get_data(s)) return false;
-      corrida_.empezar(Lamina{cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), -int(ox),
-                              -int(oy), cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+      tanda_.empezar(Lamina{cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), -int(ox), -int(oy),
+                            cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
       corrida_en_ = s;
     }
-    trazo_.empezar(ancho_en_el_dispositivo(), corrida_);
-    const Affine& g = geometria_;
-    for (const PathEl& el : elementos_) {
-      const auto& p = el.p;
-      switch (el.kind) {
-        case PathEl::Kind::MoveTo: trazo_.mover(g * p[0]); break;
-        case PathEl::Kind::LineTo: trazo_.linea(g * p[0]); break;
-        case PathEl::Kind::CurveTo: trazo_.cubica(g * p[0], g * p[1], g * p[2]); break;
-        case PathEl::Kind::ClosePath: trazo_.cerrar(); break;
-        case PathEl::Kind::QuadTo: break;
-      }
-    }
-    trazo_.terminar(fw(dd_), fw(dd_ + 1), fw(dd_ + 2), fw(dd_ + 3));
+    tanda_.guardar(ancho_en_el_dispositivo(), elementos_, geometria_, fw(dd_), fw(dd_ + 1), fw(dd_ + 2),
+                   fw(dd_ + 3));
     return true;
   }
 
-  // Draws the thin strokes kept, before anything else touches their image.
-  // A band shares out their rows, a strip at a time, among the threads
-  // whose bands are done; what a pixel gets does not depend on the split.
+  // Draws the thin strokes kept, before anything else touches their image;
+  // a band shares the work out among the threads whose bands are done.
   void dibujar_corrida() {
     if (!corrida_en_) return;
-    const Lamina& l = corrida_.lamina();
-    const int tiras = std::max(1, l.alto / FILAS_POR_TIRA);
-    if (obreros_ && tiras > 1 && corrida_.piezas() >= PIEZAS_PARA_REPARTIR)
-      obreros_->repartir(uint32_t(tiras), [&](uint32_t k) {
-        corrida_.dibujar(l.y0 + int(int64_t(l.alto) * k / tiras), l.y0 + int(int64_t(l.alto) * (k + 1) / tiras));
-      });
-    else
-      corrida_.dibujar(l.y0, l.y0 + l.alto);
+    tanda_.dibujar(obreros_);
     cairo_surface_mark_dirty(corrida_en_);
     corrida_en_ = nullptr;
   }
-  // Strips of about 12 rows cost no more to draw than whole bands of 100
-  // and let the idle threads even out the bands.
-  static constexpr int FILAS_POR_TIRA = 12;
-  // Fewer pieces than this are drawn by the band alone.
-  static constexpr size_t PIEZAS_PARA_REPARTIR = 256;
 
   // Different start and end caps: the stroke with butt caps and each open
   // subpath's two caps, united in an alpha mask that the brush paints
@@ -837,8 +801,7 @@ class Paseo {
   bool geo_ok_ = true, puntos_ok_ = true, valido_ = true;
   std::vector<PathEl> elementos_;  // the path just read, in its own space
   Obreros* obreros_;  // the band threads, to share out work; none for the one-thread replay
-  TrazoFino trazo_;
-  Corrida& corrida_ = corrida_del_hilo();  // thin strokes kept, not yet drawn
+  Tanda& tanda_ = tanda_del_hilo();        // thin strokes kept, not yet drawn
   cairo_surface_t* corrida_en_ = nullptr;  // the image they go into, while some are kept
   std::vector<Subpath> subpaths_;
   std::vector<Capa> capas_;

@@ -1,0 +1,80 @@
+#include "cairo/tanda.hpp"
+
+#include <algorithm>
+
+#include "tessuri_hal/paginas.hpp"
+
+namespace tessuri_raster::cairo {
+
+void Tanda::empezar(const Lamina& lamina) {
+  lamina_ = lamina;
+  elementos_.clear();
+  crudos_.clear();
+}
+
+void Tanda::guardar(double ancho, std::span<const PathEl> elementos, const Affine& g, float r, float gr, float b,
+                    float a) {
+  const size_t desde = elementos_.size();
+  for (PathEl el : elementos) {
+    for (Point& p : el.p) p = g * p;
+    elementos_.push_back(el);
+  }
+  crudos_.push_back({ancho, r, gr, b, a, desde, elementos_.size()});
+}
+
+void Tanda::aplanar(size_t desde, size_t hasta, Corrida& en) const {
+  en.empezar(lamina_);
+  TrazoFino t;
+  for (size_t i = desde; i < hasta; ++i) {
+    const Crudo& c = crudos_[i];
+    t.empezar(c.ancho, en);
+    for (size_t k = c.desde; k < c.hasta; ++k) {
+      const auto& p = elementos_[k].p;
+      switch (elementos_[k].kind) {
+        case PathEl::Kind::MoveTo: t.mover(p[0]); break;
+        case PathEl::Kind::LineTo: t.linea(p[0]); break;
+        case PathEl::Kind::CurveTo: t.cubica(p[0], p[1], p[2]); break;
+        case PathEl::Kind::ClosePath: t.cerrar(); break;
+        case PathEl::Kind::QuadTo: break;  // read as the equal cubic
+      }
+    }
+    t.terminar(c.r, c.g, c.b, c.a);
+  }
+}
+
+void Tanda::dibujar(Obreros* obreros) {
+  const size_t n = crudos_.size();
+  const int tiras = std::max(1, lamina_.alto / FILAS_POR_TIRA);
+  if (obreros && tiras > 1 && n >= TRAZOS_PARA_REPARTIR) {
+    obreros->repartir(uint32_t(GRUPOS), [&](uint32_t j) { aplanar(n * j / GRUPOS, n * (j + 1) / GRUPOS, grupos_[j]); });
+    obreros->repartir(uint32_t(tiras), [&](uint32_t k) {
+      const int y0 = lamina_.y0 + int(int64_t(lamina_.alto) * k / tiras);
+      const int y1 = lamina_.y0 + int(int64_t(lamina_.alto) * (k + 1) / tiras);
+      for (const Corrida& g : grupos_) g.dibujar(y0, y1);  // the groups in their order
+    });
+  } else {
+    aplanar(0, n, grupos_[0]);
+    grupos_[0].dibujar(lamina_.y0, lamina_.y0 + lamina_.alto);
+  }
+  for (Corrida& g : grupos_) g.empezar(lamina_);
+  empezar(lamina_);
+}
+
+void Tanda::reservar() {
+  elementos_.reserve(1 << 13);
+  crudos_.reserve(1 << 12);
+  tessuri_hal::poblar_paginas(elementos_.data(), elementos_.capacity() * sizeof(PathEl));
+  tessuri_hal::poblar_paginas(crudos_.data(), crudos_.capacity() * sizeof(Crudo));
+  for (Corrida& g : grupos_) g.reservar(1 << 11, 1 << 10);
+}
+
+Tanda& tanda_del_hilo() {
+  thread_local Tanda t = [] {
+    Tanda r;
+    r.reservar();
+    return r;
+  }();
+  return t;
+}
+
+}  // namespace tessuri_raster::cairo

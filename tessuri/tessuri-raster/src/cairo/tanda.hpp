@@ -1,0 +1,66 @@
+#pragma once
+// The thin strokes a replay meets one after another, kept as they come
+// (their path in device pixels, width and colour) and drawn all at once,
+// before anything else touches their image. In a band of a banded replay
+// both halves of the work are shared out among the threads whose bands are
+// done: the flattening, a group of strokes at a time, and the rows, a strip
+// at a time. What a pixel gets depends on the strokes alone, so the bytes
+// are those of drawing them one by one.
+//
+//   Tanda& t = tanda_del_hilo();
+//   t.empezar(lamina);
+//   t.guardar(1.6, elementos, transformacion, r, g, b, a);   // each stroke
+//   t.dibujar(&obreros);                                      // or nullptr: this thread alone
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "cairo/obreros.hpp"
+#include "cairo/trazo_fino.hpp"
+#include "tessuri_raster/geometria.hpp"
+
+namespace tessuri_raster::cairo {
+
+class Tanda {
+ public:
+  // Forgets what was kept; the next strokes go into `lamina`.
+  void empezar(const Lamina& lamina);
+  bool vacia() const { return crudos_.empty(); }
+  // Keeps a stroke `ancho` device pixels wide whose path is `elementos`
+  // under `g`, in the straight colour r, g, b, a.
+  void guardar(double ancho, std::span<const PathEl> elementos, const Affine& g, float r, float gr, float b,
+               float a);
+  // Composites every stroke kept, in order, and forgets them.
+  void dibujar(Obreros* obreros);
+
+ private:
+  // Fewer strokes than this are drawn by the calling thread alone.
+  static constexpr size_t TRAZOS_PARA_REPARTIR = 64;
+  // Strips of about 12 rows cost no more to draw than whole bands of 100,
+  // and let the idle threads even out the bands.
+  static constexpr int FILAS_POR_TIRA = 12;
+  static constexpr size_t GRUPOS = 8;
+
+  struct Crudo {
+    double ancho;
+    float r, g, b, a;
+    size_t desde, hasta;  // its path in `elementos_`
+  };
+  void aplanar(size_t desde, size_t hasta, Corrida& en) const;
+  void reservar();
+  friend Tanda& tanda_del_hilo();
+
+  Lamina lamina_;
+  std::vector<PathEl> elementos_;  // in device pixels
+  std::vector<Crudo> crudos_;
+  std::array<Corrida, GRUPOS> grupos_;
+};
+
+// A thread's strokes, kept from frame to frame with their room reserved and
+// its pages faulted in at once: a large graph's wires are a few megabytes of
+// pieces a band, and grown from nothing on the first frame they were copied
+// over and over and faulted in page by page, a third of that frame.
+Tanda& tanda_del_hilo();
+
+}  // namespace tessuri_raster::cairo

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "apoyo/pixeles.hpp"
@@ -219,6 +222,16 @@ struct Trazo {
   float r = 1, g = 1, b = 1, a = 1;
   void dibujar(TrazoFino& t, const Lamina& l) const {
     t.empezar(ancho, l);
+    camino(t);
+    t.pintar(r, g, b, a);
+  }
+  // Kept in a run instead, drawn with the run.
+  void guardar(TrazoFino& t, cairo::Corrida& c) const {
+    t.empezar(ancho, c);
+    camino(t);
+    t.terminar(r, g, b, a);
+  }
+  void camino(TrazoFino& t) const {
     for (const auto& sub : tramos) {
       t.mover(sub[0]);
       if (curvas)
@@ -228,7 +241,6 @@ struct Trazo {
         for (size_t i = 1; i < sub.size(); ++i) t.linea(sub[i]);
       if (cerrado) t.cerrar();
     }
-    t.pintar(r, g, b, a);
   }
 };
 
@@ -315,6 +327,39 @@ TEST(TrazoFino, AnySplitIntoLaminasGivesTheSameBytes) {
           ADD_FAILURE() << columnas << " × " << filas << " laminas: pixel (" << x << ", " << y << ") "
                         << fmt::format("{:#010x} instead of {:#010x}", otra.en(x, y), una.en(x, y));
     EXPECT_EQ(distintos, 0) << columnas << " × " << filas << " laminas";
+  }
+}
+
+// A run's strokes flattened once and drawn in strips of rows, in any order
+// and on several threads at once, give the bytes of drawing each stroke by
+// itself over the whole image.
+TEST(TrazoFino, KeptRunDrawnInStripsOnThreadsGivesTheSameBytes) {
+  const int W = 97, H = 83;
+  const Imagen una = en_laminas(W, H, {{0, 0, W, H}});
+  for (int tiras : {1, 2, 7, 20, H}) {
+    Imagen otra(W, H, 0xff102030u);
+    cairo::Corrida c;
+    c.empezar(otra.lamina());
+    TrazoFino t;
+    for (const Trazo& tr : trazos_variados(W, H)) tr.guardar(t, c);
+    std::vector<int> orden(static_cast<size_t>(tiras));
+    std::iota(orden.begin(), orden.end(), 0);
+    std::shuffle(orden.begin(), orden.end(), std::mt19937(tiras));
+    std::atomic<size_t> siguiente{0};
+    auto hilo = [&] {
+      for (size_t i; (i = siguiente++) < orden.size();)
+        c.dibujar(H * orden[i] / tiras, H * (orden[i] + 1) / tiras);
+    };
+    std::vector<std::thread> hilos;
+    for (int k = 0; k < 3; ++k) hilos.emplace_back(hilo);
+    for (std::thread& h : hilos) h.join();
+    int distintos = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (otra.en(x, y) != una.en(x, y) && distintos++ < 5)
+          ADD_FAILURE() << tiras << " strips: pixel (" << x << ", " << y << ") "
+                        << fmt::format("{:#010x} instead of {:#010x}", otra.en(x, y), una.en(x, y));
+    EXPECT_EQ(distintos, 0) << tiras << " strips";
   }
 }
 

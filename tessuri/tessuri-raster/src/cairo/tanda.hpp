@@ -26,7 +26,6 @@ class Tanda {
  public:
   // Forgets what was kept; the next strokes go into `lamina`.
   void empezar(const Lamina& lamina);
-  bool vacia() const { return crudos_.empty(); }
   // Keeps a stroke `ancho` device pixels wide whose path is `elementos`
   // under `g`, in the straight colour r, g, b, a.
   void guardar(double ancho, std::span<const PathEl> elementos, const Affine& g, float r, float gr, float b,

@@ -96,9 +96,6 @@ class Corrida {
   // Room for so many pieces and strokes before the storage grows, its
   // pages faulted in now.
   void reservar(size_t piezas, size_t trazos);
-  bool vacia() const { return trazos_.empty(); }
-  size_t piezas() const { return tramos_.size(); }
-  const Lamina& lamina() const { return lamina_; }
   // Composites rows [y0, y1) of every stroke kept, in their order.
   void dibujar(int y0, int y1) const;
 

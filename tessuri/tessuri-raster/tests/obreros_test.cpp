@@ -15,6 +15,16 @@
 namespace tessuri_raster::cairo {
 namespace {
 
+// Counts the caller in, then waits up to ten seconds for `cuantos` to be in
+// at once (work run one piece after another would wait them out); false
+// if they never were.
+bool juntarse(std::atomic<int>& dentro, int cuantos) {
+  ++dentro;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (dentro.load() < cuantos && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
+  return dentro.load() >= cuantos;
+}
+
 TEST(Obreros, EveryItemRunsOnceInEveryRound) {
   Obreros o;
   for (uint32_t n : {1u, 2u, 8u, 3u, 8u, 1u}) {
@@ -34,10 +44,7 @@ TEST(Obreros, ItemsRunSideBySideOnKeptThreads) {
     std::atomic<int> dentro{0};
     std::atomic<bool> juntos{true};
     o.correr(4, [&](uint32_t) {
-      ++dentro;
-      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (dentro.load() < 4 && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
-      if (dentro.load() < 4) juntos = false;
+      if (!juntarse(dentro, 4)) juntos = false;
       std::lock_guard l(m);
       hilos.insert(std::this_thread::get_id());
     });
@@ -70,12 +77,7 @@ TEST(Obreros, ThreadsWithNoItemLeftHelpWithAShareOut) {
       if (k != 0) return;
       o.repartir(8, [&](uint32_t j) {
         veces[j]++;
-        if (j < 4) {
-          ++dentro;
-          const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-          while (dentro.load() < 4 && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
-          if (dentro.load() < 4) juntos = false;
-        }
+        if (j < 4 && !juntarse(dentro, 4)) juntos = false;
         std::lock_guard l(m);
         hilos.insert(std::this_thread::get_id());
       });

@@ -72,14 +72,17 @@ void Obreros::ayudar(std::unique_lock<std::mutex>& l, uint64_t ronda) {
 
 bool Obreros::una_pieza(std::unique_lock<std::mutex>& l) {
   if (repartos_.empty()) return false;
-  Reparto* r = repartos_.front();
-  const uint32_t j = r->siguiente++;
-  if (r->siguiente == r->n) repartos_.erase(repartos_.begin());
-  l.unlock();
-  (*r->trabajo)(j);
-  l.lock();
-  if (--r->faltan == 0) cambio_.notify_all();
+  correr_pieza(l, *repartos_.front());
   return true;
+}
+
+void Obreros::correr_pieza(std::unique_lock<std::mutex>& l, Reparto& r) {
+  const uint32_t j = r.siguiente++;
+  if (r.siguiente == r.n) std::erase(repartos_, &r);
+  l.unlock();
+  (*r.trabajo)(j);
+  l.lock();
+  if (--r.faltan == 0) cambio_.notify_all();
 }
 
 void Obreros::repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo) {
@@ -89,14 +92,7 @@ void Obreros::repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo)
   repartos_.push_back(&r);
   cambio_.notify_all();
   // The caller runs its own pieces first, then others' while it waits.
-  while (r.siguiente < r.n) {
-    const uint32_t j = r.siguiente++;
-    if (r.siguiente == r.n) std::erase(repartos_, &r);
-    l.unlock();
-    trabajo(j);
-    l.lock();
-    --r.faltan;
-  }
+  while (r.siguiente < r.n) correr_pieza(l, r);
   while (r.faltan > 0)
     if (!una_pieza(l)) cambio_.wait(l);
 }

@@ -53,6 +53,8 @@ class Obreros {
   void ayudar(std::unique_lock<std::mutex>& l, uint64_t ronda);
   // Takes and runs one piece of an open share-out, if there is one.
   bool una_pieza(std::unique_lock<std::mutex>& l);
+  // Takes and runs the next piece of r, which has one left.
+  void correr_pieza(std::unique_lock<std::mutex>& l, Reparto& r);
 
   std::mutex m_;
   // Every change the waiting threads look for: a round, a share-out, a

@@ -56,8 +56,7 @@ void Tanda::dibujar(Obreros* obreros) {
     aplanar(0, n, grupos_[0]);
     grupos_[0].dibujar(lamina_.y0, lamina_.y0 + lamina_.alto);
   }
-  for (Corrida& g : grupos_) g.empezar(lamina_);
-  empezar(lamina_);
+  empezar(lamina_);  // each group is started afresh when it is next filled
 }
 
 void Tanda::reservar() {

@@ -353,50 +353,33 @@ class Pasada {
     const int x0 = lamina_.x0;
     uint8_t* datos = lamina_.datos + size_t(y - lamina_.y0) * size_t(lamina_.stride);
 #if defined(__SSE2__)
-    // A strip that crosses a row within less than two pixels touches two
-    // columns at most. While those stay inside the lamina, every row takes
-    // the two from the first one reached, the second at no coverage when
-    // the strip misses it (which leaves it as it was), with no bounds to
-    // look at: the wires of a large graph, row after row.
-    if (lado < 1 && y < fin) {
+    // A strip that crosses a row within 2·lado pixels touches at most
+    // int(2·lado) + 1 columns. While those stay inside the lamina, every row
+    // takes that many, in pairs, from the first one reached, with no bounds
+    // to look at; the ones the strip misses get no coverage, which leaves
+    // them as they were. The offsets go up one column at a time, as below.
+    if (lado < 4 && y < fin) {
+      const int pares = (int(2 * lado) + 2) / 2;
       auto primera_columna = [&](int fila) { return t.ax + (fila + 0.5 - t.ay) * t.pendiente - lado - 0.5; };
       const double a = primera_columna(y), b = primera_columna(fin - 1);
-      if (std::min(a, b) > x0 - 1 && std::max(a, b) <= x0 + lamina_.ancho - 2) {
+      if (std::min(a, b) > x0 - 1 && std::max(a, b) <= x0 + lamina_.ancho - 2 * pares) {
         // In locals: the stores below may alias anything, and would have
         // the piece read again on every row.
         const double ax = t.ax, ay = t.ay, pendiente = t.pendiente, uy = t.uy;
         const uint32_t color = color_;
         const size_t stride = size_t(lamina_.stride);
-        for (; y + 1 < fin; y += 2) {  // two rows at a time, a pair of pixels each
-          const double xa = ax + (y + 0.5 - ay) * pendiente, xb = ax + (y + 1.5 - ay) * pendiente;
-          const int ca = arriba(xa - lado - 0.5), cb = arriba(xb - lado - 0.5);
-          const double pa = (ca + 0.5 - xa) * uy, pb = (cb + 0.5 - xb) * uy;
-          const __m128i q = perfil.bytes(pa, pa + uy, pb, pb + uy);
-          par_sobre(reinterpret_cast<uint32_t*>(datos) + (ca - x0), true, q, color);
-          datos += stride;
-          par_sobre(reinterpret_cast<uint32_t*>(datos) + (cb - x0), true, _mm_srli_si128(q, 8), color);
-          datos += stride;
+        if (pares == 1) {  // the wires of a large graph: two rows at a time, a pair of pixels each
+          for (; y + 1 < fin; y += 2) {
+            const double xa = ax + (y + 0.5 - ay) * pendiente, xb = ax + (y + 1.5 - ay) * pendiente;
+            const int ca = arriba(xa - lado - 0.5), cb = arriba(xb - lado - 0.5);
+            const double pa = (ca + 0.5 - xa) * uy, pb = (cb + 0.5 - xb) * uy;
+            const __m128i q = perfil.bytes(pa, pa + uy, pb, pb + uy);
+            par_sobre(reinterpret_cast<uint32_t*>(datos) + (ca - x0), true, q, color);
+            datos += stride;
+            par_sobre(reinterpret_cast<uint32_t*>(datos) + (cb - x0), true, _mm_srli_si128(q, 8), color);
+            datos += stride;
+          }
         }
-        if (y < fin) {
-          const double xc = ax + (y + 0.5 - ay) * pendiente;
-          const int c0 = arriba(xc - lado - 0.5);
-          const double perp = (c0 + 0.5 - xc) * uy;
-          par_sobre(reinterpret_cast<uint32_t*>(datos) + (c0 - x0), true, perfil.bytes(perp, perp + uy), color);
-          ++y;
-        }
-        return y;
-      }
-    }
-    // Wider strips the same way, a few pairs of columns a row: the wires at
-    // the larger zooms. The offsets go up one column at a time, as below.
-    if (lado >= 1 && lado < 4 && y < fin) {
-      const int pares = (int(2 * lado) + 2) / 2;  // a span of 2·lado holds at most int(2·lado) + 1 columns
-      auto primera_columna = [&](int fila) { return t.ax + (fila + 0.5 - t.ay) * t.pendiente - lado - 0.5; };
-      const double a = primera_columna(y), b = primera_columna(fin - 1);
-      if (std::min(a, b) > x0 - 1 && std::max(a, b) <= x0 + lamina_.ancho - 2 * pares) {
-        const double ax = t.ax, ay = t.ay, pendiente = t.pendiente, uy = t.uy;
-        const uint32_t color = color_;
-        const size_t stride = size_t(lamina_.stride);
         for (; y < fin; ++y, datos += stride) {
           const double xc = ax + (y + 0.5 - ay) * pendiente;
           const int c0 = arriba(xc - lado - 0.5);

@@ -99,6 +99,11 @@ uint32_t Renderer::bands_for(size_t draw_objects, uint32_t width, uint32_t heigh
   return std::clamp<uint32_t>(std::min(n, height / MIN_FILAS_POR_BANDA), 1, MAX_BANDAS);
 }
 
+void Renderer::prepare(uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0 || !e_->lienzo.preparar(width, height, Color{})) return;
+  e_->reproductor.preparar_bandas(bands_for(MIN_OBJETOS_EN_BANDAS, width, height));
+}
+
 std::span<const uint64_t> Renderer::marked_images() const { return e_->marcadas; }
 
 std::expected<void, RasterError> Renderer::render(const tessuri_hal::Hal& hal, const Scene& scene,

@@ -69,12 +69,14 @@ Scene escena_de_cables(uint32_t w, uint32_t h, int cables) {
 }
 
 // The largest difference of one byte between the one-thread replay of `s`
-// and its replay in `bandas` bands, over a W×H target.
-int peor_diferencia(const Scene& s, uint32_t W, uint32_t H, uint32_t bandas) {
+// and its replay in `bandas` bands, over a W×H target; the band threads
+// made beforehand for `preparadas` bands when that is not 0.
+int peor_diferencia(const Scene& s, uint32_t W, uint32_t H, uint32_t bandas, uint32_t preparadas = 0) {
   cairo::Lienzo uno, b;
   EXPECT_TRUE(uno.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
   EXPECT_TRUE(b.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
   cairo::Reproductor rep;
+  if (preparadas != 0) rep.preparar_bandas(preparadas);
   EXPECT_TRUE(rep.reproducir(s.encoding(), uno.superficie()).has_value());
   EXPECT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), bandas).has_value());
   auto pa = uno.pixeles(), pb = b.pixeles();
@@ -125,6 +127,9 @@ TEST(Bandas, ThinWiresUnderARotationGiveTheSameBytes) {
   cables(150);
   s.pop_layer();
   for (uint32_t bandas : {2u, 3u, 5u, 8u}) EXPECT_EQ(peor_diferencia(s, W, H, bandas), 0) << bandas << " bandas";
+  // Threads made before the first replay, for as many bands, more or fewer.
+  for (auto [bandas, preparadas] : std::initializer_list<std::pair<uint32_t, uint32_t>>{{8, 8}, {3, 8}, {8, 2}})
+    EXPECT_EQ(peor_diferencia(s, W, H, bandas, preparadas), 0) << bandas << " bands, " << preparadas << " prepared";
 }
 
 std::vector<uint8_t> leer(const char* ruta) {

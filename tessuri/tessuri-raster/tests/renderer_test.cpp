@@ -149,6 +149,34 @@ TEST(Renderer, PixelsReachTheTargetPremultiplied) {
   for (uint32_t v : leer(h, segunda)) ASSERT_EQ(v, 0u);
 }
 
+// Readying the renderer for a size, before any frame, changes no pixel of
+// a banded frame at that size or at another.
+TEST(Renderer, PreparedForASizeGivesTheSamePixels) {
+  Hal h = hal_por_defecto();
+  Scene s;
+  for (int i = 0; i < 100; ++i) {
+    BezPath p;
+    p.move_to({i * 3.0, 0});
+    p.curve_to({i * 3.0 + 60, 0}, {i * 2.0 - 60, 300}, {i * 2.0, 300});
+    s.stroke(Stroke{}, Affine{}, Color{1, float(i % 7) / 7, 0, 1}, std::nullopt, p);
+    s.fill(Fill::NonZero, Affine{}, Color{0, 0, 1, 0.5f}, std::nullopt, Rect{i * 2.9, i * 2.9, i * 2.9 + 9, i * 2.9 + 9});
+  }
+  auto referencia = Renderer::create(h);
+  ASSERT_TRUE(referencia);
+  ASSERT_GT(referencia->bands_for(s.encoding().draw_tags.size(), 300, 300), 1u);
+  gpu::Texture t = textura(h, 300, 300);
+  ASSERT_TRUE(referencia->render_to_view(h, s, t.create_view(), 300, 300, Color{0, 0, 0, 1}));
+  const std::vector<uint32_t> esperado = leer(h, t);
+  for (auto [w, alto] : std::initializer_list<std::pair<uint32_t, uint32_t>>{{300, 300}, {1280, 800}, {0, 0}}) {
+    auto r = Renderer::create(h);
+    ASSERT_TRUE(r);
+    r->prepare(w, alto);
+    gpu::Texture u = textura(h, 300, 300);
+    ASSERT_TRUE(r->render_to_view(h, s, u.create_view(), 300, 300, Color{0, 0, 0, 1}));
+    EXPECT_EQ(leer(h, u), esperado) << "prepared for " << w << "x" << alto;
+  }
+}
+
 TEST(Renderer, WrongTargetsGiveRender) {
   Hal h = hal_por_defecto();
   auto r = Renderer::create(h);

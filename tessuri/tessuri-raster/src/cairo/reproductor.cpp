@@ -846,6 +846,10 @@ cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, i
 
 }  // namespace
 
+void Reproductor::preparar_bandas(uint32_t bandas) {
+  if (bandas > 1) obreros_.correr(bandas, [](uint32_t) { tanda_del_hilo(); });
+}
+
 std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encoding& enc,
                                                                    cairo_surface_t* destino,
                                                                    uint32_t bandas) {

@@ -27,6 +27,9 @@ class Reproductor {
   // before this returns. One band is the plain replay.
   std::expected<void, std::string> reproducir_en_bandas(const Encoding& enc, cairo_surface_t* destino,
                                                         uint32_t bandas);
+  // Starts the threads of `bandas` bands and makes each one's room for
+  // thin strokes, as the first replay in bands would.
+  void preparar_bandas(uint32_t bandas);
 
  private:
   Recursos recursos_;

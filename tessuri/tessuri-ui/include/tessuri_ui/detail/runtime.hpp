@@ -469,6 +469,9 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
   if (!surface) panico::panic("surface: " + tessuri_hal::debug(surface.error()));
   auto renderer = plataforma.crear_renderer(*hal);
   if (!renderer) panico::panic("renderer: " + tessuri_raster::debug(renderer.error()));
+  // The model's init may wait on work of the app's own (an analysis): the
+  // first frame's image and threads are made meanwhile.
+  renderer->prepare(surface->width(), surface->height());
   eventloop::timing_hito("resumed:renderer-listo");
 
   auto st = std::make_unique<RuntimeState<A>>();

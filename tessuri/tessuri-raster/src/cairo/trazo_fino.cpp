@@ -1,6 +1,7 @@
 #include "cairo/trazo_fino.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -79,6 +80,13 @@ struct PerfilCuatro {
   }
   __m128i bytes(double d0, double d1) const { return bytes(d0, d1, d0, d1); }
 };
+
+// Whether the two pixels at p are the two words of `lleno`.
+inline bool de_un_color(const uint32_t* p, uint64_t lleno) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v == lleno;
+}
 
 // sobre for the pixel at p and, when `los_dos`, the one after it; the
 // coverages are the low two words of q.
@@ -368,16 +376,23 @@ class Pasada {
         const double ax = t.ax, ay = t.ay, pendiente = t.pendiente, uy = t.uy;
         const uint32_t color = color_;
         const size_t stride = size_t(lamina_.stride);
+        // An opaque colour over a pixel of that very colour leaves it as it
+        // is at any coverage (the two rounded parts always add up to it),
+        // so pairs already of the stroke's colour are passed over.
+        const bool opaco = color >> 24 == 0xff;
+        const uint64_t lleno = uint64_t(color) << 32 | color;
         if (pares == 1) {  // the wires of a large graph: two rows at a time, a pair of pixels each
           for (; y + 1 < fin; y += 2) {
             const double xa = ax + (y + 0.5 - ay) * pendiente, xb = ax + (y + 1.5 - ay) * pendiente;
             const int ca = arriba(xa - lado - 0.5), cb = arriba(xb - lado - 0.5);
+            uint32_t* da = reinterpret_cast<uint32_t*>(datos) + (ca - x0);
+            uint32_t* db = reinterpret_cast<uint32_t*>(datos + stride) + (cb - x0);
+            datos += 2 * stride;
+            if (opaco && de_un_color(da, lleno) && de_un_color(db, lleno)) continue;
             const double pa = (ca + 0.5 - xa) * uy, pb = (cb + 0.5 - xb) * uy;
             const __m128i q = perfil.bytes(pa, pa + uy, pb, pb + uy);
-            par_sobre(reinterpret_cast<uint32_t*>(datos) + (ca - x0), true, q, color);
-            datos += stride;
-            par_sobre(reinterpret_cast<uint32_t*>(datos) + (cb - x0), true, _mm_srli_si128(q, 8), color);
-            datos += stride;
+            par_sobre(da, true, q, color);
+            par_sobre(db, true, _mm_srli_si128(q, 8), color);
           }
         }
         for (; y < fin; ++y, datos += stride) {
@@ -388,9 +403,11 @@ class Pasada {
           int j = 0;
           for (; j + 1 < pares; j += 2) {
             const double s1 = perp + uy, s2 = s1 + uy, s3 = s2 + uy;
-            const __m128i q = perfil.bytes(perp, s1, s2, s3);
-            par_sobre(destino + 2 * j, true, q, color);
-            par_sobre(destino + 2 * j + 2, true, _mm_srli_si128(q, 8), color);
+            if (!opaco || !de_un_color(destino + 2 * j, lleno) || !de_un_color(destino + 2 * j + 2, lleno)) {
+              const __m128i q = perfil.bytes(perp, s1, s2, s3);
+              par_sobre(destino + 2 * j, true, q, color);
+              par_sobre(destino + 2 * j + 2, true, _mm_srli_si128(q, 8), color);
+            }
             perp = s3 + uy;
           }
           if (j < pares) par_sobre(destino + 2 * j, true, perfil.bytes(perp, perp + uy), color);

@@ -436,7 +436,8 @@ TEST(TrazoFino, PixelsOfTheStrokesOwnColourCompositeAsAnyOther) {
   auto q = [](double v) { return uint32_t(std::lround(v * 255)); };
   auto encima = [](uint32_t d, uint32_t cobertura, uint32_t color) {
     uint32_t fuente = 0, w = 0;
-    for (int sh = 0; sh < 32; sh += 8) fuente |= uint32_t(std::lround(((color >> sh) & 0xff) * cobertura / 255.0)) << sh;
+    for (int sh = 0; sh < 32; sh += 8)
+      fuente |= uint32_t(std::lround(((color >> sh) & 0xff) * cobertura / 255.0)) << sh;
     for (int sh = 0; sh < 32; sh += 8)
       w |= (((fuente >> sh) & 0xff) + uint32_t(std::lround(((d >> sh) & 0xff) * (255.0 - (fuente >> 24)) / 255))) << sh;
     return w;
@@ -444,39 +445,48 @@ TEST(TrazoFino, PixelsOfTheStrokesOwnColourCompositeAsAnyOther) {
   struct Color4 {
     double r, g, b, a;
   };
+  // A wire down the image, one across it, and a straight slanting one whose
+  // ends leave it at the sides (the rows that cross many columns, and those
+  // that meet the image's edges, take other paths).
+  const std::array<std::array<Point, 4>, 3> cables{{{{{20.3, -3}, {20.3, 30}, {41.7, 30}, {41.7, 67}}},
+                                                    {{{-3, 20.3}, {30, 20.3}, {30, 41.7}, {67, 41.7}}},
+                                                    {{{-3, 10}, {20.3, 23.3}, {43.7, 36.7}, {67, 50}}}}};
   for (const Color4 c : {Color4{0.431373, 0.54902, 0.862745, 1}, Color4{0.2, 0.4, 0.6, 0.6}})
-    for (const double ancho : {0.4, 1.0, 1.6, 3.0}) {
-      const uint32_t color = prueba::word(q(c.a), q(c.r * c.a), q(c.g * c.a), q(c.b * c.a));
-      auto trazar = [&](Imagen& im, double r, double g, double b, double a) {
-        TrazoFino t;
-        t.empezar(ancho, im.lamina());
-        t.mover({20.3, -3});
-        t.cubica({20.3, 30}, {41.7, 30}, {41.7, 67});
-        t.pintar(float(r), float(g), float(b), float(a));
-      };
-      Imagen cobertura(64, 64);
-      trazar(cobertura, 1, 1, 1, 1);
-      Imagen im(64, 64);
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-          const int k = (x / 2 + y) % 5;
-          im.px[size_t(y) * 64 + size_t(x)] = k < 2                   ? color
-                                              : k == 2 && x % 2 == 0 ? color
-                                              : k == 3               ? (color & 0xffffff00u) | ((color + 1) & 0xff)
-                                                                     : prueba::word(255, uint32_t(x * 4), uint32_t(y * 4), 90);
-        }
-      const Imagen antes = im;
-      trazar(im, c.r, c.g, c.b, c.a);
-      int cubiertos = 0;
-      for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-          const uint32_t k = cobertura.en(x, y) >> 24;
-          cubiertos += k > 0;
-          ASSERT_EQ(im.en(x, y), k ? encima(antes.en(x, y), k, color) : antes.en(x, y))
-              << "width " << ancho << " alpha " << c.a << " pixel (" << x << ", " << y << ") coverage " << k;
-        }
-      EXPECT_GT(cubiertos, 64) << ancho;
-    }
+    for (const auto& p : cables)
+      for (const double ancho : {0.4, 1.0, 1.6, 3.0}) {
+        const uint32_t color = prueba::word(q(c.a), q(c.r * c.a), q(c.g * c.a), q(c.b * c.a));
+        auto trazar = [&](Imagen& im, double r, double g, double b, double a) {
+          TrazoFino t;
+          t.empezar(ancho, im.lamina());
+          t.mover(p[0]);
+          t.cubica(p[1], p[2], p[3]);
+          t.pintar(float(r), float(g), float(b), float(a));
+        };
+        Imagen cobertura(64, 64);
+        trazar(cobertura, 1, 1, 1, 1);
+        Imagen im(64, 64);
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 64; ++x) {
+            const int k = (x / 2 + y) % 5;
+            const uint32_t otro = prueba::word(255, uint32_t(x * 4), uint32_t(y * 4), 90);
+            im.px[size_t(y) * 64 + size_t(x)] = k < 2                   ? color
+                                                : k == 2 && x % 2 == 0 ? color
+                                                : k == 3               ? (color & 0xffffff00u) | ((color + 1) & 0xff)
+                                                                       : otro;
+          }
+        const Imagen antes = im;
+        trazar(im, c.r, c.g, c.b, c.a);
+        int cubiertos = 0;
+        for (int y = 0; y < 64; ++y)
+          for (int x = 0; x < 64; ++x) {
+            const uint32_t k = cobertura.en(x, y) >> 24;
+            cubiertos += k > 0;
+            ASSERT_EQ(im.en(x, y), k ? encima(antes.en(x, y), k, color) : antes.en(x, y))
+                << "wire from " << p[0].x << "," << p[0].y << " width " << ancho << " alpha " << c.a << " pixel (" << x
+                << ", " << y << ") coverage " << k;
+          }
+        EXPECT_GT(cubiertos, 64) << ancho;
+      }
 }
 
 // Through the replay: a thin round stroke under a similarity is the

@@ -1,7 +1,6 @@
 #include "cairo/trazo_fino.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -80,13 +79,6 @@ struct PerfilCuatro {
   }
   __m128i bytes(double d0, double d1) const { return bytes(d0, d1, d0, d1); }
 };
-
-// Whether the two pixels at p are the two words of `lleno`.
-inline bool de_un_color(const uint32_t* p, uint64_t lleno) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v == lleno;
-}
 
 // sobre for the pixel at p and, when `los_dos`, the one after it; the
 // coverages are the low two words of q.
@@ -252,8 +244,8 @@ class Pasada {
  public:
   Pasada(const Tramo* tramos, size_t n, double y_max, double medio, double alcance, uint32_t color,
          const Lamina& lamina, Borrador& b)
-      : tramos_(tramos), n_(n), y_max_(y_max), medio_(medio), alcance_(alcance), color_(color), lamina_(lamina),
-        b_(b) {
+      : tramos_(tramos), n_(n), y_max_(y_max), medio_(medio), alcance_(alcance), color_(color),
+        opaco_(color >> 24 == 0xff), lamina_(lamina), b_(b) {
     if (b_.cobertura.size() < size_t(std::max(lamina.ancho, 0))) b_.cobertura.resize(size_t(lamina.ancho));
   }
 
@@ -376,11 +368,6 @@ class Pasada {
         const double ax = t.ax, ay = t.ay, pendiente = t.pendiente, uy = t.uy;
         const uint32_t color = color_;
         const size_t stride = size_t(lamina_.stride);
-        // An opaque colour over a pixel of that very colour leaves it as it
-        // is at any coverage (the two rounded parts always add up to it),
-        // so pairs already of the stroke's colour are passed over.
-        const bool opaco = color >> 24 == 0xff;
-        const uint64_t lleno = uint64_t(color) << 32 | color;
         if (pares == 1) {  // the wires of a large graph: two rows at a time, a pair of pixels each
           for (; y + 1 < fin; y += 2) {
             const double xa = ax + (y + 0.5 - ay) * pendiente, xb = ax + (y + 1.5 - ay) * pendiente;
@@ -388,7 +375,7 @@ class Pasada {
             uint32_t* da = reinterpret_cast<uint32_t*>(datos) + (ca - x0);
             uint32_t* db = reinterpret_cast<uint32_t*>(datos + stride) + (cb - x0);
             datos += 2 * stride;
-            if (opaco && de_un_color(da, lleno) && de_un_color(db, lleno)) continue;
+            if (ya_del_color(da, 2) && ya_del_color(db, 2)) continue;
             const double pa = (ca + 0.5 - xa) * uy, pb = (cb + 0.5 - xb) * uy;
             const __m128i q = perfil.bytes(pa, pa + uy, pb, pb + uy);
             par_sobre(da, true, q, color);
@@ -403,7 +390,7 @@ class Pasada {
           int j = 0;
           for (; j + 1 < pares; j += 2) {
             const double s1 = perp + uy, s2 = s1 + uy, s3 = s2 + uy;
-            if (!opaco || !de_un_color(destino + 2 * j, lleno) || !de_un_color(destino + 2 * j + 2, lleno)) {
+            if (!ya_del_color(destino + 2 * j, 4)) {
               const __m128i q = perfil.bytes(perp, s1, s2, s3);
               par_sobre(destino + 2 * j, true, q, color);
               par_sobre(destino + 2 * j + 2, true, _mm_srli_si128(q, 8), color);
@@ -424,7 +411,8 @@ class Pasada {
 #if defined(__SSE2__)
       for (int c = c0; c <= c1; c += 2) {
         const double siguiente = perp + t.uy;
-        par_sobre(destino + (c - x0), c < c1, perfil.bytes(perp, siguiente), color_);
+        if (!ya_del_color(destino + (c - x0), c < c1 ? 2 : 1))
+          par_sobre(destino + (c - x0), c < c1, perfil.bytes(perp, siguiente), color_);
         perp = siguiente + t.uy;
       }
 #else
@@ -451,6 +439,7 @@ class Pasada {
     if (b_.activos.size() == 1) {  // near a piece's end: composite as the coverage comes
       const Tramo& t = tramos_[b_.activos[0]];
       const auto [c0, c1] = columnas(t, yc);
+      if (c0 <= c1 && ya_del_color(destino + (c0 - x0), c1 - c0 + 1)) return;
       recorrer(t, c0, c1, [&](int i, uint32_t q) { destino[i] = sobre(destino[i], q, color_); });
       return;
     }
@@ -461,7 +450,7 @@ class Pasada {
       b_.columnas.push_back(c);
       if (c.first <= c.second) u0 = std::min(u0, c.first), u1 = std::max(u1, c.second);
     }
-    if (u0 > u1) return;
+    if (u0 > u1 || ya_del_color(destino + (u0 - x0), u1 - u0 + 1)) return;
     uint8_t* cob = b_.cobertura.data();  // column c at c − x0
     std::fill(cob + (u0 - x0), cob + (u1 - x0) + 1, uint8_t(0));
     for (size_t n = 0; n < b_.activos.size(); ++n)
@@ -471,10 +460,23 @@ class Pasada {
       if (cob[i]) destino[i] = sobre(destino[i], cob[i], color_);
   }
 
+  // Whether the n pixels at p all hold the stroke's colour already. An
+  // opaque colour over a pixel of that very colour leaves it as it is at
+  // any coverage (each channel's two rounded parts add up to it), so such
+  // pixels are passed over, coverage and all: where a large graph's wires
+  // crowd together, most of them.
+  bool ya_del_color(const uint32_t* p, int n) const {
+    if (!opaco_) return false;
+    for (int i = 0; i < n; ++i)
+      if (p[i] != color_) return false;
+    return true;
+  }
+
   const Tramo* tramos_;
   size_t n_;
   double y_max_, medio_, alcance_;
   uint32_t color_;
+  bool opaco_;
   const Lamina& lamina_;
   Borrador& b_;
 };

@@ -266,10 +266,10 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
     if (con_piso) barrer(false);
     filas.push_back({"pan" + sufijo, v, meta, "", true});
   };
-  auto zoom = [&](const std::string& sufijo) {  // the minimum to 1 and back, twice
+  auto zoom = [&](const std::string& sufijo) {  // the fitted zoom to 1 and back, twice, on either graph
     std::vector<double> v;
     const int tramo = std::max(1, cuadros / 4);
-    const float paso = grande ? -10.0f * std::log(1.0f / z0) / float(tramo) : 1.0f;
+    const float paso = -10.0f * std::log(1.0f / z0) / float(tramo);
     for (int i = 0; i < cuadros; ++i) {
       const bool sube = (i / tramo) % 2 == 0;
       rt.dispatch_model(fuente, Msg{Msg::Zoom{sube ? paso : -paso}});
@@ -277,7 +277,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
       vaciar();
     }
     filas.push_back({"zoom" + sufijo, v, meta,
-                     fmt::format("zoom {:.3f}…{:.3f}", z0, grande ? 1.0f : ng::zoom_step(z0, -1)), true});
+                     fmt::format("zoom {:.3f}…{:.3f}", z0, 1.0f), true});
     ir_a_zoom(z0);
   };
   {  // hover: the pointer onto another visible node every frame

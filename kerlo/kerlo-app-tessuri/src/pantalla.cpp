@@ -101,14 +101,9 @@ V lienzo_del_grafo(const Model& m, const Palette& p, float ancho, float alto) {
   std::vector<std::pair<uint64_t, bool>> directa;
   directa.reserve(g.aristas.size());
   for (const AristaVista& a : g.aristas) directa.emplace_back(clave_arista(a.desde, a.hasta), a.directa);
-  const auto antes = [](const std::pair<uint64_t, bool>& x, const std::pair<uint64_t, bool>& y) {
-    return x.first < y.first;
-  };
-  std::stable_sort(directa.begin(), directa.end(), antes);
-  const auto misma = [](const std::pair<uint64_t, bool>& x, const std::pair<uint64_t, bool>& y) {
-    return x.first == y.first;
-  };
-  directa.erase(std::unique(directa.begin(), directa.end(), misma), directa.end());
+  constexpr auto clave = &std::pair<uint64_t, bool>::first;
+  std::ranges::stable_sort(directa, {}, clave);
+  directa.erase(std::ranges::unique(directa, {}, clave).begin(), directa.end());
 
   const std::vector<ng::NodeSpec> nodos = g.nodos_a_specs(m.posiciones);
   std::vector<ng::Edge> aristas;
@@ -134,10 +129,10 @@ V lienzo_del_grafo(const Model& m, const Palette& p, float ancho, float alto) {
     if (!d) return std::nullopt;
     return ng::NodeTint{std::nullopt, TINTES[static_cast<uint8_t>(*d) % TINTES.size()], TITULO_TINTADO};
   };
-  s.edge_colour = [&directa, antes, acento = p.accent](const ng::Edge& e) -> std::optional<Color> {
-    const uint64_t clave = clave_arista(e.desde, e.hasta);
-    auto it = std::lower_bound(directa.begin(), directa.end(), std::pair{clave, false}, antes);
-    if (it == directa.end() || it->first != clave) return std::nullopt;
+  s.edge_colour = [&directa, clave, acento = p.accent](const ng::Edge& e) -> std::optional<Color> {
+    const uint64_t k = clave_arista(e.desde, e.hasta);
+    auto it = std::ranges::lower_bound(directa, k, {}, clave);
+    if (it == directa.end() || it->first != k) return std::nullopt;
     return it->second ? acento : ARISTA_INDIRECTA;
   };
   s.selected = [sel = m.seleccion](uint32_t id) { return sel == id; };

@@ -137,6 +137,11 @@ std::expected<pid_t, std::string> lanzar_hijo(const std::vector<std::string>& ar
       posix_spawn_file_actions_addopen(&acciones, destino, c.ruta, c.flags, 0);
     }
   }
+  // The child gets its three standard streams and nothing else. A library
+  // in this process may leave descriptors open across exec (libdbus makes
+  // its pipes that way): a long-lived child that inherited one's write end
+  // would hold back its reader's end of file until the child itself ends.
+  posix_spawn_file_actions_addclosefrom_np(&acciones, 3);
 
   // The child starts with default SIGPIPE handling and no blocked signals,
   // whatever this process has set for itself.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kerlo_f0::proceso;
 using namespace std::chrono_literals;
@@ -85,6 +87,17 @@ TEST(Ejecutar, NietoQueRetieneLasTuberias) {
   EXPECT_EQ(r->estado, (Estado{false, 4}));
 }
 
+TEST(Ejecutar, ElHijoNoHeredaDescriptoresAbiertosSinCierreAlExec) {
+  int tubo[2];
+  ASSERT_EQ(::pipe2(tubo, 0), 0);
+  // dash: a redirection to a descriptor that is not open fails the command.
+  auto r = ejecutar({"sh", "-c", "true >&" + std::to_string(tubo[1])});
+  ::close(tubo[0]);
+  ::close(tubo[1]);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_FALSE(r->estado.exito()) << "the child could write to the parent's descriptor " << tubo[1];
+}
+
 TEST(Ejecutar, ProgramaInexistente) {
   auto r = ejecutar({"kerlo-programa-que-no-existe"});
   ASSERT_FALSE(r.has_value());
@@ -112,6 +125,24 @@ TEST(Hijo, IdaYVuelta) {
   ASSERT_TRUE(e.has_value()) << e.error();
   EXPECT_TRUE(e->exito());
   EXPECT_TRUE(h->terminado());
+}
+
+TEST(Hijo, NoRetieneLaTuberiaDeOtroLectorDelProceso) {
+  // A pipe some library opened without close-on-exec, its writer done: its
+  // reader must see the end at once, not when a long-lived child of ours
+  // that inherited the write end exits.
+  int tubo[2];
+  ASSERT_EQ(::pipe2(tubo, 0), 0);
+  auto h = Hijo::lanzar({"cat"});
+  ASSERT_TRUE(h.has_value()) << h.error();
+  ::close(tubo[1]);
+  pollfd p{tubo[0], POLLIN, 0};
+  const int listo = ::poll(&p, 1, 2000);
+  char c = 0;
+  const ssize_t n = listo == 1 ? ::read(tubo[0], &c, 1) : -1;
+  ::close(tubo[0]);
+  EXPECT_EQ(listo, 1) << "the reader waited on the child";
+  EXPECT_EQ(n, 0);
 }
 
 TEST(Hijo, FinDeSalidaYLecturaExactaCorta) {

@@ -1,8 +1,9 @@
 #pragma once
 // Child processes of the engine: git commands, the Dart SDK probe and the
 // Dart language server. Every child is started with posix_spawnp from an
-// argument vector (never through a shell), every child is reaped, and every
-// wait is bounded so that a hung child cannot hang the program.
+// argument vector (never through a shell) with its three standard streams
+// and no other descriptor of ours, every child is reaped, and every wait is
+// bounded so that a hung child cannot hang the program.
 //
 // Two shapes:
 //   - `ejecutar`: a short command whose standard output and standard error

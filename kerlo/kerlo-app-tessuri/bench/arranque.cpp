@@ -3,7 +3,10 @@
 // sources): process start to "primer-present" beside the verdict's own `ms`
 // for the same revision, each the median of the rounds. The verdict is
 // timed twice: in this process (warm after the first round) and in a fresh
-// one (the engine's verdict tool), which is what the program's start pays.
+// one (the engine's verdict tool), which is what the program's start pays;
+// of the fresh one both its own `ms` (the analysis, as the verdict reports
+// it) and its wall time from the spawn to its exit, which like the
+// program's start counts the process's start and finding the repository.
 // "2450" is a generated workspace of the frame benchmark's large graph's
 // shape (espacio_2450.hpp), not among the default ones.
 // Needs a display.
@@ -49,24 +52,32 @@ struct Cifras {
   size_t cono = 0;
   uint64_t veredicto = 0;
   uint64_t veredicto_nuevo = 0;
+  uint64_t veredicto_nuevo_pared = 0;
   uint64_t arranque = 0;
 };
 
-// The verdict's ms of HEAD in a process of its own: the engine's verdict
-// tool, built beside the program.
-std::optional<uint64_t> veredicto_en_proceso_nuevo(const fs::path& raiz) {
+struct VeredictoNuevo {
+  uint64_t ms = 0;     // as the verdict reports it
+  uint64_t pared = 0;  // spawn to exit
+};
+
+// The verdict of HEAD in a process of its own: the engine's verdict tool,
+// built beside the program.
+std::optional<VeredictoNuevo> veredicto_en_proceso_nuevo(const fs::path& raiz) {
   const fs::path herramienta = pruebas::raiz_build() / "kerlo/kerlo-f0/kerlo_f0_bench_veredicto";
   kerlo_f0::proceso::Opciones o;
   o.directorio = raiz;
   o.limite = std::chrono::minutes(5);
+  const uint64_t t0 = tessuri_ui::eventloop::epoch_ms();
   auto r = kerlo_f0::proceso::ejecutar({herramienta.string(), "--json", "HEAD"}, o);
+  const uint64_t t1 = tessuri_ui::eventloop::epoch_ms();
   if (!r || !r->estado.exito()) {
     fmt::print(stderr, "{}: {}\n", herramienta.string(), r ? std::string(r->errores.begin(), r->errores.end()) : r.error());
     return std::nullopt;
   }
   const auto j = nlohmann::json::parse(r->salida.begin(), r->salida.end(), nullptr, false);
   if (j.is_discarded() || !j.contains("ms")) return std::nullopt;
-  return j["ms"].get<uint64_t>();
+  return VeredictoNuevo{j["ms"].get<uint64_t>(), t1 - t0};
 }
 
 // The verdict in this process and the program's start-up, one after the
@@ -75,7 +86,7 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
   const banco::Espacio espacio = modo == "2450" ? banco::crear_espacio_2450() : banco::crear_espacio(modo);
   kerlo_f0::extraer::git::GitCliente git{espacio.raiz.string()};
   Cifras c{modo};
-  std::vector<uint64_t> veredictos, nuevos, arranques;
+  std::vector<uint64_t> veredictos, nuevos, nuevos_pared, arranques;
   std::string ultimos;
   for (int v = 0; v < vueltas; ++v) {
     auto r = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
@@ -91,7 +102,8 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
 
     const auto nuevo = veredicto_en_proceso_nuevo(espacio.raiz);
     if (!nuevo) return std::nullopt;
-    nuevos.push_back(*nuevo);
+    nuevos.push_back(nuevo->ms);
+    nuevos_pared.push_back(nuevo->pared);
 
     const uint64_t t0 = tessuri_ui::eventloop::epoch_ms();
     pruebas::Programa p = pruebas::Programa::lanzar(espacio.raiz, {}, espacio.base / "home");
@@ -103,9 +115,9 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
     const uint64_t t1 = hito(e, "primer-present");
     arranques.push_back(t1 - t0);
     fmt::print(
-        "vuelta {}: veredicto {} ms (proceso nuevo {}) · arranque {} ms (exec {} · ventana y renderer {} · init y primer "
+        "vuelta {}: veredicto {} ms (proceso nuevo {}, {} de pared) · arranque {} ms (exec {} · ventana y renderer {} · init y primer "
         "cuadro {})\n",
-        v + 1, veredictos.back(), nuevos.back(), t1 - t0, hito(e, "run:entrada") - t0,
+        v + 1, veredictos.back(), nuevos.back(), nuevos_pared.back(), t1 - t0, hito(e, "run:entrada") - t0,
                hito(e, "resumed:renderer-listo") - hito(e, "run:entrada"), t1 - hito(e, "resumed:renderer-listo"));
     ultimos = e;
     p.cerrar();
@@ -117,6 +129,7 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
   banco::borrar_espacio(espacio);
   c.veredicto = mediana(veredictos);
   c.veredicto_nuevo = mediana(nuevos);
+  c.veredicto_nuevo_pared = mediana(nuevos_pared);
   c.arranque = mediana(arranques);
   return c;
 }
@@ -150,10 +163,11 @@ int main(int argc, char** argv) {
   for (const Cifras& c : cifras)
     fmt::print(
         "workspace {}: {} símbolos en el grafo, {} semillas, {} miembros de cono · medianas de {} · veredicto {} ms "
-        "(proceso nuevo {} ms) · arranque hasta primer-present {} ms · razón {:.3f} (contra el proceso nuevo {:.3f}; "
-        "objetivo ≤ 1.2)\n",
-        c.modo, c.nodos, c.semillas, c.cono, vueltas, c.veredicto, c.veredicto_nuevo, c.arranque,
-        c.veredicto ? double(c.arranque) / double(c.veredicto) : 0.0,
-        c.veredicto_nuevo ? double(c.arranque) / double(c.veredicto_nuevo) : 0.0);
+        "(proceso nuevo {} ms, {} ms de pared) · arranque hasta primer-present {} ms · razón {:.3f} (contra el "
+        "proceso nuevo {:.3f}, contra su pared {:.3f}; objetivo ≤ 1.2)\n",
+        c.modo, c.nodos, c.semillas, c.cono, vueltas, c.veredicto, c.veredicto_nuevo, c.veredicto_nuevo_pared,
+        c.arranque, c.veredicto ? double(c.arranque) / double(c.veredicto) : 0.0,
+        c.veredicto_nuevo ? double(c.arranque) / double(c.veredicto_nuevo) : 0.0,
+        c.veredicto_nuevo_pared ? double(c.arranque) / double(c.veredicto_nuevo_pared) : 0.0);
   return 0;
 }

@@ -363,6 +363,45 @@ TEST(TrazoFino, KeptRunDrawnInStripsOnThreadsGivesTheSameBytes) {
   }
 }
 
+// The straight rows taken four or two at a time with AVX2 give the bytes of
+// the rows taken without it: the varied strokes, then wires of the large
+// graph's kind (steep S-curves one or two pairs of pixels wide), opaque and
+// translucent, drawn twice so that the second pass finds many pixels of its
+// own colour.
+TEST(TrazoFino, Avx2RowsGiveTheBytesOfTheOthers) {
+  TrazoFino::usar_avx2(true);
+  if (!TrazoFino::con_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const int W = 160, H = 120;
+  auto dibujar = [&](bool avx2) {
+    TrazoFino::usar_avx2(avx2);
+    Imagen im(W, H, 0xff102030u);
+    TrazoFino t;
+    for (const Trazo& tr : trazos_variados(W, H)) tr.dibujar(t, im.lamina());
+    for (int vuelta = 0; vuelta < 2; ++vuelta)
+      for (int i = 0; i < 28; ++i) {
+        const double x0 = 3.3 + 5.37 * i, x1 = x0 + (i % 7 - 3) * 4.9;
+        const double ancho = std::array{0.3, 0.4, 0.7, 1.0, 1.3, 1.6, 1.8}[size_t(i) % 7];
+        t.empezar(ancho, im.lamina());
+        t.mover({x0, -2});
+        t.cubica({x0, H * 0.5}, {x1, H * 0.5}, {x1, H + 2.0});
+        if (i % 3 == 2)
+          t.pintar(0.2f, 0.4f, 0.6f, 0.6f);
+        else
+          t.pintar(0.43f, 0.55f, 0.86f, 1);
+      }
+    return im;
+  };
+  const Imagen sin = dibujar(false), con = dibujar(true);
+  TrazoFino::usar_avx2(true);
+  int distintos = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      if (con.en(x, y) != sin.en(x, y) && distintos++ < 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") "
+                      << fmt::format("{:#010x} with AVX2, {:#010x} without", con.en(x, y), sin.en(x, y));
+  EXPECT_EQ(distintos, 0);
+}
+
 // A pixel every piece covers fully gets the colour once, not once per piece.
 TEST(TrazoFino, OverlappingPiecesAreCompositedOnce) {
   const uint32_t fondo = prueba::word(255, 0x20, 0x40, 0x60);

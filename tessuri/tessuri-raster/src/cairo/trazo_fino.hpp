@@ -136,6 +136,12 @@ class TrazoFino {
   // Keeps the stroke, in that colour, in the run it was started in.
   void terminar(float r, float g, float b, float a);
 
+  // Whether the straight rows of thin strokes take the processor's AVX2
+  // instructions (the default where it has them); the bytes are the same
+  // either way. For tests, which compare the two.
+  static void usar_avx2(bool si);
+  static bool con_avx2();
+
  private:
   void tramo(Point a, Point b);
   void aplanar(Point a, Point b, Point c, Point d, int profundidad);

@@ -38,6 +38,18 @@ double distancia2_al_segmento(Point p, Point a, Point b) {
 
 uint32_t byte(double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
 
+// Whether the n pixels at p all hold the stroke's colour already. An opaque
+// colour over a pixel of that very colour leaves it as it is at any coverage
+// (each channel's two rounded parts add up to it), so such pixels are passed
+// over, coverage and all: where a large graph's wires crowd together, most
+// of them.
+inline bool todos_del_color(const uint32_t* p, int n, uint32_t color, bool opaco) {
+  if (!opaco) return false;
+  for (int i = 0; i < n; ++i)
+    if (p[i] != color) return false;
+  return true;
+}
+
 // Each byte of the word w times b / 255, rounded, two bytes per multiply.
 inline uint32_t mul4(uint32_t w, uint32_t b) {
   uint32_t rb = (w & 0x00ff00ffu) * b + 0x00800080u;
@@ -111,8 +123,8 @@ inline void par_sobre(uint32_t* p, bool los_dos, __m128i q, uint32_t color) {
 // The straight rows of the large graph's wires, one or two pairs of pixels
 // a row, several rows at a time with AVX2 where the processor has it: lane
 // by lane the same single-precision operations as PerfilCuatro and the same
-// 16-bit compositing as par_sobre, so the same bytes, for about a sixth less
-// time over a frame's wires.
+// 16-bit compositing as par_sobre, so the same bytes, for a sixth to a
+// quarter less time over a frame's wires.
 std::atomic<bool> USAR_AVX2{__builtin_cpu_supports("avx2") != 0};
 
 #define AVX2 __attribute__((target("avx2")))
@@ -148,12 +160,14 @@ AVX2_EN_LINEA __m128 en_simple(double d0, double d1, double d2, double d3) {
   return _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(d1, d0)), _mm_cvtpd_ps(_mm_set_pd(d3, d2)));
 }
 
-// par_sobre for the pair at p and the pair at q at once; the coverages are
-// the four words of c.
-AVX2_EN_LINEA __m256i por(__m256i w, __m256i k) {  // w × k / 255, rounded, as mul4
+// w × k / 255 in each 16-bit lane, rounded, as mul4.
+AVX2_EN_LINEA __m256i por(__m256i w, __m256i k) {
   const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(w, k), _mm256_set1_epi16(0x80));
   return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
+
+// par_sobre for the pair at p and the pair at q at once; the coverages are
+// the four words of c.
 AVX2_EN_LINEA void pares_sobre(uint32_t* p, uint32_t* q, __m128i c, uint32_t color) {
   // Each pixel's coverage in its four 16-bit lanes.
   __m256i c16 = _mm256_cvtepu32_epi64(c);
@@ -186,12 +200,7 @@ struct Recta {
     const int c = arriba(xc - lado - 0.5);
     return {reinterpret_cast<uint32_t*>(fila) + (c - x0), (c + 0.5 - xc) * uy};
   }
-  bool del_color(const uint32_t* p, int n) const {
-    if (!opaco) return false;
-    for (int i = 0; i < n; ++i)
-      if (p[i] != color) return false;
-    return true;
-  }
+  bool del_color(const uint32_t* p, int n) const { return todos_del_color(p, n, color, opaco); }
 };
 
 // Rows from y, one pair a row, four at a time while four are left before
@@ -599,17 +608,7 @@ class Pasada {
       if (cob[i]) destino[i] = sobre(destino[i], cob[i], color_);
   }
 
-  // Whether the n pixels at p all hold the stroke's colour already. An
-  // opaque colour over a pixel of that very colour leaves it as it is at
-  // any coverage (each channel's two rounded parts add up to it), so such
-  // pixels are passed over, coverage and all: where a large graph's wires
-  // crowd together, most of them.
-  bool ya_del_color(const uint32_t* p, int n) const {
-    if (!opaco_) return false;
-    for (int i = 0; i < n; ++i)
-      if (p[i] != color_) return false;
-    return true;
-  }
+  bool ya_del_color(const uint32_t* p, int n) const { return todos_del_color(p, n, color_, opaco_); }
 
   const Tramo* tramos_;
   size_t n_;

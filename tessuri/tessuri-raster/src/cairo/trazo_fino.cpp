@@ -447,7 +447,7 @@ class Pasada {
       const double r = std::sqrt(ex * ex + ey * ey);
       // None of the square lies within the strip once r − medio reaches the
       // profile's half width, (|ex| + |ey|) / 2r: the profile need not be
-      // made (a fifth of these pixels, where pieces meet).
+      // made.
       if (r * (r - medio_) >= (std::abs(ex) + std::abs(ey)) / 2) return 0;
       v = (r > 0 ? Perfil::de(ex / r, ey / r) : Perfil::de(1, 0)).franja(r, medio_);
     }

@@ -119,6 +119,26 @@ inline void par_sobre(uint32_t* p, bool los_dos, __m128i q, uint32_t color) {
 }
 #endif
 
+// A piece's straight rows as Pasada::filas_rectas walks them, the strip
+// inside the lamina: where row y's first column is, and the colour.
+struct Recta {
+  double ax, ay, pendiente, uy, lado;
+  int x0;
+  size_t stride;
+  uint32_t color;
+  bool opaco;
+  const Perfil& perfil;
+  double medio;
+  // The row's first pixel within reach and the distance of its centre from
+  // the line, as filas_rectas computes them.
+  std::pair<uint32_t*, double> inicio(uint8_t* fila, int y) const {
+    const double xc = ax + (y + 0.5 - ay) * pendiente;
+    const int c = arriba(xc - lado - 0.5);
+    return {reinterpret_cast<uint32_t*>(fila) + (c - x0), (c + 0.5 - xc) * uy};
+  }
+  bool del_color(const uint32_t* p, int n) const { return todos_del_color(p, n, color, opaco); }
+};
+
 #if defined(__x86_64__)
 // The straight rows of the large graph's wires, one or two pairs of pixels
 // a row, several rows at a time with AVX2 where the processor has it: lane
@@ -182,26 +202,6 @@ AVX2_EN_LINEA void pares_sobre(uint32_t* p, uint32_t* q, __m128i c, uint32_t col
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(r));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm256_extracti128_si256(r, 1));
 }
-
-// A piece's straight rows as Pasada::filas_rectas walks them, the strip
-// inside the lamina: where row y's first column is, and the colour.
-struct Recta {
-  double ax, ay, pendiente, uy, lado;
-  int x0;
-  size_t stride;
-  uint32_t color;
-  bool opaco;
-  const Perfil& perfil;
-  double medio;
-  // The row's first pixel within reach and the distance of its centre from
-  // the line, as filas_rectas computes them.
-  std::pair<uint32_t*, double> inicio(uint8_t* fila, int y) const {
-    const double xc = ax + (y + 0.5 - ay) * pendiente;
-    const int c = arriba(xc - lado - 0.5);
-    return {reinterpret_cast<uint32_t*>(fila) + (c - x0), (c + 0.5 - xc) * uy};
-  }
-  bool del_color(const uint32_t* p, int n) const { return todos_del_color(p, n, color, opaco); }
-};
 
 // Rows from y, one pair a row, four at a time while four are left before
 // `fin`; returns the first row not drawn, `datos` at its start.
@@ -508,44 +508,34 @@ class Pasada {
       if (std::min(a, b) > x0 - 1 && std::max(a, b) <= x0 + lamina_.ancho - 2 * pares) {
         // In locals: the stores below may alias anything, and would have
         // the piece read again on every row.
-        const double ax = t.ax, ay = t.ay, pendiente = t.pendiente, uy = t.uy;
-        const uint32_t color = color_;
-        const size_t stride = size_t(lamina_.stride);
+        const Recta r{t.ax, t.ay, t.pendiente, t.uy, lado, x0, size_t(lamina_.stride), color_, opaco_, t.perfil, medio};
 #if defined(__x86_64__)
-        const Recta recta{ax, ay, pendiente, uy, lado, x0, stride, color, opaco_, t.perfil, medio};
         if (pares <= 2 && USAR_AVX2.load(std::memory_order_relaxed))
-          y = pares == 1 ? filas_de_un_par(recta, y, fin, datos) : filas_de_dos_pares(recta, y, fin, datos);
+          y = pares == 1 ? filas_de_un_par(r, y, fin, datos) : filas_de_dos_pares(r, y, fin, datos);
 #endif
         if (pares == 1) {  // the wires of a large graph: two rows at a time, a pair of pixels each
-          for (; y + 1 < fin; y += 2) {
-            const double xa = ax + (y + 0.5 - ay) * pendiente, xb = ax + (y + 1.5 - ay) * pendiente;
-            const int ca = arriba(xa - lado - 0.5), cb = arriba(xb - lado - 0.5);
-            uint32_t* da = reinterpret_cast<uint32_t*>(datos) + (ca - x0);
-            uint32_t* db = reinterpret_cast<uint32_t*>(datos + stride) + (cb - x0);
-            datos += 2 * stride;
-            if (ya_del_color(da, 2) && ya_del_color(db, 2)) continue;
-            const double pa = (ca + 0.5 - xa) * uy, pb = (cb + 0.5 - xb) * uy;
-            const __m128i q = perfil.bytes(pa, pa + uy, pb, pb + uy);
-            par_sobre(da, true, q, color);
-            par_sobre(db, true, _mm_srli_si128(q, 8), color);
+          for (; y + 1 < fin; y += 2, datos += 2 * r.stride) {
+            const auto [da, pa] = r.inicio(datos, y);
+            const auto [db, pb] = r.inicio(datos + r.stride, y + 1);
+            if (r.del_color(da, 2) && r.del_color(db, 2)) continue;
+            const __m128i q = perfil.bytes(pa, pa + r.uy, pb, pb + r.uy);
+            par_sobre(da, true, q, r.color);
+            par_sobre(db, true, _mm_srli_si128(q, 8), r.color);
           }
         }
-        for (; y < fin; ++y, datos += stride) {
-          const double xc = ax + (y + 0.5 - ay) * pendiente;
-          const int c0 = arriba(xc - lado - 0.5);
-          auto* destino = reinterpret_cast<uint32_t*>(datos) + (c0 - x0);
-          double perp = (c0 + 0.5 - xc) * uy;
+        for (; y < fin; ++y, datos += r.stride) {
+          auto [destino, perp] = r.inicio(datos, y);
           int j = 0;
           for (; j + 1 < pares; j += 2) {
-            const double s1 = perp + uy, s2 = s1 + uy, s3 = s2 + uy;
-            if (!ya_del_color(destino + 2 * j, 4)) {
+            const double s1 = perp + r.uy, s2 = s1 + r.uy, s3 = s2 + r.uy;
+            if (!r.del_color(destino + 2 * j, 4)) {
               const __m128i q = perfil.bytes(perp, s1, s2, s3);
-              par_sobre(destino + 2 * j, true, q, color);
-              par_sobre(destino + 2 * j + 2, true, _mm_srli_si128(q, 8), color);
+              par_sobre(destino + 2 * j, true, q, r.color);
+              par_sobre(destino + 2 * j + 2, true, _mm_srli_si128(q, 8), r.color);
             }
-            perp = s3 + uy;
+            perp = s3 + r.uy;
           }
-          if (j < pares) par_sobre(destino + 2 * j, true, perfil.bytes(perp, perp + uy), color);
+          if (j < pares) par_sobre(destino + 2 * j, true, perfil.bytes(perp, perp + r.uy), r.color);
         }
         return y;
       }

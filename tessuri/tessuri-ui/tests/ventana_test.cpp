@@ -279,14 +279,21 @@ void guion_onda() {
   const unsigned long w = VENTANA_X.load();
   escribir(fmt::format("rojo {}", esperar_pixel(d, w, 100, 100, 0xff0000)));
   const std::string ws = std::to_string(w);
+  const uint64_t antes = RASTERIZADOS.load();
   escribir(fmt::format("clic {}", xdotool({"mousemove", "--window", ws, "100", "100"}) && xdotool({"click", "1"})));
-  std::this_thread::sleep_for(300ms);
+  // The count starts once the ripple has drawn: on a loaded machine the
+  // click can reach the window a good while after xdotool returns.
+  const auto limite = std::chrono::steady_clock::now() + 2s;
+  while (RASTERIZADOS.load() == antes && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(100ms);
   const uint64_t r0 = RASTERIZADOS.load();
   std::this_thread::sleep_for(1s);
   const uint64_t cuadros = RASTERIZADOS.load() - r0;
   SDL_DisplayMode m{};
   const int hz = SDL_GetCurrentDisplayMode(0, &m) == 0 && m.refresh_rate > 0 ? m.refresh_rate : 60;
   escribir(fmt::format("onda {}", cuadros >= 10));
+  if (cuadros < 10) escribir(fmt::format("{} cuadros en 1 s de onda", cuadros));
   escribir(fmt::format("a lo sumo la frecuencia {}", cuadros <= uint64_t(hz) + hz / 10 + 2));
   if (cuadros > uint64_t(hz) + hz / 10 + 2) escribir(fmt::format("{} cuadros en 1 s a {} Hz", cuadros, hz));
   // Past the ripple's end the window draws nothing more.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -858,12 +859,16 @@ std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encodin
   if (n == 1) return reproducir(enc, destino);
   cairo_surface_flush(destino);
   std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
-  auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };
+  std::vector<double> tiempos(n);
+  const std::vector<int>& filas = cortes_.para(n, alto);
   recursos_.empezar_reproduccion();
   obreros_.correr(n, [&](uint32_t k) {
-    estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_, obreros_);
+    const auto t0 = std::chrono::steady_clock::now();
+    estados[k] = reproducir_banda(enc, destino, filas[k], filas[k + 1], recursos_, obreros_);
+    tiempos[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   });
   recursos_.terminar_reproduccion();
+  cortes_.medir(tiempos);
   cairo_surface_mark_dirty(destino);
   for (cairo_status_t st : estados)
     if (st != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string(cairo_status_to_string(st)));

@@ -132,43 +132,6 @@ TEST(Bandas, ThinWiresUnderARotationGiveTheSameBytes) {
     EXPECT_EQ(peor_diferencia(s, W, H, bandas, preparadas), 0) << bandas << " bands, " << preparadas << " prepared";
 }
 
-// The bands of a replay are cut where the last one's band times say the
-// work evens out: wires crowded into a few rows move the cuts there, and
-// every replay, wherever it cuts, gives the one-thread bytes.
-TEST(Bandas, CutsMovedByTheBandTimesGiveTheSameBytes) {
-  const uint32_t W = 320, H = 480;
-  std::mt19937 g(3);
-  std::uniform_real_distribution<double> x(0, W), u(0, 1);
-  Scene s = escena_de_cables(W, H, 40);
-  for (int i = 0; i < 600; ++i) {  // thin wires and a few wide ones, all in rows 150 to 190
-    BezPath p;
-    const Point a{x(g), 150 + 40 * u(g)}, b{x(g), 150 + 40 * u(g)};
-    p.move_to(a);
-    p.curve_to({a.x + 60, a.y}, {b.x - 60, b.y}, b);
-    Stroke st;
-    st.width = i % 10 ? 0.4 + 2 * u(g) : 6;
-    s.stroke(st, Affine{}, Color{float(u(g)), 0.6f, 1, i % 3 ? 1.0f : 0.6f}, std::nullopt, p);
-  }
-  cairo::Lienzo uno;
-  ASSERT_TRUE(uno.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
-  cairo::Reproductor rep;
-  ASSERT_TRUE(rep.reproducir(s.encoding(), uno.superficie()).has_value());
-  const auto px = uno.pixeles();
-  const std::vector<uint8_t> esperados(px.begin(), px.end());
-  for (int vuelta = 0; vuelta < 6; ++vuelta) {
-    cairo::Lienzo b;
-    ASSERT_TRUE(b.preparar(W, H, Color{0.1f, 0.1f, 0.1f, 1}));
-    ASSERT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), 8).has_value());
-    const auto pb = b.pixeles();
-    EXPECT_TRUE(std::equal(pb.begin(), pb.end(), esperados.begin(), esperados.end())) << "replay " << vuelta;
-  }
-  const std::vector<int>& f = rep.cortes();
-  ASSERT_EQ(f.size(), 9u);
-  EXPECT_NE(f, (std::vector<int>{0, 60, 120, 180, 240, 300, 360, 420, 480}));
-  // The crowded rows fall to more than one band.
-  EXPECT_GE(std::count_if(f.begin(), f.end(), [](int y) { return y > 150 && y < 190; }), 1);
-}
-
 std::vector<uint8_t> leer(const char* ruta) {
   std::ifstream f(ruta, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};

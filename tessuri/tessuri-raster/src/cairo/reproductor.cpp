@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -859,16 +858,12 @@ std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encodin
   if (n == 1) return reproducir(enc, destino);
   cairo_surface_flush(destino);
   std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
-  std::vector<double> tiempos(n);
-  const std::vector<int>& filas = cortes_.para(n, alto);
+  auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };
   recursos_.empezar_reproduccion();
   obreros_.correr(n, [&](uint32_t k) {
-    const auto t0 = std::chrono::steady_clock::now();
-    estados[k] = reproducir_banda(enc, destino, filas[k], filas[k + 1], recursos_, obreros_);
-    tiempos[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_, obreros_);
   });
   recursos_.terminar_reproduccion();
-  cortes_.medir(tiempos);
   cairo_surface_mark_dirty(destino);
   for (cairo_status_t st : estados)
     if (st != CAIRO_STATUS_SUCCESS) return std::unexpected(std::string(cairo_status_to_string(st)));

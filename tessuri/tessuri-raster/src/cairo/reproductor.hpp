@@ -9,7 +9,6 @@
 #include <expected>
 #include <string>
 
-#include "cairo/cortes.hpp"
 #include "cairo/obreros.hpp"
 #include "cairo/recursos.hpp"
 #include "tessuri_raster/codificacion.hpp"
@@ -25,22 +24,16 @@ class Reproductor {
   // The same replay cut into `bandas` horizontal bands of `destino`, each
   // drawn on a thread of its own (the threads are kept for the next replay)
   // through its own Cairo context on a view of the same rows, all done
-  // before this returns. One band is the plain replay. The bands are cut
-  // where the last replay's band times say their work evens out
-  // (`Cortes`); the bytes are the same wherever they are cut.
+  // before this returns. One band is the plain replay.
   std::expected<void, std::string> reproducir_en_bandas(const Encoding& enc, cairo_surface_t* destino,
                                                         uint32_t bandas);
   // Starts the threads of `bandas` bands and makes each one's room for
   // thin strokes, as the first replay in bands would.
   void preparar_bandas(uint32_t bandas);
-  // Where the next replay in bands of as many bands over as many rows as
-  // the last will cut them (for tests).
-  const std::vector<int>& cortes() const { return cortes_.actuales(); }
 
  private:
   Recursos recursos_;
   Obreros obreros_;
-  Cortes cortes_;
 };
 
 }  // namespace tessuri_raster::cairo

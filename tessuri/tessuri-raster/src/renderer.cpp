@@ -2,8 +2,6 @@
 
 #include <texto/citar.hpp>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
@@ -12,6 +10,7 @@
 #include "cairo/reproductor.hpp"
 #include "copia.hpp"
 #include "tessuri_hal/aviso.hpp"
+#include "tessuri_hal/obreros.hpp"
 
 namespace tessuri_raster {
 
@@ -40,13 +39,6 @@ constexpr size_t MIN_OBJETOS_EN_BANDAS = 64;
 constexpr uint64_t MIN_PIXELES_EN_BANDAS = 256 * 256;
 constexpr uint32_t MIN_FILAS_POR_BANDA = 64;
 constexpr uint32_t MAX_BANDAS = 8;
-
-uint32_t nucleos() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return uint32_t(std::max(CPU_COUNT(&set), 1));
-  return 1;
-}
 
 // TESSURI_RASTER_BANDS: a count ("1" is one thread), "off" as 1; anything
 // else leaves the choice per frame.
@@ -93,7 +85,7 @@ uint32_t Renderer::bands_for(size_t draw_objects, uint32_t width, uint32_t heigh
   uint32_t n = e_->bandas;
   if (n == 0) {
     if (draw_objects < MIN_OBJETOS_EN_BANDAS || uint64_t(width) * height < MIN_PIXELES_EN_BANDAS) return 1;
-    static const uint32_t cores = nucleos();
+    static const uint32_t cores = tessuri_hal::nucleos();
     n = std::min(cores, MAX_BANDAS);
   }
   return std::clamp<uint32_t>(std::min(n, height / MIN_FILAS_POR_BANDA), 1, MAX_BANDAS);

@@ -138,7 +138,7 @@ double estiramiento(const Affine& t) {
 class Paseo {
  public:
   Paseo(const Encoding& e, cairo_t* cr, Recursos& r, std::optional<Filas> filas = std::nullopt,
-        Obreros* obreros = nullptr)
+        tessuri_hal::Obreros* obreros = nullptr)
       : e_(e), cr_(cr), rec_(r), filas_(filas), obreros_(obreros) {}
   ~Paseo() {
     for (cairo_font_options_t* o : opciones_)
@@ -800,7 +800,7 @@ class Paseo {
   Affine geometria_{}, pincel_{};
   bool geo_ok_ = true, puntos_ok_ = true, valido_ = true;
   std::vector<PathEl> elementos_;  // the path just read, in its own space
-  Obreros* obreros_;  // the band threads, to share out work; none for the one-thread replay
+  tessuri_hal::Obreros* obreros_;  // the band threads, to share out work; none for the one-thread replay
   Tanda& tanda_ = tanda_del_hilo();        // thin strokes kept, not yet drawn
   cairo_surface_t* corrida_en_ = nullptr;  // the image they go into, while some are kept
   std::vector<Subpath> subpaths_;
@@ -828,7 +828,7 @@ namespace {
 // own, shifted so that the scene's device coordinates still land on the same
 // pixels. Whole-pixel shifts keep every coverage the same as the full replay.
 cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, int y0, int y1,
-                                Recursos& rec, Obreros& obreros) {
+                                Recursos& rec, tessuri_hal::Obreros& obreros) {
   uint8_t* datos = cairo_image_surface_get_data(destino);
   int stride = cairo_image_surface_get_stride(destino);
   cairo_surface_t* vista = cairo_image_surface_create_for_data(

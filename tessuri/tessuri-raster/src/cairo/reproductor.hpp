@@ -9,8 +9,8 @@
 #include <expected>
 #include <string>
 
-#include "cairo/obreros.hpp"
 #include "cairo/recursos.hpp"
+#include "tessuri_hal/obreros.hpp"
 #include "tessuri_raster/codificacion.hpp"
 
 namespace tessuri_raster::cairo {
@@ -33,7 +33,7 @@ class Reproductor {
 
  private:
   Recursos recursos_;
-  Obreros obreros_;
+  tessuri_hal::Obreros obreros_;
 };
 
 }  // namespace tessuri_raster::cairo

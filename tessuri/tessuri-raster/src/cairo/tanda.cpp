@@ -42,7 +42,7 @@ void Tanda::aplanar(size_t desde, size_t hasta, Corrida& en) const {
   }
 }
 
-void Tanda::dibujar(Obreros* obreros) {
+void Tanda::dibujar(tessuri_hal::Obreros* obreros) {
   const size_t n = crudos_.size();
   const int tiras = std::max(1, lamina_.alto / FILAS_POR_TIRA);
   if (obreros && tiras > 1 && n >= TRAZOS_PARA_REPARTIR) {

@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "cairo/obreros.hpp"
 #include "cairo/trazo_fino.hpp"
+#include "tessuri_hal/obreros.hpp"
 #include "tessuri_raster/geometria.hpp"
 
 namespace tessuri_raster::cairo {
@@ -31,7 +31,7 @@ class Tanda {
   void guardar(double ancho, std::span<const PathEl> elementos, const Affine& g, float r, float gr, float b,
                float a);
   // Composites every stroke kept, in order, and forgets them.
-  void dibujar(Obreros* obreros);
+  void dibujar(tessuri_hal::Obreros* obreros);
 
  private:
   // Fewer strokes than this are drawn by the calling thread alone.

@@ -1,11 +1,12 @@
 #pragma once
-// Threads kept from frame to frame for the bands of a replay. Starting seven
+// Threads kept from frame to frame for work split in parts: the raster's
+// bands, the device's workgroups, the rows of a present. Starting seven
 // threads every frame put the last band's start about half a millisecond
 // after the first's, on frames of 7 ms.
 //
-// A band may share out part of its work (the rows of its wires) while it
-// runs: the threads whose bands are done take those pieces, so one busy
-// band no longer holds up the frame.
+// A part may share out some of its work (a band, the rows of its wires)
+// while it runs: the threads whose parts are done take those pieces, so one
+// busy part no longer holds up the rest.
 //
 //   Obreros o;
 //   o.correr(8, [&](uint32_t k) {                 // k = 0 … 7, all done on return
@@ -20,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessuri_raster::cairo {
+namespace tessuri_hal {
 
 class Obreros {
  public:
@@ -68,4 +69,7 @@ class Obreros {
   bool salir_ = false;
 };
 
-}  // namespace tessuri_raster::cairo
+// The cores this process may run on (at least 1).
+uint32_t nucleos();
+
+}  // namespace tessuri_hal

@@ -1,4 +1,4 @@
-// The band threads kept from replay to replay: every item runs once, on
+// The threads kept from round to round: every item runs once, on
 // several threads at once, the same threads serve every round, and the
 // calling thread takes part.
 #include <gtest/gtest.h>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "cairo/obreros.hpp"
+#include "tessuri_hal/obreros.hpp"
 
-namespace tessuri_raster::cairo {
+namespace tessuri_hal {
 namespace {
 
 // Counts the caller in, then waits up to ten seconds for `cuantos` to be in
@@ -102,4 +102,4 @@ TEST(Obreros, SeveralItemsShareOutAtOnce) {
 }
 
 }  // namespace
-}  // namespace tessuri_raster::cairo
+}  // namespace tessuri_hal

@@ -1,8 +1,17 @@
-#include "cairo/obreros.hpp"
+#include "tessuri_hal/obreros.hpp"
+
+#include <sched.h>
 
 #include <algorithm>
 
-namespace tessuri_raster::cairo {
+namespace tessuri_hal {
+
+uint32_t nucleos() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return uint32_t(std::max(CPU_COUNT(&set), 1));
+  return 1;
+}
 
 Obreros::~Obreros() {
   {
@@ -97,4 +106,4 @@ void Obreros::repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo)
     if (!una_pieza(l)) cambio_.wait(l);
 }
 
-}  // namespace tessuri_raster::cairo
+}  // namespace tessuri_hal

@@ -106,4 +106,14 @@ void Obreros::repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo)
     if (!una_pieza(l)) cambio_.wait(l);
 }
 
+void por_tramos(Obreros& o, uint64_t n, uint64_t minimo, const std::function<void(uint64_t, uint64_t)>& trabajo) {
+  static const uint32_t cores = std::min(nucleos(), PARTES_MAXIMAS);
+  const uint64_t partes = std::clamp<uint64_t>(n / std::max<uint64_t>(minimo, 1), 1, cores);
+  if (partes == 1) {
+    if (n > 0) trabajo(0, n);
+    return;
+  }
+  o.correr(uint32_t(partes), [&](uint32_t k) { trabajo(n * k / partes, n * (k + 1) / partes); });
+}
+
 }  // namespace tessuri_hal

@@ -1,11 +1,18 @@
 // The software device: coverage, blending and formats, staged writes,
 // compute, scissor, sampling, validation.
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "apoyo/apoyo.hpp"
 #include "tessuri_hal/gpu/instancia.hpp"
+#include "tessuri_hal/obreros.hpp"
 
 namespace {
 
@@ -346,50 +353,74 @@ TEST(Gpu, EscriturasEscalonadasDeRectangulosDeUnaImagenMayor) {
   EXPECT_TRUE(d.errores.empty());
 }
 
+// Every workgroup of a dispatch runs once, whatever its size; a large one
+// (a frame's copy) is shared out among the device's threads, and its
+// texels are the same.
 TEST(Gpu, UnPaseDeComputoEscribeUnaTexturaDeAlmacen) {
-  Dispositivo d;
-  const uint32_t W = 20, H = 12;
-  auto t = d.device.create_texture({"tessuri-prueba-almacen", {W, H, 1}, 1, 1, TextureDimension::D2, TextureFormat::Rgba8Unorm,
-                                    TextureUsage::STORAGE_BINDING | TextureUsage::COPY_SRC, {}});
-  auto u = d.device.create_buffer({"tessuri-prueba-uniforme", 16, BufferUsage::UNIFORM | BufferUsage::COPY_DST, false});
-  const uint32_t base[4] = {7, 0, 0, 0};
-  d.queue.write_buffer(u, 0, std::as_bytes(std::span(base)));
-  auto bgl = d.device.create_bind_group_layout(
-      {"tessuri-prueba-bgl",
-       {{0, ShaderStage::COMPUTE, BindingType::StorageTexture},
-        {1, ShaderStage::COMPUTE, BindingType::UniformBuffer}}});
-  auto bg = d.device.create_bind_group({"tessuri-prueba-bg", bgl, {{0, t.create_view()}, {1, BufferBinding{u, 0, std::nullopt}}}});
-  ProgramaCpu p;
-  p.computos.push_back({"main", {8, 8, 1},
-                        {{0, 0, BindingType::StorageTexture}, {0, 1, BindingType::UniformBuffer}},
-                        [](const GrupoTrabajo& g, const Recursos& r) {
-                          const Texeles& tx = r.textura_almacen(0, 0);
-                          const uint32_t k = r.leer<uint32_t>(0, 1);
-                          for (uint32_t ly = 0; ly < g.tamano[1]; ++ly)
-                            for (uint32_t lx = 0; lx < g.tamano[0]; ++lx) {
-                              const uint32_t x = g.id[0] * g.tamano[0] + lx, y = g.id[1] * g.tamano[1] + ly;
-                              if (x >= tx.ancho || y >= tx.alto) continue;
-                              const uint8_t v[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
-                                                    static_cast<uint8_t>(k), 255};
-                              std::memcpy(tx.fila(y) + x * 4, v, 4);
+  struct Caso {
+    uint32_t W, H;
+  };
+  for (const Caso c : {Caso{20, 12}, Caso{1280, 800}, Caso{13, 1000}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", c.W, c.H));
+    const uint32_t W = c.W, H = c.H;
+    Dispositivo d;
+    auto t = d.device.create_texture({"tessuri-prueba-almacen", {W, H, 1}, 1, 1, TextureDimension::D2,
+                                      TextureFormat::Rgba8Unorm, TextureUsage::STORAGE_BINDING | TextureUsage::COPY_SRC, {}});
+    auto u = d.device.create_buffer({"tessuri-prueba-uniforme", 16, BufferUsage::UNIFORM | BufferUsage::COPY_DST, false});
+    const uint32_t base[4] = {7, 0, 0, 0};
+    d.queue.write_buffer(u, 0, std::as_bytes(std::span(base)));
+    auto bgl = d.device.create_bind_group_layout(
+        {"tessuri-prueba-bgl",
+         {{0, ShaderStage::COMPUTE, BindingType::StorageTexture},
+          {1, ShaderStage::COMPUTE, BindingType::UniformBuffer}}});
+    auto bg = d.device.create_bind_group({"tessuri-prueba-bg", bgl, {{0, t.create_view()}, {1, BufferBinding{u, 0, std::nullopt}}}});
+    std::mutex m;
+    std::set<std::thread::id> hilos;
+    std::atomic<uint64_t> grupos{0};
+    ProgramaCpu p;
+    p.computos.push_back({"main", {8, 8, 1},
+                          {{0, 0, BindingType::StorageTexture}, {0, 1, BindingType::UniformBuffer}},
+                          [&](const GrupoTrabajo& g, const Recursos& r) {
+                            ++grupos;
+                            {
+                              std::lock_guard l(m);
+                              hilos.insert(std::this_thread::get_id());
                             }
-                        }});
-  auto pipe = d.device.create_compute_pipeline({"tessuri-prueba-cs", d.device.create_pipeline_layout({"pl", {bgl}}),
-                                                d.device.create_shader_module({"cs", std::move(p)}), "main"});
-  auto enc = d.device.create_command_encoder({"tessuri-prueba"});
-  {
-    auto pase = enc.begin_compute_pass();
-    pase.set_pipeline(pipe);
-    pase.set_bind_group(0, bg);
-    pase.dispatch_workgroups((W + 7) / 8, (H + 7) / 8);
+                            const Texeles& tx = r.textura_almacen(0, 0);
+                            const uint32_t k = r.leer<uint32_t>(0, 1);
+                            for (uint32_t ly = 0; ly < g.tamano[1]; ++ly)
+                              for (uint32_t lx = 0; lx < g.tamano[0]; ++lx) {
+                                const uint32_t x = g.id[0] * g.tamano[0] + lx, y = g.id[1] * g.tamano[1] + ly;
+                                if (x >= tx.ancho || y >= tx.alto) continue;
+                                const uint8_t v[4] = {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                                      static_cast<uint8_t>(k + x / 256 + y / 256), 255};
+                                std::memcpy(tx.fila(y) + x * 4, v, 4);
+                              }
+                          }});
+    auto pipe = d.device.create_compute_pipeline({"tessuri-prueba-cs", d.device.create_pipeline_layout({"pl", {bgl}}),
+                                                  d.device.create_shader_module({"cs", std::move(p)}), "main"});
+    auto enc = d.device.create_command_encoder({"tessuri-prueba"});
+    const uint32_t gx = (W + 7) / 8, gy = (H + 7) / 8;
+    {
+      auto pase = enc.begin_compute_pass();
+      pase.set_pipeline(pipe);
+      pase.set_bind_group(0, bg);
+      pase.dispatch_workgroups(gx, gy);
+    }
+    d.queue.submit(enc.finish());
+    EXPECT_EQ(grupos.load(), uint64_t(gx) * gy);
+    if (uint64_t(gx) * gy >= 1000 && tessuri_hal::nucleos() > 1) {
+      EXPECT_GT(hilos.size(), 1u);
+    }
+    const auto px = leer_textura(d.device, d.queue, t);
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x)
+        ASSERT_EQ(std::vector<uint8_t>(px.begin() + (y * W + x) * 4, px.begin() + (y * W + x) * 4 + 4),
+                  (std::vector<uint8_t>{static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                        static_cast<uint8_t>(7 + x / 256 + y / 256), 255}))
+            << x << "," << y;
+    EXPECT_TRUE(d.errores.empty());
   }
-  d.queue.submit(enc.finish());
-  const auto px = leer_textura(d.device, d.queue, t);
-  for (uint32_t y = 0; y < H; ++y)
-    for (uint32_t x = 0; x < W; ++x)
-      ASSERT_EQ(std::vector<uint8_t>(px.begin() + (y * W + x) * 4, px.begin() + (y * W + x) * 4 + 4),
-                (std::vector<uint8_t>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7, 255}));
-  EXPECT_TRUE(d.errores.empty());
 }
 
 TEST(Gpu, MuestreoNearestYLinear) {

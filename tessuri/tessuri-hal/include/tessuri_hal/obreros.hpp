@@ -72,4 +72,14 @@ class Obreros {
 // The cores this process may run on (at least 1).
 uint32_t nucleos();
 
+// Runs trabajo(desde, hasta) over consecutive ranges that together cover
+// [0, n): one range a core, at most `PARTES_MAXIMAS`, none of fewer than
+// `minimo` items, on o's threads and the calling thread; returns once all
+// have run. Under 2·minimo items are one range, run here. Not to be called
+// from inside work of `o`, nor on one `o` from two threads at once.
+//
+//   por_tramos(o, alto, 64, [&](uint64_t y0, uint64_t y1) { copy rows y0 … y1 − 1 });
+inline constexpr uint32_t PARTES_MAXIMAS = 8;
+void por_tramos(Obreros& o, uint64_t n, uint64_t minimo, const std::function<void(uint64_t, uint64_t)>& trabajo);
+
 }  // namespace tessuri_hal

@@ -234,19 +234,33 @@ void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
   }
 }
 
-void despachar(const Pase& pase, const CmdDispatch& cmd) {
+// Workgroups run in no set order, as on a GPU: a large dispatch (the
+// raster's copy of a frame into its target, a millisecond on one thread)
+// is shared out among the device's threads. The device is used from one
+// thread at a time; one that finds the threads busy runs its dispatch
+// alone.
+constexpr uint64_t GRUPOS_POR_TRAMO = 64;
+
+void despachar(DeviceImpl& dev, const Pase& pase, const CmdDispatch& cmd) {
   const ComputePipelineImpl& p = *pase.pipeline_c;
   Recursos recursos;
   for (int i = 0; i < 4; ++i) recursos.grupos[i] = pase.grupos[i] ? &pase.grupos[i]->grupo : nullptr;
   GrupoTrabajo g;
   g.tamano = p.cs->workgroup_size;
   g.cantidad = {cmd.x, cmd.y, cmd.z};
-  for (uint32_t z = 0; z < cmd.z; ++z)
-    for (uint32_t y = 0; y < cmd.y; ++y)
-      for (uint32_t x = 0; x < cmd.x; ++x) {
-        g.id = {x, y, z};
-        p.cs->funcion(g, recursos);
-      }
+  auto tramo = [&](uint64_t desde, uint64_t hasta) {
+    GrupoTrabajo h = g;
+    for (uint64_t i = desde; i < hasta; ++i) {
+      h.id = {uint32_t(i % cmd.x), uint32_t(i / cmd.x % cmd.y), uint32_t(i / cmd.x / cmd.y)};
+      p.cs->funcion(h, recursos);
+    }
+  };
+  const uint64_t total = uint64_t(cmd.x) * cmd.y * cmd.z;
+  std::unique_lock l(dev.obreros_m, std::try_to_lock);
+  if (l.owns_lock())
+    por_tramos(dev.obreros, total, GRUPOS_POR_TRAMO, tramo);
+  else
+    tramo(0, total);
 }
 
 }  // namespace
@@ -297,7 +311,7 @@ void ejecutar(DeviceImpl& dev, std::vector<Comando>& comandos) {
     } else if (const auto* x = std::get_if<CmdDraw>(&c.v)) {
       dibujar(dev, pase, *x);
     } else if (const auto* x = std::get_if<CmdDispatch>(&c.v)) {
-      despachar(pase, *x);
+      despachar(dev, pase, *x);
     } else if (std::get_if<CmdFinPase>(&c.v)) {
       if (pase.render)
         for (uint32_t i = 0; i < pase.render->n; ++i) {

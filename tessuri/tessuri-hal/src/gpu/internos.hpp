@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "tessuri_hal/obreros.hpp"
 #include "tessuri_hal/gpu/canalizacion.hpp"
 #include "tessuri_hal/gpu/comandos.hpp"
 #include "tessuri_hal/gpu/dispositivo.hpp"
@@ -45,6 +46,11 @@ struct DeviceImpl {
   std::vector<Scope> scopes;
   ManejadorErrores manejador;
   CallbackPerdida callback;
+
+  // The threads that share out a large dispatch; the mutex keeps a second
+  // thread submitting at the same time off them.
+  Obreros obreros;
+  std::mutex obreros_m;
 
   std::vector<EscrituraEscalonada> escalonadas;  // UI thread only
   // The bytes of every staged write until the next submit, one after the

@@ -2,6 +2,7 @@
 #include <mutex>
 
 // Before SDL_syswm.h, which brings Xlib and its macros (None, ...).
+#include "tessuri_hal/obreros.hpp"
 #include "tessuri_hal/paginas.hpp"
 #include "plataforma/superficies.hpp"
 #include "tessuri_hal/window_sdl.hpp"
@@ -63,15 +64,23 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
     const int h = std::min<int>(static_cast<int>(t.alto), s->h);
     const bool bloquear = SDL_MUSTLOCK(s);
     if (bloquear) SDL_LockSurface(s);
-    SDL_ConvertPixels(w, h, formato, t.datos, static_cast<int>(t.bytes_por_fila), s->format->format, s->pixels,
-                      s->pitch);
+    // A frame's 4 MB take 0.7 ms on one thread: bands of rows on several.
+    const std::byte* origen = t.datos;
+    auto* destino = static_cast<std::byte*>(s->pixels);
+    por_tramos(obreros_, uint64_t(std::max(h, 0)), FILAS_POR_TRAMO, [&](uint64_t y0, uint64_t y1) {
+      SDL_ConvertPixels(w, int(y1 - y0), formato, origen + y0 * t.bytes_por_fila, static_cast<int>(t.bytes_por_fila),
+                        s->format->format, destino + y0 * size_t(s->pitch), s->pitch);
+    });
     if (bloquear) SDL_UnlockSurface(s);
     SDL_UpdateWindowSurface(ventana_.sdl());
   }
 
  private:
+  static constexpr uint64_t FILAS_POR_TRAMO = 64;
+
   SdlWindow& ventana_;
   const uint64_t numero_;
+  Obreros obreros_;  // the rows of a present
 
   // The window's surface (an XShm image on X11) made and its pages faulted
   // in now, while the window is set up, rather than by the first frame's

@@ -8,6 +8,8 @@
 //   - fragment: called once per run of covered pixels of one row
 //     (`Fragmentos`); writes one colour per pixel for each colour target;
 //   - compute: called once per workgroup; loops over its own invocations.
+//     The workgroups of one dispatch run in no set order, several at once
+//     on different threads, as on a GPU.
 // Each entry point lists the bindings it uses (`UsoBinding`); pipeline
 // creation checks them against the pipeline layout, as shader reflection
 // would, so at run time every binding it asks `Recursos` for exists.

@@ -92,7 +92,7 @@ uint32_t Renderer::bands_for(size_t draw_objects, uint32_t width, uint32_t heigh
 }
 
 void Renderer::prepare(uint32_t width, uint32_t height) {
-  if (width == 0 || height == 0 || !e_->lienzo.preparar(width, height, Color{})) return;
+  if (width == 0 || height == 0 || !e_->lienzo.preparar(width, height)) return;
   e_->reproductor.preparar_bandas(bands_for(MIN_OBJETOS_EN_BANDAS, width, height));
 }
 
@@ -131,10 +131,10 @@ std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal
                     view ? view.texture().label() : "", view ? view.width() : 0,
                     view ? view.height() : 0, width, height)})));
   if (width == 0 || height == 0) return {};
-  if (!e.lienzo.preparar(width, height, base))
+  if (!e.lienzo.preparar(width, height))
     return std::unexpected(RasterError::render(fmt::format("no hay imagen de {}x{} para rasterizar", width, height)));
   uint32_t bandas = bands_for(scene.encoding().draw_tags.size(), width, height);
-  if (auto r = e.reproductor.reproducir_en_bandas(scene.encoding(), e.lienzo.superficie(), bandas); !r)
+  if (auto r = e.reproductor.reproducir_en_bandas(scene.encoding(), e.lienzo.superficie(), bandas, base); !r)
     return std::unexpected(RasterError::render(r.error()));
 
   if (auto r = e.copia.copiar(hal, e.lienzo, view, width, height); !r)

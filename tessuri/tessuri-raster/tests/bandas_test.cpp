@@ -132,6 +132,27 @@ TEST(Bandas, ThinWiresUnderARotationGiveTheSameBytes) {
     EXPECT_EQ(peor_diferencia(s, W, H, bandas, preparadas), 0) << bandas << " bands, " << preparadas << " prepared";
 }
 
+// A replay that clears its rows itself, band by band, over an image that
+// held something else, gives the bytes of clearing the image first.
+TEST(Bandas, ABackgroundClearedByTheBandsGivesTheClearedImagesBytes) {
+  const uint32_t W = 320, H = 240;
+  const Scene s = escena_de_cables(W, H, 120);
+  const Color fondo{0.1f, 0.2f, 0.3f, 0.9f};
+  cairo::Lienzo uno;
+  ASSERT_TRUE(uno.preparar(W, H, fondo));
+  cairo::Reproductor rep;
+  ASSERT_TRUE(rep.reproducir(s.encoding(), uno.superficie()).has_value());
+  const auto pa = uno.pixeles();
+  for (uint32_t bandas : {1u, 3u, 8u}) {
+    cairo::Lienzo b;
+    ASSERT_TRUE(b.preparar(W, H, Color{1, 0, 1, 1}));  // what the last frame left
+    ASSERT_TRUE(b.preparar(W, H));
+    ASSERT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), bandas, fondo).has_value());
+    const auto pb = b.pixeles();
+    EXPECT_TRUE(std::equal(pa.begin(), pa.end(), pb.begin(), pb.end())) << bandas << " bands";
+  }
+}
+
 std::vector<uint8_t> leer(const char* ruta) {
   std::ifstream f(ruta, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};

@@ -11,6 +11,22 @@ Lienzo::~Lienzo() {
 }
 
 bool Lienzo::preparar(uint32_t w, uint32_t h, Color base) {
+  if (!preparar(w, h)) return false;
+  cairo_t* cr = cairo_create(sup_);
+  pintar_fondo(cr, base);
+  cairo_destroy(cr);
+  return true;
+}
+
+void pintar_fondo(cairo_t* cr, Color base) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, base.r, base.g, base.b, base.a);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+bool Lienzo::preparar(uint32_t w, uint32_t h) {
   if (!sup_ || w != w_ || h != h_) {
     if (sup_) cairo_surface_destroy(sup_);
     sup_ = nullptr;
@@ -26,11 +42,6 @@ bool Lienzo::preparar(uint32_t w, uint32_t h, Color base) {
     h_ = h;
     tessuri_hal::poblar_paginas(cairo_image_surface_get_data(s), size_t(cairo_image_surface_get_stride(s)) * h);
   }
-  cairo_t* cr = cairo_create(sup_);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, base.r, base.g, base.b, base.a);
-  cairo_paint(cr);
-  cairo_destroy(cr);
   return true;
 }
 

@@ -20,6 +20,9 @@ class Lienzo {
   // Makes the image w × h when it has another size (or none), then clears
   // it to `base`. False when Cairo cannot make an image of that size.
   bool preparar(uint32_t w, uint32_t h, Color base);
+  // The same, leaving what the image holds: for a replay that clears it
+  // itself (`Reproductor::reproducir_en_bandas` with a background).
+  bool preparar(uint32_t w, uint32_t h);
 
   cairo_surface_t* superficie() const { return sup_; }
   uint32_t ancho() const { return w_; }
@@ -34,5 +37,8 @@ class Lienzo {
   cairo_surface_t* sup_ = nullptr;
   uint32_t w_ = 0, h_ = 0;
 };
+
+// Every pixel cr draws on becomes `base`, as the image's clear.
+void pintar_fondo(cairo_t* cr, Color base);
 
 }  // namespace tessuri_raster::cairo

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cairo/lienzo.hpp"
 #include "cairo/mezcla.hpp"
 #include "cairo/sombra.hpp"
 #include "cairo/tanda.hpp"
@@ -828,7 +829,7 @@ namespace {
 // own, shifted so that the scene's device coordinates still land on the same
 // pixels. Whole-pixel shifts keep every coverage the same as the full replay.
 cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, int y0, int y1,
-                                Recursos& rec, tessuri_hal::Obreros& obreros) {
+                                Recursos& rec, tessuri_hal::Obreros& obreros, std::optional<Color> fondo) {
   uint8_t* datos = cairo_image_surface_get_data(destino);
   int stride = cairo_image_surface_get_stride(destino);
   cairo_surface_t* vista = cairo_image_surface_create_for_data(
@@ -836,6 +837,7 @@ cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, i
       y1 - y0, stride);
   cairo_surface_set_device_offset(vista, 0, -y0);
   cairo_t* cr = cairo_create(vista);
+  if (fondo) pintar_fondo(cr, *fondo);
   Paseo(enc, cr, rec, Filas{double(y0), double(y1)}, &obreros).correr();
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
@@ -852,16 +854,23 @@ void Reproductor::preparar_bandas(uint32_t bandas) {
 
 std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encoding& enc,
                                                                    cairo_surface_t* destino,
-                                                                   uint32_t bandas) {
+                                                                   uint32_t bandas, std::optional<Color> fondo) {
   int alto = cairo_image_surface_get_height(destino);
   uint32_t n = std::clamp<uint32_t>(bandas, 1, uint32_t(std::max(alto, 1)));
-  if (n == 1) return reproducir(enc, destino);
+  if (n == 1) {
+    if (fondo) {
+      cairo_t* cr = cairo_create(destino);
+      pintar_fondo(cr, *fondo);
+      cairo_destroy(cr);
+    }
+    return reproducir(enc, destino);
+  }
   cairo_surface_flush(destino);
   std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
   auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };
   recursos_.empezar_reproduccion();
   obreros_.correr(n, [&](uint32_t k) {
-    estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_, obreros_);
+    estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_, obreros_, fondo);
   });
   recursos_.terminar_reproduccion();
   cairo_surface_mark_dirty(destino);

@@ -7,11 +7,13 @@
 #include <cairo.h>
 
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "cairo/recursos.hpp"
 #include "tessuri_hal/obreros.hpp"
 #include "tessuri_raster/codificacion.hpp"
+#include "tessuri_raster/pincel.hpp"
 
 namespace tessuri_raster::cairo {
 
@@ -24,9 +26,11 @@ class Reproductor {
   // The same replay cut into `bandas` horizontal bands of `destino`, each
   // drawn on a thread of its own (the threads are kept for the next replay)
   // through its own Cairo context on a view of the same rows, all done
-  // before this returns. One band is the plain replay.
+  // before this returns. One band is the plain replay. With `fondo`, each
+  // band first clears its rows to it, as `Lienzo::preparar` would have:
+  // 4 MB cleared on one thread took half a millisecond of every frame.
   std::expected<void, std::string> reproducir_en_bandas(const Encoding& enc, cairo_surface_t* destino,
-                                                        uint32_t bandas);
+                                                        uint32_t bandas, std::optional<Color> fondo = std::nullopt);
   // Starts the threads of `bandas` bands and makes each one's room for
   // thin strokes, as the first replay in bands would.
   void preparar_bandas(uint32_t bandas);

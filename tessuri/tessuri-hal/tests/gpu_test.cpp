@@ -107,6 +107,33 @@ std::vector<std::string> mapa(const std::vector<uint8_t>& px, uint32_t w, uint32
   return filas;
 }
 
+// A few triangles over many rows are drawn in bands of rows on several
+// threads: blended, colour-interpolated triangles whose edges cross the
+// bands give the bytes of the same draw cut by scissors into pieces too
+// short to be shared out.
+TEST(Gpu, UnDibujoGrandeEnBandasDaLosMismosBytes) {
+  const uint32_t W = 300, H = 400;
+  const Rgba a{0.9f, 0.1f, 0.2f, 0.5f}, b{0.1f, 0.8f, 0.3f, 0.7f}, c{0.2f, 0.3f, 0.9f, 0.4f};
+  const std::vector<V> vs = {{-20, 3.3f, a},   {310, 97.6f, b},  {40, 391.2f, c},  {150.5f, -10, c},
+                             {290, 380, a},    {7.7f, 250.1f, b}, {0, 0, b},        {300, 400, c},
+                             {0, 400, a},      {60, 130, a},      {250, 131, b},    {155, 270.7f, c}};
+  Dispositivo d;
+  auto entero = textura(d.device, W, H, TextureFormat::Rgba8Unorm);
+  dibujar(d, entero, vs, SUMA, Color{0.05, 0.05, 0.05, 1});
+  const auto px = leer_textura(d.device, d.queue, entero);
+  const uint32_t trozo = 100;  // rows a scissor: too few for bands
+  for (uint32_t y0 = 0; y0 < H; y0 += trozo) {
+    auto t = textura(d.device, W, H, TextureFormat::Rgba8Unorm);
+    dibujar(d, t, vs, SUMA, Color{0.05, 0.05, 0.05, 1}, ColorWrites::ALL, std::array<uint32_t, 4>{0, y0, W, trozo});
+    const auto parte = leer_textura(d.device, d.queue, t);
+    const size_t desde = size_t(y0) * W * 4, hasta = size_t(y0 + trozo) * W * 4;
+    EXPECT_TRUE(std::equal(px.begin() + std::ptrdiff_t(desde), px.begin() + std::ptrdiff_t(hasta),
+                           parte.begin() + std::ptrdiff_t(desde)))
+        << "rows " << y0 << " to " << y0 + trozo;
+  }
+  EXPECT_TRUE(d.errores.empty());
+}
+
 TEST(Gpu, CoberturaConLaReglaArribaIzquierda) {
   Dispositivo d;
   struct Caso {

@@ -173,6 +173,8 @@ void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores,
   }
 }
 
+constexpr uint64_t VERTICES_EN_BANDAS = 12, FILAS_POR_BANDA = 64;
+
 void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
   const RenderPipelineImpl& p = *pase.pipeline_r;
   if (!p.fs) return;  // nothing to colour
@@ -216,22 +218,41 @@ void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
     out = SalidaVertice{};
     p.vs->funcion(v, recursos, out);
   };
-  SalidaVertice tri[3];
-  for (uint32_t ii = cmd.primera_instancia; ii < cmd.primera_instancia + cmd.instancias; ++ii) {
-    if (p.primitive.topology == PrimitiveTopology::TriangleList) {
-      for (uint32_t t = 0; t + 3 <= cmd.vertices; t += 3) {
-        for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
-        rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
-      }
-    } else {
-      for (uint32_t t = 0; t + 3 <= cmd.vertices; ++t) {
-        for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
-        // Odd triangles of a strip run the other way round; keep their winding.
-        if (t % 2 == 0) rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
-        else rasterizar_triangulo(tri[1], tri[0], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+  auto filas = [&](const Rect& clip) {
+    SalidaVertice tri[3];
+    for (uint32_t ii = cmd.primera_instancia; ii < cmd.primera_instancia + cmd.instancias; ++ii) {
+      if (p.primitive.topology == PrimitiveTopology::TriangleList) {
+        for (uint32_t t = 0; t + 3 <= cmd.vertices; t += 3) {
+          for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
+          rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+        }
+      } else {
+        for (uint32_t t = 0; t + 3 <= cmd.vertices; ++t) {
+          for (uint32_t k = 0; k < 3; ++k) sombrear(cmd.primer_vertice + t + k, ii, tri[k]);
+          // Odd triangles of a strip run the other way round; keep their winding.
+          if (t % 2 == 0) rasterizar_triangulo(tri[0], tri[1], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+          else rasterizar_triangulo(tri[1], tri[0], tri[2], nv, pase.viewport, clip, p.primitive, cubrir, &d);
+        }
       }
     }
+  };
+  // A few triangles over many rows (a frame's blit into the swap chain, a
+  // pass over the whole frame) are drawn in bands of rows on the device's
+  // threads, each band shading the triangles' vertices again. A pixel
+  // depends on the triangles alone, never on the rows drawn with it, so
+  // the bytes are the same.
+  const uint64_t alto = uint64_t(clip.y1 - clip.y0);
+  std::unique_lock l(dev.obreros_m, std::defer_lock);
+  if (uint64_t(cmd.vertices) * cmd.instancias <= VERTICES_EN_BANDAS && alto >= 2 * FILAS_POR_BANDA &&
+      l.try_lock()) {
+    por_tramos(dev.obreros, alto, FILAS_POR_BANDA, [&](uint64_t y0, uint64_t y1) {
+      Rect banda = clip;
+      banda.y0 = clip.y0 + int64_t(y0), banda.y1 = clip.y0 + int64_t(y1);
+      filas(banda);
+    });
+    return;
   }
+  filas(clip);
 }
 
 // Workgroups run in no set order, as on a GPU: a large dispatch (the

@@ -7,6 +7,7 @@
 //     interpolates (linearly in screen space) for the fragment stage;
 //   - fragment: called once per run of covered pixels of one row
 //     (`Fragmentos`); writes one colour per pixel for each colour target;
+//     the runs of a large draw are shaded on several threads at once;
 //   - compute: called once per workgroup; loops over its own invocations.
 //     The workgroups of one dispatch run in no set order, several at once
 //     on different threads, as on a GPU.

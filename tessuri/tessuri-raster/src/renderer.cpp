@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "cairo/lienzo.hpp"
 #include "cairo/reproductor.hpp"
@@ -30,6 +31,12 @@ struct Renderer::Estado {
   cairo::Reproductor reproductor;
   std::vector<uint64_t> marcadas;
   uint32_t bandas = 0;  // 0: chosen per frame
+  // `prepare`'s work, while it runs; declared last, so that it is joined
+  // before what it works on goes.
+  std::jthread preparando;
+  void esperar_preparacion() {
+    if (preparando.joinable()) preparando.join();
+  }
 };
 
 namespace {
@@ -92,8 +99,13 @@ uint32_t Renderer::bands_for(size_t draw_objects, uint32_t width, uint32_t heigh
 }
 
 void Renderer::prepare(uint32_t width, uint32_t height) {
-  if (width == 0 || height == 0 || !e_->lienzo.preparar(width, height)) return;
-  e_->reproductor.preparar_bandas(bands_for(MIN_OBJETOS_EN_BANDAS, width, height));
+  if (width == 0 || height == 0) return;
+  Estado& e = *e_;
+  e.esperar_preparacion();
+  const uint32_t bandas = bands_for(MIN_OBJETOS_EN_BANDAS, width, height);
+  e.preparando = std::jthread([&e, width, height, bandas] {
+    if (e.lienzo.preparar(width, height)) e.reproductor.preparar_bandas(bandas);
+  });
 }
 
 std::span<const uint64_t> Renderer::marked_images() const { return e_->marcadas; }
@@ -107,6 +119,7 @@ std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal
                                                           const gpu::TextureView& view, uint32_t width,
                                                           uint32_t height, Color base) {
   Estado& e = *e_;
+  e.esperar_preparacion();
   // Images are told apart by their data identifier only; a scene without
   // any resource patch empties the list.
   const auto& patches = scene.encoding().resources.patches;

@@ -175,6 +175,20 @@ TEST(Renderer, PreparedForASizeGivesTheSamePixels) {
     ASSERT_TRUE(r->render_to_view(h, s, u.create_view(), 300, 300, Color{0, 0, 0, 1}));
     EXPECT_EQ(leer(h, u), esperado) << "prepared for " << w << "x" << alto;
   }
+  // Prepared and then moved, prepared twice, or gone before any frame: the
+  // preparation ends with it.
+  for (int caso = 0; caso < 3; ++caso) {
+    auto r = Renderer::create(h);
+    ASSERT_TRUE(r);
+    r->prepare(1280, 800);
+    if (caso == 1) r->prepare(300, 300);
+    if (caso == 2) {
+      Renderer movido = std::move(*r);
+      gpu::Texture u = textura(h, 300, 300);
+      ASSERT_TRUE(movido.render_to_view(h, s, u.create_view(), 300, 300, Color{0, 0, 0, 1}));
+      EXPECT_EQ(leer(h, u), esperado) << "moved";
+    }
+  }
 }
 
 TEST(Renderer, WrongTargetsGiveRender) {

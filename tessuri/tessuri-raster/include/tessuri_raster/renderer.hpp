@@ -77,10 +77,12 @@ class Renderer {
                                                   const tessuri_hal::gpu::TextureView& view,
                                                   uint32_t width, uint32_t height, Color base);
 
-  // Makes now what the first render at width × height would otherwise
-  // make, and fault in, while the user waits for it: the image and the
-  // band threads with their room for thin strokes. For a start-up that
-  // waits on something else anyway; rendering needs no call of it.
+  // Starts making, on a thread of its own, what the first render at
+  // width × height would otherwise make, and fault in, while the user waits
+  // for it: the image and the band threads with their room for thin
+  // strokes. The next render waits for it to end; so does the renderer's
+  // end. For a start-up that has other work to do meanwhile (the model's
+  // init, the first frame's view and layout); rendering needs no call of it.
   void prepare(uint32_t width, uint32_t height);
   // How many horizontal bands (threads) the replay is cut into: 0 (the
   // default) takes one per core the process may run on, at most 8, and one

@@ -1,6 +1,7 @@
 // The software device: coverage, blending and formats, staged writes,
 // compute, scissor, sampling, validation.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -404,6 +405,12 @@ TEST(Gpu, UnPaseDeComputoEscribeUnaTexturaDeAlmacen) {
     std::mutex m;
     std::set<std::thread::id> hilos;
     std::atomic<uint64_t> grupos{0};
+    const uint32_t gx = (W + 7) / 8, gy = (H + 7) / 8;
+    const bool repartido = uint64_t(gx) * gy >= 1000 && tessuri_hal::nucleos() > 1;
+    auto otro_hilo = [&] {
+      std::lock_guard l(m);
+      return hilos.size() > 1;
+    };
     ProgramaCpu p;
     p.computos.push_back({"main", {8, 8, 1},
                           {{0, 0, BindingType::StorageTexture}, {0, 1, BindingType::UniformBuffer}},
@@ -413,6 +420,12 @@ TEST(Gpu, UnPaseDeComputoEscribeUnaTexturaDeAlmacen) {
                               std::lock_guard l(m);
                               hilos.insert(std::this_thread::get_id());
                             }
+                            // The first workgroup waits (bounded) for another thread to
+                            // take part, so that one quick thread cannot run them all.
+                            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                            if (repartido && g.id[0] == 0 && g.id[1] == 0)
+                              while (!otro_hilo() && std::chrono::steady_clock::now() < limite)
+                                std::this_thread::yield();
                             const Texeles& tx = r.textura_almacen(0, 0);
                             const uint32_t k = r.leer<uint32_t>(0, 1);
                             for (uint32_t ly = 0; ly < g.tamano[1]; ++ly)
@@ -427,7 +440,6 @@ TEST(Gpu, UnPaseDeComputoEscribeUnaTexturaDeAlmacen) {
     auto pipe = d.device.create_compute_pipeline({"tessuri-prueba-cs", d.device.create_pipeline_layout({"pl", {bgl}}),
                                                   d.device.create_shader_module({"cs", std::move(p)}), "main"});
     auto enc = d.device.create_command_encoder({"tessuri-prueba"});
-    const uint32_t gx = (W + 7) / 8, gy = (H + 7) / 8;
     {
       auto pase = enc.begin_compute_pass();
       pase.set_pipeline(pipe);
@@ -436,7 +448,7 @@ TEST(Gpu, UnPaseDeComputoEscribeUnaTexturaDeAlmacen) {
     }
     d.queue.submit(enc.finish());
     EXPECT_EQ(grupos.load(), uint64_t(gx) * gy);
-    if (uint64_t(gx) * gy >= 1000 && tessuri_hal::nucleos() > 1) {
+    if (repartido) {
       EXPECT_GT(hilos.size(), 1u);
     }
     const auto px = leer_textura(d.device, d.queue, t);

@@ -173,6 +173,17 @@ void cubrir(void* ctx, uint32_t y, uint32_t x, uint32_t n, const float* valores,
   }
 }
 
+// Runs trabajo over [0, n) shared out among the device's threads
+// (`por_tramos`). The device is used from one thread at a time; one that
+// finds the threads busy runs the work alone.
+void en_tramos(DeviceImpl& dev, uint64_t n, uint64_t minimo, const std::function<void(uint64_t, uint64_t)>& trabajo) {
+  std::unique_lock l(dev.obreros_m, std::try_to_lock);
+  if (l.owns_lock())
+    por_tramos(dev.obreros, n, minimo, trabajo);
+  else
+    trabajo(0, n);
+}
+
 constexpr uint64_t VERTICES_EN_BANDAS = 12, FILAS_POR_BANDA = 64;
 
 void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
@@ -241,25 +252,17 @@ void dibujar(DeviceImpl& dev, const Pase& pase, const CmdDraw& cmd) {
   // threads, each band shading the triangles' vertices again. A pixel
   // depends on the triangles alone, never on the rows drawn with it, so
   // the bytes are the same.
-  const uint64_t alto = uint64_t(clip.y1 - clip.y0);
-  std::unique_lock l(dev.obreros_m, std::defer_lock);
-  if (uint64_t(cmd.vertices) * cmd.instancias <= VERTICES_EN_BANDAS && alto >= 2 * FILAS_POR_BANDA &&
-      l.try_lock()) {
-    por_tramos(dev.obreros, alto, FILAS_POR_BANDA, [&](uint64_t y0, uint64_t y1) {
-      Rect banda = clip;
-      banda.y0 = clip.y0 + int64_t(y0), banda.y1 = clip.y0 + int64_t(y1);
-      filas(banda);
-    });
-    return;
-  }
-  filas(clip);
+  if (uint64_t(cmd.vertices) * cmd.instancias > VERTICES_EN_BANDAS) return filas(clip);
+  en_tramos(dev, uint64_t(clip.y1 - clip.y0), FILAS_POR_BANDA, [&](uint64_t y0, uint64_t y1) {
+    Rect banda = clip;
+    banda.y0 = clip.y0 + int64_t(y0), banda.y1 = clip.y0 + int64_t(y1);
+    filas(banda);
+  });
 }
 
 // Workgroups run in no set order, as on a GPU: a large dispatch (the
 // raster's copy of a frame into its target, a millisecond on one thread)
-// is shared out among the device's threads. The device is used from one
-// thread at a time; one that finds the threads busy runs its dispatch
-// alone.
+// is shared out among the device's threads.
 constexpr uint64_t GRUPOS_POR_TRAMO = 64;
 
 void despachar(DeviceImpl& dev, const Pase& pase, const CmdDispatch& cmd) {
@@ -276,12 +279,7 @@ void despachar(DeviceImpl& dev, const Pase& pase, const CmdDispatch& cmd) {
       p.cs->funcion(h, recursos);
     }
   };
-  const uint64_t total = uint64_t(cmd.x) * cmd.y * cmd.z;
-  std::unique_lock l(dev.obreros_m, std::try_to_lock);
-  if (l.owns_lock())
-    por_tramos(dev.obreros, total, GRUPOS_POR_TRAMO, tramo);
-  else
-    tramo(0, total);
+  en_tramos(dev, uint64_t(cmd.x) * cmd.y * cmd.z, GRUPOS_POR_TRAMO, tramo);
 }
 
 }  // namespace

@@ -14,13 +14,18 @@ std::vector<std::string>& argumentos_guardados() {
   static std::vector<std::string> a;
   return a;
 }
-std::future<std::expected<Analisis, std::string>>& analisis_adelantado() {
-  static std::future<std::expected<Analisis, std::string>> f;
+// The graph of the analysis started with the process, or its error.
+std::future<std::expected<GrafoVista, std::string>>& analisis_adelantado() {
+  static std::future<std::expected<GrafoVista, std::string>> f;
   return f;
 }
-Model modelo_de(std::expected<Analisis, std::string> a, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
-  if (!a) return modelo_de_error(std::move(a.error()));
-  return modelo_de_analisis(*a, superficie);
+Model modelo_de_grafo(GrafoVista g, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
+  Model m;
+  m.grafo = std::move(g);
+  // Fitted once, into the canvas the window really has.
+  const auto [w, h] = lienzo(superficie, false);
+  m.vista = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
+  return m;
 }
 }  // namespace
 
@@ -48,21 +53,24 @@ Model modelo_de_error(std::string error) {
 }
 
 Model modelo_de_analisis(const Analisis& a, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
-  Model m;
-  m.grafo = construir_grafo(a.first, a.second);
-  // Fitted once, into the canvas the window really has.
-  const auto [w, h] = lienzo(superficie, false);
-  m.vista = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
-  return m;
+  return modelo_de_grafo(construir_grafo(a.first, a.second), superficie);
 }
 
 Model iniciar(std::string_view revision, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
-  return modelo_de(analizar(revision), superficie);
+  auto a = analizar(revision);
+  if (!a) return modelo_de_error(std::move(a.error()));
+  return modelo_de_analisis(*a, superficie);
 }
 
 void adelantar_analisis() {
-  analisis_adelantado() = std::async(std::launch::async, [revision = revision_de(argumentos())] {
-    return analizar(revision);
+  // The graph is built on the analysis's thread too: on a small workspace
+  // the analysis ends while the window is still being made, and init then
+  // only fits the view.
+  analisis_adelantado() = std::async(std::launch::async, [revision = revision_de(argumentos())]()
+                                                             -> std::expected<GrafoVista, std::string> {
+    auto a = analizar(revision);
+    if (!a) return std::unexpected(std::move(a.error()));
+    return construir_grafo(a->first, a->second);
   });
 }
 
@@ -101,7 +109,11 @@ Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> 
 
 Model KerloVisor::init(tessuri_ui::Handle<Msg>& h) {
   // get() leaves the future empty: a second init analyses afresh.
-  if (auto& adelanto = analisis_adelantado(); adelanto.valid()) return modelo_de(adelanto.get(), h.tamano_superficie());
+  if (auto& adelanto = analisis_adelantado(); adelanto.valid()) {
+    auto g = adelanto.get();
+    if (!g) return modelo_de_error(std::move(g.error()));
+    return modelo_de_grafo(std::move(*g), h.tamano_superficie());
+  }
   return iniciar(revision_de(argumentos()), h.tamano_superficie());
 }
 

@@ -7,11 +7,13 @@
 #include "rueda.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
+#include "tessuri_ui/detail/eventloop/tipografo.hpp"
 
 namespace tessuri_ui::eventloop {
 
 std::unique_ptr<Fuente> preparar_run() noexcept {
   timing_hito("run:entrada");
+  adelantar_tipografo();
   rueda::sembrar_politica_rueda();
   instalar_politica_de_panico();
   auto bucle = SdlEventLoop::crear();

@@ -101,7 +101,8 @@ void guardar_argumentos(std::vector<std::string> argumentos);
 const std::vector<std::string>& argumentos();
 // Starts the analysis of the kept command line's revision on a thread of its
 // own, so that git and the engine work while the runtime opens the window
-// and its renderer; init then waits for that result instead of analysing.
+// and its renderer, and builds the graph from it there; init then waits for
+// that graph instead of analysing.
 // Called by main only: a process that never reaches init (no display) waits
 // for the analysis when it exits.
 void adelantar_analisis();

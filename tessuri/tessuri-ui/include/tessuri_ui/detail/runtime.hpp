@@ -59,6 +59,7 @@
 #include "tessuri_ui/detail/eventloop/shell.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
+#include "tessuri_ui/detail/eventloop/tipografo.hpp"
 #include "tessuri_ui/detail/eventloop/toque.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
 #include "tessuri_ui/detail/plaza.hpp"
@@ -480,7 +481,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
   st->overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(hal->device));
   st->blur_compositor.emplace(tessuri_hal::BlurCompositor::create(hal->device));
   st->color_filter_compositor.emplace(tessuri_hal::ColorFilterCompositor::create(hal->device));
-  st->typesetter.emplace();
+  st->typesetter.emplace(eventloop::tomar_tipografo());
   st->gpu.emplace(std::move(*hal));
   st->surface.emplace(std::move(*surface));
   st->renderer.emplace(std::move(*renderer));

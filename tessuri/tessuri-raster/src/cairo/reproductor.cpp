@@ -811,8 +811,10 @@ class Paseo {
 
 }  // namespace
 
-std::expected<void, std::string> Reproductor::reproducir(const Encoding& enc, cairo_surface_t* destino) {
+std::expected<void, std::string> Reproductor::reproducir(const Encoding& enc, cairo_surface_t* destino,
+                                                        std::optional<Color> fondo) {
   cairo_t* cr = cairo_create(destino);
+  if (fondo) pintar_fondo(cr, *fondo);
   recursos_.empezar_reproduccion();
   Paseo(enc, cr, recursos_).correr();
   recursos_.terminar_reproduccion();
@@ -857,14 +859,7 @@ std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encodin
                                                                    uint32_t bandas, std::optional<Color> fondo) {
   int alto = cairo_image_surface_get_height(destino);
   uint32_t n = std::clamp<uint32_t>(bandas, 1, uint32_t(std::max(alto, 1)));
-  if (n == 1) {
-    if (fondo) {
-      cairo_t* cr = cairo_create(destino);
-      pintar_fondo(cr, *fondo);
-      cairo_destroy(cr);
-    }
-    return reproducir(enc, destino);
-  }
+  if (n == 1) return reproducir(enc, destino, fondo);
   cairo_surface_flush(destino);
   std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
   auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };

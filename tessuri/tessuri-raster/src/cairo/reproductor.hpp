@@ -20,9 +20,10 @@ namespace tessuri_raster::cairo {
 class Reproductor {
  public:
   Recursos& recursos() { return recursos_; }
-  // Draws `enc` over what `destino` (an ARGB32 image) already holds. The
-  // error is Cairo's own text, should it fail.
-  std::expected<void, std::string> reproducir(const Encoding& enc, cairo_surface_t* destino);
+  // Draws `enc` over what `destino` (an ARGB32 image) already holds, or
+  // over `fondo` when given. The error is Cairo's own text, should it fail.
+  std::expected<void, std::string> reproducir(const Encoding& enc, cairo_surface_t* destino,
+                                              std::optional<Color> fondo = std::nullopt);
   // The same replay cut into `bandas` horizontal bands of `destino`, each
   // drawn on a thread of its own (the threads are kept for the next replay)
   // through its own Cairo context on a view of the same rows, all done

@@ -1,17 +1,10 @@
 #include "tessuri_hal/obreros.hpp"
 
-#include <sched.h>
+#include <sistema/nucleos.hpp>
 
 #include <algorithm>
 
 namespace tessuri_hal {
-
-uint32_t nucleos() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return uint32_t(std::max(CPU_COUNT(&set), 1));
-  return 1;
-}
 
 Obreros::~Obreros() {
   {
@@ -107,7 +100,7 @@ void Obreros::repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo)
 }
 
 void por_tramos(Obreros& o, uint64_t n, uint64_t minimo, const std::function<void(uint64_t, uint64_t)>& trabajo) {
-  static const uint32_t cores = std::min(nucleos(), PARTES_MAXIMAS);
+  static const uint32_t cores = std::min(sistema::nucleos(), PARTES_MAXIMAS);
   const uint64_t partes = std::clamp<uint64_t>(n / std::max<uint64_t>(minimo, 1), 1, cores);
   if (partes == 1) {
     if (n > 0) trabajo(0, n);

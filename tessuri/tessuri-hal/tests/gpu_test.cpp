@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sistema/nucleos.hpp>
 
 #include "apoyo/apoyo.hpp"
 #include "tessuri_hal/gpu/instancia.hpp"
@@ -406,7 +407,7 @@ TEST(Gpu, UnPaseDeComputoEscribeUnaTexturaDeAlmacen) {
     std::set<std::thread::id> hilos;
     std::atomic<uint64_t> grupos{0};
     const uint32_t gx = (W + 7) / 8, gy = (H + 7) / 8;
-    const bool repartido = uint64_t(gx) * gy >= 1000 && tessuri_hal::nucleos() > 1;
+    const bool repartido = uint64_t(gx) * gy >= 1000 && sistema::nucleos() > 1;
     auto otro_hilo = [&] {
       std::lock_guard l(m);
       return hilos.size() > 1;

@@ -1,5 +1,6 @@
 #include "tessuri_raster/renderer.hpp"
 
+#include <sistema/nucleos.hpp>
 #include <texto/citar.hpp>
 
 #include <algorithm>
@@ -92,7 +93,7 @@ uint32_t Renderer::bands_for(size_t draw_objects, uint32_t width, uint32_t heigh
   uint32_t n = e_->bandas;
   if (n == 0) {
     if (draw_objects < MIN_OBJETOS_EN_BANDAS || uint64_t(width) * height < MIN_PIXELES_EN_BANDAS) return 1;
-    static const uint32_t cores = tessuri_hal::nucleos();
+    static const uint32_t cores = sistema::nucleos();
     n = std::min(cores, MAX_BANDAS);
   }
   return std::clamp<uint32_t>(std::min(n, height / MIN_FILAS_POR_BANDA), 1, MAX_BANDAS);

@@ -69,9 +69,6 @@ class Obreros {
   bool salir_ = false;
 };
 
-// The cores this process may run on (at least 1).
-uint32_t nucleos();
-
 // Runs trabajo(desde, hasta) over consecutive ranges that together cover
 // [0, n): one range a core, at most `PARTES_MAXIMAS`, none of fewer than
 // `minimo` items, on o's threads and the calling thread; returns once all

@@ -154,9 +154,61 @@ Programa Programa::lanzar(const fs::path& dir, const std::vector<std::string>& a
   posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&acciones, 2, p.errores_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&acciones, dir.c_str());
-  if (posix_spawn(&p.pid_, ejecutable.c_str(), &acciones, nullptr, a.data(), envp.data()) != 0) p.pid_ = -1;
+  // The child leads a process group of its own (its pid is the group's id),
+  // so that whatever it starts (scripts/run's build, git) can be ended with it.
+  posix_spawnattr_t atributos;
+  posix_spawnattr_init(&atributos);
+  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&atributos, 0);
+  if (posix_spawn(&p.pid_, ejecutable.c_str(), &acciones, &atributos, a.data(), envp.data()) != 0) p.pid_ = -1;
+  posix_spawnattr_destroy(&atributos);
   posix_spawn_file_actions_destroy(&acciones);
   return p;
+}
+
+namespace {
+
+// Whether a process of the group still runs. A zombie does not count: the
+// orphans of the group are reaped by whoever adopts them, in their own time.
+bool grupo_vivo(pid_t grupo) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string nombre = e.path().filename().string();
+    if (nombre.empty() || nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "stat");
+    std::string linea;
+    if (!std::getline(f, linea)) continue;
+    const auto cierre = linea.rfind(')');
+    if (cierre == std::string::npos) continue;
+    std::istringstream resto(linea.substr(cierre + 1));
+    char estado = 0;
+    long padre = 0, pgrp = 0;
+    if (resto >> estado >> padre >> pgrp && pgrp == grupo && estado != 'Z') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Programa::terminar_grupo() {
+  if (pid_ <= 0) return;
+  // SIGTERM first: a build tool stops the compilers it started (they run in
+  // groups of their own) before it goes; then SIGKILL for what remains. The
+  // leader is reaped meanwhile, or its zombie would keep the group alive.
+  ::kill(-pid_, SIGTERM);
+  const auto fin = std::chrono::steady_clock::now() + 5s;
+  int estado;
+  while (std::chrono::steady_clock::now() < fin) {
+    if (!salida_ && waitpid(pid_, &estado, WNOHANG) == pid_)
+      salida_ = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+    if (salida_ && !grupo_vivo(pid_)) return;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(-pid_, SIGKILL);
+  if (!salida_) {
+    waitpid(pid_, &estado, 0);
+    salida_ = 128 + SIGKILL;
+  }
 }
 
 Programa::Programa(Programa&& o) noexcept
@@ -165,11 +217,8 @@ Programa::Programa(Programa&& o) noexcept
 }
 
 Programa::~Programa() {
-  if (pid_ > 0 && !salida_) {
-    kill(pid_, SIGKILL);
-    int estado;
-    waitpid(pid_, &estado, 0);
-  }
+  // Also when the child has exited: what it started may still run.
+  terminar_grupo();
 }
 
 std::string Programa::errores() const {
@@ -204,9 +253,7 @@ std::optional<int> Programa::esperar_salida(std::chrono::milliseconds limite) {
     }
     std::this_thread::sleep_for(10ms);
   }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, &estado, 0);
-  salida_ = 128 + SIGKILL;
+  terminar_grupo();
   return std::nullopt;
 }
 

@@ -59,7 +59,9 @@ class Programa {
                          std::optional<std::filesystem::path> programa = std::nullopt);
   Programa(Programa&&) noexcept;
   Programa& operator=(Programa&&) = delete;
-  ~Programa();  // a child still running is killed and reaped
+  // Ends the child's process group (the child and all it started) and
+  // reaps the child.
+  ~Programa();
 
   // Standard error so far.
   std::string errores() const;
@@ -67,7 +69,7 @@ class Programa {
   // the child ended first.
   bool esperar_linea(const std::string& texto, std::chrono::milliseconds limite = std::chrono::seconds(60));
   // The exit code (128 + signal for a signal); none after the limit (the
-  // child is then killed).
+  // child's process group is then ended).
   std::optional<int> esperar_salida(std::chrono::milliseconds limite = std::chrono::seconds(30));
 
   // The child's mapped top-level window (by _NET_WM_PID), waited for.
@@ -95,6 +97,8 @@ class Programa {
 
  private:
   Programa() = default;
+  // SIGTERM to the child's group, a bounded wait, then SIGKILL to what is left.
+  void terminar_grupo();
   pid_t pid_ = -1;
   std::filesystem::path errores_;
   std::optional<int> salida_;

@@ -109,7 +109,7 @@ TEST(CromoLista, HayUnFixturePorCadaRasgo) {
                             "flex_wrap_align_content", "flex_margenes_auto", "flex_absolutos_insets",
                             "flex_porcentajes_en_crecido", "display_none", "grid_fr_minmax_auto",
                             "grid_spans", "grid_autocolocacion", "flex_columna_wrap_alto_auto",
-                            "grid_absolutos_en_su_area"})
+                            "grid_absolutos_en_su_area", "grid_resto_bajo_un_pixel"})
     EXPECT_NE(std::find(nombres.begin(), nombres.end(), rasgo), nombres.end()) << rasgo;
 }
 

@@ -141,7 +141,12 @@ TEST(Culling, CachedFragmentDoesNotDependOnTheClipItWasPaintedUnder) {
 // Sticky children keep inside their container: a container off the clip
 // hides them whatever their shift, one on it shows them.
 TEST(Culling, StickyChildrenOfClippingContainers) {
-  for (float cx : {-80.0f, 10.0f, 100.0f}) {
+  struct Caso {
+    float cx;      // the container's left edge
+    bool muestra;  // whether the sticky child shows
+  };
+  for (const Caso& caso : {Caso{-80, false}, Caso{10, true}, Caso{100, true}}) {
+    const float cx = caso.cx;
     SCOPED_TRACE(cx);
     Lista l;
     l.abrir({0, 0, 120, 90});
@@ -153,7 +158,19 @@ TEST(Culling, StickyChildrenOfClippingContainers) {
     s.fill = ROJO;
     l.cerrar();
     l.cerrar();
-    l.pintar(ANCHO, ALTO, Affine::translate(0, -20));
+    const auto im = l.pintar(ANCHO, ALTO, Affine::translate(0, -20));
+    // The child's red, only ever within its own columns and inside its
+    // container, whose bottom the pan brings to row 50.
+    size_t rojos = 0;
+    for (uint32_t y = 0; y < ALTO; ++y)
+      for (uint32_t x = 0; x < ANCHO; ++x)
+        if (im.pixel(x, y) == palabra(ROJO)) {
+          ++rojos;
+          EXPECT_GE(float(x), cx + 5) << x << "," << y;
+          EXPECT_LT(float(x), cx + 35) << x << "," << y;
+          EXPECT_LT(y, 50u) << x << "," << y;
+        }
+    EXPECT_EQ(rojos > 0, caso.muestra) << rojos << " red pixels";
   }
 }
 

@@ -142,21 +142,24 @@ TEST(Handle, TresClasesDeCanal) {
   EXPECT_EQ(llamadas, 5);
 }
 
+// Each request of the handle posts its own variant, in the order the loop
+// reads them.
 TEST(UserEvent, DiezVariantesEnOrden) {
-  using E = UserEvent<int>;
-  using V = decltype(E::v);
-  static_assert(std::variant_size_v<V> == 10);
-  static_assert(std::is_same_v<std::variant_alternative_t<0, V>, E::Mensaje>);
-  static_assert(std::is_same_v<std::variant_alternative_t<1, V>, E::Salir>);
-  static_assert(std::is_same_v<std::variant_alternative_t<2, V>, E::AbrirVentana>);
-  static_assert(std::is_same_v<std::variant_alternative_t<3, V>, E::CerrarVentana>);
-  static_assert(std::is_same_v<std::variant_alternative_t<4, V>, E::Minimizar>);
-  static_assert(std::is_same_v<std::variant_alternative_t<5, V>, E::PantallaCompleta>);
-  static_assert(std::is_same_v<std::variant_alternative_t<6, V>, E::Despertar>);
-  static_assert(std::is_same_v<std::variant_alternative_t<7, V>, E::Accesibilidad>);
-  static_assert(std::is_same_v<std::variant_alternative_t<8, V>, E::ArchivoSoltado>);
-  static_assert(std::is_same_v<std::variant_alternative_t<9, V>, E::ElegirArchivo>);
-  SUCCEED();
+  using H = Handle<int>;
+  static_assert(std::variant_size_v<decltype(UserEvent<int>::v)> == 10);
+  std::vector<size_t> vistos;
+  H h = H::lifted([&](UserEvent<int> e) { vistos.push_back(e.v.index()); });
+  h.enviar(7);
+  h.salir();
+  h.abrir_ventana(1, "otra", 300, 200);
+  h.cerrar_ventana(1);
+  h.minimizar(true);
+  h.pantalla_completa(true);
+  h.despertar();
+  h.accesibilidad({});
+  h.archivo_soltado("/tmp/x");
+  h.elegir_archivo();
+  EXPECT_EQ(vistos, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 struct SinUpdate {

@@ -163,10 +163,10 @@ TEST(Semillas, FormasNuevasOCambiadas) {
       {"quitada no", {formas("a.rs", {forma("f"), forma("g")})}, {formas("a.rs", {forma("f")})}, {}},
       {"igual no", {formas("a.rs", {forma("f", TipoUnidad::Fn, "x")})}, {formas("a.rs", {forma("f", TipoUnidad::Fn, "x")})},
        {}},
-      {"dos antes: manda la primera",
+      {"dos antes, una después: la primera con la primera",
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> A"), forma("new", TipoUnidad::Fn, "-> B")})},
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> B")})}, {{"a.rs", "new"}}},
-      {"dos antes, igual a la primera",
+      {"dos antes, una después igual a la primera",
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> A"), forma("new", TipoUnidad::Fn, "-> B")})},
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> A")})}, {}},
       {"movida de archivo", {formas("a.rs", {forma("f")})}, {formas("b.rs", {forma("f")})}, {{"b.rs", "f"}}},
@@ -184,4 +184,32 @@ TEST(Semillas, FormasNuevasOCambiadas) {
   despues.miembros = {"a"};
   despues.alambre = true;
   EXPECT_EQ(semillas_de_formas_cambiadas({formas("a.rs", {antes})}, {formas("a.rs", {despues})}), Claves{});
+}
+
+TEST(Semillas, HomonimosDeUnArchivoEnOrden) {
+  // Two impl blocks of one file, each with its own `new`, and a third method.
+  const FormaUnidad new_a = forma("new", TipoUnidad::Fn, "fn new() -> A");
+  const FormaUnidad new_b = forma("new", TipoUnidad::Fn, "fn new() -> B");
+  const FormaUnidad otro = forma("otro", TipoUnidad::Fn, "fn otro(&self)");
+  const std::vector<FormasPorArchivo> dos_impls = {formas("m.rs", {new_a, otro, new_b})};
+  struct Caso {
+    const char* que;
+    std::vector<FormasPorArchivo> antes;
+    std::vector<FormaUnidad> despues;
+    Claves semillas;
+  };
+  const std::vector<Caso> casos = {
+      {"quitar el tercer método no siembra", dos_impls, {new_a, new_b}, {}},
+      {"el mismo archivo sin cambios no siembra", dos_impls, {new_a, otro, new_b}, {}},
+      {"otro retorno del segundo new siembra", dos_impls,
+       {new_a, otro, forma("new", TipoUnidad::Fn, "fn new() -> C")}, {{"m.rs", "new"}}},
+      {"otro retorno del primer new siembra", dos_impls,
+       {forma("new", TipoUnidad::Fn, "fn new() -> C"), otro, new_b}, {{"m.rs", "new"}}},
+      {"un tercer new siembra", dos_impls, {new_a, otro, new_b, new_a}, {{"m.rs", "new"}}},
+      {"un segundo new igual al primero siembra", {formas("m.rs", {new_a})}, {new_a, new_a}, {{"m.rs", "new"}}},
+      {"un new de menos no siembra", dos_impls, {new_a, otro}, {}},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(semillas_de_formas_cambiadas(c.antes, {formas("m.rs", c.despues)}), c.semillas) << c.que;
+  }
 }

@@ -1,7 +1,7 @@
 // Verdicts on small repositories where one reading rule decides the finding:
 // a test attribute with a list of settings, the files a root package
 // compiles, a bare relative Python import, a Dart method moved to another
-// class of its file.
+// class of its file, homonymous methods of one file as seeds.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 #include <string>
@@ -112,5 +112,48 @@ TEST(VeredictoCasos, MetodoDartMovidoAOtraClaseSeComparaConTodosSusParametros) {
     repo.escribir("lib/a.dart", std::string("class A {}\n\nclass B {\n  void otro() {}\n\n") + c.metodo_nuevo + "}\n");
     repo.commit("m pasa a B");
     EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+}
+
+TEST(VeredictoCasos, LosNewDeDosImplsSiembranSoloSiCambianEllos) {
+  const std::string base =
+      "pub struct A;\n\nimpl A {\n    pub fn new() -> A {\n        A\n    }\n\n"
+      "    pub fn otro(&self) {}\n}\n\n"
+      "pub struct B;\n\nimpl B {\n    pub fn new() -> B {\n        B\n    }\n}\n";
+  auto sin = [&](std::string_view quitar) {
+    std::string s = base;
+    s.erase(s.find(quitar), quitar.size());
+    return s;
+  };
+  auto cambia = [&](std::string_view de, std::string_view a) {
+    std::string s = base;
+    s.replace(s.find(de), de.size(), a);
+    return s;
+  };
+  struct Caso {
+    const char* que;
+    std::string despues;
+    std::vector<std::string> semillas;
+  };
+  const std::vector<Caso> casos = {
+      {"quitar otro método", sin("\n    pub fn otro(&self) {}\n"), {}},
+      {"otro retorno de B::new", cambia("fn new() -> B {\n        B", "fn new() -> Option<B> {\n        Some(B)"),
+       {"src/lib.rs::new"}},
+      {"un tercer impl con su new", base + "\npub struct C;\n\nimpl C {\n    pub fn new() -> C {\n        C\n    }\n}\n",
+       {"src/lib.rs::C", "src/lib.rs::new"}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    repo.escribir("Cargo.toml", "[package]\nname = \"t\"\nversion = \"0.1.0\"\n");
+    repo.escribir("src/lib.rs", base);
+    repo.commit("dos impls");
+    repo.escribir("src/lib.rs", c.despues);
+    repo.commit(c.que);
+    git::GitCliente git{repo.raiz_texto()};
+    auto r = veredicto::veredicto_de_tanda(git, "HEAD");
+    ASSERT_TRUE(r) << r.error();
+    std::vector<std::string> semillas;
+    for (const auto& s : r->second.por_semilla) semillas.push_back(grafo::texto(s.semilla));
+    EXPECT_EQ(semillas, c.semillas) << c.que;
   }
 }

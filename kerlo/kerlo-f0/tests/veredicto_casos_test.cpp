@@ -1,6 +1,6 @@
 // Verdicts on small repositories where one reading rule decides the finding:
 // a test attribute with a list of settings, the files a root package
-// compiles, a bare relative Python import, a Dart method moved to another
+// compiles (also through targets declared by path), a bare relative Python import, a Dart method moved to another
 // class of its file, homonymous methods of one file as seeds.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
@@ -73,6 +73,44 @@ TEST(VeredictoCasos, LoQueElPaqueteRaizNoCompilaSeReportaComoSinPaquete) {
     repo.commit("quita Modo::C");
     EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
   }
+}
+
+TEST(VeredictoCasos, UnBinarioDeclaradoPorRutaEsDelPaqueteRaiz) {
+  RepoTemporal repo;
+  repo.escribir("Cargo.toml",
+                "[package]\nname = \"rg\"\nversion = \"0.1.0\"\n\n"
+                "[[bin]]\nname = \"rg\"\npath = \"crates/core/main.rs\"\n\n"
+                "[dependencies]\ngrep = { path = \"crates/grep\" }\n\n"
+                "[workspace]\nmembers = [\"crates/grep\"]\n");
+  repo.escribir("crates/grep/Cargo.toml", "[package]\nname = \"grep\"\nversion = \"0.1.0\"\n");
+  repo.escribir("crates/grep/src/lib.rs", "mod util;\n\npub fn g() -> u8 {\n    util::imprimir(2)\n}\n");
+  repo.escribir("crates/grep/src/util.rs", "pub fn imprimir(x: u8) -> u8 {\n    x\n}\n");
+  repo.escribir("crates/core/main.rs",
+                "mod app;\nmod flags;\n\nfn main() {\n    let _ = app::imprimir(1);\n    let _ = flags::Modo::C;\n}\n");
+  repo.escribir("crates/core/app.rs", "pub fn imprimir(x: u8) -> u8 {\n    x\n}\n");
+  repo.escribir("crates/core/flags.rs", "pub enum Modo {\n    A,\n    B,\n    C,\n}\n");
+  repo.escribir("scripts/probe.rs", "fn main() {\n    let _ = rg::Modo::C;\n}\n");
+  repo.commit("binario en crates/core");
+  repo.escribir("crates/core/app.rs", "pub fn imprimir(x: u16) -> u16 {\n    x\n}\n");
+  repo.escribir("crates/core/flags.rs", "pub enum Modo {\n    A,\n    B,\n}\n");
+  repo.commit("imprimir en u16, sin Modo::C");
+  // The binary's own main.rs is compiled with it, so the build reports its
+  // use of Modo::C; the library crate grep cannot see the binary's imprimir;
+  // scripts/probe.rs is compiled by nothing.
+  EXPECT_EQ(hallazgos_de_head(repo), (std::vector<std::string>{
+                                         "DT-2b crates/core/flags.rs::Modo [scripts/probe.rs]",
+                                         "DT-2b crates/core/app.rs::imprimir [crates/core/main.rs]",
+                                     }));
+  // The cones run over the root package, of which the library is no consumer.
+  git::GitCliente git{repo.raiz_texto()};
+  auto r = veredicto::veredicto_de_tanda(git, "HEAD");
+  ASSERT_TRUE(r) << r.error();
+  std::vector<std::string> conos;
+  for (const auto& s : r->second.por_semilla)
+    if (s.semilla.simbolo == "imprimir")
+      conos.push_back(fmt::format("{} <- {}", grafo::texto(s.semilla), fmt::join(s.cono, ",")));
+  EXPECT_EQ(conos, std::vector<std::string>{"crates/core/app.rs::imprimir <- crates/core/main.rs::main"});
+  for (const auto& a : r->second.archivos) EXPECT_FALSE(a.starts_with("crates/grep/")) << a;
 }
 
 TEST(VeredictoCasos, UnImportRelativoDesnudoTraeSoloEseModulo) {

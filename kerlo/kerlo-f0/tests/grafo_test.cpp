@@ -148,6 +148,13 @@ TEST(GrafoSimbolos, SetDepsReemplaza) {
 }
 
 TEST(Semillas, FormasNuevasOCambiadas) {
+  // Two impl blocks of one file, each with its own `new`, and a third method:
+  // the forms of one key are paired in order.
+  const FormaUnidad new_a = forma("new", TipoUnidad::Fn, "fn new() -> A");
+  const FormaUnidad new_b = forma("new", TipoUnidad::Fn, "fn new() -> B");
+  const FormaUnidad new_c = forma("new", TipoUnidad::Fn, "fn new() -> C");
+  const FormaUnidad otro = forma("otro", TipoUnidad::Fn, "fn otro(&self)");
+  const std::vector<FormasPorArchivo> dos_impls = {formas("m.rs", {new_a, otro, new_b})};
   struct Caso {
     const char* que;
     std::vector<FormasPorArchivo> antes;
@@ -173,6 +180,16 @@ TEST(Semillas, FormasNuevasOCambiadas) {
       {"ordenadas y sin repetir", {},
        {formas("b.rs", {forma("z"), forma("a"), forma("a")}), formas("a.rs", {forma("q")})},
        {{"a.rs", "q"}, {"b.rs", "a"}, {"b.rs", "z"}}},
+      {"dos impls: quitar el tercer método no siembra", dos_impls, {formas("m.rs", {new_a, new_b})}, {}},
+      {"dos impls sin cambios", dos_impls, dos_impls, {}},
+      {"dos impls: otro retorno del segundo new", dos_impls, {formas("m.rs", {new_a, otro, new_c})},
+       {{"m.rs", "new"}}},
+      {"dos impls: otro retorno del primer new", dos_impls, {formas("m.rs", {new_c, otro, new_b})},
+       {{"m.rs", "new"}}},
+      {"dos impls: un tercer new", dos_impls, {formas("m.rs", {new_a, otro, new_b, new_a})}, {{"m.rs", "new"}}},
+      {"un segundo new igual al primero", {formas("m.rs", {new_a})}, {formas("m.rs", {new_a, new_a})},
+       {{"m.rs", "new"}}},
+      {"dos impls: un new de menos no siembra", dos_impls, {formas("m.rs", {new_a, otro})}, {}},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(semillas_de_formas_cambiadas(c.antes, c.despues), c.semillas) << c.que;
@@ -184,32 +201,4 @@ TEST(Semillas, FormasNuevasOCambiadas) {
   despues.miembros = {"a"};
   despues.alambre = true;
   EXPECT_EQ(semillas_de_formas_cambiadas({formas("a.rs", {antes})}, {formas("a.rs", {despues})}), Claves{});
-}
-
-TEST(Semillas, HomonimosDeUnArchivoEnOrden) {
-  // Two impl blocks of one file, each with its own `new`, and a third method.
-  const FormaUnidad new_a = forma("new", TipoUnidad::Fn, "fn new() -> A");
-  const FormaUnidad new_b = forma("new", TipoUnidad::Fn, "fn new() -> B");
-  const FormaUnidad otro = forma("otro", TipoUnidad::Fn, "fn otro(&self)");
-  const std::vector<FormasPorArchivo> dos_impls = {formas("m.rs", {new_a, otro, new_b})};
-  struct Caso {
-    const char* que;
-    std::vector<FormasPorArchivo> antes;
-    std::vector<FormaUnidad> despues;
-    Claves semillas;
-  };
-  const std::vector<Caso> casos = {
-      {"quitar el tercer método no siembra", dos_impls, {new_a, new_b}, {}},
-      {"el mismo archivo sin cambios no siembra", dos_impls, {new_a, otro, new_b}, {}},
-      {"otro retorno del segundo new siembra", dos_impls,
-       {new_a, otro, forma("new", TipoUnidad::Fn, "fn new() -> C")}, {{"m.rs", "new"}}},
-      {"otro retorno del primer new siembra", dos_impls,
-       {forma("new", TipoUnidad::Fn, "fn new() -> C"), otro, new_b}, {{"m.rs", "new"}}},
-      {"un tercer new siembra", dos_impls, {new_a, otro, new_b, new_a}, {{"m.rs", "new"}}},
-      {"un segundo new igual al primero siembra", {formas("m.rs", {new_a})}, {new_a, new_a}, {{"m.rs", "new"}}},
-      {"un new de menos no siembra", dos_impls, {new_a, otro}, {}},
-  };
-  for (const auto& c : casos) {
-    EXPECT_EQ(semillas_de_formas_cambiadas(c.antes, {formas("m.rs", c.despues)}), c.semillas) << c.que;
-  }
 }

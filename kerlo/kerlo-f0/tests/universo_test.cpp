@@ -22,6 +22,19 @@ struct DirTemporal : pruebas::DirTemporal {
   DirTemporal() : pruebas::DirTemporal("universo"), ruta(fs::canonical(dir)) {}
 };
 
+// The crate that dir_del_crate gives one file under one root.
+struct CasoCrate {
+  const fs::path* raiz;
+  const char* archivo;
+  std::optional<std::string> crate;
+};
+
+void comprobar_crates(const std::vector<CasoCrate>& casos) {
+  for (const auto& c : casos) {
+    EXPECT_EQ(u::dir_del_crate(*c.raiz, c.archivo), c.crate) << *c.raiz << " " << c.archivo;
+  }
+}
+
 }  // namespace
 
 TEST(Universo, RutasDeDependenciasPorLinea) {
@@ -148,12 +161,7 @@ TEST(Universo, DirDelCrateConLaRaizSoloSiEsPaquete) {
   virtual_.escribir("crates/a/Cargo.toml", "[package]\n");
   DirTemporal en_linea;  // the package table written inline
   en_linea.escribir("Cargo.toml", "package = { name = \"raiz\" }\n");
-  struct Caso {
-    const fs::path* raiz;
-    const char* archivo;
-    std::optional<std::string> crate;
-  };
-  const std::vector<Caso> casos = {
+  comprobar_crates({
       {&paquete.ruta, "crates/a/src/lib.rs", "crates/a"},
       {&paquete.ruta, "crates/a/Cargo.toml", "crates/a"},
       {&paquete.ruta, "crates/a/sub/src/x.rs", "crates/a/sub"},
@@ -175,10 +183,7 @@ TEST(Universo, DirDelCrateConLaRaizSoloSiEsPaquete) {
       {&virtual_.ruta, "build.rs", std::nullopt},
       {&virtual_.ruta, "scripts/probe.rs", std::nullopt},
       {&en_linea.ruta, "src/main.rs", ""},
-  };
-  for (const auto& c : casos) {
-    EXPECT_EQ(u::dir_del_crate(*c.raiz, c.archivo), c.crate) << *c.raiz << " " << c.archivo;
-  }
+  });
 }
 
 TEST(Universo, DirDelCrateConLosObjetivosDeclaradosPorRuta) {
@@ -198,12 +203,7 @@ TEST(Universo, DirDelCrateConLosObjetivosDeclaradosPorRuta) {
   DirTemporal en_la_raiz;  // a target at the root level: the root folder is its
   en_la_raiz.escribir("Cargo.toml", "[package]\nname = \"r\"\n\n[lib]\npath = \"lib.rs\"\n");
   en_la_raiz.escribir("anidado/Cargo.toml", "[package]\n");
-  struct Caso {
-    const fs::path* raiz;
-    const char* archivo;
-    std::optional<std::string> crate;
-  };
-  const std::vector<Caso> casos = {
+  comprobar_crates({
       {&raiz.ruta, "crates/core/main.rs", ""},
       {&raiz.ruta, "crates/core/flags/defs.rs", ""},
       {&raiz.ruta, "crates/core/anidado/src/lib.rs", "crates/core/anidado"},
@@ -224,10 +224,7 @@ TEST(Universo, DirDelCrateConLosObjetivosDeclaradosPorRuta) {
       {&en_la_raiz.ruta, "scripts/x.rs", ""},
       {&en_la_raiz.ruta, "anidado/src/lib.rs", "anidado"},
       {&en_la_raiz.ruta, "", std::nullopt},
-  };
-  for (const auto& c : casos) {
-    EXPECT_EQ(u::dir_del_crate(*c.raiz, c.archivo), c.crate) << *c.raiz << " " << c.archivo;
-  }
+  });
 }
 
 TEST(Universo, ArchivosRsDeSaltaTarget) {

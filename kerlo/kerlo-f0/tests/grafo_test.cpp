@@ -148,6 +148,13 @@ TEST(GrafoSimbolos, SetDepsReemplaza) {
 }
 
 TEST(Semillas, FormasNuevasOCambiadas) {
+  // Two impl blocks of one file, each with its own `new`, and a third method:
+  // the forms of one key are paired in order.
+  const FormaUnidad new_a = forma("new", TipoUnidad::Fn, "fn new() -> A");
+  const FormaUnidad new_b = forma("new", TipoUnidad::Fn, "fn new() -> B");
+  const FormaUnidad new_c = forma("new", TipoUnidad::Fn, "fn new() -> C");
+  const FormaUnidad otro = forma("otro", TipoUnidad::Fn, "fn otro(&self)");
+  const std::vector<FormasPorArchivo> dos_impls = {formas("m.rs", {new_a, otro, new_b})};
   struct Caso {
     const char* que;
     std::vector<FormasPorArchivo> antes;
@@ -163,16 +170,26 @@ TEST(Semillas, FormasNuevasOCambiadas) {
       {"quitada no", {formas("a.rs", {forma("f"), forma("g")})}, {formas("a.rs", {forma("f")})}, {}},
       {"igual no", {formas("a.rs", {forma("f", TipoUnidad::Fn, "x")})}, {formas("a.rs", {forma("f", TipoUnidad::Fn, "x")})},
        {}},
-      {"dos antes: manda la primera",
+      {"dos antes, una después: la primera con la primera",
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> A"), forma("new", TipoUnidad::Fn, "-> B")})},
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> B")})}, {{"a.rs", "new"}}},
-      {"dos antes, igual a la primera",
+      {"dos antes, una después igual a la primera",
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> A"), forma("new", TipoUnidad::Fn, "-> B")})},
        {formas("a.rs", {forma("new", TipoUnidad::Fn, "-> A")})}, {}},
       {"movida de archivo", {formas("a.rs", {forma("f")})}, {formas("b.rs", {forma("f")})}, {{"b.rs", "f"}}},
       {"ordenadas y sin repetir", {},
        {formas("b.rs", {forma("z"), forma("a"), forma("a")}), formas("a.rs", {forma("q")})},
        {{"a.rs", "q"}, {"b.rs", "a"}, {"b.rs", "z"}}},
+      {"dos impls: quitar el tercer método no siembra", dos_impls, {formas("m.rs", {new_a, new_b})}, {}},
+      {"dos impls sin cambios", dos_impls, dos_impls, {}},
+      {"dos impls: otro retorno del segundo new", dos_impls, {formas("m.rs", {new_a, otro, new_c})},
+       {{"m.rs", "new"}}},
+      {"dos impls: otro retorno del primer new", dos_impls, {formas("m.rs", {new_c, otro, new_b})},
+       {{"m.rs", "new"}}},
+      {"dos impls: un tercer new", dos_impls, {formas("m.rs", {new_a, otro, new_b, new_a})}, {{"m.rs", "new"}}},
+      {"un segundo new igual al primero", {formas("m.rs", {new_a})}, {formas("m.rs", {new_a, new_a})},
+       {{"m.rs", "new"}}},
+      {"dos impls: un new de menos no siembra", dos_impls, {formas("m.rs", {new_a, otro})}, {}},
   };
   for (const auto& c : casos) {
     EXPECT_EQ(semillas_de_formas_cambiadas(c.antes, c.despues), c.semillas) << c.que;

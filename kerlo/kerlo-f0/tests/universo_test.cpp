@@ -22,6 +22,19 @@ struct DirTemporal : pruebas::DirTemporal {
   DirTemporal() : pruebas::DirTemporal("universo"), ruta(fs::canonical(dir)) {}
 };
 
+// The crate that dir_del_crate gives one file under one root.
+struct CasoCrate {
+  const fs::path* raiz;
+  const char* archivo;
+  std::optional<std::string> crate;
+};
+
+void comprobar_crates(const std::vector<CasoCrate>& casos) {
+  for (const auto& c : casos) {
+    EXPECT_EQ(u::dir_del_crate(*c.raiz, c.archivo), c.crate) << *c.raiz << " " << c.archivo;
+  }
+}
+
 }  // namespace
 
 TEST(Universo, RutasDeDependenciasPorLinea) {
@@ -148,12 +161,7 @@ TEST(Universo, DirDelCrateConLaRaizSoloSiEsPaquete) {
   virtual_.escribir("crates/a/Cargo.toml", "[package]\n");
   DirTemporal en_linea;  // the package table written inline
   en_linea.escribir("Cargo.toml", "package = { name = \"raiz\" }\n");
-  struct Caso {
-    const fs::path* raiz;
-    const char* archivo;
-    std::optional<std::string> crate;
-  };
-  const std::vector<Caso> casos = {
+  comprobar_crates({
       {&paquete.ruta, "crates/a/src/lib.rs", "crates/a"},
       {&paquete.ruta, "crates/a/Cargo.toml", "crates/a"},
       {&paquete.ruta, "crates/a/sub/src/x.rs", "crates/a/sub"},
@@ -175,10 +183,48 @@ TEST(Universo, DirDelCrateConLaRaizSoloSiEsPaquete) {
       {&virtual_.ruta, "build.rs", std::nullopt},
       {&virtual_.ruta, "scripts/probe.rs", std::nullopt},
       {&en_linea.ruta, "src/main.rs", ""},
-  };
-  for (const auto& c : casos) {
-    EXPECT_EQ(u::dir_del_crate(*c.raiz, c.archivo), c.crate) << *c.raiz << " " << c.archivo;
-  }
+  });
+}
+
+TEST(Universo, DirDelCrateConLosObjetivosDeclaradosPorRuta) {
+  DirTemporal raiz;
+  raiz.escribir("Cargo.toml",
+                "[package]\nname = \"rg\"\n\n[lib]\npath = \"lib/raiz.rs\"\n\n"
+                "[[bin]]\nname = \"rg\"\npath = \"crates/core/main.rs\"\n\n"
+                "[[bin]]\nname = \"fuera\"\npath = \"../otro/main.rs\"\n\n"
+                "[[test]]\nname = \"integ\"\npath = \"pruebas/integ.rs\"\n\n"
+                "[[example]]\nname = \"ej\"\npath = \"./ejemplos/uno/ej.rs\"\n\n"
+                "[[bench]]\nname = \"b\"\npath = \"medidas/b.rs\"\n\n"
+                "[workspace]\nmembers = [\"crates/grep\"]\n");
+  raiz.escribir("crates/grep/Cargo.toml", "[package]\n");
+  raiz.escribir("crates/core/anidado/Cargo.toml", "[package]\n");
+  DirTemporal virtual_;  // targets without a package declare nothing
+  virtual_.escribir("Cargo.toml", "[workspace]\n\n[[bin]]\nname = \"rg\"\npath = \"crates/core/main.rs\"\n");
+  DirTemporal en_la_raiz;  // a target at the root level: the root folder is its
+  en_la_raiz.escribir("Cargo.toml", "[package]\nname = \"r\"\n\n[lib]\npath = \"lib.rs\"\n");
+  en_la_raiz.escribir("anidado/Cargo.toml", "[package]\n");
+  comprobar_crates({
+      {&raiz.ruta, "crates/core/main.rs", ""},
+      {&raiz.ruta, "crates/core/flags/defs.rs", ""},
+      {&raiz.ruta, "crates/core/anidado/src/lib.rs", "crates/core/anidado"},
+      {&raiz.ruta, "crates/grep/src/lib.rs", "crates/grep"},
+      {&raiz.ruta, "crates/corex/a.rs", std::nullopt},
+      {&raiz.ruta, "crates/x.rs", std::nullopt},
+      {&raiz.ruta, "lib/raiz.rs", ""},
+      {&raiz.ruta, "lib/m/x.rs", ""},
+      {&raiz.ruta, "pruebas/integ.rs", ""},
+      {&raiz.ruta, "ejemplos/uno/ej.rs", ""},
+      {&raiz.ruta, "ejemplos/otro.rs", std::nullopt},
+      {&raiz.ruta, "medidas/b.rs", ""},
+      {&raiz.ruta, "src/main.rs", ""},
+      {&raiz.ruta, "scripts/x.rs", std::nullopt},
+      {&raiz.ruta, "otro/main.rs", std::nullopt},
+      {&virtual_.ruta, "crates/core/main.rs", std::nullopt},
+      {&en_la_raiz.ruta, "lib.rs", ""},
+      {&en_la_raiz.ruta, "scripts/x.rs", ""},
+      {&en_la_raiz.ruta, "anidado/src/lib.rs", "anidado"},
+      {&en_la_raiz.ruta, "", std::nullopt},
+  });
 }
 
 TEST(Universo, ArchivosRsDeSaltaTarget) {

@@ -1,7 +1,7 @@
 // Verdicts on small repositories where one reading rule decides the finding:
 // a test attribute with a list of settings, the files a root package
-// compiles, a bare relative Python import, a Dart method moved to another
-// class of its file.
+// compiles (also through targets declared by path), a bare relative Python import, a Dart method moved to another
+// class of its file, homonymous methods of one file as seeds.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 #include <string>
@@ -75,6 +75,44 @@ TEST(VeredictoCasos, LoQueElPaqueteRaizNoCompilaSeReportaComoSinPaquete) {
   }
 }
 
+TEST(VeredictoCasos, UnBinarioDeclaradoPorRutaEsDelPaqueteRaiz) {
+  RepoTemporal repo;
+  repo.escribir("Cargo.toml",
+                "[package]\nname = \"rg\"\nversion = \"0.1.0\"\n\n"
+                "[[bin]]\nname = \"rg\"\npath = \"crates/core/main.rs\"\n\n"
+                "[dependencies]\ngrep = { path = \"crates/grep\" }\n\n"
+                "[workspace]\nmembers = [\"crates/grep\"]\n");
+  repo.escribir("crates/grep/Cargo.toml", "[package]\nname = \"grep\"\nversion = \"0.1.0\"\n");
+  repo.escribir("crates/grep/src/lib.rs", "mod util;\n\npub fn g() -> u8 {\n    util::imprimir(2)\n}\n");
+  repo.escribir("crates/grep/src/util.rs", "pub fn imprimir(x: u8) -> u8 {\n    x\n}\n");
+  repo.escribir("crates/core/main.rs",
+                "mod app;\nmod flags;\n\nfn main() {\n    let _ = app::imprimir(1);\n    let _ = flags::Modo::C;\n}\n");
+  repo.escribir("crates/core/app.rs", "pub fn imprimir(x: u8) -> u8 {\n    x\n}\n");
+  repo.escribir("crates/core/flags.rs", "pub enum Modo {\n    A,\n    B,\n    C,\n}\n");
+  repo.escribir("scripts/probe.rs", "fn main() {\n    let _ = rg::Modo::C;\n}\n");
+  repo.commit("binario en crates/core");
+  repo.escribir("crates/core/app.rs", "pub fn imprimir(x: u16) -> u16 {\n    x\n}\n");
+  repo.escribir("crates/core/flags.rs", "pub enum Modo {\n    A,\n    B,\n}\n");
+  repo.commit("imprimir en u16, sin Modo::C");
+  // The binary's own main.rs is compiled with it, so the build reports its
+  // use of Modo::C; the library crate grep cannot see the binary's imprimir;
+  // scripts/probe.rs is compiled by nothing.
+  EXPECT_EQ(hallazgos_de_head(repo), (std::vector<std::string>{
+                                         "DT-2b crates/core/flags.rs::Modo [scripts/probe.rs]",
+                                         "DT-2b crates/core/app.rs::imprimir [crates/core/main.rs]",
+                                     }));
+  // The cones run over the root package, of which the library is no consumer.
+  git::GitCliente git{repo.raiz_texto()};
+  auto r = veredicto::veredicto_de_tanda(git, "HEAD");
+  ASSERT_TRUE(r) << r.error();
+  std::vector<std::string> conos;
+  for (const auto& s : r->second.por_semilla)
+    if (s.semilla.simbolo == "imprimir")
+      conos.push_back(fmt::format("{} <- {}", grafo::texto(s.semilla), fmt::join(s.cono, ",")));
+  EXPECT_EQ(conos, std::vector<std::string>{"crates/core/app.rs::imprimir <- crates/core/main.rs::main"});
+  for (const auto& a : r->second.archivos) EXPECT_FALSE(a.starts_with("crates/grep/")) << a;
+}
+
 TEST(VeredictoCasos, UnImportRelativoDesnudoTraeSoloEseModulo) {
   RepoTemporal repo;
   repo.escribir("pyproject.toml", "[project]\nname = \"p\"\n");
@@ -112,5 +150,48 @@ TEST(VeredictoCasos, MetodoDartMovidoAOtraClaseSeComparaConTodosSusParametros) {
     repo.escribir("lib/a.dart", std::string("class A {}\n\nclass B {\n  void otro() {}\n\n") + c.metodo_nuevo + "}\n");
     repo.commit("m pasa a B");
     EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+}
+
+TEST(VeredictoCasos, LosNewDeDosImplsSiembranSoloSiCambianEllos) {
+  const std::string base =
+      "pub struct A;\n\nimpl A {\n    pub fn new() -> A {\n        A\n    }\n\n"
+      "    pub fn otro(&self) {}\n}\n\n"
+      "pub struct B;\n\nimpl B {\n    pub fn new() -> B {\n        B\n    }\n}\n";
+  auto sin = [&](std::string_view quitar) {
+    std::string s = base;
+    s.erase(s.find(quitar), quitar.size());
+    return s;
+  };
+  auto cambia = [&](std::string_view de, std::string_view a) {
+    std::string s = base;
+    s.replace(s.find(de), de.size(), a);
+    return s;
+  };
+  struct Caso {
+    const char* que;
+    std::string despues;
+    std::vector<std::string> semillas;
+  };
+  const std::vector<Caso> casos = {
+      {"quitar otro método", sin("\n    pub fn otro(&self) {}\n"), {}},
+      {"otro retorno de B::new", cambia("fn new() -> B {\n        B", "fn new() -> Option<B> {\n        Some(B)"),
+       {"src/lib.rs::new"}},
+      {"un tercer impl con su new", base + "\npub struct C;\n\nimpl C {\n    pub fn new() -> C {\n        C\n    }\n}\n",
+       {"src/lib.rs::C", "src/lib.rs::new"}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    repo.escribir("Cargo.toml", "[package]\nname = \"t\"\nversion = \"0.1.0\"\n");
+    repo.escribir("src/lib.rs", base);
+    repo.commit("dos impls");
+    repo.escribir("src/lib.rs", c.despues);
+    repo.commit(c.que);
+    git::GitCliente git{repo.raiz_texto()};
+    auto r = veredicto::veredicto_de_tanda(git, "HEAD");
+    ASSERT_TRUE(r) << r.error();
+    std::vector<std::string> semillas;
+    for (const auto& s : r->second.por_semilla) semillas.push_back(grafo::texto(s.semilla));
+    EXPECT_EQ(semillas, c.semillas) << c.que;
   }
 }

@@ -111,8 +111,10 @@ class GrafoSimbolos {
 };
 
 // Seeds of a change: the units after it that are new, or whose kind or
-// signature differs from the first form before it under the same key.
-// Ascending, each once. Removed units are never seeds.
+// signature differs from the form before it under the same key. The forms of
+// one key are paired in order (the i-th after with the i-th before); a key
+// with more forms after than before is a seed too. Ascending, each once.
+// Removed units are never seeds.
 std::vector<ClaveSimbolo> semillas_de_formas_cambiadas(const std::vector<FormasPorArchivo>& antes,
                                                        const std::vector<FormasPorArchivo>& despues);
 

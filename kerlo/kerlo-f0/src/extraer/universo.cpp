@@ -243,21 +243,53 @@ Memo<std::set<std::string>>& memo_miembros() {
 }
 
 // What the root manifest says about the root itself: whether it is a package
-// (then the root is a crate, and a member of its own workspace).
-Memo<bool>& memo_raiz_paquete() {
-  static Memo<bool> memo;
+// (then the root is a crate, and a member of its own workspace), and the
+// folders of the targets it declares by path.
+struct PaqueteRaiz {
+  bool es_paquete = false;
+  // '/'-joined, relative to the root; the empty text is the root itself.
+  std::vector<std::string> carpetas;
+};
+
+Memo<PaqueteRaiz>& memo_paquete_raiz() {
+  static Memo<PaqueteRaiz> memo;
   return memo;
 }
 
-bool calcular_raiz_paquete(const fs::path& raiz) {
-  auto texto = interno::leer_texto(raiz, raiz / "Cargo.toml");
-  if (!texto) return false;
-  auto tabla = interno::leer_toml(*texto);
-  return tabla && (*tabla)["package"].is_table();
+// The folder of a target path as the manifest writes it, or absent when the
+// path leaves the tree.
+std::optional<std::string> carpeta_del_objetivo(std::string_view ruta) {
+  const fs::path normal = interno::normalizar_lexico(fs::path(ruta));
+  if (normal.empty() || normal.has_root_path() || *normal.begin() == "..") return std::nullopt;
+  return normal.parent_path().generic_string();
 }
 
-bool raiz_es_paquete(const fs::path& raiz) {
-  return memo_raiz_paquete().obtener(raiz, [&] { return calcular_raiz_paquete(raiz); });
+PaqueteRaiz calcular_paquete_raiz(const fs::path& raiz) {
+  PaqueteRaiz paquete;
+  auto texto = interno::leer_texto(raiz, raiz / "Cargo.toml");
+  if (!texto) return paquete;
+  auto tabla = interno::leer_toml(*texto);
+  if (!tabla || !(*tabla)["package"].is_table()) return paquete;
+  paquete.es_paquete = true;
+  std::set<std::string> carpetas;
+  auto tomar = [&](const toml::node_view<const toml::node>& objetivo) {
+    if (auto ruta = objetivo["path"].value<std::string>()) {
+      if (auto carpeta = carpeta_del_objetivo(*ruta)) carpetas.insert(std::move(*carpeta));
+    }
+  };
+  const toml::table& t = *tabla;
+  tomar(t["lib"]);
+  for (const char* seccion : {"bin", "test", "example", "bench"}) {
+    if (const toml::array* objetivos = t[seccion].as_array()) {
+      for (const toml::node& o : *objetivos) tomar(toml::node_view<const toml::node>(o));
+    }
+  }
+  paquete.carpetas.assign(carpetas.begin(), carpetas.end());
+  return paquete;
+}
+
+PaqueteRaiz paquete_raiz(const fs::path& raiz) {
+  return memo_paquete_raiz().obtener(raiz, [&] { return calcular_paquete_raiz(raiz); });
 }
 
 Adyacencia calcular_adyacencia(const fs::path& raiz) {
@@ -369,7 +401,7 @@ std::set<std::string> calcular_miembros(const fs::path& raiz) {
   std::vector<std::string> miembros = lista_del_workspace(texto, "members");
   std::vector<std::string> exclusiones = lista_del_workspace(texto, "exclude");
   std::set<std::string> conjunto;
-  if (raiz_es_paquete(raiz)) conjunto.insert("");
+  if (paquete_raiz(raiz).es_paquete) conjunto.insert("");
   const fs::path base = base_de(raiz);
   for (auto& m : miembros) {
     std::vector<std::string_view> patron = componentes(m);
@@ -401,11 +433,18 @@ Adyacencia adyacencia(const fs::path& raiz) {
 namespace {
 
 // The paths a root package builds by itself: its library and binaries, its
-// tests, examples and benches, its build script. A stray "scripts/x.rs" is
-// not compiled by it.
-bool lo_compila_el_paquete_raiz(std::string_view archivo) {
-  return archivo == "build.rs" || archivo.starts_with("src/") || archivo.starts_with("tests/") ||
-         archivo.starts_with("examples/") || archivo.starts_with("benches/");
+// tests, examples and benches, its build script, and whatever lies under the
+// folder of a target its manifest declares by path. A stray "scripts/x.rs"
+// is not compiled by it.
+bool lo_compila_el_paquete_raiz(const PaqueteRaiz& paquete, std::string_view archivo) {
+  if (archivo == "build.rs" || archivo.starts_with("src/") || archivo.starts_with("tests/") ||
+      archivo.starts_with("examples/") || archivo.starts_with("benches/")) {
+    return true;
+  }
+  return std::any_of(paquete.carpetas.begin(), paquete.carpetas.end(), [&](const std::string& c) {
+    if (c.empty()) return !archivo.empty();
+    return archivo.size() > c.size() && archivo.starts_with(c) && archivo[c.size()] == '/';
+  });
 }
 
 }  // namespace
@@ -431,7 +470,9 @@ std::optional<std::string> dir_del_crate(const fs::path& raiz, std::string_view 
     std::error_code ec;
     if (fs::is_regular_file(raiz / candidato / "Cargo.toml", ec)) return candidato;
   }
-  if (lo_compila_el_paquete_raiz(archivo) && raiz_es_paquete(raiz)) return std::string{};
+  // Nested crates were met first above, so they keep their own files.
+  const PaqueteRaiz paquete = paquete_raiz(raiz);
+  if (paquete.es_paquete && lo_compila_el_paquete_raiz(paquete, archivo)) return std::string{};
   return std::nullopt;
 }
 

@@ -169,10 +169,16 @@ std::vector<ClaveSimbolo> semillas_de_formas_cambiadas(const std::vector<FormasP
     TipoUnidad tipo;
     const std::string* firma;
   };
-  std::map<ClaveSimbolo, Previo> previos;
+  // The forms of one key in the order read (a file may hold several, one per
+  // impl block), and how many of them the after forms have met so far.
+  struct Previos {
+    std::vector<Previo> formas;
+    std::size_t vistas = 0;
+  };
+  std::map<ClaveSimbolo, Previos> previos;
   for (const auto& archivo : antes) {
     for (const auto& forma : archivo.formas) {
-      previos.try_emplace(ClaveSimbolo{archivo.archivo, forma.nombre}, Previo{forma.tipo, &forma.firma});
+      previos[ClaveSimbolo{archivo.archivo, forma.nombre}].formas.push_back(Previo{forma.tipo, &forma.firma});
     }
   }
   std::vector<ClaveSimbolo> semillas;
@@ -180,7 +186,15 @@ std::vector<ClaveSimbolo> semillas_de_formas_cambiadas(const std::vector<FormasP
     for (const auto& forma : archivo.formas) {
       ClaveSimbolo clave{archivo.archivo, forma.nombre};
       auto it = previos.find(clave);
-      if (it == previos.end() || it->second.tipo != forma.tipo || *it->second.firma != forma.firma) {
+      if (it == previos.end()) {
+        semillas.push_back(std::move(clave));
+        continue;
+      }
+      // The i-th form after meets the i-th form before, so that two homonyms
+      // of one file are each compared with their own earlier shape.
+      Previos& p = it->second;
+      const std::size_t i = p.vistas++;
+      if (i >= p.formas.size() || p.formas[i].tipo != forma.tipo || *p.formas[i].firma != forma.firma) {
         semillas.push_back(std::move(clave));
       }
     }

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sistema/archivo_atomico.hpp>
+
 namespace mavu_config::detalle {
 namespace {
 
@@ -96,27 +98,14 @@ bool es_enlace(const std::filesystem::path& ruta) {
   return ::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::filesystem::path hermano_temporal(const std::filesystem::path& ruta) {
-  std::filesystem::path t = ruta;
-  t.replace_extension("json.tmp");
-  return t;
-}
-
 namespace {
 
 // A rename or unlink is durable only once the folder's entry is on disk.
-std::expected<void, std::error_code> sincronizar_carpeta(const std::filesystem::path& ruta) {
+std::expected<void, std::error_code> sincronizar_carpeta_de(const std::filesystem::path& ruta) {
   std::filesystem::path carpeta = ruta.parent_path();
   if (carpeta.empty()) carpeta = ".";
-  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(ultimo_error());
-  // EINVAL: a file system that cannot sync a folder; nothing more to do.
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    auto e = ultimo_error();
-    ::close(fd);
-    return std::unexpected(e);
-  }
-  ::close(fd);
+  auto r = sistema::sincronizar_carpeta(carpeta);
+  if (!r) return std::unexpected(std::error_code(r.error(), std::system_category()));
   return {};
 }
 
@@ -124,45 +113,16 @@ std::expected<void, std::error_code> sincronizar_carpeta(const std::filesystem::
 
 std::expected<void, std::error_code> reemplazar_archivo(const std::filesystem::path& ruta,
                                                         std::string_view contenido) {
-  if (es_enlace(ruta)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
-  const auto tmp = hermano_temporal(ruta);
-  // A stale sibling (perhaps with a wider mode, perhaps a link) must not
-  // become the new file.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return std::unexpected(ultimo_error());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(ultimo_error());
-  // The umask could only narrow the mode; make it exact.
-  if (::fchmod(fd, 0600) != 0) {
-    auto e = ultimo_error();
-    ::close(fd);
-    return std::unexpected(e);
-  }
-  size_t hecho = 0;
-  while (hecho < contenido.size()) {
-    ssize_t n = ::write(fd, contenido.data() + hecho, contenido.size() - hecho);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto e = ultimo_error();
-      ::close(fd);
-      return std::unexpected(e);
-    }
-    hecho += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    auto e = ultimo_error();
-    ::close(fd);
-    return std::unexpected(e);
-  }
-  if (::close(fd) != 0) return std::unexpected(ultimo_error());
-  if (::rename(tmp.c_str(), ruta.c_str()) != 0) return std::unexpected(ultimo_error());
-  return sincronizar_carpeta(ruta);
+  auto r = sistema::reemplazar(ruta, contenido, {}, 0600);
+  if (!r) return std::unexpected(std::error_code(r.error().error, std::system_category()));
+  return {};
 }
 
 std::expected<std::filesystem::path, std::error_code> apartar(const std::filesystem::path& ruta) {
   for (int n = 0; n < MAX_RESPALDOS; ++n) {
     const auto destino = respaldo(ruta, n);
     if (mover_sin_pisar(ruta, destino) == 0) {
-      if (auto r = sincronizar_carpeta(ruta); !r) return std::unexpected(r.error());
+      if (auto r = sincronizar_carpeta_de(ruta); !r) return std::unexpected(r.error());
       return destino;
     }
     if (errno != EEXIST) return std::unexpected(ultimo_error());
@@ -175,7 +135,7 @@ std::expected<void, std::error_code> borrar_archivo(const std::filesystem::path&
     if (errno == ENOENT) return {};
     return std::unexpected(ultimo_error());
   }
-  return sincronizar_carpeta(ruta);
+  return sincronizar_carpeta_de(ruta);
 }
 
 }  // namespace mavu_config::detalle

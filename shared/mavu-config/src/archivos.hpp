@@ -21,14 +21,14 @@ std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::
 // Whether the path itself is a symbolic link (not followed).
 bool es_enlace(const std::filesystem::path& ruta);
 
-// The sibling with the extension replaced by "json.tmp".
-std::filesystem::path hermano_temporal(const std::filesystem::path& ruta);
-
-// Writes `contenido` to the temporary sibling (a stale one is removed first,
-// the new one created exclusively, without following links, mode 0600),
-// fsyncs it, renames it over `ruta` and fsyncs the folder. A `ruta` that is a
-// symbolic link is refused (too many levels of symbolic links) and left as
-// it is: replacing it would leave its target with the old contents.
+// Replaces `ruta` whole with `contenido`, readable and writable by the
+// owner only, as sistema::reemplazar does: under the lock "<ruta>.lock", a
+// unique temporary sibling "<ruta>.tmp.XXXXXX" (for "config.json",
+// "config.json.tmp." and a suffix) is written, flushed and renamed over it,
+// and the folder is flushed. Two processes may save at once: each save that
+// succeeds is on disk whole, one that fails changed nothing. A `ruta` that
+// is a symbolic link is refused (too many levels of symbolic links) and left
+// as it is: replacing it would leave its target with the old contents.
 std::expected<void, std::error_code> reemplazar_archivo(const std::filesystem::path& ruta,
                                                         std::string_view contenido);
 

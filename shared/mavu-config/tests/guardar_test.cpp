@@ -166,8 +166,7 @@ TEST_F(Guardar, TablaDeCambios) {
       SCOPED_TRACE(nombre);
       EXPECT_EQ(contenido(nombre), esperado);
     }
-    EXPECT_FALSE(fs::exists(mavu_ / "config.json.tmp"));
-    EXPECT_FALSE(fs::exists(mavu_ / "credenciales.json.tmp"));
+    EXPECT_EQ(pruebas::mavu::temporales(mavu_), std::vector<std::string>{});
   }
 }
 
@@ -199,6 +198,7 @@ TEST_F(Guardar, ModoDelDuenoYTemporalViejo) {
   EXPECT_EQ(modo("config.json"), 0600u);
   EXPECT_EQ(modo("credenciales.json"), 0600u);
   EXPECT_EQ(contenido("config.json"), "{}");
+  EXPECT_EQ(pruebas::mavu::temporales(mavu_), std::vector<std::string>{});  // the stale ones cleared
   ASSERT_TRUE(c.save_to(Capa::Contexto));
   EXPECT_EQ(modo("context.json"), 0600u);
 }
@@ -379,8 +379,7 @@ TEST_F(Guardar, NoSeEscribeATravesDeUnEnlace) {
     EXPECT_TRUE(fs::is_symlink(mavu_ / c.enlace));
     EXPECT_EQ(contenido("config.json"), R"({"lang": "en"})");
     EXPECT_EQ(contenido("credenciales.json"), R"({"ai": {"llm": {"api_key": "vieja"}}})");
-    EXPECT_FALSE(fs::exists(mavu_ / "config.json.tmp"));
-    EXPECT_FALSE(fs::exists(mavu_ / "credenciales.json.tmp"));
+    EXPECT_EQ(pruebas::mavu::temporales(mavu_), std::vector<std::string>{});
   }
 }
 

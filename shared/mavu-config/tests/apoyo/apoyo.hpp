@@ -62,4 +62,8 @@ class CapturaDeAvisos {
 void escribir(const std::filesystem::path& ruta, const std::string& contenido);
 std::string leer(const std::filesystem::path& ruta);
 
+// The names in `carpeta` that are a save's temporaries ("<file>.tmp" with or
+// without a unique suffix), sorted.
+std::vector<std::string> temporales(const std::filesystem::path& carpeta);
+
 }  // namespace pruebas::mavu

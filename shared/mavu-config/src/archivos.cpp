@@ -14,11 +14,24 @@ namespace {
 
 std::error_code ultimo_error() { return std::error_code(errno, std::system_category()); }
 
+enum Codigo : int { NO_ES_REGULAR = 1, CAPA_DEMASIADO_GRANDE = 2 };
+
 class Categoria final : public std::error_category {
  public:
   const char* name() const noexcept override { return "mavu_config"; }
-  std::string message(int) const override { return "no es un archivo regular"; }
+  std::string message(int codigo) const override {
+    if (codigo == CAPA_DEMASIADO_GRANDE) {
+      return "supera el límite de " + std::to_string(LIMITE_DE_CAPA >> 20) + " MiB (" +
+             std::to_string(LIMITE_DE_CAPA) + " bytes) de una capa";
+    }
+    return "no es un archivo regular";
+  }
 };
+
+const Categoria& categoria() {
+  static const Categoria c;
+  return c;
+}
 
 std::error_code tipo_de(mode_t modo) {
   if (S_ISREG(modo)) return {};
@@ -53,12 +66,16 @@ int mover_sin_pisar(const std::filesystem::path& de, const std::filesystem::path
 
 }  // namespace
 
-std::error_code no_es_regular() {
-  static const Categoria categoria;
-  return std::error_code(1, categoria);
-}
+std::error_code no_es_regular() { return std::error_code(NO_ES_REGULAR, categoria()); }
 
-std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::path& ruta) {
+std::error_code capa_demasiado_grande() { return std::error_code(CAPA_DEMASIADO_GRANDE, categoria()); }
+
+namespace {
+
+// The file's bytes, refused with `demasiado` once it holds more than
+// `limite`: by its size before reading, or by what it grew to meanwhile.
+std::expected<std::string, std::error_code> leer_hasta(const std::filesystem::path& ruta, uintmax_t limite,
+                                                       std::error_code demasiado) {
   // Looked at before opening: opening a FIFO waits for a writer, and opening
   // a device can have effects of its own.
   struct stat st {};
@@ -76,6 +93,10 @@ std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::
     ::close(fd);
     return std::unexpected(e);
   }
+  if (static_cast<uintmax_t>(st.st_size) > limite) {
+    ::close(fd);
+    return std::unexpected(demasiado);
+  }
   std::string r;
   char buf[65536];
   for (;;) {
@@ -88,9 +109,23 @@ std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::
     }
     if (n == 0) break;
     r.append(buf, static_cast<size_t>(n));
+    if (r.size() > limite) {
+      ::close(fd);
+      return std::unexpected(demasiado);
+    }
   }
   ::close(fd);
   return r;
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::path& ruta) {
+  return leer_hasta(ruta, UINTMAX_MAX, {});
+}
+
+std::expected<std::string, std::error_code> leer_capa(const std::filesystem::path& ruta) {
+  return leer_hasta(ruta, LIMITE_DE_CAPA, capa_demasiado_grande());
 }
 
 bool es_enlace(const std::filesystem::path& ruta) {

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and the safe replacement, setting aside and removal of a
 // file: each change is made durable by syncing the folder that holds it.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -13,10 +14,23 @@ namespace mavu_config::detalle {
 // FIFO, a device, a socket): "no es un archivo regular".
 std::error_code no_es_regular();
 
+// The largest layer file that is read: no configuration comes near it, and
+// parsing one of hundreds of megabytes would hold a load for minutes.
+constexpr uintmax_t LIMITE_DE_CAPA = uintmax_t{4} << 20;  // 4 MiB
+
+// The error of a layer file over LIMITE_DE_CAPA: "supera el límite de 4 MiB
+// (4194304 bytes) de una capa".
+std::error_code capa_demasiado_grande();
+
 // Reads a regular file whole (a link to one is followed). A directory gives
 // the system's "is a directory"; a FIFO, device or socket is never opened for
 // reading and gives no_es_regular().
 std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::path& ruta);
+
+// Reads a layer file as leer_archivo does; one over LIMITE_DE_CAPA (by its
+// size, or by what it grows to while read) is not read past the limit and
+// gives capa_demasiado_grande().
+std::expected<std::string, std::error_code> leer_capa(const std::filesystem::path& ruta);
 
 // Whether the path itself is a symbolic link (not followed).
 bool es_enlace(const std::filesystem::path& ruta);

@@ -130,12 +130,8 @@ struct Resultado {
   std::string final;
 };
 
-class GuardadoConcurrente : public ::testing::Test {
+class GuardadoConcurrente : public pruebas::mavu::ConConfigTemporal {
  protected:
-  pruebas::mavu::DirTemporal dir_;
-  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
-  fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 
   // Both writers start from a saved layer, so that no file at all is never
   // a writer's state.

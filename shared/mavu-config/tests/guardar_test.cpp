@@ -72,12 +72,8 @@ TEST(ExtraerSecretos, Tabla) {
   }
 }
 
-class Guardar : public ::testing::Test {
+class Guardar : public pruebas::mavu::ConConfigTemporal {
  protected:
-  pruebas::mavu::DirTemporal dir_;
-  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
-  fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 
   void poner(const std::string& nombre, const std::string& texto) { pruebas::mavu::escribir(mavu_ / nombre, texto); }
   std::optional<std::string> contenido(const std::string& nombre) {

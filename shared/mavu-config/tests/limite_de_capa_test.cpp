@@ -47,13 +47,7 @@ timespec mtime(const fs::path& ruta) {
   return st.st_mtim;
 }
 
-class LimiteDeCapa : public ::testing::Test {
- protected:
-  pruebas::mavu::DirTemporal dir_;
-  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
-  fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
-};
+using LimiteDeCapa = pruebas::mavu::ConConfigTemporal;
 
 TEST_F(LimiteDeCapa, UnaCapaSobreElLimiteNoSeLee) {
   struct Caso {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "mavu_config/registro.hpp"
 
 namespace pruebas::mavu {
@@ -35,6 +37,16 @@ class EntornoTemporal {
  private:
   std::string nombre_;
   std::optional<std::string> anterior_;
+};
+
+// A test with a configuration home of its own: HOME and XDG_CONFIG_HOME
+// below a fresh temporary directory, and `mavu_` the configuration folder.
+class ConConfigTemporal : public ::testing::Test {
+ protected:
+  DirTemporal dir_;
+  EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
+  EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
+  std::filesystem::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 };
 
 class Captura final : public mavu_config::registro::Sumidero {

@@ -44,8 +44,8 @@ std::string estado(char escritor, int ronda) { return std::string(1, escritor) +
 
 // What a writer saw of its own saves, sent to the parent whole.
 struct Informe {
-  int fallidos = 0;   // saves that returned an error
-  int mentiras = 0;   // a success not on disk, or a failure that is
+  int fallidos = 0;       // saves that returned an error
+  int mentiras = 0;       // a success not on disk, or a failure that is
   int ultima_buena = -1;  // the last round whose save succeeded
 };
 

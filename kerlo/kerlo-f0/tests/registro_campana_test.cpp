@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include <sistema/archivo_atomico.hpp>
+
 #include "apoyo/dir_temporal.hpp"
-#include "campana/archivo_atomico.hpp"
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::campana;
+using sistema::es_temporal_de;
+using sistema::reemplazar;
 using pruebas::DirTemporal;
 namespace fs = std::filesystem;
 

@@ -7,16 +7,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sistema/archivo_atomico.hpp>
+
 namespace mavu_config::detalle {
 namespace {
 
 std::error_code ultimo_error() { return std::error_code(errno, std::system_category()); }
 
+enum Codigo : int { NO_ES_REGULAR = 1, CAPA_DEMASIADO_GRANDE = 2 };
+
 class Categoria final : public std::error_category {
  public:
   const char* name() const noexcept override { return "mavu_config"; }
-  std::string message(int) const override { return "no es un archivo regular"; }
+  std::string message(int codigo) const override {
+    if (codigo == CAPA_DEMASIADO_GRANDE) {
+      return "supera el límite de " + std::to_string(LIMITE_DE_CAPA >> 20) + " MiB (" +
+             std::to_string(LIMITE_DE_CAPA) + " bytes) de una capa";
+    }
+    return "no es un archivo regular";
+  }
 };
+
+const Categoria& categoria() {
+  static const Categoria c;
+  return c;
+}
 
 std::error_code tipo_de(mode_t modo) {
   if (S_ISREG(modo)) return {};
@@ -51,12 +66,16 @@ int mover_sin_pisar(const std::filesystem::path& de, const std::filesystem::path
 
 }  // namespace
 
-std::error_code no_es_regular() {
-  static const Categoria categoria;
-  return std::error_code(1, categoria);
-}
+std::error_code no_es_regular() { return std::error_code(NO_ES_REGULAR, categoria()); }
 
-std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::path& ruta) {
+std::error_code capa_demasiado_grande() { return std::error_code(CAPA_DEMASIADO_GRANDE, categoria()); }
+
+namespace {
+
+// The file's bytes, refused with `demasiado` once it holds more than
+// `limite`: by its size before reading, or by what it grew to meanwhile.
+std::expected<std::string, std::error_code> leer_hasta(const std::filesystem::path& ruta, uintmax_t limite,
+                                                       std::error_code demasiado) {
   // Looked at before opening: opening a FIFO waits for a writer, and opening
   // a device can have effects of its own.
   struct stat st {};
@@ -74,6 +93,10 @@ std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::
     ::close(fd);
     return std::unexpected(e);
   }
+  if (static_cast<uintmax_t>(st.st_size) > limite) {
+    ::close(fd);
+    return std::unexpected(demasiado);
+  }
   std::string r;
   char buf[65536];
   for (;;) {
@@ -86,9 +109,23 @@ std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::
     }
     if (n == 0) break;
     r.append(buf, static_cast<size_t>(n));
+    if (r.size() > limite) {
+      ::close(fd);
+      return std::unexpected(demasiado);
+    }
   }
   ::close(fd);
   return r;
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::path& ruta) {
+  return leer_hasta(ruta, UINTMAX_MAX, {});
+}
+
+std::expected<std::string, std::error_code> leer_capa(const std::filesystem::path& ruta) {
+  return leer_hasta(ruta, LIMITE_DE_CAPA, capa_demasiado_grande());
 }
 
 bool es_enlace(const std::filesystem::path& ruta) {
@@ -96,27 +133,14 @@ bool es_enlace(const std::filesystem::path& ruta) {
   return ::lstat(ruta.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::filesystem::path hermano_temporal(const std::filesystem::path& ruta) {
-  std::filesystem::path t = ruta;
-  t.replace_extension("json.tmp");
-  return t;
-}
-
 namespace {
 
 // A rename or unlink is durable only once the folder's entry is on disk.
-std::expected<void, std::error_code> sincronizar_carpeta(const std::filesystem::path& ruta) {
+std::expected<void, std::error_code> sincronizar_carpeta_de(const std::filesystem::path& ruta) {
   std::filesystem::path carpeta = ruta.parent_path();
   if (carpeta.empty()) carpeta = ".";
-  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(ultimo_error());
-  // EINVAL: a file system that cannot sync a folder; nothing more to do.
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    auto e = ultimo_error();
-    ::close(fd);
-    return std::unexpected(e);
-  }
-  ::close(fd);
+  auto r = sistema::sincronizar_carpeta(carpeta);
+  if (!r) return std::unexpected(std::error_code(r.error(), std::system_category()));
   return {};
 }
 
@@ -124,45 +148,16 @@ std::expected<void, std::error_code> sincronizar_carpeta(const std::filesystem::
 
 std::expected<void, std::error_code> reemplazar_archivo(const std::filesystem::path& ruta,
                                                         std::string_view contenido) {
-  if (es_enlace(ruta)) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
-  const auto tmp = hermano_temporal(ruta);
-  // A stale sibling (perhaps with a wider mode, perhaps a link) must not
-  // become the new file.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return std::unexpected(ultimo_error());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(ultimo_error());
-  // The umask could only narrow the mode; make it exact.
-  if (::fchmod(fd, 0600) != 0) {
-    auto e = ultimo_error();
-    ::close(fd);
-    return std::unexpected(e);
-  }
-  size_t hecho = 0;
-  while (hecho < contenido.size()) {
-    ssize_t n = ::write(fd, contenido.data() + hecho, contenido.size() - hecho);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto e = ultimo_error();
-      ::close(fd);
-      return std::unexpected(e);
-    }
-    hecho += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    auto e = ultimo_error();
-    ::close(fd);
-    return std::unexpected(e);
-  }
-  if (::close(fd) != 0) return std::unexpected(ultimo_error());
-  if (::rename(tmp.c_str(), ruta.c_str()) != 0) return std::unexpected(ultimo_error());
-  return sincronizar_carpeta(ruta);
+  auto r = sistema::reemplazar(ruta, contenido, {}, 0600);
+  if (!r) return std::unexpected(std::error_code(r.error().error, std::system_category()));
+  return {};
 }
 
 std::expected<std::filesystem::path, std::error_code> apartar(const std::filesystem::path& ruta) {
   for (int n = 0; n < MAX_RESPALDOS; ++n) {
     const auto destino = respaldo(ruta, n);
     if (mover_sin_pisar(ruta, destino) == 0) {
-      if (auto r = sincronizar_carpeta(ruta); !r) return std::unexpected(r.error());
+      if (auto r = sincronizar_carpeta_de(ruta); !r) return std::unexpected(r.error());
       return destino;
     }
     if (errno != EEXIST) return std::unexpected(ultimo_error());
@@ -175,7 +170,7 @@ std::expected<void, std::error_code> borrar_archivo(const std::filesystem::path&
     if (errno == ENOENT) return {};
     return std::unexpected(ultimo_error());
   }
-  return sincronizar_carpeta(ruta);
+  return sincronizar_carpeta_de(ruta);
 }
 
 }  // namespace mavu_config::detalle

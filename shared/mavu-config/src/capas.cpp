@@ -97,7 +97,7 @@ Valor efectiva_hasta(std::optional<Capa> hasta) {
   for (const auto& a : archivos) {
     if (a.capa && hasta && static_cast<uint8_t>(*a.capa) >= static_cast<uint8_t>(*hasta)) break;
     if (!a.ruta) continue;
-    auto bytes = detalle::leer_archivo(*a.ruta);
+    auto bytes = detalle::leer_capa(*a.ruta);
     if (!bytes) {
       if (bytes.error() != std::errc::no_such_file_or_directory) aviso_de_lectura(*a.ruta, bytes.error());
       continue;
@@ -121,7 +121,7 @@ MavuConfig MavuConfig::load() {
 std::optional<MavuConfig> MavuConfig::load_layer(Capa capa) {
   auto ruta = path_for(capa);
   if (!ruta) return std::nullopt;
-  auto bytes = detalle::leer_archivo(*ruta);
+  auto bytes = detalle::leer_capa(*ruta);
   if (!bytes) {
     if (bytes.error() != std::errc::no_such_file_or_directory) aviso_de_lectura(*ruta, bytes.error());
     return std::nullopt;
@@ -135,7 +135,7 @@ std::optional<MavuConfig> MavuConfig::load_layer(Capa capa) {
 }
 
 MavuConfig MavuConfig::de_casa(const fs::path& casa) {
-  auto bytes = detalle::leer_archivo(casa / ".config" / "mavu" / "config.json");
+  auto bytes = detalle::leer_capa(casa / ".config" / "mavu" / "config.json");
   if (!bytes) return MavuConfig{};
   auto r = desde_texto<MavuConfig>(*bytes);
   if (!r) return MavuConfig{};

@@ -23,14 +23,14 @@ bool es_secreto(std::string_view clave) {
 // A layer file that is there but cannot be read or is not JSON. Setting it
 // aside keeps whatever it holds; a file that parses is never set aside.
 bool ilegible(const fs::path& ruta) {
-  auto bytes = detalle::leer_archivo(ruta);
+  auto bytes = detalle::leer_capa(ruta);
   if (!bytes) return bytes.error() != std::errc::no_such_file_or_directory;
   return !parse_valor(*bytes).has_value();
 }
 
 // A layer file that is there and parses as JSON.
 bool se_lee(const fs::path& ruta) {
-  auto bytes = detalle::leer_archivo(ruta);
+  auto bytes = detalle::leer_capa(ruta);
   return bytes && parse_valor(*bytes).has_value();
 }
 

@@ -10,12 +10,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Capas : public ::testing::Test {
+class Capas : public pruebas::mavu::ConConfigTemporal {
  protected:
-  pruebas::mavu::DirTemporal dir_;
-  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
-  fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 
   void poner(const char* nombre, const std::string& texto) { pruebas::mavu::escribir(mavu_ / nombre, texto); }
 };

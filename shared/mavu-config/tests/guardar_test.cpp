@@ -72,12 +72,8 @@ TEST(ExtraerSecretos, Tabla) {
   }
 }
 
-class Guardar : public ::testing::Test {
+class Guardar : public pruebas::mavu::ConConfigTemporal {
  protected:
-  pruebas::mavu::DirTemporal dir_;
-  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
-  fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
 
   void poner(const std::string& nombre, const std::string& texto) { pruebas::mavu::escribir(mavu_ / nombre, texto); }
   std::optional<std::string> contenido(const std::string& nombre) {
@@ -166,8 +162,7 @@ TEST_F(Guardar, TablaDeCambios) {
       SCOPED_TRACE(nombre);
       EXPECT_EQ(contenido(nombre), esperado);
     }
-    EXPECT_FALSE(fs::exists(mavu_ / "config.json.tmp"));
-    EXPECT_FALSE(fs::exists(mavu_ / "credenciales.json.tmp"));
+    EXPECT_EQ(pruebas::mavu::temporales(mavu_), std::vector<std::string>{});
   }
 }
 
@@ -199,6 +194,7 @@ TEST_F(Guardar, ModoDelDuenoYTemporalViejo) {
   EXPECT_EQ(modo("config.json"), 0600u);
   EXPECT_EQ(modo("credenciales.json"), 0600u);
   EXPECT_EQ(contenido("config.json"), "{}");
+  EXPECT_EQ(pruebas::mavu::temporales(mavu_), std::vector<std::string>{});  // the stale ones cleared
   ASSERT_TRUE(c.save_to(Capa::Contexto));
   EXPECT_EQ(modo("context.json"), 0600u);
 }
@@ -379,8 +375,7 @@ TEST_F(Guardar, NoSeEscribeATravesDeUnEnlace) {
     EXPECT_TRUE(fs::is_symlink(mavu_ / c.enlace));
     EXPECT_EQ(contenido("config.json"), R"({"lang": "en"})");
     EXPECT_EQ(contenido("credenciales.json"), R"({"ai": {"llm": {"api_key": "vieja"}}})");
-    EXPECT_FALSE(fs::exists(mavu_ / "config.json.tmp"));
-    EXPECT_FALSE(fs::exists(mavu_ / "credenciales.json.tmp"));
+    EXPECT_EQ(pruebas::mavu::temporales(mavu_), std::vector<std::string>{});
   }
 }
 

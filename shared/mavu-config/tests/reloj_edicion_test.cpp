@@ -215,7 +215,7 @@ TEST_F(ArchivoDelReloj, OperacionesConCasa) {
   empezar_grabacion_en(casa, std::nullopt, c);
   terminar_grabacion_en(casa, std::nullopt);
   EXPECT_FALSE(reloj_de_grabacion_en(casa).grabando);
-  EXPECT_FALSE(fs::exists(casa / ".local/state/mavu/reloj-de-grabacion.json.tmp"));
+  EXPECT_EQ(pruebas::mavu::temporales(casa / ".local/state/mavu"), std::vector<std::string>{});
 }
 
 TEST_F(ArchivoDelReloj, GuardarSinDirectorioPosibleNoFalla) {

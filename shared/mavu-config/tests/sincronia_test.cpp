@@ -22,7 +22,10 @@ std::vector<std::string>& pasos() {
   static std::vector<std::string> v;
   return v;
 }
+// A temporary's unique suffix (".tmp.XXXXXX") is recorded as "XXXXXX", so
+// that the steps can be compared.
 void anotar(std::string s) {
+  if (const auto i = s.rfind(".tmp."); i != std::string::npos && s.size() == i + 11) s.replace(i + 5, 6, "XXXXXX");
   std::lock_guard g(cerrojo());
   pasos().push_back(std::move(s));
 }
@@ -74,9 +77,9 @@ TEST(Sincronia, CadaRenombreSeguidoDeLaCarpeta) {
   }
   const std::string m = mavu.string();
   const std::vector<std::string> esperados = {
-      "fsync " + m + "/credenciales.json.tmp", "rename " + m + "/credenciales.json", "fsync " + m,
+      "fsync " + m + "/credenciales.json.tmp.XXXXXX", "rename " + m + "/credenciales.json", "fsync " + m,
       "fsync " + m,  // the unreadable "config.json" moved to "config.json.bak"
-      "fsync " + m + "/config.json.tmp",       "rename " + m + "/config.json",       "fsync " + m,
+      "fsync " + m + "/config.json.tmp.XXXXXX",       "rename " + m + "/config.json",       "fsync " + m,
   };
   EXPECT_EQ(vistos, esperados);
   EXPECT_EQ(pruebas::mavu::leer(mavu / "config.json.bak"), "{");
@@ -92,7 +95,7 @@ TEST(Sincronia, CadaRenombreSeguidoDeLaCarpeta) {
     std::lock_guard g(cerrojo());
     vistos = pasos();
   }
-  EXPECT_EQ(vistos, (std::vector<std::string>{"fsync " + m, "fsync " + m + "/config.json.tmp",
+  EXPECT_EQ(vistos, (std::vector<std::string>{"fsync " + m, "fsync " + m + "/config.json.tmp.XXXXXX",
                                               "rename " + m + "/config.json", "fsync " + m}));
   EXPECT_FALSE(fs::exists(mavu / "credenciales.json"));
 }

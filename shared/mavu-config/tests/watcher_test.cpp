@@ -67,13 +67,9 @@ bool esperar_fin_de_hilos(std::chrono::milliseconds tope) {
   return true;
 }
 
-class Vigilante : public ::testing::Test {
+class Vigilante : public pruebas::mavu::ConConfigTemporal {
  protected:
-  pruebas::mavu::DirTemporal dir_;
-  pruebas::mavu::EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
-  pruebas::mavu::EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
   pruebas::mavu::EntornoTemporal estado_{"XDG_STATE_HOME", (dir_.ruta() / "estado").string()};
-  fs::path mavu_ = dir_.ruta() / "xdg" / "mavu";
   std::shared_ptr<Llamadas> llamadas_ = std::make_shared<Llamadas>();
 
   void SetUp() override { ASSERT_TRUE(esperar_fin_de_hilos(5s)); }

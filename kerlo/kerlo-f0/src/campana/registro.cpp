@@ -6,9 +6,9 @@
 #include <vector>
 
 #include <kerlo_store/rutas.hpp>
+#include <sistema/archivo_atomico.hpp>
 #include <texto/utf8.hpp>
 
-#include "campana/archivo_atomico.hpp"
 #include "campana/campos.hpp"
 #include "kerlo_f0/medir/campo_tsv.hpp"
 #include "texto_unicode.hpp"
@@ -36,10 +36,10 @@ std::string clave(const FilaCampana& fila) { return clave(fila.sha, fila.detecto
 
 std::expected<MapaCampana, std::string> leer_campana(const std::filesystem::path& ruta) {
   MapaCampana filas;
-  auto contenido = leer_entero(ruta);
+  auto contenido = sistema::leer_entero(ruta);
   if (!contenido) {
     if (contenido.error() == ENOENT) return filas;
-    return std::unexpected(fmt::format("campana.tsv: {}", texto_errno(contenido.error())));
+    return std::unexpected(fmt::format("campana.tsv: {}", sistema::texto_errno(contenido.error())));
   }
   if (!texto::utf8_valido(*contenido)) return std::unexpected(std::string("campana.tsv: no es utf8"));
   for (const auto linea : tu::lineas(*contenido)) {
@@ -70,8 +70,8 @@ std::expected<void, std::string> escribir_campana(const std::filesystem::path& r
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return std::unexpected(fmt::format("mkdir {}: {}", dir.string(), ec.message()));
-  if (auto w = reemplazar(ruta, contenido_campana(filas)); !w) {
-    return std::unexpected(fmt::format("campana.tsv: {}", texto_errno(w.error().error)));
+  if (auto w = sistema::reemplazar(ruta, contenido_campana(filas)); !w) {
+    return std::unexpected(fmt::format("campana.tsv: {}", sistema::texto_errno(w.error().error)));
   }
   return {};
 }

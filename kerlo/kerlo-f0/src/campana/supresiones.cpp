@@ -7,9 +7,9 @@
 
 #include <kerlo_lengua/archivo.hpp>
 #include <kerlo_store/rutas.hpp>
+#include <sistema/archivo_atomico.hpp>
 #include <texto/utf8.hpp>
 
-#include "campana/archivo_atomico.hpp"
 #include "campana/campos.hpp"
 #include "kerlo_f0/medir/campo_tsv.hpp"
 #include "kerlo_f0/proceso.hpp"
@@ -90,10 +90,10 @@ std::expected<void, std::string> escribir_supresion(const std::filesystem::path&
   nuevo += fila;
   nuevo += '\n';
 
-  if (auto w = reemplazar(ruta, nuevo); !w) {
+  if (auto w = sistema::reemplazar(ruta, nuevo); !w) {
     const auto& f = w.error();
     return std::unexpected(
-        fmt::format("{}: {}", f.en_temporal ? "supresiones.tsv.tmp" : "supresiones.tsv", texto_errno(f.error)));
+        fmt::format("{}: {}", f.en_temporal ? "supresiones.tsv.tmp" : "supresiones.tsv", sistema::texto_errno(f.error)));
   }
   return {};
 }

@@ -1,6 +1,9 @@
 #include "apoyo/apoyo.hpp"
 
 #include <pruebas/dir_temporal.hpp>
+#include <sistema/archivo_atomico.hpp>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <fstream>
@@ -57,5 +60,16 @@ void escribir(const std::filesystem::path& ruta, const std::string& contenido) {
 }
 
 std::string leer(const std::filesystem::path& ruta) { return ::pruebas::leer_archivo(ruta); }
+
+std::vector<std::string> temporales(const std::filesystem::path& carpeta) {
+  std::vector<std::string> r;
+  std::error_code e;
+  for (const auto& entrada : std::filesystem::directory_iterator(carpeta, e)) {
+    const std::string nombre = entrada.path().filename().string();
+    if (sistema::es_temporal_de(carpeta / nombre.substr(0, nombre.find(".tmp")), nombre)) r.push_back(nombre);
+  }
+  std::sort(r.begin(), r.end());
+  return r;
+}
 
 }  // namespace pruebas::mavu

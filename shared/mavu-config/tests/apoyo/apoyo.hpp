@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "mavu_config/registro.hpp"
 
 namespace pruebas::mavu {
@@ -37,6 +39,16 @@ class EntornoTemporal {
   std::optional<std::string> anterior_;
 };
 
+// A test with a configuration home of its own: HOME and XDG_CONFIG_HOME
+// below a fresh temporary directory, and `mavu_` the configuration folder.
+class ConConfigTemporal : public ::testing::Test {
+ protected:
+  DirTemporal dir_;
+  EntornoTemporal home_{"HOME", (dir_.ruta() / "casa").string()};
+  EntornoTemporal xdg_{"XDG_CONFIG_HOME", (dir_.ruta() / "xdg").string()};
+  std::filesystem::path mavu_ = dir_.ruta() / "xdg" / "mavu";
+};
+
 class Captura final : public mavu_config::registro::Sumidero {
  public:
   void registrar(const mavu_config::registro::Evento& e) override;
@@ -61,5 +73,9 @@ class CapturaDeAvisos {
 
 void escribir(const std::filesystem::path& ruta, const std::string& contenido);
 std::string leer(const std::filesystem::path& ruta);
+
+// The names in `carpeta` that are a save's temporaries ("<file>.tmp" with or
+// without a unique suffix), sorted.
+std::vector<std::string> temporales(const std::filesystem::path& carpeta);
 
 }  // namespace pruebas::mavu

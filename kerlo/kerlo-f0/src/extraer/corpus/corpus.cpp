@@ -4,10 +4,10 @@
 
 
 #include <kerlo_store/rutas.hpp>
+#include <sistema/archivo_atomico.hpp>
 #include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
-#include "campana/archivo_atomico.hpp"
 #include "medir/lectura.hpp"
 
 namespace kerlo_f0::extraer::corpus {
@@ -19,8 +19,8 @@ namespace lec = ::kerlo_f0::medir::lectura;
 // Only a regular file is read: a FIFO or a device at the path cannot hang
 // or flood the reader.
 std::expected<std::string, std::string> leer_texto(const std::filesystem::path& ruta) {
-  auto texto = campana::leer_entero(ruta);
-  if (!texto) return std::unexpected(campana::texto_errno(texto.error()));
+  auto texto = sistema::leer_entero(ruta);
+  if (!texto) return std::unexpected(sistema::texto_errno(texto.error()));
   if (!texto::utf8_valido(*texto)) return std::unexpected(std::string("no es UTF-8 válido"));
   return std::move(*texto);
 }

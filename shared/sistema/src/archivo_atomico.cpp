@@ -1,4 +1,4 @@
-#include "campana/archivo_atomico.hpp"
+#include "sistema/archivo_atomico.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace kerlo_f0::campana {
+namespace sistema {
 
 namespace {
 
@@ -31,14 +31,14 @@ std::filesystem::path carpeta_de(const std::filesystem::path& ruta) {
   return dir.empty() ? std::filesystem::path(".") : dir;
 }
 
-// Holds the register's lock until destroyed (closing the file releases it).
+// Holds the file's lock until destroyed (closing the file releases it).
 class Cerrojo {
  public:
   ~Cerrojo() {
     if (fd_ >= 0) ::close(fd_);
   }
-  std::expected<void, int> tomar(const std::filesystem::path& ruta) {
-    fd_ = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  std::expected<void, int> tomar(const std::filesystem::path& ruta, mode_t modo) {
+    fd_ = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, modo);
     if (fd_ < 0) return std::unexpected(errno);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return std::unexpected(errno);
@@ -54,7 +54,7 @@ class Cerrojo {
 };
 
 // Under the lock no other writer has a temporary open: whatever carries the
-// register's temporary name was left by a crash. Directories are not ours.
+// file's temporary name was left by a crash. Directories are not ours.
 void quitar_temporales(const std::filesystem::path& ruta) {
   DIR* d = ::opendir(carpeta_de(ruta).c_str());
   if (d == nullptr) return;
@@ -69,15 +69,16 @@ void quitar_temporales(const std::filesystem::path& ruta) {
   ::closedir(d);
 }
 
-void sincronizar_carpeta(const std::filesystem::path& dir) {
-  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 }  // namespace
+
+std::expected<void, int> sincronizar_carpeta(const std::filesystem::path& carpeta) {
+  const int dfd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return std::unexpected(errno);
+  std::expected<void, int> r;
+  if (::fsync(dfd) != 0 && errno != EINVAL) r = std::unexpected(errno);
+  ::close(dfd);
+  return r;
+}
 
 std::string texto_errno(int e) { return std::generic_category().message(e); }
 
@@ -126,10 +127,10 @@ std::expected<std::string, int> leer_entero(const std::filesystem::path& ruta) {
 
 std::expected<void, FalloReemplazo> reemplazar(
     const std::filesystem::path& ruta, std::string_view contenido,
-    const std::function<int(const std::filesystem::path&)>& antes_de_renombrar) {
+    const std::function<int(const std::filesystem::path&)>& antes_de_renombrar, mode_t modo) {
   auto fallo = [](int e, bool en_temporal) { return std::unexpected(FalloReemplazo{e, en_temporal}); };
   Cerrojo cerrojo;
-  if (auto c = cerrojo.tomar(cerrojo_de(ruta)); !c) return fallo(c.error(), false);
+  if (auto c = cerrojo.tomar(cerrojo_de(ruta), modo); !c) return fallo(c.error(), false);
   quitar_temporales(ruta);
 
   // Renaming over a link would leave its target alone, but a link there was
@@ -142,8 +143,11 @@ std::expected<void, FalloReemplazo> reemplazar(
   const int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
   if (fd < 0) return fallo(errno, true);
   const std::filesystem::path temporal = plantilla;
-  auto w = escribir_todo(fd, contenido);
-  if (w && ::fchmod(fd, 0644) != 0) w = std::unexpected(errno);
+  // The mode is set before the content goes in: a file that may hold
+  // secrets is never readable by others, not even for a moment.
+  std::expected<void, int> w;
+  if (::fchmod(fd, modo) != 0) w = std::unexpected(errno);
+  if (w) w = escribir_todo(fd, contenido);
   if (w && ::fsync(fd) != 0) w = std::unexpected(errno);
   if (::close(fd) != 0 && w) w = std::unexpected(errno);
   bool en_temporal = !w.has_value();
@@ -155,9 +159,9 @@ std::expected<void, FalloReemplazo> reemplazar(
     ::unlink(temporal.c_str());
     return fallo(w.error(), en_temporal);
   }
-  // The register is already whole either way; this makes the rename durable.
-  sincronizar_carpeta(carpeta_de(ruta));
+  // The file is already whole either way; this makes the rename durable.
+  (void)sincronizar_carpeta(carpeta_de(ruta));
   return {};
 }
 
-}  // namespace kerlo_f0::campana
+}  // namespace sistema

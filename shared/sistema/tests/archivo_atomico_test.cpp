@@ -1,21 +1,23 @@
-// Replacing a register file: unique temporaries under the register's lock,
-// stale temporaries removed, and two processes rewriting one register at
-// once without failures or a reader ever seeing a mixed file.
-#include "campana/archivo_atomico.hpp"
+// Replacing a file: unique temporaries under the file's lock, stale
+// temporaries removed, and two processes rewriting one file at once without
+// failures or a reader ever seeing a mixed file.
+#include "sistema/archivo_atomico.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "apoyo/dir_temporal.hpp"
+#include <pruebas/dir_temporal.hpp>
 
-using namespace kerlo_f0::campana;
+using namespace sistema;
 using pruebas::DirTemporal;
 namespace fs = std::filesystem;
 
@@ -64,6 +66,44 @@ TEST(ArchivoAtomico, UnTemporalDejadoPorUnaCaidaSeQuitaEnLaSiguienteEscritura) {
                                                       "otro.tsv.tmp.Zx81Qa"}));
   EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST(ArchivoAtomico, ElModoPedidoYaEnElTemporal) {
+  struct Caso {
+    mode_t modo;
+  };
+  for (const Caso c : {Caso{0644}, Caso{0600}}) {
+    SCOPED_TRACE(c.modo);
+    DirTemporal t;
+    const auto p = t.dir / "capa.json";
+    pruebas::escribir_archivo(p, "viejo");
+    ::chmod(p.c_str(), 0666);
+    auto modo_de = [](const fs::path& r) {
+      struct stat st {};
+      return ::stat(r.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    mode_t del_temporal = 0;
+    ASSERT_TRUE(reemplazar(
+                    p, "nuevo",
+                    [&](const fs::path& tmp) {
+                      del_temporal = modo_de(tmp);
+                      return 0;
+                    },
+                    c.modo)
+                    .has_value());
+    EXPECT_EQ(del_temporal, c.modo);
+    EXPECT_EQ(modo_de(p), c.modo);
+    EXPECT_EQ(modo_de(cerrojo_de(p)) & ~c.modo, 0u);  // never wider than the file
+    EXPECT_EQ(pruebas::leer_archivo(p), "nuevo");
+  }
+}
+
+TEST(ArchivoAtomico, SincronizarUnaCarpetaQueNoEstaEsUnError) {
+  DirTemporal t;
+  EXPECT_TRUE(sincronizar_carpeta(t.dir).has_value());
+  auto r = sincronizar_carpeta(t.dir / "no-esta");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), ENOENT);
 }
 
 TEST(ArchivoAtomico, ElTemporalEsUnicoEnCadaEscritura) {

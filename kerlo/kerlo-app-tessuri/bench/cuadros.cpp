@@ -410,7 +410,8 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
   };
   auto redibujar = [&] { redraw::handle_redraw(st, rt.handle, fuente); };
   vaciar();
-  redibujar();
+  // The first frame also measures the lines once.
+  const double primero = ms_de(redibujar);
   vaciar();
   const auto geo = tessuri_ui::geometria::geometria();
   const auto lista = geo ? geo->rect(CLAVE_LISTA) : std::nullopt;
@@ -420,9 +421,10 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
     return;
   }
   const size_t montados = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
-  fmt::print("· {} hallazgos · lista {}x{} de {} de alto · {} nodos montados · pantalla {}x{}\n",
+  fmt::print("· {} hallazgos · lista {}x{} de {} de alto · {} nodos montados · pantalla {}x{} · primer cuadro "
+             "{:.1f} ms\n",
              st.model->grafo.hallazgos.size(), lista->width, lista->height, contenido->height, montados,
-             st.surface->width(), st.surface->height());
+             st.surface->width(), st.surface->height(), primero);
   rt.on_cursor_moved(fuente, ev::CursorMoved{0, double(lista->x + lista->width / 2),
                                              double(lista->y + lista->height / 2)});
   redibujar();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "apoyo/arnes_de.hpp"
+#include "apoyo/montada.hpp"
 #include "apoyo/veredicto_sintetico.hpp"
 #include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
@@ -125,12 +126,6 @@ std::string titulo(const Model& m, uint32_t id) {
   return {};
 }
 
-// Builds the panel's every line with its text while it lives.
-struct ListaEntera {
-  ListaEntera() { set_recorte_de_lineas(false); }
-  ~ListaEntera() { set_recorte_de_lineas(true); }
-};
-
 // The accessibility tree the runtime gives the screen reader after the
 // last frame.
 tessuri_ui::eventloop::ActualizacionArbol arbol_accesible(const Runtime& rt) {
@@ -165,7 +160,7 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
       tessuri_raster::ImagenCpu entero;
       tessuri_ui::eventloop::ActualizacionArbol v;
       {
-        ListaEntera e;
+        pruebas::ListaEntera e;
         entero = cuadro(rt, s, true, 8);
         v = arbol_accesible(rt);
       }

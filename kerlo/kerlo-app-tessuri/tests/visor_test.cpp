@@ -330,19 +330,12 @@ Model lista_larga() {
   return m;
 }
 
-// The list built whole, as the panel builds a short one, for the
-// comparisons; the switch is back on when it goes.
-struct ListaEntera {
-  ListaEntera() { set_recorte_de_lineas(false); }
-  ~ListaEntera() { set_recorte_de_lineas(true); }
-};
-
 TEST(Pantalla, UnaListaLargaSoloEscribeLoQueSeVeYCadaLineaQuedaEnSuSitio) {
   Model m = lista_larga();
   const size_t n = 1002;
   float maximo = 0;
   {
-    ListaEntera entera;
+    pruebas::ListaEntera entera;
     Montada s(m, 1280, 800);
     maximo = std::ceil(s.rect(s.contenido()).height - s.rect(s.lista()).height);
     // Two rows where the line is long.
@@ -354,7 +347,7 @@ TEST(Pantalla, UnaListaLargaSoloEscribeLoQueSeVeYCadaLineaQuedaEnSuSitio) {
     m.desplazamiento_panel = y;
     std::optional<Montada> entera;
     {
-      ListaEntera e;
+      pruebas::ListaEntera e;
       entera.emplace(m, 1280, 800);
     }
     Montada recortada(m, 1280, 800);

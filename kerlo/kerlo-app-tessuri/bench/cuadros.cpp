@@ -168,26 +168,47 @@ Consumo en_marcha(tessuri_ui::eventloop::Manejador& m, tessuri_ui::eventloop::Fu
   return {cpu_ms() - c0, perf::RASTERIZADOS.load() - r0, perf::RETENIDOS.load() - k0};
 }
 
+// The viewer's runtime with its window open and its first full frame
+// drawn, timed: window and renderer, then that frame.
+struct Abierto {
+  tessuri_ui::eventloop::Fuente& fuente;
+  double creacion = 0, primero = 0;  // before rt: its opening sets creacion
+  tessuri_ui::Runtime<Banco> rt;
+  tessuri_ui::RuntimeState<Banco>& st;
+
+  Abierto(tessuri_ui::eventloop::Fuente& f, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola)
+      : fuente(f), rt(tessuri_ui::Handle<Msg>::proxy(cola)), st(abrir(rt, f, creacion)) {
+    vaciar();
+    // The first full frame also loads the fonts and shapes every text.
+    primero = ms_de([&] { redibujar(); });
+    vaciar();
+  }
+  // The window's own events (map, expose, focus) are read and dropped:
+  // only the frames are measured.
+  void vaciar() {
+    while (fuente.sacar()) {
+    }
+  }
+  void redibujar() { tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, fuente); }
+
+ private:
+  static tessuri_ui::RuntimeState<Banco>& abrir(tessuri_ui::Runtime<Banco>& rt, tessuri_ui::eventloop::Fuente& f,
+                                                double& ms) {
+    ms = ms_de([&] { rt.resumed(f); });
+    return *rt.state;
+  }
+};
+
 // One graph's rows.
 void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola,
            int cuadros) {
   namespace redraw = tessuri_ui::eventloop::redraw;
-  const auto t0 = std::chrono::steady_clock::now();
-  tessuri_ui::Runtime<Banco> rt(tessuri_ui::Handle<Msg>::proxy(cola));
-  rt.resumed(fuente);
-  tessuri_ui::RuntimeState<Banco>& st = *rt.state;
-  const double creacion = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  // The window's own events (map, expose, focus) are read and dropped:
-  // only the frames are measured.
-  auto vaciar = [&] {
-    while (fuente.sacar()) {
-    }
-  };
-  auto redibujar = [&] { redraw::handle_redraw(st, rt.handle, fuente); };
-  vaciar();
-  // The first full frame also loads the fonts and shapes every text.
-  const double primero = ms_de(redibujar);
-  vaciar();
+  Abierto abierto(fuente, cola);
+  tessuri_ui::Runtime<Banco>& rt = abierto.rt;
+  tessuri_ui::RuntimeState<Banco>& st = abierto.st;
+  const double creacion = abierto.creacion, primero = abierto.primero;
+  auto vaciar = [&] { abierto.vaciar(); };
+  auto redibujar = [&] { abierto.redibujar(); };
   const Model& m = *st.model;
   const size_t montados = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
   fmt::print("· grafo {} nodos, {} aristas, {} hallazgos · {} nodos montados · pantalla {}x{} · zoom {:.3f}\n",
@@ -399,20 +420,14 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
 // to the present; the floor after each frame, on the lines it shows.
 void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
                  const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola, int cuadros) {
-  namespace redraw = tessuri_ui::eventloop::redraw;
   namespace ev = tessuri_ui::eventloop::ev;
-  tessuri_ui::Runtime<Banco> rt(tessuri_ui::Handle<Msg>::proxy(cola));
-  rt.resumed(fuente);
-  tessuri_ui::RuntimeState<Banco>& st = *rt.state;
-  auto vaciar = [&] {
-    while (fuente.sacar()) {
-    }
-  };
-  auto redibujar = [&] { redraw::handle_redraw(st, rt.handle, fuente); };
-  vaciar();
-  // The first frame also measures the lines once.
-  const double primero = ms_de(redibujar);
-  vaciar();
+  // Its first frame also measures the lines once.
+  Abierto abierto(fuente, cola);
+  tessuri_ui::Runtime<Banco>& rt = abierto.rt;
+  tessuri_ui::RuntimeState<Banco>& st = abierto.st;
+  const double primero = abierto.primero;
+  auto vaciar = [&] { abierto.vaciar(); };
+  auto redibujar = [&] { abierto.redibujar(); };
   const auto geo = tessuri_ui::geometria::geometria();
   const auto lista = geo ? geo->rect(CLAVE_LISTA) : std::nullopt;
   const auto contenido = geo ? geo->rect(CLAVE_CONTENIDO) : std::nullopt;
@@ -443,7 +458,7 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
     }
     return r;
   };
-  bancos::PisoTexto piso(int(st.surface->width()), int(st.surface->height()));
+  bancos::Piso piso(int(st.surface->width()), int(st.surface->height()));
   const bancos::CajaPiso caja_panel{lista->x, double(ALTO_BARRA), lista->width, st.surface->height() - ALTO_BARRA};
   const bancos::CajaPiso caja_lista{lista->x, lista->y, lista->width, lista->height};
 
@@ -473,7 +488,10 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
       }
       const auto vistas = lineas_vistas();
       lineas = std::max(lineas, vistas.size());
-      if (st.scene) piso_ms.push_back(ms_de([&] { piso.cuadro(*st.scene, caja_panel, caja_lista, vistas); }));
+      if (st.scene)
+        piso_ms.push_back(ms_de([&] {
+          piso.cuadro(*st.scene, [&](cairo_t* cr) { bancos::dibujar_lineas(cr, caja_panel, caja_lista, vistas); });
+        }));
     }
     return true;
   };

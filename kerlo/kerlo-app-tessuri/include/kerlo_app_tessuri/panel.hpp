@@ -14,9 +14,10 @@
 //   auto y = desplazamiento_tras_rueda(0, 1, 700, 1000);   // 40: one notch down
 //   std::optional<Msg> msg = rueda_del_panel(m.desplazamiento_panel, dy);
 //   View<Msg> l = lista_del_panel(m, paleta_dark());       // below the title
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -22,8 +22,12 @@
 // Pan, zoom and drag rows print their p95 (and median) over the floor's.
 // On the large graph, pan, hover and drag sweep the zoom from the minimum to
 // 1 as well (a quarter of the frames at each of four zooms).
+// Then the findings panel: the small graph with 1,000 findings, the wheel
+// over the list one notch a frame, down to its end and back up, against a
+// floor of bare Cairo stroking that frame's wires and drawing the lines it
+// shows (piso_texto.hpp).
 //
-//   kerlo_app_tessuri_bench_cuadros [cuadros] [200|2450|ambos]
+//   kerlo_app_tessuri_bench_cuadros [cuadros] [200|2450|panel|ambos|todos]
 //
 // Prints the median and p95 milliseconds of every kind beside its goal, the
 // first present (window and renderer creation, then the first frame), and
@@ -48,12 +52,14 @@
 
 // The runtime first: its frame and input steps are defined after it.
 #include "tessuri_ui/detail/runtime.hpp"
+#include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
 #include "kerlo_f0/extraer/cono.hpp"
 #include "apoyo/veredicto_sintetico.hpp"
 #include "medidas.hpp"
 #include "piso_cairo.hpp"
+#include "piso_texto.hpp"
 #include "eventloop/sdl.hpp"
 #include "tessuri_widget_nodegraph/viewport.hpp"
 
@@ -64,6 +70,8 @@ using namespace kerlo_app_tessuri;
 namespace ng = tessuri_widget_nodegraph;
 
 bool grande = false;
+// The panel's row: the small graph with this many findings.
+int hallazgos = 40;
 
 // The viewer with a synthetic verdict in place of the analysis.
 struct Banco {
@@ -71,7 +79,8 @@ struct Banco {
   using Msg = kerlo_app_tessuri::Msg;
   static std::string titulo() { return std::string(TITULO); }
   static Model init(tessuri_ui::Handle<Msg>& h) {
-    return modelo_de_analisis(grande ? pruebas::veredicto_2450() : pruebas::veredicto_200(), h.tamano_superficie());
+    return modelo_de_analisis(grande ? pruebas::veredicto_2450() : pruebas::veredicto_200(hallazgos),
+                              h.tamano_superficie());
   }
   static Model update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h) {
     return actualizar(std::move(m), std::move(msg), h.tamano_superficie());
@@ -159,26 +168,47 @@ Consumo en_marcha(tessuri_ui::eventloop::Manejador& m, tessuri_ui::eventloop::Fu
   return {cpu_ms() - c0, perf::RASTERIZADOS.load() - r0, perf::RETENIDOS.load() - k0};
 }
 
+// The viewer's runtime with its window open and its first full frame
+// drawn, timed: window and renderer, then that frame.
+struct Abierto {
+  tessuri_ui::eventloop::Fuente& fuente;
+  double creacion = 0, primero = 0;  // before rt: its opening sets creacion
+  tessuri_ui::Runtime<Banco> rt;
+  tessuri_ui::RuntimeState<Banco>& st;
+
+  Abierto(tessuri_ui::eventloop::Fuente& f, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola)
+      : fuente(f), rt(tessuri_ui::Handle<Msg>::proxy(cola)), st(abrir(rt, f, creacion)) {
+    vaciar();
+    // The first full frame also loads the fonts and shapes every text.
+    primero = ms_de([&] { redibujar(); });
+    vaciar();
+  }
+  // The window's own events (map, expose, focus) are read and dropped:
+  // only the frames are measured.
+  void vaciar() {
+    while (fuente.sacar()) {
+    }
+  }
+  void redibujar() { tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, fuente); }
+
+ private:
+  static tessuri_ui::RuntimeState<Banco>& abrir(tessuri_ui::Runtime<Banco>& rt, tessuri_ui::eventloop::Fuente& f,
+                                                double& ms) {
+    ms = ms_de([&] { rt.resumed(f); });
+    return *rt.state;
+  }
+};
+
 // One graph's rows.
 void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola,
            int cuadros) {
   namespace redraw = tessuri_ui::eventloop::redraw;
-  const auto t0 = std::chrono::steady_clock::now();
-  tessuri_ui::Runtime<Banco> rt(tessuri_ui::Handle<Msg>::proxy(cola));
-  rt.resumed(fuente);
-  tessuri_ui::RuntimeState<Banco>& st = *rt.state;
-  const double creacion = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  // The window's own events (map, expose, focus) are read and dropped:
-  // only the frames are measured.
-  auto vaciar = [&] {
-    while (fuente.sacar()) {
-    }
-  };
-  auto redibujar = [&] { redraw::handle_redraw(st, rt.handle, fuente); };
-  vaciar();
-  // The first full frame also loads the fonts and shapes every text.
-  const double primero = ms_de(redibujar);
-  vaciar();
+  Abierto abierto(fuente, cola);
+  tessuri_ui::Runtime<Banco>& rt = abierto.rt;
+  tessuri_ui::RuntimeState<Banco>& st = abierto.st;
+  const double creacion = abierto.creacion, primero = abierto.primero;
+  auto vaciar = [&] { abierto.vaciar(); };
+  auto redibujar = [&] { abierto.redibujar(); };
   const Model& m = *st.model;
   const size_t montados = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
   fmt::print("· grafo {} nodos, {} aristas, {} hallazgos · {} nodos montados · pantalla {}x{} · zoom {:.3f}\n",
@@ -385,11 +415,108 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   rt.suspended(fuente);
 }
 
+// The findings panel's row: the wheel over the list, one notch a frame,
+// down to the list's end and back up, each frame timed from the wheel event
+// to the present; the floor after each frame, on the lines it shows.
+void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
+                 const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola, int cuadros) {
+  namespace ev = tessuri_ui::eventloop::ev;
+  // Its first frame also measures the lines once.
+  Abierto abierto(fuente, cola);
+  tessuri_ui::Runtime<Banco>& rt = abierto.rt;
+  tessuri_ui::RuntimeState<Banco>& st = abierto.st;
+  const double primero = abierto.primero;
+  auto vaciar = [&] { abierto.vaciar(); };
+  auto redibujar = [&] { abierto.redibujar(); };
+  const auto geo = tessuri_ui::geometria::geometria();
+  const auto lista = geo ? geo->rect(CLAVE_LISTA) : std::nullopt;
+  const auto contenido = geo ? geo->rect(CLAVE_CONTENIDO) : std::nullopt;
+  if (!lista || !contenido) {
+    fmt::print("  panel: la lista no se midió\n");
+    return;
+  }
+  const size_t montados = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
+  fmt::print("· {} hallazgos · lista {}x{} de {} de alto · {} nodos montados · pantalla {}x{} · primer cuadro "
+             "{:.1f} ms\n",
+             st.model->grafo.hallazgos.size(), lista->width, lista->height, contenido->height, montados,
+             st.surface->width(), st.surface->height(), primero);
+  rt.on_cursor_moved(fuente, ev::CursorMoved{0, double(lista->x + lista->width / 2),
+                                             double(lista->y + lista->height / 2)});
+  redibujar();
+  vaciar();
+
+  // The lines the last frame laid out within the list, for the floor.
+  auto lineas_vistas = [&] {
+    std::vector<bancos::LineaPiso> r;
+    if (!st.render_cache) return r;
+    const auto& c = *st.render_cache;
+    for (const auto& n : c.mounted.nodes) {
+      if (!n.text) continue;
+      const auto q = c.layout.get(n.layout_node);
+      if (!q || q->x < lista->x || q->y + q->height <= lista->y || q->y >= lista->y + lista->height) continue;
+      r.push_back({n.text->text, q->x, q->y, n.text->size});
+    }
+    return r;
+  };
+  bancos::Piso piso(int(st.surface->width()), int(st.surface->height()));
+  const bancos::CajaPiso caja_panel{lista->x, double(ALTO_BARRA), lista->width, st.surface->height() - ALTO_BARRA};
+  const bancos::CajaPiso caja_lista{lista->x, lista->y, lista->width, lista->height};
+
+  // As for the pan rows, the floor is taken in a second sweep of the same
+  // steps, so that no timed frame starts after the floor's bare Cairo.
+  std::vector<double> v, piso_ms;
+  size_t lineas = 0;
+  float sentido = -1;  // SDL's sign: towards the list's end
+  int vueltas = 0;
+  auto barrer = [&](bool con_tiempos) {
+    for (int i = 0; i < cuadros;) {
+      const float antes = st.model->desplazamiento_panel;
+      const double ms = ms_de([&] {
+        rt.handle_mouse_wheel(fuente, ev::MouseWheel{0, 0, sentido, false});
+        redibujar();
+      });
+      vaciar();
+      if (st.model->desplazamiento_panel == antes) {  // at an end: turn back
+        sentido = -sentido;
+        if (++vueltas > 8 && v.empty()) return false;
+        continue;
+      }
+      ++i;
+      if (con_tiempos) {
+        v.push_back(ms);
+        continue;
+      }
+      const auto vistas = lineas_vistas();
+      lineas = std::max(lineas, vistas.size());
+      if (st.scene)
+        piso_ms.push_back(ms_de([&] {
+          piso.cuadro(*st.scene, [&](cairo_t* cr) { bancos::dibujar_lineas(cr, caja_panel, caja_lista, vistas); });
+        }));
+    }
+    return true;
+  };
+  if (!barrer(true) || !barrer(false)) {
+    fmt::print("  panel: la rueda no mueve la lista\n");
+    return;
+  }
+  const double p50 = percentil(v, 0.5), p95 = percentil(v, 0.95);
+  const double f50 = percentil(piso_ms, 0.5), f95 = percentil(piso_ms, 0.95);
+  constexpr double META = 8.3;
+  fmt::print("  rueda   mediana {:7.2f} ms · p95 {:7.2f} ms · meta ≤ {:.2f} ms · {} · piso ×{:.2f} (mediana ×{:.2f}) · "
+             "{} vueltas\n",
+             p50, p95, META, p95 <= META ? "cumple" : "NO cumple", f95 > 0 ? p95 / f95 : 0.0,
+             f50 > 0 ? p50 / f50 : 0.0, vueltas);
+  fmt::print("  piso    mediana {:7.2f} ms · p95 {:7.2f} ms · Cairo desnudo: los cables y hasta {} líneas con su "
+             "texto, {}x{} ARGB32, un hilo\n",
+             f50, f95, lineas, st.surface->width(), st.surface->height());
+  rt.suspended(fuente);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int cuadros = argc > 1 ? std::max(4, std::atoi(argv[1])) : 180;
-  const std::string cuales = argc > 2 ? argv[2] : "ambos";
+  const std::string cuales = argc > 2 ? argv[2] : "todos";
   if (std::getenv("DISPLAY") == nullptr) {
     fmt::print(stderr, "cuadros: hace falta DISPLAY\n");
     return 1;
@@ -405,11 +532,19 @@ int main(int argc, char** argv) {
   auto cola = std::make_shared<tessuri_ui::eventloop::Cola<Evento>>([&] { fuente.despertar(); });
   fmt::print("{} cuadros de cada clase, p95 contra la meta\n", cuadros);
   for (const char* g : {"200", "2450"}) {
-    if (cuales != "ambos" && cuales != g) continue;
+    if (cuales != "ambos" && cuales != "todos" && cuales != g) continue;
     grande = std::strcmp(g, "2450") == 0;
     fmt::print("grafo de {} nodos\n", g);
     std::fflush(stdout);
     medir(fuente, cola, cuadros);
+    std::fflush(stdout);
+  }
+  if (cuales == "todos" || cuales == "panel") {
+    grande = false;
+    hallazgos = 1000;
+    fmt::print("panel de {} hallazgos sobre el grafo de 200 nodos\n", hallazgos);
+    std::fflush(stdout);
+    medir_panel(fuente, cola, cuadros);
     std::fflush(stdout);
   }
   cola->cerrar();

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -174,12 +175,18 @@ class Piso {
   Piso(const Piso&) = delete;
   Piso& operator=(const Piso&) = delete;
 
-  PisoCairo cuadro(const tessuri_raster::Scene& escena) {
+  // `despues` draws more into the same frame, after the wires, in device
+  // coordinates.
+  PisoCairo cuadro(const tessuri_raster::Scene& escena, const std::function<void(cairo_t*)>& despues = {}) {
     cairo_t* cr = cairo_create(s_);
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     const PisoCairo r = trazar_cables(escena.encoding(), cr);
+    if (despues) {
+      cairo_identity_matrix(cr);
+      despues(cr);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(s_);
     return r;

@@ -52,35 +52,7 @@ V barra_superior(const Model& m, const Palette& p) {
 }
 
 V panel(const Model& m, const Palette& p) {
-  std::vector<V> lineas;
-  lineas.reserve(m.grafo.hallazgos.size() + m.grafo.agujeros.size());
-  for (const std::string& l : m.grafo.hallazgos) lineas.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
-  // After the findings, what the engine could not read: a verdict with holes
-  // never shows as a clean panel.
-  for (const std::string& l : m.grafo.agujeros) lineas.push_back(texto_al_inicio(l, TAMANO_HALLAZGO, p.fg_muted));
-
-  // The lines at their full height, moved up by the scroll.
-  lm::Estilo e_contenido;
-  e_contenido.flex_direction = lm::FlexDirection::Column;
-  e_contenido.size = {lm::percent(1), lm::automatica()};
-  e_contenido.flex_shrink = 0;
-  e_contenido.margin.top = lm::length(-m.desplazamiento_panel);
-  V contenido = V().style(e_contenido).measure_key(CLAVE_CONTENIDO).children(std::move(lineas));
-
-  // The space below the title; the wheel over it scrolls the lines, which
-  // are cut at its edges.
-  lm::Estilo e_lista;
-  e_lista.flex_direction = lm::FlexDirection::Column;
-  e_lista.size = {lm::percent(1), lm::automatica()};
-  e_lista.flex_grow = 1;
-  e_lista.flex_basis = lm::length(0);
-  e_lista.min_size = {lm::length(0), lm::length(0)};
-  V lista = V()
-                .style(e_lista)
-                .clip_children()
-                .measure_key(CLAVE_LISTA)
-                .on_scroll([y = m.desplazamiento_panel](float, float dy) { return rueda_del_panel(y, dy); })
-                .children(tessuri_compositor::vistas(std::move(contenido)));
+  V lista = lista_del_panel(m, p);
 
   lm::Estilo e;
   e.flex_direction = lm::FlexDirection::Column;

@@ -15,12 +15,16 @@
 #include <string>
 
 #include "apoyo/arnes_de.hpp"
+#include "apoyo/montada.hpp"
 #include "apoyo/veredicto_sintetico.hpp"
+#include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/imagen.hpp"
+#include "tessuri_ui/detail/a11y.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
+#include "tessuri_ui/detail/geometria.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -35,9 +39,17 @@ struct Visor {
   using Model = kerlo_app_tessuri::Model;
   using Msg = kerlo_app_tessuri::Msg;
   static inline bool grande = false;
+  // The small graph's findings; from 65 on the panel builds only the lines
+  // it shows. Every seventh of them long enough for two rows.
+  static inline int hallazgos = 40;
   static std::string titulo() { return std::string(TITULO); }
   static Model init(tessuri_ui::Handle<Msg>& h) {
-    return modelo_de_analisis(grande ? pruebas::veredicto_2450() : pruebas::veredicto_200(), h.tamano_superficie());
+    Model m = modelo_de_analisis(grande ? pruebas::veredicto_2450() : pruebas::veredicto_200(hallazgos),
+                                 h.tamano_superficie());
+    if (hallazgos > int(LINEAS_ENTERAS))
+      for (size_t i = 3; i < m.grafo.hallazgos.size(); i += 7)
+        m.grafo.hallazgos[i] += " — y un texto que sigue lo bastante para que la línea ocupe dos renglones";
+    return m;
   }
   static Model update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h) {
     return actualizar(std::move(m), std::move(msg), h.tamano_superficie());
@@ -112,6 +124,77 @@ std::string titulo(const Model& m, uint32_t id) {
   for (const auto& s : m.grafo.nodos_a_specs(m.posiciones))
     if (s.id == id) return s.titulo;
   return {};
+}
+
+// The accessibility tree the runtime gives the screen reader after the
+// last frame.
+tessuri_ui::eventloop::ActualizacionArbol arbol_accesible(const Runtime& rt) {
+  const auto& c = *rt.state->render_cache;
+  return tessuri_ui::a11y::build_tree(c.mounted.nodes, c.layout, std::nullopt, std::string(TITULO),
+                                      tessuri_ui::a11y::ID_ARBOL);
+}
+
+TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
+  Visor::grande = false;
+  Visor::hallazgos = 1000;
+  Arnes a;
+  struct Medida {
+    float y;
+    size_t diferencias = SIZE_MAX, tinta = 0, nodos_distintos = SIZE_MAX, nombres = 0;
+  };
+  std::vector<Medida> medidas;
+  std::vector<std::string> lineas;
+  a.en(10ms, [&](Runtime& rt, Shell& s) {
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+    const auto g = tessuri_ui::geometria::geometria();
+    const auto lista = g->rect(CLAVE_LISTA), contenido = g->rect(CLAVE_CONTENIDO);
+    ASSERT_TRUE(lista && contenido);
+    const float maximo = std::ceil(contenido->height - lista->height);
+    for (size_t k = 0; k < cuantas_lineas(rt.state->model->grafo); ++k)
+      lineas.push_back(texto_de_una_linea(linea_del_panel(rt.state->model->grafo, k)));
+    for (float y : {0.0f, 40.0f, std::round(maximo / 2), std::round(maximo / 2) + 13, maximo}) {
+      Medida md{y};
+      rt.dispatch_model(s, Msg{Msg::DesplazarPanel{y}});
+      const auto recortado = cuadro(rt, s, true, 8);
+      const auto u = arbol_accesible(rt);
+      tessuri_raster::ImagenCpu entero;
+      tessuri_ui::eventloop::ActualizacionArbol v;
+      {
+        pruebas::ListaEntera e;
+        entero = cuadro(rt, s, true, 8);
+        v = arbol_accesible(rt);
+      }
+      md.diferencias = distintos(entero, recortado);
+      const Color fondo = paleta_dark().bg_panel_alt;
+      const uint32_t panel = 0xff000000u | uint32_t(std::lround(fondo.r * 255)) << 16 |
+                             uint32_t(std::lround(fondo.g * 255)) << 8 | uint32_t(std::lround(fondo.b * 255));
+      for (uint32_t yy = uint32_t(lista->y); yy < uint32_t(lista->y + lista->height); ++yy)
+        for (uint32_t x = uint32_t(lista->x); x < uint32_t(lista->x + lista->width); ++x)
+          md.tinta += recortado.pixel(x, yy) != panel;
+      // The same tree, node for node: every line keeps its node, its name
+      // and its bounds.
+      md.nodos_distintos = u.nodos.size() == v.nodos.size() ? 0 : SIZE_MAX;
+      if (md.nodos_distintos == 0)
+        for (size_t i = 0; i < u.nodos.size(); ++i) md.nodos_distintos += u.nodos[i] != v.nodos[i];
+      // Each line's name, once and in order.
+      size_t k = 0;
+      for (const auto& [id, nodo] : u.nodos)
+        if (k < lineas.size() && nodo.etiqueta == lineas[k] && nodo.hijos.empty()) ++k;
+      md.nombres = k;
+      medidas.push_back(md);
+    }
+  });
+  ASSERT_TRUE(a.correr());
+  Visor::hallazgos = 40;
+  ASSERT_EQ(medidas.size(), 5u);
+  ASSERT_EQ(lineas.size(), 1000u);
+  for (const Medida& md : medidas) {
+    SCOPED_TRACE(md.y);
+    EXPECT_EQ(md.diferencias, 0u);
+    EXPECT_GT(md.tinta, 5000u) << "the lines drew";
+    EXPECT_EQ(md.nodos_distintos, 0u);
+    EXPECT_EQ(md.nombres, 1000u);
+  }
 }
 
 TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {

@@ -2,7 +2,10 @@
 // Rust workspace: under a private session bus with AT-SPI's accessibility
 // bus, the window's name is the viewer's title, the findings lines and the
 // node titles are there with their roles, Tab moves the focus from node to
-// node, and a node's action selects it (the viewer marks it checked).
+// node, and a node's action selects it (the viewer marks it checked); with
+// more findings than the list shows, every line is there, the ones out of
+// its sight too (a client reads a node at a time: 200 of them here, where
+// the frame tests check a thousand in the tree the runtime hands over).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +108,46 @@ TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
       5s))
       << oyente.resumen();
   EXPECT_TRUE(marcado(nodo));
+  g_object_unref(ventana);
+
+  p.cerrar();
+  EXPECT_EQ(p.esperar_salida(), 0) << p.errores();
+}
+
+TEST(Lector, LeeTodosLosHallazgosTambienLosQueLaListaNoMuestra) {
+  if (auto f = lector::faltan(); !f.empty()) GTEST_SKIP() << f;
+  if (!lector::en_sesion_propia()) return;
+
+  pruebas::RepoTemporal repo;
+  pruebas::espacio_rust(repo);
+  pruebas::quitar_pruebas(repo, 200);
+  kerlo_f0::extraer::git::GitCliente git{repo.raiz_texto()};
+  auto veredicto = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
+  ASSERT_TRUE(veredicto.has_value());
+  const GrafoVista g = construir_grafo(veredicto->first, veredicto->second);
+  ASSERT_GE(g.hallazgos.size(), 200u);
+
+  lector::Lanzador bus;
+  ASSERT_TRUE(bus.anunciar()) << "el lanzador del bus de accesibilidad no responde";
+  Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home");
+  ASSERT_TRUE(p.esperar_linea("primer-present")) << p.errores();
+  lector::iniciar_lector();
+  AtspiAccessible* ventana = lector::buscar_ventana(std::string(TITULO), 15s);
+  ASSERT_NE(ventana, nullptr) << "la ventana del visor no aparece en el bus de accesibilidad\n" << p.errores();
+
+  // The list shows some sixty lines; the screen reader reads them all.
+  std::vector<Visto> esperados;
+  for (const std::string& l : g.hallazgos) esperados.push_back({"static", l});
+  lector::Recorrido r;
+  lector::esperar(
+      [&] {
+        r.leer(ventana);
+        return std::all_of(esperados.begin(), esperados.end(), [&](const Visto& v) { return r.contiene(v); });
+      },
+      20s);
+  size_t faltan = 0;
+  for (const Visto& v : esperados) faltan += !r.contiene(v);
+  EXPECT_EQ(faltan, 0u) << "of " << esperados.size();
   g_object_unref(ventana);
 
   p.cerrar();

@@ -295,14 +295,7 @@ TEST_F(Ventana, UnAgujeroSeListaEnElPanel) {
 TEST_F(Ventana, LaRuedaTraeLasUltimasLineasDelPanelYElTituloQueda) {
   // On top of the workspace: a crate whose 80 tests the last commit removes,
   // far more finding lines than the panel holds.
-  repo.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\", \"crates/b\", \"crates/c\"]\n");
-  repo.escribir("crates/c/Cargo.toml", "[package]\nname = \"c\"\nversion = \"0.1.0\"\n");
-  std::string pruebas_c = "pub fn base() {}\n";
-  for (int i = 0; i < 80; ++i) pruebas_c += fmt::format("\n#[test]\nfn prueba_{:02}() {{\n    base();\n}}\n", i);
-  repo.escribir("crates/c/src/lib.rs", pruebas_c);
-  repo.commit("c con sus pruebas");
-  repo.escribir("crates/c/src/lib.rs", "pub fn base() {}\n");
-  repo.commit("quita las pruebas de c");
+  pruebas::quitar_pruebas(repo, 80);
   Model m;
   m.grafo = grafo();
   ASSERT_GE(m.grafo.hallazgos.size(), 80u);
@@ -369,6 +362,73 @@ TEST_F(Ventana, LaRuedaTraeLasUltimasLineasDelPanelYElTituloQueda) {
   // The title stays, pixel for pixel.
   EXPECT_EQ(franja(c, titulo), franja(antes, titulo));
   // And the canvas did not zoom: the wheel went to the list.
+  EXPECT_EQ(bajo_la_barra_izquierda(c), bajo_la_barra_izquierda(antes));
+  cerrar(p);
+}
+
+TEST_F(Ventana, MilHallazgosALaMitadDeLaListaSeVenDondeLosPoneLaListaEntera) {
+  // On top of the workspace: a crate whose 1,000 tests the last commit
+  // removes.
+  pruebas::quitar_pruebas(repo, 1000);
+  Model m;
+  m.grafo = grafo();
+  ASSERT_GE(m.grafo.hallazgos.size(), 1000u);
+
+  // The whole list's layout, at the start and after the notches that bring
+  // it to its middle.
+  pruebas::ListaEntera entera;
+  pruebas::Montada quieta(m, 1280, 800);
+  const tessuri_layout::Rect lista = quieta.rect(quieta.lista()), titulo = quieta.rect(quieta.hijo(quieta.panel(), 0));
+  const float maximo = std::ceil(quieta.rect(quieta.contenido()).height - lista.height);
+  const int muescas = int(std::round(maximo / 2 / PASO_RUEDA));
+  m.desplazamiento_panel = float(muescas) * PASO_RUEDA;
+  pruebas::Montada mitad(m, 1280, 800);
+  const size_t n = cuantas_lineas(m.grafo);
+  std::vector<tessuri_layout::Rect> lineas;
+  for (size_t k = 0, i = mitad.linea(0); k < n; ++k, i = mitad.m.nodes[i].subtree_end) lineas.push_back(mitad.rect(i));
+
+  auto tinta_en = [](const Captura& c, const tessuri_layout::Rect& r) {
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+      for (int x = 920; x < 1280; ++x)
+        if (distancia(c.pixel(x, y), PANEL) > 40) return true;
+    return false;
+  };
+  // Ink in the band of every line the whole list shows whole there.
+  auto en_la_mitad = [&](const Captura& c) {
+    for (const tessuri_layout::Rect& r : lineas)
+      if (r.y >= lista.y && r.y + r.height <= lista.y + lista.height && !tinta_en(c, r)) return false;
+    return true;
+  };
+
+  Programa p = abrir();
+  const Captura antes = p.capturar();
+  p.rueda_abajo(1100, int(lista.y + lista.height / 2), muescas);
+  const Captura c = p.capturar_hasta(en_la_mitad);
+  size_t vistas = 0;
+  for (const tessuri_layout::Rect& r : lineas)
+    if (r.y >= lista.y && r.y + r.height <= lista.y + lista.height) {
+      ++vistas;
+      EXPECT_TRUE(tinta_en(c, r)) << "line at y " << r.y;
+    }
+  EXPECT_GT(vistas, 50u);
+  // No ink between the lines, nor past the list's edges.
+  for (int y = int(lista.y); y < int(lista.y + lista.height); ++y)
+    for (int x = 920; x < 1280; x += 2) {
+      if (distancia(c.pixel(x, y), PANEL) <= 40) continue;
+      const bool dentro = std::any_of(lineas.begin(), lineas.end(), [&](const tessuri_layout::Rect& r) {
+        return y >= r.y - 1 && y <= r.y + r.height + 1;
+      });
+      ASSERT_TRUE(dentro) << "ink outside every line at " << x << "," << y;
+    }
+  // The list moved, the title stayed, the canvas did not zoom.
+  EXPECT_NE(c.pixeles, antes.pixeles);
+  auto franja = [](const Captura& k, const tessuri_layout::Rect& r) {
+    std::vector<uint32_t> v;
+    for (int y = int(r.y); y < int(r.y + r.height); ++y)
+      for (int x = 920; x < 1280; ++x) v.push_back(k.pixel(x, y));
+    return v;
+  };
+  EXPECT_EQ(franja(c, titulo), franja(antes, titulo));
   EXPECT_EQ(bajo_la_barra_izquierda(c), bajo_la_barra_izquierda(antes));
   cerrar(p);
 }

@@ -9,6 +9,7 @@
 #include "apoyo/montada.hpp"
 #include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
+#include "tessuri_compositor/accesible.hpp"
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_ui/detail/geometria.hpp"
 
@@ -312,6 +313,68 @@ TEST(Pantalla, LaListaDesplazadaSubeSusLineasYElTituloQueda) {
   // The 80 lines do not fit: the last one starts below the list's bottom.
   const tessuri_layout::Rect lista = quieta.rect(quieta.lista());
   EXPECT_GT(quieta.rect(quieta.linea(79)).y, lista.y + lista.height);
+}
+
+// A thousand finding lines, every seventh long enough for two rows and one
+// with a tab, then two holes.
+Model lista_larga() {
+  Model m;
+  for (size_t i = 0; i < 1000; ++i)
+    m.grafo.hallazgos.push_back(
+        i % 7 == 3 ? fmt::format("DT-2a Info — crates/un_crate_de_nombre_largo/src/modulo/submodulo/otro_modulo.rs::"
+                                 "una_funcion_de_nombre_muy_largo_{}",
+                                 i)
+        : i == 500 ? std::string("DT-3 Aviso — lib.rs::con\tun_tab")
+                   : fmt::format("DT-1 Aviso — lib.rs::prueba_{}", i));
+  m.grafo.agujeros = {kerlo_f0::texto_de_agujero("src/a.py", 2), kerlo_f0::texto_de_agujero("src/b.py", 1)};
+  return m;
+}
+
+TEST(Pantalla, UnaListaLargaSoloEscribeLoQueSeVeYCadaLineaQuedaEnSuSitio) {
+  Model m = lista_larga();
+  const size_t n = 1002;
+  float maximo = 0;
+  {
+    pruebas::ListaEntera entera;
+    Montada s(m, 1280, 800);
+    maximo = std::ceil(s.rect(s.contenido()).height - s.rect(s.lista()).height);
+    // Two rows where the line is long.
+    EXPECT_EQ(s.rect(s.linea(3)).height, 2 * s.rect(s.linea(0)).height);
+  }
+  ASSERT_GT(maximo, 10000);
+  for (float y : {0.0f, 40.0f, 6000.0f, 6013.0f, maximo}) {
+    SCOPED_TRACE(y);
+    m.desplazamiento_panel = y;
+    std::optional<Montada> entera;
+    {
+      pruebas::ListaEntera e;
+      entera.emplace(m, 1280, 800);
+    }
+    Montada recortada(m, 1280, 800);
+    ASSERT_EQ(recortada.m.nodes[recortada.contenido()].subtree_end, recortada.contenido() + 1 + n);
+    EXPECT_EQ(recortada.rect(recortada.contenido()), entera->rect(entera->contenido()));
+    const tessuri_layout::Rect lista = recortada.rect(recortada.lista());
+    EXPECT_EQ(lista, entera->rect(entera->lista()));
+    size_t con_texto = 0, fuera_de_sitio = 0, mal_nombradas = 0, ocultas = 0;
+    for (size_t k = 0, i = recortada.linea(0), j = entera->linea(0); k < n;
+         ++k, i = recortada.m.nodes[i].subtree_end, j = entera->m.nodes[j].subtree_end) {
+      const tessuri_layout::Rect r = recortada.rect(i), e = entera->rect(j);
+      fuera_de_sitio += !(r == e);
+      // The same accessible name: the line's text as the list shows it.
+      mal_nombradas += tessuri_compositor::accesible::etiqueta(recortada.m.nodes[i]) !=
+                       std::optional(entera->m.nodes[j].text->text);
+      const bool con = recortada.m.nodes[i].text.has_value();
+      con_texto += con;
+      // Every line that meets the list's box shows its text.
+      ocultas += !con && e.y + e.height > lista.y && e.y < lista.y + lista.height;
+    }
+    EXPECT_EQ(fuera_de_sitio, 0u);
+    EXPECT_EQ(mal_nombradas, 0u);
+    EXPECT_EQ(ocultas, 0u);
+    EXPECT_GT(con_texto, 50u);
+    // Only the box and its margins: a few dozen lines, not a thousand.
+    EXPECT_LE(con_texto, size_t((lista.height + 2 * MARGEN_LINEAS) / recortada.rect(recortada.linea(0)).height) + 2);
+  }
 }
 
 TEST(Pantalla, LaRuedaSobreLaListaLaDesplazaPorLaCadenaDelCompositor) {

@@ -1,16 +1,30 @@
 #pragma once
-// How the findings panel's list scrolls: the wheel over it moves the list
-// (the title above it stays), never above its first line nor past the
+// The findings panel's list and how it scrolls: the wheel over it moves the
+// list (the title above it stays), never above its first line nor past the
 // point where its last line sits at the list's bottom edge. The list's
 // visible box and its full content are measured after every frame; the
 // wheel reads the last frame's measures.
 //
+// A long list builds with their text only the lines that meet its box (and
+// a margin); every other line stands as an empty box of the line's own
+// height, named as the line, so the list lays out to the same places and
+// reads the same to a screen reader, while a frame lays out and paints only
+// what shows.
+//
 //   auto y = desplazamiento_tras_rueda(0, 1, 700, 1000);   // 40: one notch down
 //   std::optional<Msg> msg = rueda_del_panel(m.desplazamiento_panel, dy);
+//   View<Msg> l = lista_del_panel(m, paleta_dark());       // below the title
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
+#include "tessuri_compositor/view.hpp"
 
 namespace kerlo_app_tessuri {
 
@@ -19,6 +33,12 @@ inline constexpr uint64_t CLAVE_LISTA = 0x6b65726c6f4c0001;
 inline constexpr uint64_t CLAVE_CONTENIDO = 0x6b65726c6f4c0002;
 // Layout pixels one wheel line moves the list.
 inline constexpr float PASO_RUEDA = 40;
+// How far past the list's box lines are still built with their text: a
+// glyph reaching out of its line's box still shows.
+inline constexpr float MARGEN_LINEAS = PASO_RUEDA;
+// A list of at most this many lines is built whole: it barely outgrows the
+// box, and measuring it apart would cost more than it spares.
+inline constexpr size_t LINEAS_ENTERAS = 64;
 
 // Where the list is after a wheel delta of dy lines (positive: towards its
 // end) from `actual`, in whole pixels within [0, content − visible]; none
@@ -28,5 +48,30 @@ std::optional<float> desplazamiento_tras_rueda(float actual, float dy, float alt
 // The message for a wheel delta over the list, from the last frame's
 // measures; none before a frame measured it or when the list does not move.
 std::optional<Msg> rueda_del_panel(float actual, float dy);
+
+// The panel's lines in order: the findings, then what the engine could not
+// read (a verdict with holes never shows as a clean panel).
+size_t cuantas_lineas(const GrafoVista& g);
+std::string_view linea_del_panel(const GrafoVista& g, size_t k);
+
+// The space below the title: it clips the lines, moved up by the scroll,
+// and takes the wheel. Its content is made at its laid-out size; the
+// builder reads the model by reference, as the canvas's does.
+tessuri_compositor::View<Msg> lista_del_panel(const Model& m, const Palette& p);
+
+// The panel's lines laid out in a column `ancho` wide, as the list lays
+// them out: each one's top and height (unrounded, from the column's top)
+// and its accessible name. Kept while the lines and the width stay; none
+// when the column cannot be laid out.
+struct LineaMedida {
+  float y = 0;
+  float alto = 0;
+  std::shared_ptr<const std::string> nombre;
+};
+const std::vector<LineaMedida>* medir_lineas(const GrafoVista& g, float ancho);
+
+// On (the default), a long list builds with their text only the lines that
+// meet its box; off, every line (for comparisons; this thread only).
+void set_recorte_de_lineas(bool on);
 
 }  // namespace kerlo_app_tessuri

@@ -1,5 +1,7 @@
 #include "apoyo/espacio_rust.hpp"
 
+#include <fmt/format.h>
+
 namespace pruebas {
 
 std::pair<std::string, std::string> espacio_rust(RepoTemporal& repo) {
@@ -19,6 +21,17 @@ std::pair<std::string, std::string> espacio_rust(RepoTemporal& repo) {
                 "pub fn queda() {}\n");
   const std::string ultimo = repo.commit("quita b y t1, ensancha enviar");
   return {primero, ultimo};
+}
+
+void quitar_pruebas(RepoTemporal& repo, int cuantas) {
+  repo.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\", \"crates/b\", \"crates/c\"]\n");
+  repo.escribir("crates/c/Cargo.toml", "[package]\nname = \"c\"\nversion = \"0.1.0\"\n");
+  std::string pruebas = "pub fn base() {}\n";
+  for (int i = 0; i < cuantas; ++i) pruebas += fmt::format("\n#[test]\nfn prueba_{:04}() {{\n    base();\n}}\n", i);
+  repo.escribir("crates/c/src/lib.rs", pruebas);
+  repo.commit("c con sus pruebas");
+  repo.escribir("crates/c/src/lib.rs", "pub fn base() {}\n");
+  repo.commit("quita las pruebas de c");
 }
 
 }  // namespace pruebas

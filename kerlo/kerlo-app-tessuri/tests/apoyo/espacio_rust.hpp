@@ -5,8 +5,12 @@
 // widens a::enviar, and removes the test t1 (a DT-1 line). b::usa uses both
 // directly, b::main only through usa: three columns.
 //
+// On top of it, `quitar_pruebas` adds a crate c whose tests the commit after
+// removes: far more finding lines than the panel holds.
+//
 //   pruebas::RepoTemporal repo;
 //   const auto [primero, ultimo] = pruebas::espacio_rust(repo);
+//   pruebas::quitar_pruebas(repo, 1000);   // two more commits
 #include <string>
 #include <utility>
 
@@ -16,5 +20,9 @@ namespace pruebas {
 
 // The first and the last commit.
 std::pair<std::string, std::string> espacio_rust(RepoTemporal& repo);
+
+// Crate c with `cuantas` tests (prueba_0000, prueba_0001, …), then a commit
+// that removes them all.
+void quitar_pruebas(RepoTemporal& repo, int cuantas);
 
 }  // namespace pruebas

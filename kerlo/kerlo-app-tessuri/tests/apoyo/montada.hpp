@@ -6,11 +6,13 @@
 //   pruebas::Montada s(modelo, 1280, 800);
 //   s.rect(s.hijo(0, 1));   // the box of the root's second child
 //   s.rect(s.linea(0));     // the findings panel's first line
+//   { pruebas::ListaEntera e; ... }   // the panel's every line with its text
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <utility>
 
+#include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "tessuri_compositor/layout_builder.hpp"
 #include "tessuri_compositor/render/medicion.hpp"
@@ -19,6 +21,15 @@
 #include "tessuri_text/typesetter.hpp"
 
 namespace pruebas {
+
+// While it lives the panel builds its every line with its text, as it
+// builds a short list: the whole list the comparisons hold the cut one to.
+struct ListaEntera {
+  ListaEntera() { kerlo_app_tessuri::set_recorte_de_lineas(false); }
+  ~ListaEntera() { kerlo_app_tessuri::set_recorte_de_lineas(true); }
+  ListaEntera(const ListaEntera&) = delete;
+  ListaEntera& operator=(const ListaEntera&) = delete;
+};
 
 // The screen of `modelo` mounted and laid out at `ancho` × `alto`.
 struct Montada {

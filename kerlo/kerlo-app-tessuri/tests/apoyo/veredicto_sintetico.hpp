@@ -2,7 +2,8 @@
 // Synthetic verdicts of the viewer's benchmark shapes, made without git or
 // the engine, for the frame benchmark and the frame tests:
 //   veredicto_200    8 seeds, 60 direct dependents, 132 further ones, 40
-//                    findings: a 200-node graph
+//                    findings (or as many as asked: the panel's benchmark
+//                    and tests list 1,000): a 200-node graph
 //   veredicto_2450   one seed whose cone holds 2,450 symbols (980 direct)
 //                    and eight small seeds whose cones lie inside it, 40
 //                    findings: 2,459 nodes, 4,290 edges
@@ -67,7 +68,7 @@ inline void poner_hallazgos(Analisis& a, int cuantos, int semillas) {
 // Seed k reaches the direct dependents and the further ones of index ≡ k
 // (mod 8), and the further ones of the next seed too, so most further
 // nodes sit in two cones.
-inline Analisis veredicto_200() {
+inline Analisis veredicto_200(int hallazgos = 40) {
   constexpr int SEMILLAS = 8, DIRECTOS = 60, MAS_LEJOS = 132;
   Analisis a = base();
   for (int k = 0; k < SEMILLAS; ++k) {
@@ -77,7 +78,7 @@ inline Analisis veredicto_200() {
       if (i % SEMILLAS == k || i % SEMILLAS == (k + 1) % SEMILLAS) l.push_back(clave("lejano", i));
     poner_semilla(a, clave("semilla", k), std::move(d), std::move(l));
   }
-  poner_hallazgos(a, 40, SEMILLAS);
+  poner_hallazgos(a, hallazgos, SEMILLAS);
   return a;
 }
 

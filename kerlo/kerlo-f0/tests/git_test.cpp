@@ -535,8 +535,17 @@ TEST(GitFalso, LineasDeOrdenExactas) {
   const fs::path args = falso.tmp.dir / "args";
   const std::string raiz = "/raiz con blanco";
   GitCliente git{raiz};
-  const std::vector<std::string> pre = {"-C", raiz, "-c", "core.quotePath=false", "-c", "grep.column=false",
-                                        "-c", "i18n.logOutputEncoding=UTF-8"};
+  // The settings every git child gets, then the client's own.
+  const std::vector<std::string> fijos = {"-c", "core.fsmonitor=", "-c", "core.hooksPath=/dev/null",
+                                          "-c", "log.showSignature=false"};
+  std::vector<std::string> pre = {"-C", raiz};
+  pre.insert(pre.end(), fijos.begin(), fijos.end());
+  pre.insert(pre.end(), {"-c", "core.quotePath=false", "-c", "grep.column=false", "-c", "i18n.logOutputEncoding=UTF-8"});
+  auto con_fijos = [&](std::vector<std::string> resto) {
+    std::vector<std::string> v = fijos;
+    v.insert(v.end(), resto.begin(), resto.end());
+    return v;
+  };
   auto con_pre = [&](std::vector<std::string> resto) {
     std::vector<std::string> v = pre;
     v.insert(v.end(), resto.begin(), resto.end());
@@ -545,7 +554,7 @@ TEST(GitFalso, LineasDeOrdenExactas) {
   struct Caso { const char* que; std::function<bool()> llamar; std::vector<std::string> esperado; };
   const std::vector<Caso> casos = {
       {"detectar", [&] { return GitCliente::detectar().has_value(); },
-       {"rev-parse", "--show-toplevel"}},
+       con_fijos({"rev-parse", "--show-toplevel"})},
       // Resolved and peeled by one process.
       {"resolve", [&] { return git.resolve("v1").has_value(); },
        con_pre({"rev-parse", "--verify", "--end-of-options", "v1^{commit}"})},
@@ -564,11 +573,11 @@ TEST(GitFalso, LineasDeOrdenExactas) {
       {"blobs_pareja", [&] { return git.blobs_pareja("c1", {}, {}).has_value(); },
        con_pre({"cat-file", "--batch", "-z"})},
       {"diff_lineas", [&] { return git.diff_lineas("c1", EXTS).has_value(); },
-       con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--root",
-                "--diff-merges=first-parent", "c1"})},
+       con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
+                "--no-textconv", "--root", "--diff-merges=first-parent", "c1"})},
       {"callers",
        [&] { return git.callers("r1", std::vector<std::string>{"foo", "b c"}).has_value(); },
-       con_pre({"grep", "--no-color", "--text", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e", "b c", "r1"})},
+       con_pre({"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e", "b c", "r1"})},
       {"ultimo_autor_de", [&] { return !git.ultimo_autor_de("r1", "d/my x.rs").has_value(); },
        con_pre({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", "r1", "--",
                 "d/my x.rs"})},

@@ -340,6 +340,27 @@ std::expected<std::string, std::string> GitCliente::resolve(std::string_view rev
   return resolve(revision);
 }
 
+namespace {
+
+// For a commit that shows no parent: fails when a shallow clone hides the
+// parent its object names, rather than let it be judged as a root commit.
+// A shallow clone's edge lists every commit it reached, true roots too, so
+// the object's own header tells them apart.
+std::expected<void, std::string> padre_cortado(const GitCliente& g, std::string_view commit) {
+  auto objeto = g.git_ok({"cat-file", "commit", std::string(commit)});
+  if (!objeto) return std::unexpected(objeto.error());
+  const std::string_view cabecera = std::string_view(*objeto).substr(0, objeto->find("\n\n"));
+  bool nombra_padre = false;
+  for (auto l : tu::lineas(cabecera)) nombra_padre = nombra_padre || l.starts_with("parent ");
+  if (!nombra_padre) return {};
+  auto superficial = g.git_ok({"rev-parse", "--is-shallow-repository"});
+  if (!superficial) return std::unexpected(superficial.error());
+  if (tu::recortar(*superficial) == "true") return std::unexpected(fmt::format(ERROR_SUPERFICIAL, commit));
+  return {};
+}
+
+}  // namespace
+
 std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view commit) const {
   // A user's log.showSignature would put gpg output before the format.
   auto r = git_ok({"show", "-s", "--no-show-signature", "--encoding=UTF-8",
@@ -353,6 +374,9 @@ std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view com
   if (partes.size() > 1) m.autor = std::string(partes[1]);
   if (partes.size() > 2) m.ts = leer_u64(partes[2]).value_or(0);
   if (partes.size() > 3) m.mensaje = std::string(partes[3]);
+  if (m.padre.empty()) {
+    if (auto s = padre_cortado(*this, commit); !s) return std::unexpected(s.error());
+  }
   return m;
 }
 

@@ -102,6 +102,11 @@ class LectorObjetos {
   std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
 };
 
+// The error of a commit whose parent a shallow clone leaves out ({} is the
+// commit as asked).
+inline constexpr std::string_view ERROR_SUPERFICIAL =
+    "metadatos de {}: su padre no está en este clon superficial (lo trae git fetch --deepen=1)";
+
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
 struct GitCliente {
@@ -123,6 +128,10 @@ struct GitCliente {
   // errors.
   std::expected<std::string, std::string> resolve(std::string_view revision, LectorObjetos& lector) const;
 
+  // A commit that shows no parent because a shallow clone stops at it (its
+  // object names one) fails with the text of ERROR_SUPERFICIAL: judged as a
+  // root commit, every file would read as new. A true root commit has an
+  // empty `padre`.
   std::expected<Metadatos, std::string> metadatos(std::string_view commit) const;
 
   // Changed files whose path ends in "." + one of `extensiones` (given

@@ -1,8 +1,8 @@
 // Verdicts in clones that lack what a verdict reads: a shallow clone that
-// stops at the judged commit (its parent is not there) ends with an error
-// that says what is missing and how to get it, from the engine and from the
-// verdict tool; a shallow clone that holds the parent judges as the full
-// clone does.
+// stops at the judged commit (its parent is not there), a bare repository
+// (no working tree). Each ends with an error that says what is missing and
+// how to get it, from the engine and from the verdict tool; a shallow clone
+// that holds the parent judges as the full clone does.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,4 +120,20 @@ TEST(ClonSuperficial, UnCommitRaizJuzgaComoSiempre) {
   EXPECT_EQ(v->first.hallazgos, entero->first.hallazgos);
   EXPECT_EQ(v->second, entero->second);
   EXPECT_FALSE(v->second.por_semilla.empty());
+}
+
+TEST(RepositorioBare, ElErrorDiceQueFaltaElArbolDeTrabajo) {
+  RepoTemporal repo;
+  repo.escribir("src/lib.rs", "pub fn a() {}\n");
+  repo.commit("uno");
+  const fs::path bare = clonar(repo, "b.git", {"--bare"});
+  const fs::path antes = fs::current_path();
+  fs::current_path(bare);
+  const auto g = git::GitCliente::detectar();
+  fs::current_path(antes);
+  ASSERT_FALSE(g.has_value());
+  EXPECT_EQ(g.error(), git::ERROR_BARE);
+  const Corrida c = herramienta_en(bare);
+  EXPECT_EQ(c.codigo, 1);
+  EXPECT_EQ(c.errores, fmt::format("kerlo: {}\n", git::ERROR_BARE));
 }

@@ -298,7 +298,14 @@ std::expected<GitCliente, std::string> GitCliente::detectar() {
   const std::vector<std::string> args = {"rev-parse", "--show-toplevel"};
   auto r = proceso::ejecutar(argv_git(std::nullopt, args), opciones);
   if (!r) return std::unexpected(fmt::format("git rev-parse: {}", r.error()));
-  if (!r->estado.exito()) return std::unexpected(con_reemplazo(r->errores));
+  if (!r->estado.exito()) {
+    // git's own text says only that a working tree is needed.
+    const std::vector<std::string> bare = {"rev-parse", "--is-bare-repository"};
+    if (auto b = proceso::ejecutar(argv_git(std::nullopt, bare), opciones);
+        b && b->estado.exito() && tu::recortar(con_reemplazo(b->salida)) == "true")
+      return std::unexpected(std::string(ERROR_BARE));
+    return std::unexpected(con_reemplazo(r->errores));
+  }
   const std::string_view salida(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
   if (!texto::utf8_valido(salida)) {
     return std::unexpected(std::string("git rev-parse: stdout no es utf8"));

@@ -102,8 +102,11 @@ class LectorObjetos {
   std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
 };
 
-// The error of a commit whose parent a shallow clone leaves out ({} is the
-// commit as asked).
+// The error of a bare repository, and of a commit whose parent a shallow
+// clone leaves out ({} is the commit as asked).
+inline constexpr std::string_view ERROR_BARE =
+    "raíz del repositorio: es un repositorio bare, sin árbol de trabajo, y el veredicto lee de él los lenguajes y "
+    "el cono (git worktree add DIR da uno)";
 inline constexpr std::string_view ERROR_SUPERFICIAL =
     "metadatos de {}: su padre no está en este clon superficial (lo trae git fetch --deepen=1)";
 
@@ -115,7 +118,9 @@ struct GitCliente {
   // "git rev-parse --show-toplevel" in the process's working directory; the
   // root is its output less the final line feed.
   // Error: git's standard error as written, "git rev-parse: {}" when git
-  // cannot start, "git rev-parse: stdout no es utf8".
+  // cannot start, "git rev-parse: stdout no es utf8", and for a bare
+  // repository (no working tree to read the languages and the cone from)
+  // the text of ERROR_BARE.
   static std::expected<GitCliente, std::string> detectar();
 
   // Full id of the commit a revision names (":/text" included): resolved,

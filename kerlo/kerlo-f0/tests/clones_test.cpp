@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "apoyo/avisos.hpp"
+#include "apoyo/espacio_enviar.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
@@ -63,12 +64,7 @@ struct Historia {
   RepoTemporal repo;
   std::string head;
   Historia() {
-    repo.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\", \"crates/b\"]\n");
-    repo.escribir("crates/a/Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
-    repo.escribir("crates/b/Cargo.toml",
-                  "[package]\nname = \"b\"\nversion = \"0.1.0\"\n\n[dependencies]\na = { path = \"../a\" }\n");
-    repo.escribir("crates/a/src/lib.rs", "pub fn queda() {}\n\npub fn enviar(x: u8) -> u8 {\n    x\n}\n");
-    repo.escribir("crates/b/src/main.rs", "fn main() {\n    a::enviar(1);\n}\n");
+    pruebas::espacio_enviar(repo, "pub fn queda() {}\n\npub fn enviar(x: u8) -> u8 {\n    x\n}\n");
     repo.commit("uno");
     repo.escribir("crates/b/src/main.rs", "fn main() {\n    a::enviar(2);\n}\n");
     repo.commit("dos");

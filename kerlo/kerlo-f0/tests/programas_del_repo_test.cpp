@@ -18,6 +18,7 @@
 #include "apoyo/avisos.hpp"
 #include "apoyo/base_privada.hpp"
 #include "apoyo/dir_temporal.hpp"
+#include "apoyo/espacio_enviar.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_f0/extraer/arbol.hpp"
 #include "kerlo_f0/extraer/git.hpp"
@@ -56,12 +57,7 @@ struct Escena {
   std::string padre, head;
 
   Escena() {
-    repo.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\", \"crates/b\"]\n");
-    repo.escribir("crates/a/Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
-    repo.escribir("crates/b/Cargo.toml",
-                  "[package]\nname = \"b\"\nversion = \"0.1.0\"\n\n[dependencies]\na = { path = \"../a\" }\n");
-    repo.escribir("crates/a/src/lib.rs", "pub fn queda() {}\n\npub fn enviar(x: u8) -> u8 {\n    x\n}\n");
-    repo.escribir("crates/b/src/main.rs", "fn main() {\n    a::enviar(1);\n}\n");
+    pruebas::espacio_enviar(repo, "pub fn queda() {}\n\npub fn enviar(x: u8) -> u8 {\n    x\n}\n");
     padre = repo.commit("uno");
     repo.escribir("crates/a/src/lib.rs", "pub fn queda() {}\n");
     head = repo.commit("quita enviar");
@@ -148,6 +144,19 @@ void correr(Escena& e, Entrada entrada) {
   }
 }
 
+// HEAD signed with an armour of that kind, its signature shown by log and
+// show and checked by the program that setting names.
+std::function<void(Escena&, const std::string&)> firmado(std::string armadura, std::string programa) {
+  return [=](Escena& e, const std::string& m) {
+    e.firmar_head(fmt::format("-----BEGIN {}-----", armadura), fmt::format("-----END {}-----", armadura));
+    // An SSH signature is checked only against a list of signers.
+    pruebas::escribir_archivo(e.repo.fuera() / "firmantes", "");
+    e.config("gpg.ssh.allowedSignersFile", (e.repo.fuera() / "firmantes").string());
+    e.config("log.showSignature", "true");
+    e.config(programa, m);
+  };
+}
+
 }  // namespace
 
 TEST(ProgramasDelRepo, NingunoCorreParaElMotor) {
@@ -164,28 +173,11 @@ TEST(ProgramasDelRepo, NingunoCorreParaElMotor) {
        {"diff-tree", "-r", "--root", "HEAD"}},
       {"core.fsmonitor, scratch worktree", Entrada::ArbolScratch,
        [](Escena& e, const std::string& m) { e.config("core.fsmonitor", m); }, {"status"}},
-      {"gpg.program with log.showSignature", Entrada::Veredicto,
-       [](Escena& e, const std::string& m) {
-         e.firmar_head("-----BEGIN PGP SIGNATURE-----", "-----END PGP SIGNATURE-----");
-         e.config("log.showSignature", "true");
-         e.config("gpg.program", m);
-       },
+      {"gpg.program with log.showSignature", Entrada::Veredicto, firmado("PGP SIGNATURE", "gpg.program"),
        {"log", "-1"}},
       {"gpg.x509.program with log.showSignature", Entrada::Veredicto,
-       [](Escena& e, const std::string& m) {
-         e.firmar_head("-----BEGIN SIGNED MESSAGE-----", "-----END SIGNED MESSAGE-----");
-         e.config("log.showSignature", "true");
-         e.config("gpg.x509.program", m);
-       },
-       {"log", "-1"}},
-      {"gpg.ssh.program with log.showSignature", Entrada::Veredicto,
-       [](Escena& e, const std::string& m) {
-         e.firmar_head("-----BEGIN SSH SIGNATURE-----", "-----END SSH SIGNATURE-----");
-         pruebas::escribir_archivo(e.repo.fuera() / "firmantes", "");
-         e.config("gpg.ssh.allowedSignersFile", (e.repo.fuera() / "firmantes").string());
-         e.config("log.showSignature", "true");
-         e.config("gpg.ssh.program", m);
-       },
+       firmado("SIGNED MESSAGE", "gpg.x509.program"), {"log", "-1"}},
+      {"gpg.ssh.program with log.showSignature", Entrada::Veredicto, firmado("SSH SIGNATURE", "gpg.ssh.program"),
        {"log", "-1"}},
       {"diff.external", Entrada::Veredicto,
        [](Escena& e, const std::string& m) { e.config("diff.external", m); }, diff},

@@ -16,8 +16,8 @@ namespace {
 // git hands them on to the git processes it starts itself.
 //
 // Pinned here:
-// - core.fsmonitor: a program git asks which files changed; diff-tree and
-//   every command that reads the index start it. Empty is "off" both for
+// - core.fsmonitor: a program git asks which files changed; diff-tree
+//   starts it, and so do the scratch checkouts. Empty is "off" both for
 //   the gits that take it as a boolean and for older ones that take a path.
 // - core.hooksPath: hooks (.git/hooks or the path the repository sets);
 //   the scratch checkouts of the batch tools run post-checkout and
@@ -50,6 +50,9 @@ namespace {
 //   todo list (commit, rebase, tag), never issued.
 // - uploadpack.packObjectsHook: git reads it only from the system, global
 //   and command-line settings, never from a repository.
+// - submodule.recurse: a checkout then goes into submodules, as git itself
+//   with these same settings.
+// - alias.<name>: git's own commands cannot be aliased.
 const std::vector<std::string> AJUSTES_FIJOS = {
     "-c", "core.fsmonitor=",
     "-c", "core.hooksPath=/dev/null",

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "apoyo/dir_temporal.hpp"
 #include "apoyo/repo_temporal.hpp"
 
 namespace kerlo_app_tessuri {
@@ -51,6 +52,29 @@ TEST(Analizar, JuzgaLaRevisionDada) {
   auto r2 = analizar("HEAD");
   ASSERT_TRUE(r2.has_value()) << r2.error();
   EXPECT_EQ(r2->first.evento_tanda.sha, c2);
+}
+
+// The viewer's client gets the engine's pinned settings: a program the
+// judged repository names for git to run does not run.
+TEST(Analizar, NoCorreElProgramaQueNombraElRepositorio) {
+  pruebas::RepoTemporal repo;
+  repo.escribir("a.rs", "pub fn a() {}\n");
+  repo.commit("primero");
+  repo.escribir("a.rs", "pub fn b() {}\n");
+  repo.commit("segundo");
+  const fs::path marca = repo.fuera() / "corrio";
+  const fs::path guion = repo.fuera() / "marca.sh";
+  pruebas::escribir_archivo(guion, "#!/bin/sh\ntouch '" + marca.string() + "'\nexit 1\n");
+  fs::permissions(guion, fs::perms::owner_all);
+  repo.git({"config", "core.fsmonitor", guion.string()});
+  {
+    EnDirectorio aqui(repo.raiz());
+    auto r = analizar("HEAD");
+    ASSERT_TRUE(r.has_value()) << r.error();
+  }
+  EXPECT_FALSE(fs::exists(marca));
+  repo.git({"diff-tree", "-r", "HEAD"});  // plain git runs it
+  EXPECT_TRUE(fs::exists(marca));
 }
 
 TEST(LineaDeError, UnaSolaLinea) {

@@ -516,14 +516,20 @@ TEST(GitFalso, GitQueNoArranca) {
 
 namespace {
 
-// The arguments the stand-in git received, one per element.
-std::vector<std::string> argumentos_recibidos(const fs::path& archivo) {
+// The arguments the stand-in git received, one list per run, each NUL-
+// terminated argument followed by \1 after the run's last.
+std::vector<std::vector<std::string>> argumentos_recibidos(const fs::path& archivo) {
   const std::string crudo = pruebas::leer_archivo(archivo);
-  std::vector<std::string> out;
+  std::vector<std::vector<std::string>> out(1);
   size_t ini = 0;
-  for (size_t p; (p = crudo.find('\0', ini)) != std::string::npos; ini = p + 1) {
-    out.push_back(crudo.substr(ini, p - ini));
+  for (size_t p; (p = crudo.find_first_of(std::string_view("\0\1", 2), ini)) != std::string::npos; ini = p + 1) {
+    if (crudo[p] == '\1') {
+      out.emplace_back();
+      continue;
+    }
+    out.back().push_back(crudo.substr(ini, p - ini));
   }
+  out.pop_back();
   return out;
 }
 
@@ -531,55 +537,69 @@ std::vector<std::string> argumentos_recibidos(const fs::path& archivo) {
 
 TEST(GitFalso, LineasDeOrdenExactas) {
   // Records its arguments next to itself, answers nothing, succeeds.
-  GitFalso falso("printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args\"; cat >/dev/null");
+  GitFalso falso("printf '%s\\0' \"$@\" >> \"$(dirname \"$0\")/args\"; printf '\\1' >> \"$(dirname \"$0\")/args\"; "
+                  "cat >/dev/null");
   const fs::path args = falso.tmp.dir / "args";
   const std::string raiz = "/raiz con blanco";
   GitCliente git{raiz};
-  const std::vector<std::string> pre = {"-C", raiz, "-c", "core.quotePath=false", "-c", "grep.column=false",
-                                        "-c", "i18n.logOutputEncoding=UTF-8"};
+  // The settings every git child gets, then the client's own.
+  const std::vector<std::string> fijos = {"-c", "core.fsmonitor=", "-c", "core.hooksPath=/dev/null",
+                                          "-c", "log.showSignature=false"};
+  std::vector<std::string> pre = {"-C", raiz};
+  pre.insert(pre.end(), fijos.begin(), fijos.end());
+  pre.insert(pre.end(), {"-c", "core.quotePath=false", "-c", "grep.column=false", "-c", "i18n.logOutputEncoding=UTF-8"});
+  auto con_fijos = [&](std::vector<std::string> resto) {
+    std::vector<std::string> v = fijos;
+    v.insert(v.end(), resto.begin(), resto.end());
+    return v;
+  };
   auto con_pre = [&](std::vector<std::string> resto) {
     std::vector<std::string> v = pre;
     v.insert(v.end(), resto.begin(), resto.end());
     return v;
   };
-  struct Caso { const char* que; std::function<bool()> llamar; std::vector<std::string> esperado; };
+  struct Caso { const char* que; std::function<bool()> llamar; std::vector<std::vector<std::string>> esperado; };
   const std::vector<Caso> casos = {
       {"detectar", [&] { return GitCliente::detectar().has_value(); },
-       {"rev-parse", "--show-toplevel"}},
+       {con_fijos({"rev-parse", "--show-toplevel"})}},
       // Resolved and peeled by one process.
       {"resolve", [&] { return git.resolve("v1").has_value(); },
-       con_pre({"rev-parse", "--verify", "--end-of-options", "v1^{commit}"})},
+       {con_pre({"rev-parse", "--verify", "--end-of-options", "v1^{commit}"})}},
       // A message search would take the suffix in: the second step peels
       // what the first printed (nothing here).
       {"resolve of a message search", [&] { return git.resolve(":/v1").has_value(); },
-       con_pre({"rev-parse", "--verify", "--end-of-options", "^{commit}"})},
+       {con_pre({"rev-parse", "--verify", "--end-of-options", ":/v1"}),
+        con_pre({"rev-parse", "--verify", "--end-of-options", "^{commit}"})}},
+      // No parent shown: the commit's object says whether it names one.
       {"metadatos", [&] { return git.metadatos("c1").has_value(); },
-       con_pre({"show", "-s", "--no-show-signature", "--encoding=UTF-8", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B",
-                "c1"})},
+       {con_pre({"show", "-s", "--no-show-signature", "--encoding=UTF-8", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B",
+                 "c1"}),
+        con_pre({"cat-file", "commit", "c1"})}},
       {"archivos_fuente", [&] { return git.archivos_fuente("c1", EXTS).has_value(); },
-       con_pre({"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
-                "--diff-merges=first-parent", "c1"})},
+       {con_pre({"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+                 "--diff-merges=first-parent", "c1"})}},
       {"cat_file_batch", [&] { return git.cat_file_batch({}).has_value(); },
-       con_pre({"cat-file", "--batch", "-z"})},
+       {con_pre({"cat-file", "--batch", "-z"})}},
       {"blobs_pareja", [&] { return git.blobs_pareja("c1", {}, {}).has_value(); },
-       con_pre({"cat-file", "--batch", "-z"})},
+       {con_pre({"cat-file", "--batch", "-z"})}},
       {"diff_lineas", [&] { return git.diff_lineas("c1", EXTS).has_value(); },
-       con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--root",
-                "--diff-merges=first-parent", "c1"})},
+       {con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
+                 "--no-textconv", "--root", "--diff-merges=first-parent", "c1"})}},
       {"callers",
        [&] { return git.callers("r1", std::vector<std::string>{"foo", "b c"}).has_value(); },
-       con_pre({"grep", "--no-color", "--text", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e", "b c", "r1"})},
+       {con_pre({"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e",
+                 "b c", "r1"})}},
       {"ultimo_autor_de", [&] { return !git.ultimo_autor_de("r1", "d/my x.rs").has_value(); },
-       con_pre({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", "r1", "--",
-                "d/my x.rs"})},
+       {con_pre({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", "r1", "--",
+                 "d/my x.rs"})}},
       {"revs_desde", [&] { return git.revs_desde(30).has_value(); },
-       con_pre({"rev-list", "--reverse", "--since=30 days ago", "HEAD"})},
+       {con_pre({"rev-list", "--reverse", "--since=30 days ago", "HEAD"})}},
       {"revs_en", [&] { return git.revs_en("a..b").has_value(); },
-       con_pre({"rev-list", "--reverse", "--end-of-options", "a..b"})},
+       {con_pre({"rev-list", "--reverse", "--end-of-options", "a..b"})}},
       {"es_ancestro", [&] { return git.es_ancestro("a", "b").has_value(); },
-       con_pre({"merge-base", "--is-ancestor", "--end-of-options", "a", "b"})},
+       {con_pre({"merge-base", "--is-ancestor", "--end-of-options", "a", "b"})}},
       {"blob_de", [&] { return git.blob_de("c1:x.rs").has_value(); },
-       con_pre({"cat-file", "blob", "c1:x.rs"})},
+       {con_pre({"cat-file", "blob", "c1:x.rs"})}},
   };
   for (const auto& c : casos) {
     fs::remove(args);

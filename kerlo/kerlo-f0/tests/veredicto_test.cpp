@@ -12,6 +12,7 @@
 #include "apoyo/avisos.hpp"
 #include <gtest/gtest.h>
 
+#include "apoyo/espacio_enviar.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_f0/campana/supresiones.hpp"
 #include "kerlo_f0/extraer/tanda.hpp"
@@ -32,12 +33,7 @@ const std::string MAIN_B = "fn main() {\n    a::enviar(1);\n}\n";
 
 // A workspace where crates/b depends on crates/a by path, b calling a::enviar.
 std::string primer_commit(RepoTemporal& repo, const std::string& lib = LIB_1) {
-  repo.escribir("Cargo.toml", "[workspace]\nmembers = [\"crates/a\", \"crates/b\"]\n");
-  repo.escribir("crates/a/Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
-  repo.escribir("crates/b/Cargo.toml",
-                "[package]\nname = \"b\"\nversion = \"0.1.0\"\n\n[dependencies]\na = { path = \"../a\" }\n");
-  repo.escribir("crates/a/src/lib.rs", lib);
-  repo.escribir("crates/b/src/main.rs", MAIN_B);
+  pruebas::espacio_enviar(repo, lib, MAIN_B);
   return repo.commit("primero");
 }
 

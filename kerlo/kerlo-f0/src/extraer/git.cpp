@@ -272,12 +272,11 @@ bool contiene_simbolo(std::string_view texto, std::string_view nombre) {
 
 std::expected<proceso::Terminado, std::string> GitCliente::git(
     const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {"git", "-C", raiz_repo};
-  argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
-  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> con_ajustes = PREFIJO_CONFIG;
+  con_ajustes.insert(con_ajustes.end(), args.begin(), args.end());
   proceso::Opciones opciones;
   opciones.entorno = entorno_hijo();
-  auto r = proceso::ejecutar(argv, opciones);
+  auto r = proceso::ejecutar(argv_git(raiz_repo, con_ajustes), opciones);
   if (!r) return std::unexpected(fmt::format("git: {}", r.error()));
   return r;
 }
@@ -296,9 +295,17 @@ std::expected<std::string, std::string> GitCliente::git_ok(
 std::expected<GitCliente, std::string> GitCliente::detectar() {
   proceso::Opciones opciones;
   opciones.entorno = entorno_hijo();
-  auto r = proceso::ejecutar({"git", "rev-parse", "--show-toplevel"}, opciones);
+  const std::vector<std::string> args = {"rev-parse", "--show-toplevel"};
+  auto r = proceso::ejecutar(argv_git(std::nullopt, args), opciones);
   if (!r) return std::unexpected(fmt::format("git rev-parse: {}", r.error()));
-  if (!r->estado.exito()) return std::unexpected(con_reemplazo(r->errores));
+  if (!r->estado.exito()) {
+    // git's own text says only that a working tree is needed.
+    const std::vector<std::string> bare = {"rev-parse", "--is-bare-repository"};
+    if (auto b = proceso::ejecutar(argv_git(std::nullopt, bare), opciones);
+        b && b->estado.exito() && tu::recortar(con_reemplazo(b->salida)) == "true")
+      return std::unexpected(std::string(ERROR_BARE));
+    return std::unexpected(con_reemplazo(r->errores));
+  }
   const std::string_view salida(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
   if (!texto::utf8_valido(salida)) {
     return std::unexpected(std::string("git rev-parse: stdout no es utf8"));
@@ -340,6 +347,27 @@ std::expected<std::string, std::string> GitCliente::resolve(std::string_view rev
   return resolve(revision);
 }
 
+namespace {
+
+// For a commit that shows no parent: fails when a shallow clone hides the
+// parent its object names, rather than let it be judged as a root commit.
+// A shallow clone's edge lists every commit it reached, true roots too, so
+// the object's own header tells them apart.
+std::expected<void, std::string> padre_cortado(const GitCliente& g, std::string_view commit) {
+  auto objeto = g.git_ok({"cat-file", "commit", std::string(commit)});
+  if (!objeto) return std::unexpected(objeto.error());
+  const std::string_view cabecera = std::string_view(*objeto).substr(0, objeto->find("\n\n"));
+  bool nombra_padre = false;
+  for (auto l : tu::lineas(cabecera)) nombra_padre = nombra_padre || l.starts_with("parent ");
+  if (!nombra_padre) return {};
+  auto superficial = g.git_ok({"rev-parse", "--is-shallow-repository"});
+  if (!superficial) return std::unexpected(superficial.error());
+  if (tu::recortar(*superficial) == "true") return std::unexpected(fmt::format(ERROR_SUPERFICIAL, commit));
+  return {};
+}
+
+}  // namespace
+
 std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view commit) const {
   // A user's log.showSignature would put gpg output before the format.
   auto r = git_ok({"show", "-s", "--no-show-signature", "--encoding=UTF-8",
@@ -353,6 +381,9 @@ std::expected<Metadatos, std::string> GitCliente::metadatos(std::string_view com
   if (partes.size() > 1) m.autor = std::string(partes[1]);
   if (partes.size() > 2) m.ts = leer_u64(partes[2]).value_or(0);
   if (partes.size() > 3) m.mensaje = std::string(partes[3]);
+  if (m.padre.empty()) {
+    if (auto s = padre_cortado(*this, commit); !s) return std::unexpected(s.error());
+  }
   return m;
 }
 
@@ -474,7 +505,8 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
 Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string> extensiones) const {
   // The options of both commands at once; -z changes only the raw part.
   auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
-                                "--text", "--root", "--diff-merges=first-parent", std::string(commit)});
+                                "--text", "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
+                                std::string(commit)});
   if (r)
     if (auto partes = partir_crudo_y_parche(*r))
       return Cambios{archivos_de_estados(partes->first, extensiones), diff_de_parche(partes->second, extensiones)};
@@ -531,13 +563,12 @@ namespace {
 // may hold a line feed), with extra settings before the command.
 std::expected<proceso::Hijo, std::string> lanzar_cat_file(const GitCliente& g,
                                                           std::initializer_list<std::string_view> ajustes) {
-  std::vector<std::string> argv = {"git", "-C", g.raiz_repo};
-  argv.insert(argv.end(), PREFIJO_CONFIG.begin(), PREFIJO_CONFIG.end());
-  for (auto a : ajustes) argv.emplace_back(a);
-  argv.insert(argv.end(), {"cat-file", "--batch", "-z"});
+  std::vector<std::string> args = PREFIJO_CONFIG;
+  for (auto a : ajustes) args.emplace_back(a);
+  args.insert(args.end(), {"cat-file", "--batch", "-z"});
   proceso::OpcionesHijo opciones;
   opciones.entorno = entorno_hijo();
-  auto hijo = proceso::Hijo::lanzar(argv, opciones);
+  auto hijo = proceso::Hijo::lanzar(argv_git(g.raiz_repo, args), opciones);
   if (!hijo) return std::unexpected(fmt::format("git cat-file --batch: {}", hijo.error()));
   return hijo;
 }
@@ -837,9 +868,12 @@ std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
     std::string_view commit, std::span<const std::string> extensiones) const {
   // --text: a source file stays text whatever .gitattributes says (no
   // "Binary files differ" in place of its lines). Raw bytes: names are kept
-  // as they are, the changed lines become text.
+  // as they are, the changed lines become text. No diff or text-conversion
+  // program the repository names (its driver names are open-ended, so only
+  // the switches can say it).
   auto r = salida_cruda(*this, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
-                                "--root", "--diff-merges=first-parent", std::string(commit)});
+                                "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
+                                std::string(commit)});
   if (!r) return std::unexpected(r.error());
   return diff_de_parche(*r, extensiones);
 }
@@ -853,7 +887,8 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   // comes byte for byte, never quoted.
   // --threads=1: at a revision git's grep threads take turns on its object
   // reader, and the one-thread search measured about twice as fast.
-  std::vector<std::string> args = {"grep", "--no-color", "--text", "-z", "-F", "-n", "--threads=1"};
+  // --no-textconv: the file's own text, never a program's rendering of it.
+  std::vector<std::string> args = {"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1"};
   for (const auto& n : nombres) {
     args.push_back("-e");
     args.push_back(n);

@@ -102,6 +102,14 @@ class LectorObjetos {
   std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
 };
 
+// The error of a bare repository, and of a commit whose parent a shallow
+// clone leaves out ({} is the commit as asked).
+inline constexpr std::string_view ERROR_BARE =
+    "raíz del repositorio: es un repositorio bare, sin árbol de trabajo, y el veredicto lee de él los lenguajes y "
+    "el cono (git worktree add DIR da uno)";
+inline constexpr std::string_view ERROR_SUPERFICIAL =
+    "metadatos de {}: su padre no está en este clon superficial (lo trae git fetch --deepen=1)";
+
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
 struct GitCliente {
@@ -110,7 +118,9 @@ struct GitCliente {
   // "git rev-parse --show-toplevel" in the process's working directory; the
   // root is its output less the final line feed.
   // Error: git's standard error as written, "git rev-parse: {}" when git
-  // cannot start, "git rev-parse: stdout no es utf8".
+  // cannot start, "git rev-parse: stdout no es utf8", and for a bare
+  // repository (no working tree to read the languages and the cone from)
+  // the text of ERROR_BARE.
   static std::expected<GitCliente, std::string> detectar();
 
   // Full id of the commit a revision names (":/text" included): resolved,
@@ -123,6 +133,10 @@ struct GitCliente {
   // errors.
   std::expected<std::string, std::string> resolve(std::string_view revision, LectorObjetos& lector) const;
 
+  // A commit that shows no parent because a shallow clone stops at it (its
+  // object names one) fails with the text of ERROR_SUPERFICIAL: judged as a
+  // root commit, every file would read as new. A true root commit has an
+  // empty `padre`.
   std::expected<Metadatos, std::string> metadatos(std::string_view commit) const;
 
   // Changed files whose path ends in "." + one of `extensiones` (given

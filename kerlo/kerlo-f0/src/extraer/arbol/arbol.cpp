@@ -22,11 +22,9 @@ using Entorno = std::vector<proceso::CambioEntorno>;
 std::expected<proceso::Terminado, std::string> git_crudo(const fs::path& dir,
                                                          const std::vector<std::string>& args,
                                                          const Entorno& entorno = {}) {
-  std::vector<std::string> argv{"git", "-C", dir.string()};
-  argv.insert(argv.end(), args.begin(), args.end());
   proceso::Opciones opciones;
   opciones.entorno = git::entorno_hijo(entorno);
-  return ejecutar_programa(std::move(argv), opciones);
+  return ejecutar_programa(git::argv_git(dir.string(), args), opciones);
 }
 
 std::expected<void, std::string> git_con(const fs::path& dir, const std::vector<std::string>& args,

@@ -89,15 +89,15 @@ std::expected<void, std::string> ChequeadorCargo::sembrar_lock() const {
   struct stat st {};
   if (::lstat(lock.c_str(), &st) == 0) return {};
 
-  auto log = ejecutar_programa(
-      {"git", "-C", raiz.string(), "log", "--reverse", "--diff-filter=A", "--format=%H", "--", "Cargo.lock"},
-      solo_git());
+  const std::vector<std::string> log_args = {"log", "--reverse", "--diff-filter=A", "--format=%H", "--", "Cargo.lock"};
+  auto log = ejecutar_programa(git::argv_git(raiz.string(), log_args), solo_git());
   if (!log) return std::unexpected(fmt::format("git log Cargo.lock: {}", log.error()));
   const std::string salida = texto::con_reemplazo(log->salida);
   const std::string commit(texto::recortar(std::string_view(salida).substr(0, salida.find('\n'))));
   if (commit.empty()) return {};
 
-  auto show = ejecutar_programa({"git", "-C", raiz.string(), "show", fmt::format("{}:Cargo.lock", commit)}, solo_git());
+  const std::vector<std::string> show_args = {"show", fmt::format("{}:Cargo.lock", commit)};
+  auto show = ejecutar_programa(git::argv_git(raiz.string(), show_args), solo_git());
   if (!show) return std::unexpected(fmt::format("git show {}:Cargo.lock: {}", commit, show.error()));
   if (!show->estado.exito()) return {};
   if (auto r = escribir_nuevo(lock, show->salida); !r)

@@ -17,9 +17,8 @@ namespace fs = std::filesystem;
 std::expected<std::string, std::string> resolver(const fs::path& raiz, std::string_view revision) {
   proceso::Opciones opciones;
   opciones.entorno = git::entorno_hijo();
-  auto r = ejecutar_programa(
-      {"git", "-C", raiz.string(), "rev-parse", "--verify", "--end-of-options", std::string(revision)},
-      opciones);
+  const std::vector<std::string> args = {"rev-parse", "--verify", "--end-of-options", std::string(revision)};
+  auto r = ejecutar_programa(git::argv_git(raiz.string(), args), opciones);
   if (!r) return std::unexpected(fmt::format("git rev-parse {}: {}", revision, r.error()));
   if (!r->estado.exito())
     return std::unexpected(fmt::format("git rev-parse {}: {}", revision,

@@ -1,0 +1,135 @@
+// Verdicts in clones that lack what a verdict reads: a shallow clone that
+// stops at the judged commit (its parent is not there), a bare repository
+// (no working tree). Each ends with an error that says what is missing and
+// how to get it, from the engine and from the verdict tool; a shallow clone
+// that holds the parent judges as the full clone does.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "apoyo/avisos.hpp"
+#include "apoyo/espacio_enviar.hpp"
+#include "apoyo/repo_temporal.hpp"
+#include "kerlo_f0/extraer/git.hpp"
+#include "kerlo_f0/extraer/veredicto.hpp"
+#include "kerlo_f0/proceso.hpp"
+
+using namespace kerlo_f0;
+using namespace kerlo_f0::extraer;
+using pruebas::RepoTemporal;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A clone of the repository in `destino`, with git clone's further options.
+fs::path clonar(const RepoTemporal& repo, const std::string& destino, std::vector<std::string> opciones) {
+  const fs::path dir = repo.fuera() / destino;
+  std::vector<std::string> argv = {"git", "clone", "-q"};
+  argv.insert(argv.end(), opciones.begin(), opciones.end());
+  // file:// so that --depth applies to a local clone too.
+  argv.insert(argv.end(), {"file://" + repo.raiz().string(), dir.string()});
+  auto r = proceso::ejecutar(argv);
+  EXPECT_TRUE(r && r->estado.exito()) << (r ? std::string(r->errores.begin(), r->errores.end()) : r.error());
+  return dir;
+}
+
+std::expected<std::pair<Veredicto, veredicto::ConoIncremental>, std::string> juzgar_en(const fs::path& dir) {
+  git::GitCliente g{dir.string()};
+  std::expected<std::pair<Veredicto, veredicto::ConoIncremental>, std::string> v =
+      std::unexpected(std::string("sin correr"));
+  (void)pruebas::avisos_de([&] { v = veredicto::veredicto_de_tanda(g, "HEAD"); });
+  return v;
+}
+
+// The verdict tool run in `dir` on HEAD: its exit code and its two outputs.
+struct Corrida {
+  int codigo = -1;
+  std::string salida, errores;
+};
+Corrida herramienta_en(const fs::path& dir) {
+  proceso::Opciones o;
+  o.directorio = dir;
+  auto r = proceso::ejecutar({KERLO_HERRAMIENTA_VEREDICTO, "HEAD"}, o);
+  EXPECT_TRUE(r.has_value()) << r.error();
+  if (!r) return {};
+  return {r->estado.por_senal ? -1 : r->estado.codigo, std::string(r->salida.begin(), r->salida.end()),
+          std::string(r->errores.begin(), r->errores.end())};
+}
+
+// Three commits; the last removes a::enviar while crates/b still calls it.
+struct Historia {
+  RepoTemporal repo;
+  std::string head;
+  Historia() {
+    pruebas::espacio_enviar(repo, "pub fn queda() {}\n\npub fn enviar(x: u8) -> u8 {\n    x\n}\n");
+    repo.commit("uno");
+    repo.escribir("crates/b/src/main.rs", "fn main() {\n    a::enviar(2);\n}\n");
+    repo.commit("dos");
+    repo.escribir("crates/a/src/lib.rs", "pub fn queda() {}\n\npub fn nueva() {}\n");
+    head = repo.commit("quita enviar");
+  }
+};
+
+}  // namespace
+
+TEST(ClonSuperficial, SinElPadreEsUnErrorYConElJuzgaComoElClonEntero) {
+  Historia h;
+  const auto entero = juzgar_en(clonar(h.repo, "entero", {}));
+  ASSERT_TRUE(entero.has_value()) << entero.error();
+  ASSERT_FALSE(entero->first.hallazgos.empty());
+  ASSERT_FALSE(entero->second.por_semilla.empty());
+
+  // Depth 1: the judged commit is the clone's edge.
+  const fs::path uno = clonar(h.repo, "uno", {"--depth", "1"});
+  const std::string error = fmt::format(git::ERROR_SUPERFICIAL, h.head);
+  const auto v1 = juzgar_en(uno);
+  ASSERT_FALSE(v1.has_value());
+  EXPECT_EQ(v1.error(), error);
+  const Corrida c = herramienta_en(uno);
+  EXPECT_EQ(c.codigo, 1) << c.errores;
+  EXPECT_EQ(c.salida, fmt::format("rev HEAD\nerror {}\n", error));
+
+  // Depth 2: the parent is there.
+  const auto v2 = juzgar_en(clonar(h.repo, "dos", {"--depth", "2"}));
+  ASSERT_TRUE(v2.has_value()) << v2.error();
+  EXPECT_EQ(v2->first.hallazgos, entero->first.hallazgos);
+  EXPECT_EQ(v2->second, entero->second);
+  EXPECT_EQ(herramienta_en(uno.parent_path() / "dos").codigo, 0);
+}
+
+// A shallow clone lists a root commit at its edge too: it judges as in the
+// full clone.
+TEST(ClonSuperficial, UnCommitRaizJuzgaComoSiempre) {
+  RepoTemporal repo;
+  repo.escribir("Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
+  repo.escribir("src/lib.rs", "pub fn a() {}\n");
+  repo.commit("raiz");
+  const auto entero = juzgar_en(clonar(repo, "entero", {}));
+  ASSERT_TRUE(entero.has_value()) << entero.error();
+  const fs::path uno = clonar(repo, "uno", {"--depth", "1"});
+  ASSERT_EQ(repo.git({"-C", uno.string(), "rev-parse", "--is-shallow-repository"}), "true");
+  const auto v = juzgar_en(uno);
+  ASSERT_TRUE(v.has_value()) << v.error();
+  EXPECT_EQ(v->first.hallazgos, entero->first.hallazgos);
+  EXPECT_EQ(v->second, entero->second);
+  EXPECT_FALSE(v->second.por_semilla.empty());
+}
+
+TEST(RepositorioBare, ElErrorDiceQueFaltaElArbolDeTrabajo) {
+  RepoTemporal repo;
+  repo.escribir("src/lib.rs", "pub fn a() {}\n");
+  repo.commit("uno");
+  const fs::path bare = clonar(repo, "b.git", {"--bare"});
+  const fs::path antes = fs::current_path();
+  fs::current_path(bare);
+  const auto g = git::GitCliente::detectar();
+  fs::current_path(antes);
+  ASSERT_FALSE(g.has_value());
+  EXPECT_EQ(g.error(), git::ERROR_BARE);
+  const Corrida c = herramienta_en(bare);
+  EXPECT_EQ(c.codigo, 1);
+  EXPECT_EQ(c.errores, fmt::format("kerlo: {}\n", git::ERROR_BARE));
+}

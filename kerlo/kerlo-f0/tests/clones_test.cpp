@@ -1,6 +1,6 @@
 // Verdicts in clones that lack what a verdict reads: a shallow clone that
 // stops at the judged commit (its parent is not there), a bare repository
-// (no working tree). Each ends with an error that says what is missing and
+// (no working tree), a partial clone (the parent's file texts never fetched). Each ends with an error that says what is missing and
 // how to get it, from the engine and from the verdict tool; a shallow clone
 // that holds the parent judges as the full clone does.
 #include <filesystem>
@@ -132,4 +132,19 @@ TEST(RepositorioBare, ElErrorDiceQueFaltaElArbolDeTrabajo) {
   const Corrida c = herramienta_en(bare);
   EXPECT_EQ(c.codigo, 1);
   EXPECT_EQ(c.errores, fmt::format("kerlo: {}\n", git::ERROR_BARE));
+}
+
+// The engine fetches nothing: the parent's texts that a partial clone never
+// fetched end the verdict with an error that says so.
+TEST(ClonParcial, ElErrorDiceQueElVeredictoNoTraeNada) {
+  Historia h;
+  h.repo.git({"config", "uploadpack.allowFilter", "true"});
+  const fs::path parcial = clonar(h.repo, "parcial", {"--no-local", "--filter=blob:none"});
+  const auto v = juzgar_en(parcial);
+  ASSERT_FALSE(v.has_value());
+  const std::string prefijo(git::ERROR_PARCIAL.substr(0, git::ERROR_PARCIAL.find("{}")));
+  EXPECT_TRUE(v.error().starts_with(prefijo)) << v.error();
+  const Corrida c = herramienta_en(parcial);
+  EXPECT_EQ(c.codigo, 1) << c.errores;
+  EXPECT_NE(c.salida.find(prefijo), std::string::npos) << c.salida;
 }

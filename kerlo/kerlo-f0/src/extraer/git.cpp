@@ -690,6 +690,22 @@ std::expected<void, std::string> cerrar_cat_file(proceso::Hijo& hijo) {
   return {};
 }
 
+// A reader's error as the user should read it: in a partial clone the
+// likely cause is an object git would have fetched, which it may not.
+std::string error_de_lector(const GitCliente& g, std::string error) {
+  // git marks the remote it may fetch from (remote.<name>.promisor); newer
+  // versions also name it in extensions.partialClone.
+  auto ajustes = g.git({"config", "--get-regexp", R"(^(extensions\.partialclone|remote\..+\.promisor)$)"});
+  if (!ajustes || !ajustes->estado.exito()) return error;
+  const std::string salida = con_reemplazo(ajustes->salida);
+  for (const auto& linea : tu::lineas(salida)) {
+    const auto blanco = linea.find(' ');
+    if (blanco != std::string_view::npos && tu::recortar(linea.substr(blanco + 1)) != "false")
+      return fmt::format(ERROR_PARCIAL, error);
+  }
+  return error;
+}
+
 }  // namespace
 
 std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::cat_file_batch(
@@ -699,8 +715,8 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
   // On an early return the child's pipes are closed and it is reaped by the
   // destructor (it ends on its own at the end of its input).
   auto respuestas = intercambiar(*hijo, pedidos, solo_blobs);
-  if (!respuestas) return std::unexpected(respuestas.error());
-  if (auto c = cerrar_cat_file(*hijo); !c) return std::unexpected(c.error());
+  if (!respuestas) return std::unexpected(error_de_lector(*this, respuestas.error()));
+  if (auto c = cerrar_cat_file(*hijo); !c) return std::unexpected(error_de_lector(*this, c.error()));
   return contenidos(std::move(*respuestas));
 }
 
@@ -723,7 +739,10 @@ std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
   }
   auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo);
   // The child is left mid-exchange: the next read starts a fresh one.
-  if (!r) hijo.reset();
+  if (!r) {
+    hijo.reset();
+    return std::unexpected(error_de_lector(git, r.error()));
+  }
   return r;
 }
 

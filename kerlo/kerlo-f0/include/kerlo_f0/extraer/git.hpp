@@ -102,13 +102,18 @@ class LectorObjetos {
   std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
 };
 
-// The error of a bare repository, and of a commit whose parent a shallow
-// clone leaves out ({} is the commit as asked).
+// The error of a bare repository, of a commit whose parent a shallow clone
+// leaves out ({} is the commit as asked), and of an object reader that
+// stopped in a partial clone ({} is the reader's own error): the engine
+// fetches nothing, so an object the clone never fetched cannot be read.
 inline constexpr std::string_view ERROR_BARE =
     "raíz del repositorio: es un repositorio bare, sin árbol de trabajo, y el veredicto lee de él los lenguajes y "
     "el cono (git worktree add DIR da uno)";
 inline constexpr std::string_view ERROR_SUPERFICIAL =
     "metadatos de {}: su padre no está en este clon superficial (lo trae git fetch --deepen=1)";
+inline constexpr std::string_view ERROR_PARCIAL =
+    "lector de objetos: este clon parcial no tiene un objeto que el veredicto lee, y el veredicto no trae nada "
+    "por la red (un clon sin --filter lo tiene): {}";
 
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.

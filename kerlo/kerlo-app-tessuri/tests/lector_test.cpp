@@ -36,11 +36,18 @@ using lector::Oido;
 using lector::Visto;
 using pruebas::Programa;
 
-bool marcado(AtspiAccessible* a) {
-  AtspiStateSet* s = atspi_accessible_get_state_set(a);
-  const bool si = atspi_state_set_contains(s, ATSPI_STATE_CHECKED);
-  g_object_unref(s);
-  return si;
+bool marcado(AtspiAccessible* a) { return lector::tiene(a, ATSPI_STATE_CHECKED); }
+
+// The node's action selects it: its checked state's event comes, then the
+// state.
+void seleccionar(AtspiAccessible* nodo, const std::string& titulo, lector::Oyente& oyente) {
+  EXPECT_FALSE(marcado(nodo));
+  EXPECT_TRUE(lector::pulsar(nodo));
+  EXPECT_TRUE(oyente.esperar(
+      [&](const Oido& o) { return o.tipo == "object:state-changed:checked" && o.nombre == titulo && o.detalle1 == 1; },
+      10s))
+      << oyente.resumen();
+  EXPECT_TRUE(marcado(nodo));
 }
 
 TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
@@ -101,31 +108,11 @@ TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
   const std::string titulo = g.nodos_a_specs().back().titulo;
   AtspiAccessible* nodo = r.buscar({"list item", titulo});
   ASSERT_NE(nodo, nullptr);
-  EXPECT_FALSE(marcado(nodo));
-  AtspiAction* accion = atspi_accessible_get_action_iface(nodo);
-  ASSERT_NE(accion, nullptr);
-  ASSERT_GE(atspi_action_get_n_actions(accion, nullptr), 1);
-  gchar* n = atspi_action_get_action_name(accion, 0, nullptr);
-  EXPECT_STREQ(n, "click");
-  g_free(n);
-  EXPECT_TRUE(atspi_action_do_action(accion, 0, nullptr));
-  g_object_unref(accion);
-  EXPECT_TRUE(oyente.esperar(
-      [&](const Oido& o) { return o.tipo == "object:state-changed:checked" && o.nombre == titulo && o.detalle1 == 1; },
-      5s))
-      << oyente.resumen();
-  EXPECT_TRUE(marcado(nodo));
+  seleccionar(nodo, titulo, oyente);
   g_object_unref(ventana);
 
   p.cerrar();
   EXPECT_EQ(p.esperar_salida(), 0) << p.errores();
-}
-
-bool tiene(AtspiAccessible* a, AtspiStateType e) {
-  AtspiStateSet* s = atspi_accessible_get_state_set(a);
-  const bool si = atspi_state_set_contains(s, e);
-  g_object_unref(s);
-  return si;
 }
 
 // The viewer on the frame benchmark's large graph, fitted into its window,
@@ -201,9 +188,8 @@ TEST(Lector, CadaNodoDelGrafoGrandeEstaEnElArbolAunFueraDelLienzo) {
   // The far node: where the canvas would draw it, visible but not showing.
   AtspiAccessible* nodo = r.buscar({"list item", lejos->titulo});
   ASSERT_NE(nodo, nullptr) << lejos->titulo;
-  EXPECT_TRUE(tiene(nodo, ATSPI_STATE_VISIBLE));
-  EXPECT_FALSE(tiene(nodo, ATSPI_STATE_SHOWING));
-  EXPECT_FALSE(tiene(nodo, ATSPI_STATE_CHECKED));
+  EXPECT_TRUE(lector::tiene(nodo, ATSPI_STATE_VISIBLE));
+  EXPECT_FALSE(lector::tiene(nodo, ATSPI_STATE_SHOWING));
   AtspiComponent* c = atspi_accessible_get_component_iface(nodo);
   ASSERT_NE(c, nullptr);
   AtspiRect* e = atspi_component_get_extents(c, ATSPI_COORD_TYPE_WINDOW, nullptr);
@@ -221,25 +207,12 @@ TEST(Lector, CadaNodoDelGrafoGrandeEstaEnElArbolAunFueraDelLienzo) {
     if (cx < 0 || cx > ancho || cy < ALTO_BARRA || cy > ALTO_BARRA + alto) continue;
     AtspiAccessible* visto = r.buscar({"list item", n.titulo});
     ASSERT_NE(visto, nullptr) << n.titulo;
-    EXPECT_TRUE(tiene(visto, ATSPI_STATE_SHOWING)) << n.titulo;
+    EXPECT_TRUE(lector::tiene(visto, ATSPI_STATE_SHOWING)) << n.titulo;
     break;
   }
 
-  // Its action selects it: the checked state's event, then the state.
-  AtspiAction* accion = atspi_accessible_get_action_iface(nodo);
-  ASSERT_NE(accion, nullptr);
-  gchar* n = atspi_action_get_action_name(accion, 0, nullptr);
-  EXPECT_STREQ(n, "click");
-  g_free(n);
-  EXPECT_TRUE(atspi_action_do_action(accion, 0, nullptr));
-  g_object_unref(accion);
-  EXPECT_TRUE(oyente.esperar(
-      [&](const Oido& o) {
-        return o.tipo == "object:state-changed:checked" && o.nombre == lejos->titulo && o.detalle1 == 1;
-      },
-      10s))
-      << oyente.resumen();
-  EXPECT_TRUE(marcado(nodo));
+  // Its action selects it.
+  seleccionar(nodo, lejos->titulo, oyente);
   g_object_unref(ventana);
 }
 

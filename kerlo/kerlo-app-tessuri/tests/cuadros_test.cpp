@@ -80,13 +80,15 @@ size_t distintos(const tessuri_raster::ImagenCpu& a, const tessuri_raster::Image
   return n;
 }
 
-// The node boxes the last frame mounted, by title.
-std::set<std::string> montados(const Runtime& rt) {
+// The node boxes the last frame mounted, by title: all of them, or only
+// those built in full (painted; the others are accessible boxes alone).
+std::set<std::string> montados(const Runtime& rt, bool solo_dibujados = true) {
   std::set<std::string> r;
   const auto& st = *rt.state;
   if (!st.render_cache) return r;
   for (const auto& n : st.render_cache->mounted.nodes)
-    if (n.semantics && n.semantics->label && n.semantics->role == 16) r.insert(*n.semantics->label);
+    if (n.semantics && n.semantics->label && n.semantics->role == 16 && (n.fill || !solo_dibujados))
+      r.insert(*n.semantics->label);
   return r;
 }
 
@@ -286,12 +288,13 @@ TEST(Cuadros, UnClicTrasElPanSeleccionaElNodoQueEstabaFuera) {
   Arnes a;
   uint32_t id = 0;
   std::string nombre;
-  bool descrito_antes = true, descrito_despues = false;
+  bool descrito_antes = true, descrito_despues = false, nombrado_antes = false;
   a.en(10ms, [&](Runtime& rt, Shell& s) {
     tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
     id = nodo_bajo_el_lienzo(rt);
     nombre = titulo(*rt.state->model, id);
     descrito_antes = montados(rt).count(nombre) > 0;
+    nombrado_antes = montados(rt, false).count(nombre) > 0;
     // The pan a canvas drag sends, bringing the node to the canvas's middle.
     const EnPantalla p = en_pantalla(*rt.state->model, id);
     rt.dispatch_model(s, Msg{Msg::Pan{0, 400 - p.y}});
@@ -306,6 +309,7 @@ TEST(Cuadros, UnClicTrasElPanSeleccionaElNodoQueEstabaFuera) {
   });
   ASSERT_TRUE(a.correr());
   EXPECT_FALSE(descrito_antes);
+  EXPECT_TRUE(nombrado_antes);
   EXPECT_TRUE(descrito_despues);
   ASSERT_TRUE(a.rt->state && a.rt->state->model);
   EXPECT_EQ(a.rt->state->model->seleccion, std::optional<uint32_t>(id));

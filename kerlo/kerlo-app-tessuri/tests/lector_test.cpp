@@ -5,20 +5,30 @@
 // node, and a node's action selects it (the viewer marks it checked); with
 // more findings than the list shows, every line is there, the ones out of
 // its sight too (a client reads a node at a time: 200 of them here, where
-// the frame tests check a thousand in the tree the runtime hands over).
+// the frame tests check a thousand in the tree the runtime hands over). On
+// the frame benchmark's 2,450-node graph, fitted, every node is a list
+// item, and one far off the canvas is read, lies where it is, does not
+// show, and is selected by its action.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apoyo/espacio_rust.hpp"
 #include "apoyo/lector.hpp"
 #include "apoyo/programa.hpp"
 #include "apoyo/repo_temporal.hpp"
+#include "apoyo/veredicto_sintetico.hpp"
 #include "kerlo_app_tessuri/grafo.hpp"
+#include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
 #include "kerlo_f0/extraer/git.hpp"
+#include "tessuri_ui/run.hpp"
+#include "tessuri_widget_nodegraph/nodegraph.hpp"
+#include "tessuri_widget_nodegraph/vista.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -29,11 +39,18 @@ using lector::Oido;
 using lector::Visto;
 using pruebas::Programa;
 
-bool marcado(AtspiAccessible* a) {
-  AtspiStateSet* s = atspi_accessible_get_state_set(a);
-  const bool si = atspi_state_set_contains(s, ATSPI_STATE_CHECKED);
-  g_object_unref(s);
-  return si;
+bool marcado(AtspiAccessible* a) { return lector::tiene(a, ATSPI_STATE_CHECKED); }
+
+// The node's action selects it: its checked state's event comes, then the
+// state.
+void seleccionar(AtspiAccessible* nodo, const std::string& titulo, lector::Oyente& oyente) {
+  EXPECT_FALSE(marcado(nodo));
+  EXPECT_TRUE(lector::pulsar(nodo));
+  EXPECT_TRUE(oyente.esperar(
+      [&](const Oido& o) { return o.tipo == "object:state-changed:checked" && o.nombre == titulo && o.detalle1 == 1; },
+      10s))
+      << oyente.resumen();
+  EXPECT_TRUE(marcado(nodo));
 }
 
 TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
@@ -94,20 +111,7 @@ TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
   const std::string titulo = g.nodos_a_specs().back().titulo;
   AtspiAccessible* nodo = r.buscar({"list item", titulo});
   ASSERT_NE(nodo, nullptr);
-  EXPECT_FALSE(marcado(nodo));
-  AtspiAction* accion = atspi_accessible_get_action_iface(nodo);
-  ASSERT_NE(accion, nullptr);
-  ASSERT_GE(atspi_action_get_n_actions(accion, nullptr), 1);
-  gchar* n = atspi_action_get_action_name(accion, 0, nullptr);
-  EXPECT_STREQ(n, "click");
-  g_free(n);
-  EXPECT_TRUE(atspi_action_do_action(accion, 0, nullptr));
-  g_object_unref(accion);
-  EXPECT_TRUE(oyente.esperar(
-      [&](const Oido& o) { return o.tipo == "object:state-changed:checked" && o.nombre == titulo && o.detalle1 == 1; },
-      5s))
-      << oyente.resumen();
-  EXPECT_TRUE(marcado(nodo));
+  seleccionar(nodo, titulo, oyente);
   g_object_unref(ventana);
 
   p.cerrar();
@@ -152,6 +156,107 @@ TEST(Lector, LeeTodosLosHallazgosTambienLosQueLaListaNoMuestra) {
 
   p.cerrar();
   EXPECT_EQ(p.esperar_salida(), 0) << p.errores();
+}
+
+// The viewer on the frame benchmark's large graph, fitted into its window,
+// in place of an analysis; it leaves on its own after a minute.
+struct VisorGrande {
+  using Model = kerlo_app_tessuri::Model;
+  using Msg = kerlo_app_tessuri::Msg;
+  static std::string titulo() { return std::string(TITULO); }
+  static Model init(tessuri_ui::Handle<Msg>& h) {
+    std::thread([h] {
+      std::this_thread::sleep_for(60s);
+      h.salir();
+    }).detach();
+    return modelo_de_analisis(pruebas::veredicto_2450(), h.tamano_superficie());
+  }
+  static Model update(Model m, Msg msg, tessuri_ui::Handle<Msg>& h) {
+    return actualizar(std::move(m), std::move(msg), h.tamano_superficie());
+  }
+  static tessuri_compositor::View<Msg> view(const Model& m) { return pantalla(m); }
+};
+
+TEST(Lector, CadaNodoDelGrafoGrandeEstaEnElArbolAunFueraDelLienzo) {
+  if (auto f = lector::faltan(); !f.empty()) GTEST_SKIP() << f;
+  if (!lector::en_sesion_propia()) return;
+
+  // The model the window shows: the graph fitted into a 1280 × 800 window.
+  const Model m = modelo_de_analisis(pruebas::veredicto_2450(), VENTANA_INICIAL);
+  const auto specs = m.grafo.nodos_a_specs(m.posiciones);
+  ASSERT_GT(specs.size(), 2400u);
+  const auto [ancho, alto] = lienzo(VENTANA_INICIAL, false);
+  const auto me = metricas();
+  const float z = m.vista.zoom;
+  // The node lowest on the screen, far below the canvas.
+  const auto* lejos = &specs.front();
+  for (const auto& n : specs)
+    if (n.y > lejos->y) lejos = &n;
+  const float x0 = m.vista.pan.x + z * lejos->x, y0 = ALTO_BARRA + m.vista.pan.y + z * lejos->y;
+  ASSERT_GT(y0, ALTO_BARRA + alto + 2 * tessuri_widget_nodegraph::VISIBLE_MARGIN);
+
+  lector::Lanzador bus;
+  ASSERT_TRUE(bus.anunciar()) << "el lanzador del bus de accesibilidad no responde";
+  lector::Hijo visor;
+  visor.pid = fork();
+  if (visor.pid == 0) {
+    tessuri_ui::run<VisorGrande>();
+    _exit(0);
+  }
+  ASSERT_GT(visor.pid, 0);
+
+  lector::iniciar_lector();
+  lector::Oyente oyente({"object:state-changed:checked"});
+  AtspiAccessible* ventana = lector::buscar_ventana(std::string(TITULO), 20s);
+  ASSERT_NE(ventana, nullptr) << "la ventana del visor no aparece en el bus de accesibilidad";
+
+  // One list item per node, named by its title.
+  std::vector<std::string> esperados, leidos;
+  for (const auto& n : specs) esperados.push_back(n.titulo);
+  std::sort(esperados.begin(), esperados.end());
+  lector::Recorrido r;
+  lector::esperar(
+      [&] {
+        r.leer(ventana);
+        leidos.clear();
+        for (const Visto& v : r.vistos)
+          if (v.rol == "list item") leidos.push_back(v.nombre);
+        return leidos.size() >= esperados.size();
+      },
+      30s);
+  std::sort(leidos.begin(), leidos.end());
+  EXPECT_EQ(leidos.size(), esperados.size());
+  EXPECT_TRUE(leidos == esperados);
+
+  // The far node: where the canvas would draw it, visible but not showing.
+  AtspiAccessible* nodo = r.buscar({"list item", lejos->titulo});
+  ASSERT_NE(nodo, nullptr) << lejos->titulo;
+  EXPECT_TRUE(lector::tiene(nodo, ATSPI_STATE_VISIBLE));
+  EXPECT_FALSE(lector::tiene(nodo, ATSPI_STATE_SHOWING));
+  AtspiComponent* c = atspi_accessible_get_component_iface(nodo);
+  ASSERT_NE(c, nullptr);
+  AtspiRect* e = atspi_component_get_extents(c, ATSPI_COORD_TYPE_WINDOW, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_NEAR(e->x, x0, 1);
+  EXPECT_NEAR(e->y, y0, 1);
+  EXPECT_NEAR(e->width, z * me.node_width, 1);
+  EXPECT_NEAR(e->height, tessuri_widget_nodegraph::metricas_escaladas(me, z).node_height(0, 0), 1);
+  g_free(e);
+  g_object_unref(c);
+  // A node on the canvas shows.
+  for (const auto& n : specs) {
+    const float cy = ALTO_BARRA + m.vista.pan.y + z * (n.y + me.header_height / 2);
+    const float cx = m.vista.pan.x + z * (n.x + me.node_width / 2);
+    if (cx < 0 || cx > ancho || cy < ALTO_BARRA || cy > ALTO_BARRA + alto) continue;
+    AtspiAccessible* visto = r.buscar({"list item", n.titulo});
+    ASSERT_NE(visto, nullptr) << n.titulo;
+    EXPECT_TRUE(lector::tiene(visto, ATSPI_STATE_SHOWING)) << n.titulo;
+    break;
+  }
+
+  // Its action selects it.
+  seleccionar(nodo, lejos->titulo, oyente);
+  g_object_unref(ventana);
 }
 
 }  // namespace

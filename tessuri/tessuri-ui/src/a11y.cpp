@@ -40,6 +40,43 @@ std::optional<size_t> objetivo_de_pulsacion(const std::vector<MountedNode>& node
   return unico;
 }
 
+// Whether [a0, a1] overlaps [b0, b1) by some length; a side of no length
+// counts when it lies inside.
+bool cruza(double a0, double a1, double b0, double b1) { return a0 < b1 && (a1 > b0 || (a1 == a0 && a0 >= b0)); }
+
+// The clipping boxes above the walk's node, each cut to the ones above it.
+class Recortes {
+ public:
+  void salir_antes_de(size_t i) {
+    while (!pila_.empty() && pila_.back().fin <= i) pila_.pop_back();
+  }
+  // Whether bounds lie in sight of every clip; unknown bounds do.
+  bool ve(const std::optional<eventloop::Limites>& l) const {
+    if (pila_.empty() || !l) return true;
+    const Recorte& c = pila_.back();
+    return !c.vacio && cruza(l->x0, l->x1, c.caja.x0, c.caja.x1) && cruza(l->y0, l->y1, c.caja.y0, c.caja.y1);
+  }
+  // A node that clips its subtree, which ends before `fin`.
+  void entrar(size_t fin, const eventloop::Limites& caja) {
+    Recorte r{fin, caja, false};
+    if (!pila_.empty()) {
+      const Recorte& p = pila_.back();
+      r.caja = {std::max(caja.x0, p.caja.x0), std::max(caja.y0, p.caja.y0), std::min(caja.x1, p.caja.x1),
+                std::min(caja.y1, p.caja.y1)};
+      r.vacio = p.vacio || r.caja.x1 < r.caja.x0 || r.caja.y1 < r.caja.y0;
+    }
+    pila_.push_back(r);
+  }
+
+ private:
+  struct Recorte {
+    size_t fin;
+    eventloop::Limites caja;
+    bool vacio;
+  };
+  std::vector<Recorte> pila_;
+};
+
 }  // namespace
 
 RolAccesible rol_de(uint8_t indice) {
@@ -117,6 +154,7 @@ ActualizacionArbol build_tree(const std::vector<MountedNode>& nodes, const Compu
   std::optional<size_t> foco_semantico;
   std::optional<std::pair<size_t, uint64_t>> foco_injerto;
   size_t salto = 0;
+  Recortes recortes;
   const size_t total = nodes.size();
   for (size_t i = 0; i < total; ++i) {
     const MountedNode& n = nodes[i];
@@ -124,12 +162,15 @@ ActualizacionArbol build_tree(const std::vector<MountedNode>& nodes, const Compu
       salto = std::max(salto, n.subtree_end);
       continue;
     }
+    recortes.salir_antes_de(i);
     NodoA11y nodo;
     nodo.rol = n.semantics ? rol_de(n.semantics->role) : RolAccesible::Generic;
     const auto r = layout.get(n.layout_node);
     if (r)
       nodo.limites = eventloop::Limites{double(r->x), double(r->y), double(r->x) + double(r->width),
                                         double(r->y) + double(r->height)};
+    nodo.en_vista = recortes.ve(nodo.limites);
+    if (n.clip_children && nodo.limites) recortes.entrar(n.subtree_end, *nodo.limites);
     if (n.semantics) apply_semantics(nodo, *n.semantics);
     // The compositor's accessible label (the semantic one first) wins.
     if (auto e = tessuri_compositor::accesible::etiqueta(n)) nodo.etiqueta = std::move(*e);
@@ -146,8 +187,12 @@ ActualizacionArbol build_tree(const std::vector<MountedNode>& nodes, const Compu
       if (!oculto(nodes[j])) nodo.hijos.push_back(j + BASE_MONTADO);
     if (n.accessibility && !n.accessibility->nodos.empty()) {
       const float ox = r ? r->x : 0.f, oy = r ? r->y : 0.f;
+      const size_t desde = u.nodos.size();
       auto [informa, id] =
           injertar_externo(u.nodos, i, *n.accessibility, ox, oy, n.on_accessibility_scroll != nullptr);
+      // The graft lies inside its host, under the host's clips.
+      for (size_t k = desde; k < u.nodos.size(); ++k)
+        u.nodos[k].second.en_vista = recortes.ve(u.nodos[k].second.limites);
       if (informa && !foco_injerto) foco_injerto = std::pair{i, id};
       nodo.hijos.push_back(id_injertado(i, 0));
     }

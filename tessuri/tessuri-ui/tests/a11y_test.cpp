@@ -164,6 +164,39 @@ ListaMontada boton(int pulsables, uint8_t expandido = tessuri_compositor::TRI_UN
   return l;
 }
 
+// A node stays in the tree out of its clips' sight, but is not in sight: a
+// clip inside another sees only what both do, a node outside every clip is
+// in sight, and a graft lies under its host's clips.
+TEST(Arbol, FueraDeSusRecortesNoEstaALaVista) {
+  // 0 { 1 clip { 2 + graft, 3, 4 clip { 5, 6 } }, 7 }
+  ListaMontada l;
+  l.abrir(Rect{0, 0, 200, 200});
+  l.abrir(Rect{10, 10, 100, 100});
+  l.n(1).clip_children = true;
+  ArbolAccesible a;
+  a.nodos.resize(2);
+  a.nodos[0].hijos = {1};
+  a.nodos[0].ancho = a.nodos[0].alto = 5;
+  a.nodos[1].x = 200;
+  a.nodos[1].ancho = a.nodos[1].alto = 5;
+  l.hoja(Rect{20, 20, 10, 10}).accessibility = std::make_shared<const ArbolAccesible>(a);
+  l.hoja(Rect{150, 20, 10, 10});
+  l.abrir(Rect{90, 90, 50, 50});
+  l.n(4).clip_children = true;
+  l.hoja(Rect{120, 120, 10, 10});
+  l.hoja(Rect{92, 92, 5, 5});
+  l.cerrar();
+  l.cerrar();
+  l.hoja(Rect{150, 150, 10, 10});
+  l.cerrar();
+  auto u = build_tree(l.m.nodes, l.layout, std::nullopt, "t", ID_ARBOL);
+  ASSERT_EQ(u.nodos.size(), 11u);
+  const std::vector<std::pair<uint64_t, bool>> esperado{
+      {1, true},    {1000, true}, {1001, true}, {1002, true}, {G + 2 * H, true}, {G + 2 * H + 1, false},
+      {1003, false}, {1004, true}, {1005, false}, {1006, true}, {1007, true}};
+  for (const auto& [id, si] : esperado) EXPECT_EQ(nodo(u, id).en_vista, si) << id;
+}
+
 TEST(Arbol, BotonConUnDescendientePulsable) {
   struct Caso {
     const char* que;

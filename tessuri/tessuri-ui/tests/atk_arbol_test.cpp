@@ -83,6 +83,11 @@ NodoA11y marcado(NodoA11y n, bool si) {
   n.marcado = si;
   return n;
 }
+NodoA11y en(NodoA11y n, double x, bool en_vista = true) {
+  n.limites = tessuri_ui::eventloop::Limites{x, 0, x + 10, 10};
+  n.en_vista = en_vista;
+  return n;
+}
 NodoA11y con_valor(NodoA11y n, std::string v) {
   n.valor = std::move(v);
   return n;
@@ -106,6 +111,11 @@ TEST(AtkArbol, CadaCambioSeDiceUnaVez) {
       {"el texto de un campo se reemplaza", lista({con_valor(campo, "ab")}), lista({con_valor(campo, "año")}),
        {"1001 text-remove 0 2 ab", "1001 text-insert 0 3 año"}},
       {"nada cambia", lista({item("a")}, 1001), lista({item("a")}, 1001), {}},
+      {"un hijo solo se mueve", lista({en(item("a"), 0)}), lista({en(item("a"), 5)}), {}},
+      {"un hijo sale de la vista", lista({en(item("a"), 0)}), lista({en(item("a"), -50, false)}),
+       {"1001 state-change:showing 0"}},
+      {"un hijo vuelve a la vista", lista({en(item("a"), -50, false)}), lista({en(item("a"), 0)}),
+       {"1001 state-change:showing 1"}},
   };
   for (const Caso& c : casos) {
     Arbol a([](AccionAccesible, uint64_t) {}, [] { return std::pair{0, 0}; });
@@ -157,3 +167,19 @@ TEST(AtkArbol, UnaHojaDeTextoSeLeeComoTextoFijo) {
 }
 
 }  // namespace
+
+TEST(AtkArbol, UnNodoFueraDeLaVistaEsVisibleSinMostrarse) {
+  escuchar();
+  Arbol a([](AccionAccesible, uint64_t) {}, [] { return std::pair{0, 0}; });
+  a.aplicar(lista({en(item("a"), 0), en(item("b"), -50, false)}));
+  for (auto [id, mostrado] : {std::pair{uint64_t{1001}, true}, std::pair{uint64_t{1002}, false}}) {
+    AtkStateSet* s = atk_object_ref_state_set(a.objeto(id));
+    EXPECT_TRUE(atk_state_set_contains_state(s, ATK_STATE_VISIBLE)) << id;
+    EXPECT_EQ(bool(atk_state_set_contains_state(s, ATK_STATE_SHOWING)), mostrado) << id;
+    g_object_unref(s);
+  }
+  // Its bounds stay where it is.
+  gint x = 0, y = 0, w = 0, h = 0;
+  atk_component_get_extents(ATK_COMPONENT(a.objeto(1002)), &x, &y, &w, &h, ATK_XY_WINDOW);
+  EXPECT_EQ(std::vector<gint>({x, y, w, h}), (std::vector<gint>{-50, 0, 10, 10}));
+}

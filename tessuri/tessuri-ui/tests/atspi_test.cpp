@@ -178,13 +178,7 @@ TEST(Atspi, UnLectorLeeElArbolMueveElFocoYPulsa) {
   EXPECT_FALSE(pruebas::lector::enfocado(aceptar));
 
   // The button's action: the application's own message.
-  AtspiAction* accion = atspi_accessible_get_action_iface(cancelar);
-  ASSERT_NE(accion, nullptr);
-  gchar* n = atspi_action_get_action_name(accion, 0, nullptr);
-  EXPECT_STREQ(n, "click");
-  g_free(n);
-  EXPECT_TRUE(atspi_action_do_action(accion, 0, nullptr));
-  g_object_unref(accion);
+  EXPECT_TRUE(pruebas::lector::pulsar(cancelar));
   g_object_unref(ventana);
 
   const int estado = app.esperar(10s);

@@ -19,8 +19,11 @@ namespace tessuri_ui::eventloop {
 namespace {
 
 std::atomic<bool> CREADO{false};
-// How long the loop may sleep while the accessibility bus waits on it.
+// How long the loop may sleep while the accessibility bus waits on it, and
+// while a client is asking one thing after another: a reader walking a
+// tree waits for each answer before its next request.
 constexpr int A11Y_MS = 15;
+constexpr int A11Y_CONVERSA_MS = 1;
 
 bool en_hilo_principal() { return static_cast<pid_t>(syscall(SYS_gettid)) == getpid(); }
 
@@ -191,9 +194,10 @@ void SdlEventLoop::esperar(Espera e) {
   if (!listos_.empty() || tecla_pendiente_) return;
   // The accessibility bus is answered from GLib's context, which SDL's wait
   // does not watch: while an adapter lives the wait comes back within
-  // A11Y_MS to serve it.
-  if (a11y::atk::atender()) {
-    const Instante tope = Reloj::now() + std::chrono::milliseconds(A11Y_MS);
+  // A11Y_MS to serve it, or at once while its client keeps asking.
+  if (const auto a = a11y::atk::atender(); a != a11y::atk::Atencion::Nadie) {
+    const int ms = a == a11y::atk::Atencion::Conversa ? A11Y_CONVERSA_MS : A11Y_MS;
+    const Instante tope = Reloj::now() + std::chrono::milliseconds(ms);
     if (e.modo == Espera::Modo::Wait || (e.modo == Espera::Modo::WaitUntil && e.hasta > tope))
       e = Espera::wait_until(tope);
   }

@@ -172,11 +172,24 @@ std::string rol(AtspiAccessible* a) {
   return r;
 }
 
-bool enfocado(AtspiAccessible* a) {
+bool tiene(AtspiAccessible* a, AtspiStateType estado) {
   AtspiStateSet* s = atspi_accessible_get_state_set(a);
-  const bool si = atspi_state_set_contains(s, ATSPI_STATE_FOCUSED);
+  const bool si = atspi_state_set_contains(s, estado);
   g_object_unref(s);
   return si;
+}
+
+bool enfocado(AtspiAccessible* a) { return tiene(a, ATSPI_STATE_FOCUSED); }
+
+bool pulsar(AtspiAccessible* a) {
+  AtspiAction* accion = atspi_accessible_get_action_iface(a);
+  if (!accion) return false;
+  gchar* n = atspi_action_get_action_name(accion, 0, nullptr);
+  const bool clic = n && std::string(n) == "click";
+  g_free(n);
+  const bool hecho = clic && atspi_action_do_action(accion, 0, nullptr);
+  g_object_unref(accion);
+  return hecho;
 }
 
 Recorrido::~Recorrido() {

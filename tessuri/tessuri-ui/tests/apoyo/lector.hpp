@@ -71,7 +71,11 @@ struct Hijo {
 
 std::string nombre(AtspiAccessible* a);
 std::string rol(AtspiAccessible* a);
+bool tiene(AtspiAccessible* a, AtspiStateType estado);
 bool enfocado(AtspiAccessible* a);
+// Does the object's first action, which must be "click": false when it
+// has none, it is named otherwise or the call fails.
+bool pulsar(AtspiAccessible* a);
 
 // What a reader lists of a node: its role and name.
 struct Visto {

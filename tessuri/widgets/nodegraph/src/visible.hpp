@@ -1,5 +1,5 @@
 #pragma once
-// The part of the canvas worth describing: its laid-out box grown by a
+// The part of the canvas worth painting: its laid-out box grown by a
 // margin, in canvas coordinates. Without a known size everything meets it.
 #include <optional>
 

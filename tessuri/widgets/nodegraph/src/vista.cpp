@@ -139,14 +139,29 @@ AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
   return fila;
 }
 
+AnyView caja_accesible(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m,
+                       float height) {
+  const uint32_t id = node.id;
+  AnyView caja;
+  caja.style = absoluto(node.x, node.y, length(m.node_width), length(height));
+  tessuri_compositor::poner_rol(caja, ROL_LISTITEM);
+  tessuri_compositor::poner_aria_label(caja, node.titulo);
+  tessuri_compositor::poner_aria_checked(caja, descripcion.selected ? descripcion.selected(id) : false);
+  // The click message serves a press from assistive technology, and the
+  // focus key lets Tab reach the node.
+  if (descripcion.on_select)
+    if (std::optional<AnyMsg> clic = (*descripcion.on_select)(id)) caja.on_click = std::move(*clic);
+  caja.raro().focus_key = FOCO_NODO + id;
+  return caja;
+}
+
 AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m, float z,
                   float height, std::optional<std::pair<AnyView, float>> cuerpo) {
   const uint32_t id = node.id;
+  AnyView caja = caja_accesible(descripcion, node, m, height);
+  const bool seleccionado = caja.semantics->checked == tessuri_compositor::TRI_TRUE;
   std::optional<AnyMsg> secundario = descripcion.on_secondary ? (*descripcion.on_secondary)(id) : std::nullopt;
   std::optional<NodeTint> tinte = descripcion.tint ? descripcion.tint(id) : std::nullopt;
-  const bool seleccionado = descripcion.selected ? descripcion.selected(id) : false;
-  std::optional<AnyMsg> clic = descripcion.on_select ? (*descripcion.on_select)(id) : std::nullopt;
-
   Color fondo = descripcion.palette.node_bg, cabecera = descripcion.palette.header_bg,
         titulo = descripcion.palette.title_fg;
   if (tinte) {
@@ -190,8 +205,6 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
   for (size_t i = 0; i < node.salidas.size(); ++i)
     filas.children.push_back(pin_view(descripcion, node, m, uint16_t(i), false));
 
-  AnyView caja;
-  caja.style = absoluto(node.x, node.y, length(m.node_width), length(height));
   caja.style.flex_direction = FlexDirection::Column;
   caja.fill = fondo;
   caja.corner_radius = m.corner_radius;
@@ -222,9 +235,6 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
     caja.children.push_back(std::move(zona));
   }
 
-  tessuri_compositor::poner_rol(caja, ROL_LISTITEM);
-  tessuri_compositor::poner_aria_label(caja, node.titulo);
-  tessuri_compositor::poner_aria_checked(caja, seleccionado);
   if (m.shadow_blur > 0)
     caja.raro().shadow = Shadow{Color{0, 0, 0, 90.0f / 255.0f}, m.shadow_blur, 0, 0.22 * m.shadow_blur, 0};
   if (seleccionado) {
@@ -237,12 +247,9 @@ AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node
     borde.raro().border = Border{descripcion.palette.wire, 2};
     caja.children.push_back(std::move(borde));
   }
-  // The pointer's press goes to the drag when there is one; the click
-  // message stays for a press from assistive technology, and the focus key
-  // lets Tab reach the node.
-  if (descripcion.on_pan) caja.raro().draggable = pan_o_clic(descripcion.on_pan, clic);
-  if (clic) caja.on_click = std::move(*clic);
-  caja.raro().focus_key = FOCO_NODO + id;
+  // The pointer's press goes to the drag when there is one, which sends
+  // the click message itself when the press stays a click.
+  if (descripcion.on_pan) caja.raro().draggable = pan_o_clic(descripcion.on_pan, caja.on_click);
   return caja;
 }
 
@@ -279,8 +286,9 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
                        alturas, extras.edge_anchor, &indices);
   const bool asas = m.edge_handles && (extras.on_edge_drag || extras.on_edge_drop);
   cables.insert(cables.end(), aristas.begin(), aristas.end());
-  // Off the canvas nothing is described: no pin, shadow or border reaches
-  // further out of a box than the margin.
+  // Off the canvas nothing is painted, and a node is only its accessible
+  // box: no pin, shadow or border reaches further out of a box than the
+  // margin.
   // The compositor's culling switch turns this off too, so that tests can
   // compare against the whole description.
   const Ventana ventana(tessuri_compositor::render::rango::culling() ? descripcion.visible : std::nullopt,
@@ -294,9 +302,12 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
   lienzo.clip_children = true;
   lienzo.children.reserve(nodos.size() + 2);
   lienzo.children.push_back(wires_layer(std::move(cables), m.wire_width, descripcion.flow_phase));
-  for (size_t i = 0; i < nodos.size(); ++i)
+  for (size_t i = 0; i < nodos.size(); ++i) {
     if (ventana.caja(nodos[i].x, nodos[i].y, m.node_width, alturas[i]))
       lienzo.children.push_back(node_view(descripcion, nodos[i], m, z, alturas[i], std::move(cuerpos[i])));
+    else
+      lienzo.children.push_back(caja_accesible(descripcion, nodos[i], m, alturas[i]));
+  }
 
   // The record of edge k, if it produced one.
   auto registro = [&](size_t k) -> const WirePainted* {

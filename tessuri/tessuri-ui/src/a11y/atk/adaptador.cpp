@@ -109,12 +109,12 @@ std::unique_ptr<eventloop::AdaptadorAccesible> crear_adaptador_atk(uint64_t vent
   return std::make_unique<eventloop::AdaptadorNulo>();
 }
 
-bool atender() {
+Atencion atender() {
   AdaptadorAtk* a = AdaptadorAtk::VIVO;
-  if (a == nullptr || !a->sirviendo()) return false;
-  for (int i = 0; i < 64 && g_main_context_iteration(nullptr, FALSE); ++i) {
-  }
-  return true;
+  if (a == nullptr || !a->sirviendo()) return Atencion::Nadie;
+  int hechos = 0;
+  while (hechos < 64 && g_main_context_iteration(nullptr, FALSE)) ++hechos;
+  return hechos > 0 ? Atencion::Conversa : Atencion::Escucha;
 }
 
 }  // namespace tessuri_ui::a11y::atk

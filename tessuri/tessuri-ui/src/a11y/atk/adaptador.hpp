@@ -7,7 +7,7 @@
 // costs nothing but the watcher's sleeping thread.
 //
 //   auto a = crear_adaptador_atk(id, publicar, [] { return std::pair{0, 0}; });
-//   ...each turn of the loop: bool vivo = atender();
+//   ...each turn of the loop: Atencion a = atender();
 #include <cstdint>
 #include <memory>
 
@@ -22,9 +22,15 @@ std::unique_ptr<eventloop::AdaptadorAccesible> crear_adaptador_atk(uint64_t vent
                                                                    eventloop::PublicarAccesible publicar,
                                                                    Arbol::Origen origen);
 
+// What a turn of the loop found on the accessibility bus.
+enum class Atencion {
+  Nadie,     // no client listens to the live adapter
+  Escucha,   // one listens; nothing was pending (come back soon)
+  Conversa,  // requests were answered: the client's next one is on its way
+};
+
 // Runs what the bridge has pending on GLib's default context without
-// blocking; true while a client listens to the live adapter (the loop then
-// must come back soon to answer the bus).
-bool atender();
+// blocking.
+Atencion atender();
 
 }  // namespace tessuri_ui::a11y::atk

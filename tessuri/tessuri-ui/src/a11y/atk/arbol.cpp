@@ -92,7 +92,7 @@ bool solo_limites(const NodoA11y& a, const NodoA11y& b) {
   return a.rol == b.rol && a.acciones == b.acciones && a.hijos == b.hijos && a.etiqueta == b.etiqueta &&
          a.descripcion == b.descripcion && a.valor == b.valor && a.marcado == b.marcado &&
          a.expandido == b.expandido && a.deshabilitado == b.deshabilitado && a.solo_lectura == b.solo_lectura &&
-         a.requerido == b.requerido;
+         a.requerido == b.requerido && a.en_vista == b.en_vista;
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ uint64_t estados_de(const NodoA11y& d, bool ventana) {
   uint64_t s = 0;
   auto poner = [&s](AtkStateType t) { s |= uint64_t{1} << t; };
   poner(ATK_STATE_VISIBLE);
-  poner(ATK_STATE_SHOWING);
+  if (d.en_vista) poner(ATK_STATE_SHOWING);
   if (!d.deshabilitado) {
     poner(ATK_STATE_ENABLED);
     poner(ATK_STATE_SENSITIVE);

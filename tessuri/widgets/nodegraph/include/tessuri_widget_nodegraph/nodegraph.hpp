@@ -77,8 +77,10 @@ struct NodegraphSpec {
   float flow_phase = 0;  // above 0: dashes flow along every wire
   // The canvas's own laid-out size, when the application knows it (a layout
   // builder gives it): only the nodes, wires and edge handles that meet the
-  // canvas grown by `VISIBLE_MARGIN` are described, so a large graph costs
-  // what is on screen. What is drawn, hit and named stays the same.
+  // canvas grown by `VISIBLE_MARGIN` are built in full, so a large graph
+  // paints what is on screen; every other node is only its accessible box
+  // (`caja_accesible`). What is drawn, hit, named and focused stays the
+  // same.
   std::optional<Vec2> visible{};  // ignored while the compositor's culling is off
 };
 

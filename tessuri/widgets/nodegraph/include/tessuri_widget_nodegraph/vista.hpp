@@ -15,7 +15,15 @@ inline float escala_de(float zoom) { return std::max(zoom, EPSILON); }
 // Every length times z, the flags unchanged.
 NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z);
 
-// The box of `node` (screen space) at `height` screen units, with the
+// The accessible box of `node` (screen space) alone, `height` high: its
+// place, role, name, checked state, click message and focus key, nothing
+// painted and nothing inside. A node off the canvas is only this, so that
+// assistive technology and Tab still reach it.
+AnyView caja_accesible(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
+                       const NodegraphMetrics& scaled, float height);
+
+// The box of `node` (screen space) at `height` screen units: the
+// accessible box with the header, the pin rows and what paints them, the
 // callbacks asked once each; `cuerpo` is the extra body view and its
 // screen height when the body callback gave one.
 AnyView node_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& scaled,

@@ -70,6 +70,9 @@ struct NodoA11y {
   bool deshabilitado = false;
   bool solo_lectura = false;
   bool requerido = false;
+  // Whether any of it lies inside every clipping box above it: a node
+  // panned or scrolled out of sight stays in the tree, not showing.
+  bool en_vista = true;
   uint16_t acciones = 0;  // bits by AccionAccesible
   std::vector<uint64_t> hijos;
   bool operator==(const NodoA11y&) const = default;

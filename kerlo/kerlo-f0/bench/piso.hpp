@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <sistema/nucleos.hpp>
 #include <tree_sitter/api.h>
 
 #include "kerlo_f0/detectar/detectar.hpp"
@@ -48,7 +49,7 @@ inline double mediana(std::vector<double> v) {
 }
 
 // The threads the floor parses on: those of the Rust reader.
-inline size_t hilos_del_piso() { return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency())); }
+inline size_t hilos_del_piso() { return std::min<size_t>(8, sistema::nucleos()); }
 
 // The grammar the verdict reads a path with, or null for a path it does not parse.
 inline const TSLanguage* gramatica_de(std::string_view ruta) {

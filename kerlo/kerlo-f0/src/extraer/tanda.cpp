@@ -195,6 +195,8 @@ struct Contexto {
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
   // The patch, read with the changed files; its error is told after theirs.
   std::expected<git::MapaDiff, std::string> diff{};
+  // Files with a text over the reader's limit, left out of the patch.
+  std::unordered_set<std::string> grandes{};
   // The Dart barrels the re-exports ask for, searched beside the callers.
   Aparte<std::set<std::string>> barriles{};
 
@@ -225,13 +227,22 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
   c.detecciones = std::move(detecciones);
   c.extensiones = std::move(extensiones);
-  c.diff = std::move(cambios.diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
   auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
   if (!pares) return std::unexpected(pares.error());
   c.pares = std::move(*pares);
+  // A text over the reader's limit is not read: its patch is not split
+  // into lines either.
+  for (const auto& par : c.pares)
+    if ((par.antes && par.antes->size() > sintaxis::LIMITE_BYTES) ||
+        (par.despues && par.despues->size() > sintaxis::LIMITE_BYTES))
+      c.grandes.insert(par.ruta);
+  if (cambios.parche)
+    c.diff = git::diff_de_parche(*cambios.parche, c.extensiones, c.grandes);
+  else
+    c.diff = std::unexpected(std::move(cambios.parche).error());
   c.lectura = c.meta.padre.empty() ? std::string(ARBOL_VACIO) : c.meta.padre;
   c.rutas_del_cambio.insert(c.archivos().begin(), c.archivos().end());
   for (const auto& [nueva, vieja] : c.fuentes.renombres) c.rutas_del_cambio.insert(vieja);
@@ -357,7 +368,9 @@ std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
   // A file moved to a path that is not read has no patch of its own: its
   // lines are all removed, as in a deletion.
   for (const auto& par : c.pares) {
-    if (!par.antes || !c.fuentes.borrados.contains(par.ruta) || t.datos.diff_por_archivo.contains(par.ruta)) continue;
+    if (!par.antes || !c.fuentes.borrados.contains(par.ruta) || t.datos.diff_por_archivo.contains(par.ruta) ||
+        c.grandes.contains(par.ruta))
+      continue;
     auto& d = t.datos.diff_por_archivo[par.ruta];
     // Read as the patch of a deletion is: "-" plus "--..." looks like a header.
     for (auto l : texto_unicode::lineas(*par.antes))

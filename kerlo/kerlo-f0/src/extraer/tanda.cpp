@@ -567,15 +567,26 @@ void leer_imports(Contexto& c, TandaExt& t) {
     if (por_archivo[i]) t.datos.imports_por_archivo.emplace(leer[i], std::move(*por_archivo[i]));
 }
 
+// The entries of a list of forms per file, by file, in list order (a file
+// read by the Rust reader and by a front-end has two): looked up once per
+// file, so that a change of many files is not walked once per file.
+std::unordered_map<std::string_view, std::vector<const FormasPorArchivo*>> por_archivo(
+    const std::vector<FormasPorArchivo>& formas) {
+  std::unordered_map<std::string_view, std::vector<const FormasPorArchivo*>> out;
+  for (const auto& f : formas) out[f.archivo].push_back(&f);
+  return out;
+}
+
 // Signatures of front-end functions that only grew.
 void marcar_aditivas(const Contexto& c, TandaExt& t) {
   if (c.detecciones.empty() || t.datos.formas_antes.empty()) return;
+  const auto despues_de = por_archivo(t.datos.formas_despues);
   for (const auto& antes : t.datos.formas_antes) {
     const Lengua* lengua = lengua_de(c.detecciones, antes.archivo);
     if (!lengua) continue;
-    auto despues = std::find_if(t.datos.formas_despues.begin(), t.datos.formas_despues.end(),
-                                [&](const FormasPorArchivo& d) { return d.archivo == antes.archivo; });
-    if (despues == t.datos.formas_despues.end()) continue;
+    const auto encontrado = despues_de.find(antes.archivo);
+    if (encontrado == despues_de.end()) continue;
+    const FormasPorArchivo* despues = encontrado->second.front();
     for (const auto& f : antes.formas) {
       if (f.tipo != TipoUnidad::Fn) continue;
       auto g = std::find_if(despues->formas.begin(), despues->formas.end(),
@@ -590,12 +601,13 @@ void marcar_aditivas(const Contexto& c, TandaExt& t) {
 // to read. A Rust file that parsed before and no longer does is one too.
 void marcar_agujeros(const Contexto& c, TandaExt& t) {
   std::set<std::string> perdieron;
+  const auto despues_de = por_archivo(t.datos.formas_despues);
   for (const auto& antes : t.datos.formas_antes) {
     if (antes.formas.empty()) continue;
     std::unordered_set<std::string_view> despues;
-    for (const auto& d : t.datos.formas_despues)
-      if (d.archivo == antes.archivo)
-        for (const auto& f : d.formas) despues.insert(f.nombre);
+    if (const auto d = despues_de.find(antes.archivo); d != despues_de.end())
+      for (const FormasPorArchivo* de : d->second)
+        for (const auto& f : de->formas) despues.insert(f.nombre);
     bool tomado = despues.empty();
     for (const auto& f : antes.formas)
       if (!despues.contains(f.nombre)) tomado = true;

@@ -1,11 +1,10 @@
 // The engine's threads follow the CPU mask the process was given (taskset),
 // not the machine's core count.
 #include <gtest/gtest.h>
-#include <sched.h>
+#include <pruebas/mascara.hpp>
 
 #include <cstddef>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,16 +19,6 @@ namespace sx = kerlo_f0::extraer::sintaxis;
 
 namespace {
 
-std::vector<int> cpus_de_la_mascara() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  std::vector<int> out;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) out.push_back(c);
-  return out;
-}
-
 struct Visto {
   std::size_t lectura = 0, lector = 0, obreros = 0;
   std::size_t formas = 0;
@@ -39,11 +28,7 @@ struct Visto {
 // many Rust texts and the workers the process has started by its end.
 Visto con_mascara(const std::vector<int>& cpus) {
   Visto v;
-  std::thread([&] {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int c : cpus) CPU_SET(c, &set);
-    ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+  pruebas::en_hilo_con_cpus(cpus, [&] {
     v.lectura = hilos_de_lectura();
     v.lector = sx::hilos_del_lector();
     std::vector<BlobAntesDespues> pares;
@@ -51,14 +36,14 @@ Visto con_mascara(const std::vector<int>& cpus) {
       pares.push_back({fmt::format("src/m{}.rs", i), std::nullopt, fmt::format("pub fn f{}() -> u32 {{ {} }}\n", i, i)});
     v.formas = sx::extraer_formas(pares).despues.size();
     v.obreros = Cuadrilla::del_proceso().hilos();
-  }).join();
+  });
   return v;
 }
 
 }  // namespace
 
 TEST(Nucleos, LosHilosDelMotorSiguenLaMascara) {
-  const std::vector<int> todas = cpus_de_la_mascara();
+  const std::vector<int> todas = pruebas::cpus_de_la_mascara();
   ASSERT_FALSE(todas.empty());
   // One CPU: every read runs on the caller's thread, no worker is started.
   const Visto uno = con_mascara({todas[0]});

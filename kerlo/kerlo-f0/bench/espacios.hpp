@@ -12,6 +12,9 @@
 //   commit removes public functions its modules import relatively.
 //   "dart": a generated Dart package whose consumers reach the core through
 //   barrels; the judged commit removes and reshapes public functions.
+//   "mil": a core crate of 1,000 files and a crate that calls into each of
+//   them; the judged commit removes one called public function from every
+//   core file, so a thousand files have an owner to find.
 //
 //   banco::Espacio e = banco::crear_espacio("debian");  // sets HOME and git's identity
 //   ... judge HEAD in e.raiz ...
@@ -257,6 +260,38 @@ inline void cambiar_dart(const fs::path& raiz) {
   }
 }
 
+// The core of 1,000 files (n{j}_0 and n{j}_1 in each) and the crate "c01"
+// whose file m{j}.rs calls nucleo::n{j}_0.
+inline void mil(const fs::path& raiz) {
+  std::string lib, usos;
+  for (int j = 0; j < 1000; ++j) {
+    std::string s;
+    for (int k = 0; k < 2; ++k)
+      s += fmt::format("pub fn n{}_{}(x: u32) -> u32 {{\n    x.wrapping_mul({})\n}}\n\n", j, k, k + 3);
+    escribir(raiz / "crates/nucleo/src" / fmt::format("n{}.rs", j), s);
+    lib += fmt::format("pub mod n{};\npub use n{}::*;\n", j, j);
+    escribir(raiz / "crates/c01/src" / fmt::format("m{}.rs", j),
+             fmt::format("pub fn f{0}(x: u32) -> u32 {{\n    nucleo::n{0}_0(x) + 1\n}}\n", j));
+    usos += fmt::format("pub mod m{};\n", j);
+  }
+  escribir(raiz / "crates/nucleo/src/lib.rs", lib);
+  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
+  escribir(raiz / "crates/c01/src/lib.rs", usos);
+  escribir(raiz / "crates/c01/Cargo.toml", fmt::format(fmt::runtime(CARGO_CRATE), "c01"));
+  escribir(raiz / "Cargo.toml", "[workspace]\nmembers = [\"crates/nucleo\", \"crates/c01\"]\n");
+}
+
+// n{j}_0 removed from every core file.
+inline void cambiar_mil(const fs::path& raiz) {
+  for (int j = 0; j < 1000; ++j) {
+    const fs::path p = raiz / "crates/nucleo/src" / fmt::format("n{}.rs", j);
+    std::string s = leer(p);
+    const size_t b = s.find("}\n\n");
+    s.erase(0, b + 3);
+    escribir(p, s);
+  }
+}
+
 struct Espacio {
   fs::path base;  // the temporary directory: HOME, git's configuration, the workspace
   fs::path raiz;  // the workspace's repository, HEAD the judged change
@@ -283,13 +318,14 @@ Espacio crear_espacio_con(Generar generar, Cambiar cambiar, const std::string& m
   return e;
 }
 
-// `modo` "debian", "python", "dart", or anything else for the generated workspace.
+// `modo` "debian", "python", "dart", "mil", or anything else for the generated workspace.
 inline Espacio crear_espacio(std::string_view modo) {
   using Paso = void (*)(const fs::path&);
   Paso base = [](const fs::path& raiz) { generar(raiz); }, cambio = cambiar_generado;
   if (modo == "debian") base = debian, cambio = cambiar_debian;
   else if (modo == "python") base = python, cambio = cambiar_python;
   else if (modo == "dart") base = dart, cambio = cambiar_dart;
+  else if (modo == "mil") base = mil, cambio = cambiar_mil;
   return crear_espacio_con(base, cambio, "quita y reforma el núcleo");
 }
 

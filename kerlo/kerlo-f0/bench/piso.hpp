@@ -2,7 +2,8 @@
 // The floor a verdict is measured against: what it cannot avoid doing. The
 // git commands it must run (show, diff-tree, cat-file of the changed blobs at
 // both sides and of the files it reads at the parent, grep of the queried
-// names at the parent) plus a bare tree-sitter parse of every text it reads,
+// names at the parent, one walk of the history at the parent for the last
+// authors of the files with owners) plus a bare tree-sitter parse of every text it reads,
 // on as many threads as the Rust reader uses, each text with its language's
 // grammar.
 //
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <sistema/nucleos.hpp>
 #include <tree_sitter/api.h>
 
 #include "kerlo_f0/detectar/detectar.hpp"
@@ -48,7 +50,7 @@ inline double mediana(std::vector<double> v) {
 }
 
 // The threads the floor parses on: those of the Rust reader.
-inline size_t hilos_del_piso() { return std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency())); }
+inline size_t hilos_del_piso() { return std::min<size_t>(8, sistema::nucleos()); }
 
 // The grammar the verdict reads a path with, or null for a path it does not parse.
 inline const TSLanguage* gramatica_de(std::string_view ruta) {
@@ -112,6 +114,7 @@ struct Lectura {
   std::vector<Texto> textos;         // the texts of `pedidos` that exist and are parsed
   std::vector<std::string> nombres;  // the queried names
   std::vector<std::vector<std::string>> greps;  // git arguments of each grep
+  std::vector<std::string> con_autor;  // files whose last author the verdict looks up
   size_t cambiados = 0;
   size_t de_caller = 0;  // caller files read at the parent
   size_t lineas_caller = 0;
@@ -172,6 +175,7 @@ inline Lectura lo_que_lee(const kerlo_f0::extraer::git::GitCliente& git, const s
     for (size_t i = 0; i < blobs->size() && i < rutas.size(); ++i)
       if (const auto* g = gramatica_de(rutas[i]); g && (*blobs)[i]) l.textos.push_back({g, *(*blobs)[i]});
   for (const auto& [n, ls] : ext.datos.callers_por_nombre) l.lineas_caller += ls.size();
+  for (const auto& [a, autor] : ext.datos.ultimo_autor_por_archivo) l.con_autor.push_back(a);
   return l;
 }
 
@@ -198,6 +202,11 @@ inline Piso medir_piso(const kerlo_f0::extraer::git::GitCliente& git, const std:
   p.git += git_ms(git, {"diff-tree", "-r", "-M", "--name-status", "--no-commit-id", padre, sha});
   p.git += git_ms(git, {"cat-file", "--batch"}, lotes);
   for (const auto& g : l.greps) p.git += git_ms(git, g);
+  if (!l.con_autor.empty()) {
+    std::vector<std::string> recorrido = {"log", "--format=%an <%ae>", padre, "--"};
+    recorrido.insert(recorrido.end(), l.con_autor.begin(), l.con_autor.end());
+    p.git += git_ms(git, recorrido);
+  }
   p.parse = parsear(todos, hilos_del_piso());
   return p;
 }

@@ -1,11 +1,12 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "debian" (the same arrangement over Debian's
-// packaged Rust crate sources), "python" (Debian's flask sources) and "dart"
-// (a generated package with barrels). The floor is that of piso.hpp. Each
+// packaged Rust crate sources), "python" (Debian's flask sources), "dart"
+// (a generated package with barrels) and "mil" (a change of 1,000 files,
+// each losing a public function another file calls). The floor is that of piso.hpp. Each
 // round prints the verdict, its floor and their ratio; the last line gives
 // the medians. --conservar keeps the workspace and prints its path, to
 // profile the verdict alone (kerlo_f0_bench_veredicto HEAD in it).

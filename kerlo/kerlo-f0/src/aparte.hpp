@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include <sistema/nucleos.hpp>
+
 #include "cuadrilla.hpp"
 
 namespace kerlo_f0 {
@@ -148,11 +150,9 @@ bool en_otros_hilos(std::size_t n, std::size_t hilos, F&& f) {
   return detalle::ronda(n, std::min(std::max<std::size_t>(hilos, 1), n), false, f);
 }
 
-// Threads for reading many texts at once: the available parallelism, at
-// most 8; 4 when unknown.
-inline std::size_t hilos_de_lectura() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 4 : std::min<std::size_t>(8, n);
-}
+// Threads for reading many texts at once: the cores this process may run
+// on (its CPU mask, so a process started under taskset keeps to its share),
+// at most 8.
+inline std::size_t hilos_de_lectura() { return std::min<std::size_t>(8, sistema::nucleos()); }
 
 }  // namespace kerlo_f0

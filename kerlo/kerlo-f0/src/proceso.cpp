@@ -479,12 +479,14 @@ std::expected<void, std::string> Hijo::llenar() {
   }
 }
 
-std::expected<std::string, std::string> Hijo::leer_linea() {
+std::expected<std::string, std::string> Hijo::leer_linea() { return leer_hasta('\n'); }
+
+std::expected<std::string, std::string> Hijo::leer_hasta(char hasta) {
   std::string linea;
   for (;;) {
     const char* ini = buf_salida_.data() + ini_;
     const char* fin = buf_salida_.data() + fin_;
-    const char* nl = std::find(ini, fin, '\n');
+    const char* nl = std::find(ini, fin, hasta);
     if (nl != fin) {
       linea.append(ini, nl + 1);
       ini_ += static_cast<size_t>(nl + 1 - ini);

@@ -14,6 +14,7 @@
 #include "apoyo/repo_temporal.hpp"
 #include "extraer/tanda_interno.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
+#include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/toolchain.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include <kerlo_lengua/dart.hpp>
@@ -155,6 +156,33 @@ TEST(ExtraerTanda, SinLenguasDetectadas) {
   // f's only caller line is its own definition, inside the change: no owner.
   EXPECT_TRUE(t->datos.ultimo_autor_por_archivo.empty());
   EXPECT_EQ(t->datos.formas_antes.size(), 1u);
+}
+
+TEST(ExtraerTanda, UnTextoSobreElLimiteDelLectorNoEntraEnElDiff) {
+  // Each file loses a test. A text over the reader's limit, before or after,
+  // is left out of the patch: no entry, no lines, no test names.
+  RepoTemporal repo;
+  const std::string relleno = "// " + std::string(extraer::sintaxis::LIMITE_BYTES, 'x') + "\n";
+  const std::string test_t = "#[test]\nfn t() {}\n";
+  const std::string test_u = "#[test]\nfn u() {}\n";
+  repo.escribir("chico.rs", test_u + test_t);
+  repo.escribir("grande.rs", test_t + test_u + relleno);
+  repo.escribir("crece.rs", test_t + test_u);
+  repo.commit("primero");
+  repo.escribir("chico.rs", test_u);
+  repo.escribir("grande.rs", test_u + relleno);
+  repo.escribir("crece.rs", test_u + relleno);
+  const std::string c = repo.commit("segundo");
+  git::GitCliente git{repo.raiz_texto()};
+  auto t = extraer_tanda(git, c);
+  ASSERT_TRUE(t.has_value()) << t.error();
+  EXPECT_EQ(t->datos.evento.archivos, (std::vector<std::string>{"chico.rs", "crece.rs", "grande.rs"}));
+  std::vector<std::string> en_el_diff;
+  for (const auto& [ruta, d] : t->datos.diff_por_archivo) en_el_diff.push_back(ruta);
+  EXPECT_EQ(en_el_diff, std::vector<std::string>{"chico.rs"});
+  EXPECT_EQ(t->datos.diff_por_archivo.at("chico.rs").tests_quitados, std::set<std::string>{"t"});
+  // The reader skipped the same texts: grande.rs both sides, crece.rs after.
+  EXPECT_EQ(t->cobertura.omitidos, 3u);
 }
 
 class Python : public ::testing::Test {

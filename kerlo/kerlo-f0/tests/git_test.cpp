@@ -590,8 +590,8 @@ TEST(GitFalso, LineasDeOrdenExactas) {
        {con_pre({"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e",
                  "b c", "r1"})}},
       {"ultimo_autor_de", [&] { return !git.ultimo_autor_de("r1", "d/my x.rs").has_value(); },
-       {con_pre({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", "r1", "--",
-                 "d/my x.rs"})}},
+       {con_pre({"log", "-1", "--no-show-signature", "--no-follow", "--encoding=UTF-8", "--format=%an <%ae>", "r1",
+                 "--", "d/my x.rs"})}},
       {"revs_desde", [&] { return git.revs_desde(30).has_value(); },
        {con_pre({"rev-list", "--reverse", "--since=30 days ago", "HEAD"})}},
       {"revs_en", [&] { return git.revs_en("a..b").has_value(); },
@@ -1158,24 +1158,37 @@ TEST(GitCliente, CambiosDeUnSoloDiffTreeComoLosDosComandos) {
       {"merge", h.git, h.m},        {"odd names, binary, mode, rename", git, r1}, {"root with odd names", git, r0},
       {"nothing read changes", git, r2},
   };
+  // The patch read as diff_lineas reads its own.
+  auto diff_de = [](const Cambios& c) -> std::expected<MapaDiff, std::string> {
+    if (!c.parche) return std::unexpected(c.parche.error());
+    return diff_de_parche(*c.parche, EXTS);
+  };
   for (const auto& c : casos) {
     const auto juntos = c.git.cambios(c.commit, EXTS);
     const auto archivos = c.git.archivos_fuente(c.commit, EXTS);
     const auto diff = c.git.diff_lineas(c.commit, EXTS);
     ASSERT_TRUE(archivos.has_value() && diff.has_value()) << c.que;
     EXPECT_EQ(juntos.archivos, archivos) << c.que;
-    EXPECT_EQ(juntos.diff, diff) << c.que;
+    EXPECT_EQ(diff_de(juntos), diff) << c.que;
   }
   const auto r = git.cambios(r1, EXTS);
-  ASSERT_TRUE(r.archivos.has_value() && r.diff.has_value());
+  const auto r_diff = diff_de(r);
+  ASSERT_TRUE(r.archivos.has_value() && r_diff.has_value());
   EXPECT_EQ(r.archivos->renombres, (MapaRenombres{{"movido.rs", "mover.rs"}}));
-  EXPECT_EQ(r.diff->at("d/tab\there.rs").agregadas, std::vector<std::string>{"pub fn g() {}"});
-  EXPECT_TRUE(r.diff->contains("modo.rs"));
+  EXPECT_EQ(r_diff->at("d/tab\there.rs").agregadas, std::vector<std::string>{"pub fn g() {}"});
+  EXPECT_TRUE(r_diff->contains("modo.rs"));
+  // A file left out has no entry; the others read the same.
+  auto sin_uno = diff_de_parche(*r.parche, EXTS, {"d/tab\there.rs", "modo.rs"});
+  auto esperado = *r_diff;
+  esperado.erase("d/tab\there.rs");
+  esperado.erase("modo.rs");
+  EXPECT_EQ(sin_uno, esperado);
+  EXPECT_EQ(sin_uno.size() + 2, r_diff->size());
 
   {
     // One process for each.
     GitFalso falso(guion_que_cuenta());
-    for (const auto& c : casos) ASSERT_TRUE(c.git.cambios(c.commit, EXTS).diff.has_value()) << c.que;
+    for (const auto& c : casos) ASSERT_TRUE(c.git.cambios(c.commit, EXTS).parche.has_value()) << c.que;
     std::string una_vez;
     for (size_t i = 0; i < std::size(casos); ++i) una_vez += "diff-tree\n";
     EXPECT_EQ(pruebas::leer_archivo(falso.tmp.dir / "corridas"), una_vez);
@@ -1184,7 +1197,7 @@ TEST(GitCliente, CambiosDeUnSoloDiffTreeComoLosDosComandos) {
   // A failing commit gives each command's own error.
   const auto malo = git.cambios("no-existe", EXTS);
   EXPECT_EQ(malo.archivos, git.archivos_fuente("no-existe", EXTS));
-  EXPECT_EQ(malo.diff, git.diff_lineas("no-existe", EXTS));
+  EXPECT_EQ(diff_de(malo), git.diff_lineas("no-existe", EXTS));
   ASSERT_FALSE(malo.archivos.has_value());
   EXPECT_TRUE(malo.archivos.error().starts_with("git [\"diff-tree\", \"-z\", \"--no-commit-id\", \"--name-status\""))
       << malo.archivos.error();

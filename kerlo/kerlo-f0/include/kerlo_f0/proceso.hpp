@@ -131,6 +131,8 @@ class Hijo {
   // Reads up to and including the next "\n". At the end of the child's output
   // it returns what was read before it (possibly nothing).
   std::expected<std::string, std::string> leer_linea();
+  // The same up to and including the next `fin` byte (a NUL of "-z" output).
+  std::expected<std::string, std::string> leer_hasta(char fin);
   // Reads exactly n bytes; the end of the output before that is an error.
   std::expected<std::string, std::string> leer_exacto(size_t n);
   // Appends exactly n bytes to destino (for large contents without a copy).

@@ -17,6 +17,7 @@
 
 #include "aparte.hpp"
 #include "extraer/arbol_git.hpp"
+#include "extraer/autores_git.hpp"
 #include "extraer/entorno_git.hpp"
 #include "texto_unicode.hpp"
 
@@ -229,8 +230,6 @@ std::string ruta_de_bloque(std::span<const std::string_view> bloque) {
   return std::string(b.starts_with("b/") ? b.substr(2) : b);
 }
 
-bool es_cabecera_diff(std::string_view l) { return l.size() >= 11 && l.starts_with("diff --git "); }
-
 // Whether "^{commit}" written after the revision applies to all of it: not
 // after a ":" (a path or a message search would take it in), nor inside a
 // "{" left open ("@{", "^{/text").
@@ -290,6 +289,17 @@ std::expected<std::string, std::string> GitCliente::git_ok(
                                        tu::recortar(con_reemplazo(r->errores))));
   }
   return con_reemplazo(r->salida);
+}
+
+std::expected<proceso::Hijo, std::string> GitCliente::hijo(const std::vector<std::string>& args) const {
+  std::vector<std::string> con_ajustes = PREFIJO_CONFIG;
+  con_ajustes.insert(con_ajustes.end(), args.begin(), args.end());
+  proceso::OpcionesHijo opciones;
+  opciones.stderr_ = proceso::Stderr::Descartado;
+  opciones.entorno = entorno_hijo();
+  auto h = proceso::Hijo::lanzar(argv_git(raiz_repo, con_ajustes), opciones);
+  if (!h) return std::unexpected(fmt::format("git: {}", h.error()));
+  return h;
 }
 
 std::expected<GitCliente, std::string> GitCliente::detectar() {
@@ -427,33 +437,46 @@ ArchivosFuente archivos_de_estados(std::span<const std::string_view> piezas,
   return out;
 }
 
-// Added and removed lines per file of a patch, for the files matching
-// `extensiones`.
-MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones) {
-  const auto ls = tu::lineas(parche);
+// Where the first "diff --git " line at or after `desde` starts (a line
+// start), or the end of the patch.
+size_t inicio_de_bloque(std::string_view parche, size_t desde) {
+  constexpr std::string_view CABECERA = "diff --git ";
+  if (desde == 0 && parche.starts_with(CABECERA)) return 0;
+  const std::string_view buscada = "\ndiff --git ";
+  const size_t p = parche.find(buscada, desde == 0 ? 0 : desde - 1);
+  return p == std::string_view::npos ? parche.size() : p + 1;
+}
+
+}  // namespace
+
+MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones,
+                        const std::unordered_set<std::string>& omitir) {
   MapaDiff out;
-  size_t i = 0;
-  while (i < ls.size() && !es_cabecera_diff(ls[i])) ++i;  // nothing counts before a file
-  while (i < ls.size()) {
-    size_t j = i + 1;
-    while (j < ls.size() && !es_cabecera_diff(ls[j])) ++j;
-    const std::span<const std::string_view> bloque(ls.data() + i, j - i);
-    const std::string ruta = ruta_de_bloque(bloque);
-    if (coincide_extension(ruta, extensiones)) {
-      for (size_t k = 1; k < bloque.size(); ++k) {
-        const auto l = bloque[k];
-        if (l.starts_with("+++") || l.starts_with("---") || l.starts_with("@@")) continue;
-        auto& d = out[ruta];
-        if (!l.starts_with('+') && !l.starts_with('-')) continue;
-        std::string t = con_reemplazo(l.substr(1));
-        if (tu::es_blanco(t)) continue;
-        (l.starts_with('+') ? d.agregadas : d.quitadas).push_back(std::move(t));
-      }
-    }
+  // Nothing counts before a file. Each block's path is read from its lines
+  // before the first hunk; only a block that is kept is split whole.
+  size_t i = inicio_de_bloque(parche, 0);
+  while (i < parche.size()) {
+    const size_t j = inicio_de_bloque(parche, i + 1);
+    const std::string_view texto = parche.substr(i, j - i);
+    const size_t hunk = texto.find("\n@@");
+    const std::string ruta = ruta_de_bloque(tu::lineas(texto.substr(0, hunk == std::string_view::npos ? texto.size() : hunk + 1)));
     i = j;
+    if (!coincide_extension(ruta, extensiones) || omitir.contains(ruta)) continue;
+    const auto bloque = tu::lineas(texto);
+    for (size_t k = 1; k < bloque.size(); ++k) {
+      const auto l = bloque[k];
+      if (l.starts_with("+++") || l.starts_with("---") || l.starts_with("@@")) continue;
+      auto& d = out[ruta];
+      if (!l.starts_with('+') && !l.starts_with('-')) continue;
+      std::string t = con_reemplazo(l.substr(1));
+      if (tu::es_blanco(t)) continue;
+      (l.starts_with('+') ? d.agregadas : d.quitadas).push_back(std::move(t));
+    }
   }
   return out;
 }
+
+namespace {
 
 // "--patch-with-raw -z" output: raw entries (":modes ids STATUS", then one
 // or two paths, each NUL-terminated), a NUL, then the patch as -p prints it.
@@ -491,6 +514,22 @@ std::optional<std::pair<std::vector<std::string_view>, std::string_view>> partir
 
 }  // namespace
 
+namespace {
+
+// The patch diff_lineas reads, as raw bytes.
+std::expected<std::string, std::string> parche_de(const GitCliente& g, std::string_view commit) {
+  // --text: a source file stays text whatever .gitattributes says (no
+  // "Binary files differ" in place of its lines). Raw bytes: names are kept
+  // as they are, the changed lines become text. No diff or text-conversion
+  // program the repository names (its driver names are open-ended, so only
+  // the switches can say it).
+  return salida_cruda(g, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
+                          "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
+                          std::string(commit)});
+}
+
+}  // namespace
+
 std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
     std::string_view commit, std::span<const std::string> extensiones) const {
   // --root: a root commit lists its files as added; first parent: a merge
@@ -509,9 +548,9 @@ Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string
                                 std::string(commit)});
   if (r)
     if (auto partes = partir_crudo_y_parche(*r))
-      return Cambios{archivos_de_estados(partes->first, extensiones), diff_de_parche(partes->second, extensiones)};
+      return Cambios{archivos_de_estados(partes->first, extensiones), std::string(partes->second)};
   // Asked again one by one, so that an error names its own command.
-  return Cambios{archivos_fuente(commit, extensiones), diff_lineas(commit, extensiones)};
+  return Cambios{archivos_fuente(commit, extensiones), parche_de(*this, commit)};
 }
 
 namespace {
@@ -700,8 +739,11 @@ std::string error_de_lector(const GitCliente& g, std::string error) {
   const std::string salida = con_reemplazo(ajustes->salida);
   for (const auto& linea : tu::lineas(salida)) {
     const auto blanco = linea.find(' ');
-    if (blanco != std::string_view::npos && tu::recortar(linea.substr(blanco + 1)) != "false")
-      return fmt::format(ERROR_PARCIAL, error);
+    if (blanco == std::string_view::npos) continue;
+    const std::string_view clave = linea.substr(0, blanco);
+    const bool promesa = clave == "extensions.partialclone" ||
+                         (clave.starts_with("remote.") && clave.ends_with(".promisor") && clave.size() > 16);
+    if (promesa && tu::recortar(linea.substr(blanco + 1)) != "false") return fmt::format(ERROR_PARCIAL, error);
   }
   return error;
 }
@@ -885,14 +927,7 @@ std::expected<void, std::string> LectorObjetos::cerrar() {
 
 std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
     std::string_view commit, std::span<const std::string> extensiones) const {
-  // --text: a source file stays text whatever .gitattributes says (no
-  // "Binary files differ" in place of its lines). Raw bytes: names are kept
-  // as they are, the changed lines become text. No diff or text-conversion
-  // program the repository names (its driver names are open-ended, so only
-  // the switches can say it).
-  auto r = salida_cruda(*this, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
-                                "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
-                                std::string(commit)});
+  auto r = parche_de(*this, commit);
   if (!r) return std::unexpected(r.error());
   return diff_de_parche(*r, extensiones);
 }
@@ -969,8 +1004,9 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
 std::optional<std::string> GitCliente::ultimo_autor_de(std::string_view revision,
                                                        std::string_view ruta) const {
   if (revision.empty()) return std::nullopt;
-  auto r = git_ok({"log", "-1", "--no-show-signature", "--encoding=UTF-8", "--format=%an <%ae>", std::string(revision),
-                   "--", std::string(ruta)});
+  // --no-follow: a user's log.follow would follow renames for one path.
+  auto r = git_ok({"log", "-1", "--no-show-signature", "--no-follow", "--encoding=UTF-8", "--format=%an <%ae>",
+                   std::string(revision), "--", std::string(ruta)});
   if (!r) return std::nullopt;
   const auto t = tu::recortar(*r);
   if (t.empty()) return std::nullopt;
@@ -981,9 +1017,18 @@ std::vector<std::optional<std::string>> GitCliente::ultimos_autores_de(std::stri
                                                                        std::span<const std::string> rutas,
                                                                        size_t a_la_vez) const {
   std::vector<std::optional<std::string>> autores(rutas.size());
+  std::vector<size_t> sueltas;
+  auto del_recorrido = autores_en_un_recorrido(*this, revision, rutas);
+  for (size_t i = 0; i < rutas.size(); ++i) {
+    if (del_recorrido[i])
+      autores[i] = std::move(*del_recorrido[i]);
+    else
+      sueltas.push_back(i);
+  }
   // Each lookup is one short process that mostly waits on git: several run
   // at once.
-  en_paralelo(rutas.size(), a_la_vez, [&](size_t i) { autores[i] = ultimo_autor_de(revision, rutas[i]); });
+  en_paralelo(sueltas.size(), a_la_vez,
+              [&](size_t k) { autores[sueltas[k]] = ultimo_autor_de(revision, rutas[sueltas[k]]); });
   return autores;
 }
 

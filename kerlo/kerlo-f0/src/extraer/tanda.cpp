@@ -195,6 +195,8 @@ struct Contexto {
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
   // The patch, read with the changed files; its error is told after theirs.
   std::expected<git::MapaDiff, std::string> diff{};
+  // Files with a text over the reader's limit, left out of the patch.
+  std::unordered_set<std::string> grandes{};
   // The Dart barrels the re-exports ask for, searched beside the callers.
   Aparte<std::set<std::string>> barriles{};
 
@@ -225,13 +227,22 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
   c.detecciones = std::move(detecciones);
   c.extensiones = std::move(extensiones);
-  c.diff = std::move(cambios.diff);
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
   auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
   if (!pares) return std::unexpected(pares.error());
   c.pares = std::move(*pares);
+  // A text over the reader's limit is not read: its patch is not split
+  // into lines either.
+  for (const auto& par : c.pares)
+    if ((par.antes && par.antes->size() > sintaxis::LIMITE_BYTES) ||
+        (par.despues && par.despues->size() > sintaxis::LIMITE_BYTES))
+      c.grandes.insert(par.ruta);
+  if (cambios.parche)
+    c.diff = git::diff_de_parche(*cambios.parche, c.extensiones, c.grandes);
+  else
+    c.diff = std::unexpected(std::move(cambios.parche).error());
   c.lectura = c.meta.padre.empty() ? std::string(ARBOL_VACIO) : c.meta.padre;
   c.rutas_del_cambio.insert(c.archivos().begin(), c.archivos().end());
   for (const auto& [nueva, vieja] : c.fuentes.renombres) c.rutas_del_cambio.insert(vieja);
@@ -357,7 +368,9 @@ std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
   // A file moved to a path that is not read has no patch of its own: its
   // lines are all removed, as in a deletion.
   for (const auto& par : c.pares) {
-    if (!par.antes || !c.fuentes.borrados.contains(par.ruta) || t.datos.diff_por_archivo.contains(par.ruta)) continue;
+    if (!par.antes || !c.fuentes.borrados.contains(par.ruta) || t.datos.diff_por_archivo.contains(par.ruta) ||
+        c.grandes.contains(par.ruta))
+      continue;
     auto& d = t.datos.diff_por_archivo[par.ruta];
     // Read as the patch of a deletion is: "-" plus "--..." looks like a header.
     for (auto l : texto_unicode::lineas(*par.antes))
@@ -554,15 +567,26 @@ void leer_imports(Contexto& c, TandaExt& t) {
     if (por_archivo[i]) t.datos.imports_por_archivo.emplace(leer[i], std::move(*por_archivo[i]));
 }
 
+// The entries of a list of forms per file, by file, in list order (a file
+// read by the Rust reader and by a front-end has two): looked up once per
+// file, so that a change of many files is not walked once per file.
+std::unordered_map<std::string_view, std::vector<const FormasPorArchivo*>> por_archivo(
+    const std::vector<FormasPorArchivo>& formas) {
+  std::unordered_map<std::string_view, std::vector<const FormasPorArchivo*>> out;
+  for (const auto& f : formas) out[f.archivo].push_back(&f);
+  return out;
+}
+
 // Signatures of front-end functions that only grew.
 void marcar_aditivas(const Contexto& c, TandaExt& t) {
   if (c.detecciones.empty() || t.datos.formas_antes.empty()) return;
+  const auto despues_de = por_archivo(t.datos.formas_despues);
   for (const auto& antes : t.datos.formas_antes) {
     const Lengua* lengua = lengua_de(c.detecciones, antes.archivo);
     if (!lengua) continue;
-    auto despues = std::find_if(t.datos.formas_despues.begin(), t.datos.formas_despues.end(),
-                                [&](const FormasPorArchivo& d) { return d.archivo == antes.archivo; });
-    if (despues == t.datos.formas_despues.end()) continue;
+    const auto encontrado = despues_de.find(antes.archivo);
+    if (encontrado == despues_de.end()) continue;
+    const FormasPorArchivo* despues = encontrado->second.front();
     for (const auto& f : antes.formas) {
       if (f.tipo != TipoUnidad::Fn) continue;
       auto g = std::find_if(despues->formas.begin(), despues->formas.end(),
@@ -577,12 +601,13 @@ void marcar_aditivas(const Contexto& c, TandaExt& t) {
 // to read. A Rust file that parsed before and no longer does is one too.
 void marcar_agujeros(const Contexto& c, TandaExt& t) {
   std::set<std::string> perdieron;
+  const auto despues_de = por_archivo(t.datos.formas_despues);
   for (const auto& antes : t.datos.formas_antes) {
     if (antes.formas.empty()) continue;
     std::unordered_set<std::string_view> despues;
-    for (const auto& d : t.datos.formas_despues)
-      if (d.archivo == antes.archivo)
-        for (const auto& f : d.formas) despues.insert(f.nombre);
+    if (const auto d = despues_de.find(antes.archivo); d != despues_de.end())
+      for (const FormasPorArchivo* de : d->second)
+        for (const auto& f : de->formas) despues.insert(f.nombre);
     bool tomado = despues.empty();
     for (const auto& f : antes.formas)
       if (!despues.contains(f.nombre)) tomado = true;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kerlo_f0/detectar/tanda_datos.hpp"  // DiffLineas
@@ -53,11 +54,19 @@ struct ArchivosFuente {
   bool operator==(const ArchivosFuente&) const = default;
 };
 
-// What archivos_fuente and diff_lineas answer for one commit.
+// What archivos_fuente answers for one commit, and the patch that
+// diff_lineas reads (through diff_de_parche): kept whole, so that a file
+// can be left out before its lines are split.
 struct Cambios {
   std::expected<ArchivosFuente, std::string> archivos;
-  std::expected<MapaDiff, std::string> diff;
+  std::expected<std::string, std::string> parche;
 };
+
+// The added and removed lines per file of a patch as diff_lineas reads it,
+// for the files matching `extensiones` and not in `omitir`; the blocks of the
+// files left out are never split into lines.
+MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones,
+                        const std::unordered_set<std::string>& omitir = {});
 
 // How many last-author lookups run at once.
 inline constexpr size_t AUTORES_A_LA_VEZ = 8;
@@ -165,7 +174,7 @@ struct GitCliente {
   std::expected<std::vector<std::optional<std::string>>, std::string> cat_file_batch(
       std::span<const std::string> pedidos, bool solo_blobs = false) const;
 
-  // archivos_fuente and diff_lineas of the commit from one diff-tree that
+  // archivos_fuente and the patch of diff_lineas from one diff-tree that
   // prints both; when that one fails, each is asked on its own, so an error
   // is the one its own command gives.
   Cambios cambios(std::string_view commit, std::span<const std::string> extensiones) const;
@@ -183,10 +192,12 @@ struct GitCliente {
                                                   std::span<const std::string> nombres) const;
 
   // "name <mail>" of the last commit touching the path; absent on any failure.
+  // A user's log.follow cannot make it follow renames.
   std::optional<std::string> ultimo_autor_de(std::string_view revision,
                                              std::string_view ruta) const;
-  // ultimo_autor_de of each path, in the order given: one process per path,
-  // at most `a_la_vez` of them running at once.
+  // ultimo_autor_de of each path, in the order given, from one walk of the
+  // history for all of them (autores_git.hpp); a path the walk cannot settle
+  // is looked up on its own, at most `a_la_vez` such lookups running at once.
   std::vector<std::optional<std::string>> ultimos_autores_de(std::string_view revision,
                                                              std::span<const std::string> rutas,
                                                              size_t a_la_vez = AUTORES_A_LA_VEZ) const;
@@ -206,6 +217,10 @@ struct GitCliente {
   // Standard output as text on success, else "git {}: {}" with the argument
   // list and the trimmed standard error.
   std::expected<std::string, std::string> git_ok(const std::vector<std::string>& args) const;
+  // A long-lived child with these arguments, started as the commands above
+  // are: piped standard input and output, standard error discarded.
+  // Error: "git: {}" when it cannot start.
+  std::expected<proceso::Hijo, std::string> hijo(const std::vector<std::string>& args) const;
 };
 
 // True when `nombre` occurs in `texto` with no identifier byte (ASCII letter,

@@ -58,11 +58,7 @@ R serie(std::span<const BlobAntesDespues> archivos, std::size_t desde, std::size
 
 }  // namespace
 
-std::size_t hilos_del_lector() {
-  unsigned n = std::thread::hardware_concurrency();
-  if (n == 0) return 4;
-  return std::min<std::size_t>(8, n);
-}
+std::size_t hilos_del_lector() { return hilos_de_lectura(); }
 
 void fusionar(ResultadoFormas& total, ResultadoFormas&& parte) {
   anexar(total.antes, std::move(parte.antes));

@@ -16,7 +16,7 @@ namespace kerlo_f0::extraer::sintaxis {
 inline constexpr std::string_view PANICO_HILO = "sintaxis: el hilo lector de rust no debe fallar";
 inline constexpr std::string_view PANICO_INICIO = "sintaxis: no se pudo iniciar un hilo lector de rust";
 
-// Workers for a run: the available parallelism, at most 8; 4 when unknown.
+// Workers for a run: those of every read of many texts (hilos_de_lectura).
 std::size_t hilos_del_lector();
 
 void fusionar(ResultadoFormas& total, ResultadoFormas&& parte);

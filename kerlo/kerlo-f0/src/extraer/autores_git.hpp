@@ -1,0 +1,45 @@
+#pragma once
+// The last authors of many files at one revision from a single walk of the
+// history, each exactly as GitCliente::ultimo_autor_de ("git log -1 REV --
+// path", one process per file) gives it.
+//
+// That lookup follows git's default history simplification for its one
+// path: from the revision, a commit holding the path's content of one of its
+// parents (TREESAME) is passed over for the first such parent, its other
+// parents dropped; the first commit that differs from every parent is the
+// answer, and a root commit answers when it holds the path. Asked for all
+// paths at once, git would simplify for their union, which at a merge can
+// follow another parent. So here git lists the history once (a plain "git
+// log", newest first), one "git diff-tree --stdin" child tells which of the
+// paths each commit changes against each of its parents, and every path
+// follows its own chain.
+//
+//   auto r = autores_en_un_recorrido(git, padre, rutas);
+//   // r[i]: the answer for rutas[i] (an author, or none), or absent when the
+//   // walk could not settle it: then ask ultimo_autor_de for that path.
+//
+// Left unsettled: every path when the revision is not a full commit id (the
+// empty revision answers none for all, as the lookup does without git), a
+// path git would not take as itself (pattern characters, magic, parts it
+// normalises), paths still walking after TOPE_COMMITS_RECORRIDO commits, and
+// whatever the walk meets that it cannot read.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kerlo_f0/extraer/git.hpp"
+
+namespace kerlo_f0::extraer::git {
+
+// Commits compared at most: a path last changed further back is left to its
+// own lookup, which git may answer faster from its commit-graph filters.
+inline constexpr size_t TOPE_COMMITS_RECORRIDO = 4096;
+
+std::vector<std::optional<std::optional<std::string>>> autores_en_un_recorrido(const GitCliente& git,
+                                                                              std::string_view revision,
+                                                                              std::span<const std::string> rutas);
+
+}  // namespace kerlo_f0::extraer::git

@@ -9,9 +9,12 @@
 // program's start counts the process's start and finding the repository.
 // "2450" is a generated workspace of the frame benchmark's large graph's
 // shape (espacio_2450.hpp), not among the default ones.
+// With --base, an older build of the program is started too in every round,
+// beside this one (each going first in every other round), so that both
+// meet the same load.
 // Needs a display.
 //
-//   kerlo_app_tessuri_bench_arranque [generado|debian|2450|ambos] [--vueltas N]
+//   kerlo_app_tessuri_bench_arranque [generado|debian|2450|ambos] [--vueltas N] [--base PROGRAMA]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,7 @@ struct Cifras {
   uint64_t veredicto_nuevo = 0;
   uint64_t veredicto_nuevo_pared = 0;
   uint64_t arranque = 0;
+  uint64_t arranque_base = 0;  // with --base
 };
 
 struct VeredictoNuevo {
@@ -80,13 +84,39 @@ std::optional<VeredictoNuevo> veredicto_en_proceso_nuevo(const fs::path& raiz) {
   return VeredictoNuevo{j["ms"].get<uint64_t>(), t1 - t0};
 }
 
+struct Arranque {
+  uint64_t ms = 0;      // spawn to "primer-present"
+  std::string errores;  // the program's standard error
+};
+
+// The program (this build's, or `programa`) on the workspace, up to its
+// first present; then closed.
+std::optional<Arranque> arrancar(const banco::Espacio& espacio, std::optional<fs::path> programa) {
+  const uint64_t t0 = tessuri_ui::eventloop::epoch_ms();
+  pruebas::Programa p = pruebas::Programa::lanzar(espacio.raiz, {}, espacio.base / "home", {}, programa);
+  if (!p.esperar_linea("primer-present", std::chrono::minutes(5))) {
+    fmt::print(stderr, "sin primer-present:\n{}\n", p.errores());
+    return std::nullopt;
+  }
+  Arranque a{0, p.errores()};
+  a.ms = hito(a.errores, "primer-present") - t0;
+  p.cerrar();
+  p.esperar_salida();
+  // Where the time went, as offsets from the spawn.
+  const uint64_t entrada = hito(a.errores, "run:entrada");
+  fmt::print("exec {} · ventana y renderer {} · init y primer cuadro {}", entrada - t0,
+             hito(a.errores, "resumed:renderer-listo") - entrada,
+             hito(a.errores, "primer-present") - hito(a.errores, "resumed:renderer-listo"));
+  return a;
+}
+
 // The verdict in this process and the program's start-up, one after the
 // other in every round, so both see the same warm caches.
-std::optional<Cifras> medir(const std::string& modo, int vueltas) {
+std::optional<Cifras> medir(const std::string& modo, int vueltas, std::optional<fs::path> base) {
   const banco::Espacio espacio = modo == "2450" ? banco::crear_espacio_2450() : banco::crear_espacio(modo);
   kerlo_f0::extraer::git::GitCliente git{espacio.raiz.string()};
   Cifras c{modo};
-  std::vector<uint64_t> veredictos, nuevos, nuevos_pared, arranques;
+  std::vector<uint64_t> veredictos, nuevos, nuevos_pared, arranques, arranques_base;
   std::string ultimos;
   for (int v = 0; v < vueltas; ++v) {
     auto r = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
@@ -105,23 +135,21 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
     nuevos.push_back(nuevo->ms);
     nuevos_pared.push_back(nuevo->pared);
 
-    const uint64_t t0 = tessuri_ui::eventloop::epoch_ms();
-    pruebas::Programa p = pruebas::Programa::lanzar(espacio.raiz, {}, espacio.base / "home");
-    if (!p.esperar_linea("primer-present", std::chrono::minutes(5))) {
-      fmt::print(stderr, "sin primer-present:\n{}\n", p.errores());
-      return std::nullopt;
+    fmt::print("vuelta {}: veredicto {} ms (proceso nuevo {}, {} de pared)", v + 1, veredictos.back(), nuevos.back(),
+               nuevos_pared.back());
+    // A start right after another program's window closed is slower: with
+    // --base the two take turns at going first.
+    const bool base_primero = base && v % 2 == 1;
+    for (int k = 0; k < (base ? 2 : 1); ++k) {
+      const bool es_base = (k == 0) == base_primero;
+      fmt::print(" · {} (", es_base ? "base" : "arranque");
+      const auto a = arrancar(espacio, es_base ? base : std::nullopt);
+      if (!a) return std::nullopt;
+      (es_base ? arranques_base : arranques).push_back(a->ms);
+      fmt::print(") {} ms", a->ms);
+      if (!es_base) ultimos = a->errores;
     }
-    const std::string e = p.errores();
-    const uint64_t t1 = hito(e, "primer-present");
-    arranques.push_back(t1 - t0);
-    fmt::print(
-        "vuelta {}: veredicto {} ms (proceso nuevo {}, {} de pared) · arranque {} ms (exec {} · ventana y renderer {} · init y primer "
-        "cuadro {})\n",
-        v + 1, veredictos.back(), nuevos.back(), nuevos_pared.back(), t1 - t0, hito(e, "run:entrada") - t0,
-               hito(e, "resumed:renderer-listo") - hito(e, "run:entrada"), t1 - hito(e, "resumed:renderer-listo"));
-    ultimos = e;
-    p.cerrar();
-    p.esperar_salida();
+    fmt::print("\n");
   }
   // Where the time went: the runtime's milestones and the watchdog's note
   // on init, of the last round.
@@ -131,6 +159,7 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
   c.veredicto_nuevo = mediana(nuevos);
   c.veredicto_nuevo_pared = mediana(nuevos_pared);
   c.arranque = mediana(arranques);
+  if (base) c.arranque_base = mediana(arranques_base);
   return c;
 }
 
@@ -138,15 +167,18 @@ std::optional<Cifras> medir(const std::string& modo, int vueltas) {
 
 int main(int argc, char** argv) {
   int vueltas = 3;
+  std::optional<fs::path> base;
   std::vector<std::string> modos = {"generado", "debian"};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--vueltas" && i + 1 < argc)
       vueltas = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--base" && i + 1 < argc)
+      base = fs::absolute(argv[++i]);
     else if (a == "generado" || a == "debian" || a == "2450")
       modos = {a};
     else if (a != "ambos") {
-      fmt::print(stderr, "uso: {} [generado|debian|2450|ambos] [--vueltas N]\n", argv[0]);
+      fmt::print(stderr, "uso: {} [generado|debian|2450|ambos] [--vueltas N] [--base PROGRAMA]\n", argv[0]);
       return 2;
     }
   }
@@ -156,7 +188,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Cifras> cifras;
   for (const auto& m : modos) {
-    auto c = medir(m, vueltas);
+    auto c = medir(m, vueltas, base);
     if (!c) return 1;
     cifras.push_back(*c);
   }
@@ -169,5 +201,12 @@ int main(int argc, char** argv) {
         c.arranque, c.veredicto ? double(c.arranque) / double(c.veredicto) : 0.0,
         c.veredicto_nuevo ? double(c.arranque) / double(c.veredicto_nuevo) : 0.0,
         c.veredicto_nuevo_pared ? double(c.arranque) / double(c.veredicto_nuevo_pared) : 0.0);
+  if (base)
+    for (const Cifras& c : cifras)
+      fmt::print("workspace {}: base {} · arranque hasta primer-present {} ms · razón contra la pared del proceso "
+                 "nuevo {:.3f}, contra este arranque {:.3f}\n",
+                 c.modo, base->string(), c.arranque_base,
+                 c.veredicto_nuevo_pared ? double(c.arranque_base) / double(c.veredicto_nuevo_pared) : 0.0,
+                 c.arranque ? double(c.arranque_base) / double(c.arranque) : 0.0);
   return 0;
 }

@@ -7,8 +7,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "apoyo/espacio_rust.hpp"
@@ -519,24 +521,51 @@ std::filesystem::path git_real() {
   return "/usr/bin/git";
 }
 
-TEST_F(Ventana, MientrasAnalizaLaVentanaMuestraElFondo) {
-  // A stand-in git in front of the real one: every call waits until the
-  // test lets it go, so the analysis lasts as long as the test likes.
-  const std::filesystem::path bin = repo.fuera() / "bin", suelta = repo.fuera() / "suelta";
-  std::filesystem::create_directories(bin);
-  {
-    std::ofstream f(bin / "git");
-    f << "#!/bin/sh\ni=0\nwhile [ ! -e '" << suelta.string() << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
-      << "exec '" << git_real().string() << "' \"$@\"\n";
+// A stand-in git in front of the real one: every call waits until the test
+// lets it go (a minute at most), so the analysis lasts as long as the test
+// likes. Each call leaves a line when it starts and one when it is let go.
+class GitRetenido {
+ public:
+  explicit GitRetenido(const std::filesystem::path& dir)
+      : bin_(dir / "bin"), suelta_(dir / "suelta"), empezadas_(dir / "empezadas"), soltadas_(dir / "soltadas") {
+    std::filesystem::create_directories(bin_);
+    {
+      std::ofstream f(bin_ / "git");
+      f << "#!/bin/sh\necho >> '" << empezadas_.string() << "'\n"
+        << "i=0\nwhile [ ! -e '" << suelta_.string() << "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
+        << "echo >> '" << soltadas_.string() << "'\n"
+        << "exec '" << git_real().string() << "' \"$@\"\n";
+    }
+    std::filesystem::permissions(bin_ / "git", std::filesystem::perms::owner_all);
   }
-  std::filesystem::permissions(bin / "git", std::filesystem::perms::owner_all);
+  // Lets every call go, and waits (bounded) until those that started have
+  // left the wait, so that none outlives the test's directory.
+  ~GitRetenido() {
+    soltar();
+    for (int i = 0; i < 200 && soltadas() < lineas(empezadas_); ++i) std::this_thread::sleep_for(50ms);
+  }
+  // The PATH entry of the program's environment.
+  std::string path() const { return "PATH=" + bin_.string() + ":" + std::getenv("PATH"); }
+  void soltar() const { std::ofstream(suelta_).put('\n'); }
+  // How many calls have been let go so far.
+  size_t soltadas() const { return lineas(soltadas_); }
+
+ private:
+  static size_t lineas(const std::filesystem::path& f) {
+    std::ifstream in(f);
+    return size_t(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  }
+  std::filesystem::path bin_, suelta_, empezadas_, soltadas_;
+};
+
+TEST_F(Ventana, MientrasAnalizaLaVentanaMuestraElFondo) {
+  GitRetenido git(repo.fuera());
   // What lies under the window before it opens: a colour of its own.
   constexpr uint32_t DEBAJO = 0xff00ff;
   pruebas::Tapiz debajo(DEBAJO, 1280, 800);
   ASSERT_EQ(hex(debajo.pixel_de_pantalla(640, 400)), hex(DEBAJO));
 
-  Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home",
-                                {"PATH=" + bin.string() + ":" + std::getenv("PATH")});
+  Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home", {git.path()});
   ASSERT_TRUE(p.ventana());
   // A few looks over half a second: the window is the screen's background
   // throughout, none of the colour beneath shows, and no frame came yet.
@@ -551,7 +580,7 @@ TEST_F(Ventana, MientrasAnalizaLaVentanaMuestraElFondo) {
   EXPECT_EQ(p.errores().find("primer-present"), std::string::npos) << p.errores();
 
   // Let the analysis go: the first frame is the screen itself.
-  std::ofstream(suelta).put('\n');
+  git.soltar();
   ASSERT_TRUE(p.esperar_linea("primer-present")) << p.errores();
   const Captura c = p.capturar_hasta([](const Captura& k) { return k.pixel(1270, 10) == BARRA; });
   EXPECT_EQ(hex(c.pixel(1270, 10)), hex(BARRA));
@@ -610,6 +639,18 @@ TEST_F(Ventana, SinDisplaySaleConTres) {
   Programa p = Programa::lanzar(repo.fuera(), {}, repo.fuera() / "home",
                                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(p.esperar_salida(), 3) << p.errores();
+  EXPECT_NE(p.errores().find("tessuri-ui · no pude crear el event loop ("), std::string::npos) << p.errores();
+}
+
+TEST_F(Ventana, SinDisplaySaleConTresSinEsperarAlAnalisis) {
+  // The analysis starts beside the window; git holds it for a minute.
+  GitRetenido git(repo.fuera());
+  Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home",
+                                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", git.path()});
+  // The exit comes while every git call is still held: the limit is far
+  // below the hold, and none has been let go.
+  EXPECT_EQ(p.esperar_salida(20s), 3) << p.errores();
+  EXPECT_EQ(git.soltadas(), 0u);
   EXPECT_NE(p.errores().find("tessuri-ui · no pude crear el event loop ("), std::string::npos) << p.errores();
 }
 

@@ -103,8 +103,8 @@ const std::vector<std::string>& argumentos();
 // own, so that git and the engine work while the runtime opens the window
 // and its renderer, and builds the graph from it there; init then waits for
 // that graph instead of analysing.
-// Called by main only: a process that never reaches init (no display) waits
-// for the analysis when it exits.
+// Called by main only. A process that never reaches init (no display) exits
+// without waiting for it: the runtime's early exits run no destructors.
 void adelantar_analisis();
 
 // init without a runtime: the analysis of the revision, the graph, and the

@@ -6,6 +6,7 @@
 // Exit codes: 0 when the loop ends normally (window closed, or Salir);
 // 3 when the loop cannot be created or ends with an error (one
 // "tessuri-ui · " line); 101 after any uncaught exception or invariant stop.
+// Those early exits wait for no other thread and run no static destructors.
 //
 // The public headers are this one and app.hpp. Runtime<A> is a template
 // over the application, so what it instantiates here lives in detail/;

@@ -67,7 +67,10 @@ TEST(Etiqueta, ReglasDeLaEtiqueta) {
     MountedNode n;
     if (sem) n.semantics = SemanticsSpec{};
     if (label) n.semantics->label = std::make_shared<const std::string>(label);
-    if (texto) n.text = TextSpec{.text = texto};
+    if (texto) {
+      n.text = TextSpec{};
+      n.text->text = texto;
+    }
     if (titulo) n.title = std::string(titulo);
     return n;
   };

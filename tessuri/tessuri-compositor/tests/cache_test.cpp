@@ -9,6 +9,7 @@
 #include <random>
 
 #include "apoyo/lista.hpp"
+#include "apoyo/medida.hpp"
 
 namespace tessuri_compositor::prueba {
 namespace {
@@ -169,11 +170,11 @@ TEST(RepaintCache, CadaPropiedadPintadaCambiadaFalla) {
   using T = TextSpec;
   using N = MountedNode;
   struct Caso {
-    const char* que;
+    std::string que;
     std::function<void(N&)> cambiar;
   };
   auto texto = [](std::function<void(T&)> f) { return [f](N& n) { f(*n.text); }; };
-  Caso casos[] = {
+  std::vector<Caso> casos = {
       {"family", texto([](T& t) { t.family = "Liberation Mono"; })},
       {"max_lines", texto([](T& t) { t.max_lines = 1; })},
       {"ellipsis", texto([](T& t) { t.ellipsis = true; })},
@@ -209,6 +210,10 @@ TEST(RepaintCache, CadaPropiedadPintadaCambiadaFalla) {
       {"fill", [](N& n) { n.fill = VERDE; }},
       {"tamaño", [](N&) {}},  // the leaf's rectangle, below
   };
+  // And every field of the text's measure, through the walk the hash is
+  // written by, named above or not.
+  for (size_t i = 0; i < campos_de_medida(); ++i)
+    casos.push_back({"campo " + std::to_string(i) + " de la medida", texto([i](T& t) { cambiar_campo(t, i); })});
   for (auto& k : casos) {
     RepaintCache c;
     Lista a = panel();
@@ -217,9 +222,9 @@ TEST(RepaintCache, CadaPropiedadPintadaCambiadaFalla) {
     ASSERT_EQ(c.hits, 1u) << k.que;
     Lista b = panel(0, [&](Lista& l) {
       k.cambiar(l.n(2));
-      if (std::string(k.que) == "tamaño") l.layout.insertar(l.n(2).layout_node, {15, 15, 21, 20});
+      if (k.que == "tamaño") l.layout.insertar(l.n(2).layout_node, {15, 15, 21, 20});
     });
-    if (std::string(k.que) == "color de un run") {
+    if (k.que == "color de un run") {
       // The runs were already there in the last frame: only their colour differs.
       Lista previo = panel(0, [](Lista& l) { l.n(2).text->runs = std::vector<tessuri_text::BrushedRun>{{0, 1, {1, 0, 0, 1}}}; });
       cuadro(previo, c);

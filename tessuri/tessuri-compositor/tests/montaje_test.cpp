@@ -91,8 +91,7 @@ TEST(Mount, MedidasDeTexto) {
     V vista;
     bool con_medida;
   };
-  TextSpec con_runs{.text = "ab", .size = 12, .runs = std::vector<tessuri_text::BrushedRun>{{0, 1, {}}},
-                    .colour = NEGRO};
+  TextSpec con_runs{{.text = "ab", .size = 12}, NEGRO, std::vector<tessuri_text::BrushedRun>{{0, 1, {}}}};
   std::vector<Caso> casos;
   casos.push_back({"texto sin runs", V().text("ab", 12, NEGRO), true});
   casos.push_back({"texto con runs", V().text_spec(con_runs), false});
@@ -108,28 +107,6 @@ TEST(Mount, LaMedidaCopiaLasEntradasDelTexto) {
   tessuri_text::TextSpan span;
   span.end = 2;
   span.weight = 900.0f;
-  TextSpec s{.text = "hola",
-             .alignment = 2,
-             .italic = true,
-             .size = 13,
-             .weight = 700,
-             .max_lines = 2,
-             .ellipsis = true,
-             .family = "Liberation Mono",
-             .line_height = 1.5f,
-             .underline = true,
-             .strikethrough = true,
-             .spans = std::vector<tessuri_text::TextSpan>{span},
-             .letter_spacing = 1,
-             .word_spacing = 2,
-             .no_wrap = true,
-             .break_anywhere = true,
-             .font_features = "\"liga\" 0",
-             .font_variations = "\"wght\" 500",
-             .colour = NEGRO,
-             .font_width = 75};
-  LayoutTree t;
-  Mounted m = mount(t, V().text_spec(s));
   TextMeasure esperada{.text = "hola",
                        .size = 13,
                        .alignment = 2,
@@ -141,7 +118,7 @@ TEST(Mount, LaMedidaCopiaLasEntradasDelTexto) {
                        .ellipsis = true,
                        .underline = true,
                        .strikethrough = true,
-                       .spans = s.spans,
+                       .spans = std::vector<tessuri_text::TextSpan>{span},
                        .letter_spacing = 1,
                        .word_spacing = 2,
                        .no_wrap = true,
@@ -149,6 +126,9 @@ TEST(Mount, LaMedidaCopiaLasEntradasDelTexto) {
                        .font_features = "\"liga\" 0",
                        .font_variations = "\"wght\" 500",
                        .font_width = 75};
+  TextSpec s{esperada, NEGRO, std::nullopt};
+  LayoutTree t;
+  Mounted m = mount(t, V().text_spec(s));
   EXPECT_EQ(m.text_measures.at(m.root), esperada);
   EXPECT_EQ(m.nodes[0].text, s) << "the node keeps the whole TextSpec";
 }

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "apoyo/medida.hpp"
+
 namespace tessuri_compositor::render::retenido {
 namespace {
 
@@ -268,6 +270,15 @@ TEST(MeasureSig, QueEntraEnLaFirma) {
       {"tachado", [](TextSpec& t) { t.strikethrough = true; }, false},
   };
   for (auto& c : casos) EXPECT_EQ(firma(c.cambiar) != base, c.cambia) << c.que;
+  // Every field of the measure, through the walk the signature is written
+  // by, named above or not: one that can change the size changes it, a
+  // decoration does not.
+  ASSERT_GT(prueba::campos_de_medida(), 0u);
+  for (size_t i = 0; i < prueba::campos_de_medida(); ++i) {
+    bool de_tamano = false;
+    const auto s = firma([&](TextSpec& t) { de_tamano = prueba::cambiar_campo(t, i); });
+    EXPECT_EQ(s != base, de_tamano) << "campo " << i << " de la medida";
+  }
   EXPECT_EQ(firma([](TextSpec& t) { t.runs = std::vector<tessuri_text::BrushedRun>{}; }), 0u);
   EXPECT_EQ(firma([](TextSpec& t) { t.spans = std::vector<tessuri_text::TextSpan>{}; }), std::nullopt);
   EXPECT_EQ(measure_sig_of(MountedNode{}), 0u);

@@ -58,9 +58,9 @@ TEST(Builders, EllipsisYTexto) {
     V vista;
     std::optional<TextSpec> esperado;
   };
-  TextSpec una_linea{.text = "a", .size = 10, .max_lines = 1, .ellipsis = true, .colour = BLANCO};
-  TextSpec tres{.text = "a", .size = 10, .max_lines = 3, .ellipsis = true, .colour = BLANCO};
-  TextSpec reemplazo{.text = "b", .size = 12, .colour = BLANCO};
+  TextSpec una_linea{{.text = "a", .size = 10, .max_lines = 1, .ellipsis = true}, BLANCO, std::nullopt};
+  TextSpec tres{{.text = "a", .size = 10, .max_lines = 3, .ellipsis = true}, BLANCO, std::nullopt};
+  TextSpec reemplazo{{.text = "b", .size = 12}, BLANCO, std::nullopt};
   std::vector<Caso> casos;
   casos.push_back({"ellipsis 0 con texto da una línea", V().text("a", 10, BLANCO).ellipsis(0), una_linea});
   casos.push_back({"ellipsis 3 con texto", V().text("a", 10, BLANCO).ellipsis(3), tres});

@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -127,18 +129,19 @@ enum Cursor : uint8_t {
   CURSOR_NONE = 21,
 };
 
-struct TextSpec {
+// The text inputs the layout's measure takes: every field that can change
+// a text's size, and the two decorations, which change none but go with
+// them because the measure shapes the very layout painting reuses.
+struct TextMeasure {
   std::string text{};
+  float size = 0;
   uint8_t alignment = 1;  // 0 start, 1 centre (also vertically), 2 end, 3 justified
   bool italic = false;
-  float size = 0;
+  std::optional<std::string> family{};  // "Liberation Mono" selects the monospace stack
   float weight = 400;
+  float line_height = 1.2f;  // a factor of the size
   std::optional<uint32_t> max_lines{};
   bool ellipsis = false;
-  std::optional<std::string> family{};  // "Liberation Mono" selects the monospace stack
-  float line_height = 1.2f;           // a factor of the size
-  // Coloured runs: such a text is laid out with them and has no measure.
-  std::optional<std::vector<tessuri_text::BrushedRun>> runs{};
   bool underline = false;
   bool strikethrough = false;
   std::optional<std::vector<tessuri_text::TextSpan>> spans{};
@@ -148,8 +151,46 @@ struct TextSpec {
   bool break_anywhere = false;
   std::string font_features{};
   std::string font_variations{};
-  Color colour{};
   float font_width = 100;  // percent
+  bool operator==(const TextMeasure&) const = default;
+};
+
+// Calls `f(field, changes_size)` on every field of `m`, in order;
+// `changes_size` is false for the decorations. What hashes a measure or
+// tests one walks it here: the binding names every field, so a field added
+// to TextMeasure and not here does not compile.
+template <class M, class F>
+  requires std::same_as<std::remove_const_t<M>, TextMeasure>
+void recorrer_medida(M& m, F&& f) {
+  auto& [text, size, alignment, italic, family, weight, line_height, max_lines, ellipsis, underline, strikethrough,
+         spans, letter_spacing, word_spacing, no_wrap, break_anywhere, font_features, font_variations, font_width] =
+      m;
+  f(text, true);
+  f(size, true);
+  f(alignment, true);
+  f(italic, true);
+  f(family, true);
+  f(weight, true);
+  f(line_height, true);
+  f(max_lines, true);
+  f(ellipsis, true);
+  f(underline, false);
+  f(strikethrough, false);
+  f(spans, true);
+  f(letter_spacing, true);
+  f(word_spacing, true);
+  f(no_wrap, true);
+  f(break_anywhere, true);
+  f(font_features, true);
+  f(font_variations, true);
+  f(font_width, true);
+}
+
+// A text: its measure, and what only its painting reads.
+struct TextSpec : TextMeasure {
+  Color colour{};
+  // Coloured runs: such a text is laid out with them and has no measure.
+  std::optional<std::vector<tessuri_text::BrushedRun>> runs{};
   bool operator==(const TextSpec&) const = default;
 };
 

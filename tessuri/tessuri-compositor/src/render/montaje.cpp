@@ -8,30 +8,6 @@ namespace tessuri_compositor::render::montaje {
 
 namespace {
 
-TextMeasure medida_de(const TextSpec& t) {
-  return TextMeasure{
-      .text = t.text,
-      .size = t.size,
-      .alignment = t.alignment,
-      .italic = t.italic,
-      .family = t.family,
-      .weight = t.weight,
-      .line_height = t.line_height,
-      .max_lines = t.max_lines,
-      .ellipsis = t.ellipsis,
-      .underline = t.underline,
-      .strikethrough = t.strikethrough,
-      .spans = t.spans,
-      .letter_spacing = t.letter_spacing,
-      .word_spacing = t.word_spacing,
-      .no_wrap = t.no_wrap,
-      .break_anywhere = t.break_anywhere,
-      .font_features = t.font_features,
-      .font_variations = t.font_variations,
-      .font_width = t.font_width,
-  };
-}
-
 size_t contar(const AnyView& v, size_t nivel) {
   profundidad::exigir(nivel, "mount");
   // A memo host's children are not mounted.
@@ -89,7 +65,7 @@ NodeId montar(tessuri_layout::LayoutTree& tree, AnyView&& view, std::vector<Moun
   nodo.subtree_end = nodes.size();
 
   if (hoja && intrinseco) intrinsic_sizes.insert_or_assign(id, *intrinseco);
-  if (nodo.text && !nodo.text->runs) text_measures.insert_or_assign(id, medida_de(*nodo.text));
+  if (nodo.text && !nodo.text->runs) text_measures.insert_or_assign(id, static_cast<const TextMeasure&>(*nodo.text));
 
   child_stack.push_back(id);
   return id;

@@ -28,29 +28,8 @@ namespace tessuri_compositor::render::montaje {
 
 using tessuri_layout::NodeId;
 
-// The text inputs that decide a text's size (no colour, no coloured runs).
-struct TextMeasure {
-  std::string text{};
-  float size = 0;
-  uint8_t alignment = 1;
-  bool italic = false;
-  std::optional<std::string> family{};
-  float weight = 400;
-  float line_height = 1.2f;
-  std::optional<uint32_t> max_lines{};
-  bool ellipsis = false;
-  bool underline = false;
-  bool strikethrough = false;
-  std::optional<std::vector<tessuri_text::TextSpan>> spans{};
-  float letter_spacing = 0;
-  float word_spacing = 0;
-  bool no_wrap = false;
-  bool break_anywhere = false;
-  std::string font_features{};
-  std::string font_variations{};
-  float font_width = 100;
-  bool operator==(const TextMeasure&) const = default;
-};
+// The part of a TextSpec the layout's measure reads.
+using tessuri_compositor::TextMeasure;
 
 // A mounted node: the rare fields of its view (at their defaults when the
 // view had no rare part), then what every node carries.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/cache/partes.hpp"
+#include "render/medicion/hash_medida.hpp"
 
 namespace tessuri_compositor::render::cache {
 
@@ -87,22 +88,8 @@ void imagen(FixedHasher& h, const tessuri_raster::Image& im) {
 }
 
 void texto_spec(FixedHasher& h, const TextSpec& t) {
-  texto(h, t.text);
-  h.write_f32(t.size);
+  medicion::escribir_medida(h, t, true);
   hash_color(t.colour, h);
-  h.write_f32(t.weight);
-  h.write_f32(t.line_height);
-  h.write_u64(t.italic);
-  h.write_u64(t.alignment);
-  opcional(h, t.family, [&](const std::string& f) { texto(h, f); });
-  opcional(h, t.max_lines, [&](uint32_t n) { h.write_u64(n); });
-  h.write_u64(t.ellipsis);
-  h.write_u64(t.underline);
-  h.write_u64(t.strikethrough);
-  h.write_f32(t.letter_spacing);
-  h.write_f32(t.word_spacing);
-  h.write_u64(t.no_wrap);
-  h.write_u64(t.break_anywhere);
   opcional(h, t.runs, [&](const std::vector<tessuri_text::BrushedRun>& rs) {
     h.write_u64(rs.size());
     for (const auto& r : rs) {
@@ -111,23 +98,6 @@ void texto_spec(FixedHasher& h, const TextSpec& t) {
       pincel(h, r.brush);
     }
   });
-  opcional(h, t.spans, [&](const std::vector<tessuri_text::TextSpan>& ss) {
-    h.write_u64(ss.size());
-    for (const auto& s : ss) {
-      h.write_u64(s.start);
-      h.write_u64(s.end);
-      opcional(h, s.size, [&](float v) { h.write_f32(v); });
-      opcional(h, s.weight, [&](float v) { h.write_f32(v); });
-      opcional(h, s.italic, [&](bool v) { h.write_u64(v); });
-      opcional(h, s.family, [&](const std::string& f) { texto(h, f); });
-      opcional(h, s.brush, [&](const tessuri_text::RunBrush& b) { pincel(h, b); });
-      opcional(h, s.underline, [&](bool v) { h.write_u64(v); });
-      opcional(h, s.strikethrough, [&](bool v) { h.write_u64(v); });
-    }
-  });
-  texto(h, t.font_features);
-  texto(h, t.font_variations);
-  h.write_f32(t.font_width);
 }
 
 void filtros(FixedHasher& h, const std::vector<FilterOp>& fs) {

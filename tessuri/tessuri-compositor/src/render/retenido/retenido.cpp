@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "profundidad.hpp"
+#include "render/medicion/hash_medida.hpp"
 #include "tessuri_hash/hash.hpp"
 
 namespace tessuri_compositor::render::retenido {
@@ -10,11 +11,6 @@ namespace tessuri_compositor::render::retenido {
 namespace {
 
 using tessuri_raster::hash::FixedHasher;
-
-void texto(FixedHasher& h, const std::string& s) {
-  h.write_u64(s.size());
-  h.write_bytes(s.data(), s.size());
-}
 
 // The list emptied with its capacity, or a new one.
 template <class T>
@@ -54,27 +50,9 @@ void view_child_counts(const AnyView& view, std::vector<size_t>& out) { contar_h
 
 std::optional<uint64_t> measure_sig_of(const MountedNode& node) {
   if (!node.text || node.text->runs) return 0;
-  const TextSpec& t = *node.text;
-  if (t.spans) return std::nullopt;
+  if (node.text->spans) return std::nullopt;
   FixedHasher h;
-  texto(h, t.text);
-  h.write_f32(t.size);
-  h.write_f32(t.weight);
-  h.write_f32(t.line_height);
-  h.write_u64(t.alignment);
-  h.write_u64(t.italic);
-  h.write_u64(t.max_lines.has_value());
-  h.write_u64(t.max_lines.value_or(0));
-  h.write_u64(t.ellipsis);
-  h.write_u64(t.family.has_value());
-  if (t.family) texto(h, *t.family);
-  h.write_f32(t.letter_spacing);
-  h.write_f32(t.word_spacing);
-  h.write_u64(t.no_wrap);
-  h.write_u64(t.break_anywhere);
-  texto(h, t.font_features);
-  texto(h, t.font_variations);
-  h.write_f32(t.font_width);
+  medicion::escribir_medida(h, *node.text, false);
   return h.finish();
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cairo/trazo_fino.hpp"
@@ -47,6 +48,10 @@ class Tanda {
     size_t desde, hasta;  // its path in `elementos_`
   };
   void aplanar(size_t desde, size_t hasta, Corrida& en) const;
+  // Each stroke of the groups, in their order, into the strips its rows
+  // reach: a strip then walks its own strokes, not every stroke kept.
+  void repartir_en_tiras(int tiras);
+  std::pair<int, int> filas_de_la_tira(int k, int tiras) const;
   void reservar();
   friend Tanda& tanda_del_hilo();
 
@@ -54,6 +59,10 @@ class Tanda {
   std::vector<PathEl> elementos_;  // in device pixels
   std::vector<Crudo> crudos_;
   std::array<Corrida, GRUPOS> grupos_;
+  struct Encargo {
+    uint32_t grupo, trazo;
+  };
+  std::vector<std::vector<Encargo>> tiras_;  // each strip's strokes, kept from frame to frame
 };
 
 // A thread's strokes, kept from frame to frame with their room reserved and

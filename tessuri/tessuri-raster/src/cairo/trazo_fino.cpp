@@ -133,7 +133,7 @@ void TrazoFino::terminar(float r, float g, float b, float a) {
   const auto inicio = tramos.begin() + std::ptrdiff_t(desde_);
   if (!std::is_sorted(inicio, tramos.end(), por_arriba)) std::sort(inicio, tramos.end(), por_arriba);
   double y_max = -INFINITY;
-  for (auto t = inicio; t != tramos.end(); ++t) y_max = std::max(y_max, t->y_max);
+  for (auto t = inicio; t != tramos.end(); ++t) t->y_max_hasta_aqui = y_max = std::max(y_max, t->y_max);
   corrida_->trazos_.push_back({desde_, tramos.size(), y_max, medio_, alcance_, color});
 }
 
@@ -177,10 +177,14 @@ class Pasada {
                                  abajo(std::clamp(y_max_ + alcance_ - 0.5, arriba_del_todo, abajo_del_todo))});
     // The pieces within reach of the row, updated only on the rows where one
     // comes within reach or one goes out of it.
+    // Pieces that all end above the first row's reach would come in and go
+    // out on that row: the walk starts past them.
     std::vector<uint32_t>& activos = b_.activos;
-    size_t siguiente = 0;
+    size_t siguiente = size_t(std::partition_point(tramos_, tramos_ + n_, [&](const Tramo& t) {
+                                return t.y_max_hasta_aqui + alcance_ < primera + 0.5;
+                              }) - tramos_);
     activos.clear();
-    double entra = tramos_[0].y_min - alcance_, sale = INFINITY;
+    double entra = siguiente < n_ ? tramos_[siguiente].y_min - alcance_ : INFINITY, sale = INFINITY;
     for (int y = primera; y <= ultima; ++y) {
       const double yc = y + 0.5;
       if (yc >= entra || yc > sale) {
@@ -405,10 +409,22 @@ bool TrazoFino::con_avx2() {
 }
 
 void Corrida::dibujar(int y0, int y1) const {
+  for (size_t i = 0; i < trazos_.size(); ++i) dibujar_trazo(i, y0, y1);
+}
+
+void Corrida::dibujar_trazo(size_t i, int y0, int y1) const {
   thread_local Borrador borrador;
-  for (const Trazo& t : trazos_)
-    Pasada(tramos_.data() + t.desde, t.hasta - t.desde, t.y_max, t.medio, t.alcance, t.color, lamina_, borrador)
-        .filas(y0, y1);
+  const Trazo& t = trazos_[i];
+  Pasada(tramos_.data() + t.desde, t.hasta - t.desde, t.y_max, t.medio, t.alcance, t.color, lamina_, borrador)
+      .filas(y0, y1);
+}
+
+std::pair<int, int> Corrida::filas_del_trazo(size_t i) const {
+  const Trazo& t = trazos_[i];
+  // Bounded in doubles first, as Pasada::filas bounds them, so that they fit an int.
+  const double lo = lamina_.y0 - 1.0, hi = lamina_.y0 + lamina_.alto + 1.0;
+  return {arriba(std::clamp(tramos_[t.desde].y_min - t.alcance - 0.5, lo, hi)),
+          abajo(std::clamp(t.y_max + t.alcance - 0.5, lo, hi))};
 }
 
 }  // namespace tessuri_raster::cairo

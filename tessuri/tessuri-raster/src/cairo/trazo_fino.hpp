@@ -81,6 +81,7 @@ struct Tramo {
   double pendiente;       // dx / dy, 0 when horizontal
   double inv_uy;          // 1 / uy, 0 when horizontal
   double x_min, x_max, y_min, y_max;
+  double y_max_hasta_aqui;  // the lowest point of this piece and those before it in its stroke
   // The row centres whose pixels within reach all lie beside the piece,
   // none past its ends (empty when the reach spans it).
   double recto_desde, recto_hasta;
@@ -98,6 +99,12 @@ class Corrida {
   void reservar(size_t piezas, size_t trazos);
   // Composites rows [y0, y1) of every stroke kept, in their order.
   void dibujar(int y0, int y1) const;
+  size_t trazos() const { return trazos_.size(); }
+  // The first and last rows of the lamina that stroke i can give any
+  // coverage (the first after the last when none).
+  std::pair<int, int> filas_del_trazo(size_t i) const;
+  // Composites rows [y0, y1) of stroke i alone.
+  void dibujar_trazo(size_t i, int y0, int y1) const;
 
  private:
   friend class TrazoFino;

@@ -14,7 +14,8 @@ namespace {
 // own, shifted so that the scene's device coordinates still land on the same
 // pixels. Whole-pixel shifts keep every coverage the same as the full replay.
 cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, int y0, int y1,
-                                Recursos& rec, tessuri_hal::Obreros& obreros, std::optional<Color> fondo) {
+                                Recursos& rec, Curvas::Banda& curvas, tessuri_hal::Obreros& obreros,
+                                std::optional<Color> fondo) {
   uint8_t* datos = cairo_image_surface_get_data(destino);
   int stride = cairo_image_surface_get_stride(destino);
   cairo_surface_t* vista = cairo_image_surface_create_for_data(
@@ -23,7 +24,7 @@ cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, i
   cairo_surface_set_device_offset(vista, 0, -y0);
   cairo_t* cr = cairo_create(vista);
   if (fondo) pintar_fondo(cr, *fondo);
-  Paseo(enc, cr, rec, Filas{double(y0), double(y1)}, &obreros).correr();
+  Paseo(enc, cr, rec, &curvas, Filas{double(y0), double(y1)}, &obreros).correr();
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(vista);
@@ -47,9 +48,11 @@ std::expected<void, std::string> Reproductor::reproducir_en_bandas(const Encodin
   std::vector<cairo_status_t> estados(n, CAIRO_STATUS_SUCCESS);
   auto fila = [&](uint32_t k) { return int(int64_t(alto) * k / n); };
   recursos_.empezar_reproduccion();
+  curvas_.empezar_cuadro(n);
   obreros_.correr(n, [&](uint32_t k) {
-    estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_, obreros_, fondo);
+    estados[k] = reproducir_banda(enc, destino, fila(k), fila(k + 1), recursos_, curvas_.banda(k), obreros_, fondo);
   });
+  curvas_.terminar_cuadro();
   recursos_.terminar_reproduccion();
   cairo_surface_mark_dirty(destino);
   for (cairo_status_t st : estados)

@@ -10,7 +10,9 @@ std::expected<void, std::string> Reproductor::reproducir(const Encoding& enc, ca
   cairo_t* cr = cairo_create(destino);
   if (fondo) pintar_fondo(cr, *fondo);
   recursos_.empezar_reproduccion();
-  Paseo(enc, cr, recursos_).correr();
+  curvas_.empezar_cuadro(1);
+  Paseo(enc, cr, recursos_, &curvas_.banda(0)).correr();
+  curvas_.terminar_cuadro();
   recursos_.terminar_reproduccion();
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);

@@ -39,12 +39,23 @@ void TrazoFino::empezar(double ancho, const Lamina& lamina) {
   empezar(ancho, propia_);
 }
 
-void TrazoFino::empezar(double ancho, Corrida& corrida) {
+void TrazoFino::empezar(double ancho, Corrida& corrida, Point origen) {
   corrida_ = &corrida;
   desde_ = corrida.tramos_.size();
   medio_ = std::abs(ancho) / 2;
   // A pixel's square reaches √½ from its centre.
   alcance_ = medio_ + std::numbers::sqrt2 / 2 + 1e-9;
+  origen_ = origen;
+  const Lamina& l = corrida.lamina_;
+  x0_ = l.x0 - origen.x, x1_ = (l.x0 + l.ancho) - origen.x;
+  y0_ = l.y0 - origen.y, y1_ = (l.y0 + l.alto) - origen.y;
+  registro_ = nullptr;
+}
+
+void TrazoFino::registrar(std::vector<Pieza>* en) { registro_ = en; }
+
+void TrazoFino::piezas(std::span<const Pieza> guardadas) {
+  for (const Pieza& p : guardadas) tramo(p.first, p.second);
 }
 
 void TrazoFino::mover(Point p) { actual_ = inicio_ = p; }
@@ -65,13 +76,15 @@ void TrazoFino::cerrar() {
 }
 
 void TrazoFino::tramo(Point a, Point b) {
-  const Lamina& l = corrida_->lamina_;
+  if (registro_) registro_->push_back({a, b});
+  // Against the lamina in the stroke's own frame, as aplanar tests its halves.
+  if (std::max(a.x, b.x) + alcance_ < x0_ || std::min(a.x, b.x) - alcance_ > x1_ ||
+      std::max(a.y, b.y) + alcance_ < y0_ || std::min(a.y, b.y) - alcance_ > y1_)
+    return;
+  a = {a.x + origen_.x, a.y + origen_.y}, b = {b.x + origen_.x, b.y + origen_.y};
   Tramo t;
   t.x_min = std::min(a.x, b.x), t.x_max = std::max(a.x, b.x);
   t.y_min = std::min(a.y, b.y), t.y_max = std::max(a.y, b.y);
-  if (t.x_max + alcance_ < l.x0 || t.x_min - alcance_ > l.x0 + l.ancho ||
-      t.y_max + alcance_ < l.y0 || t.y_min - alcance_ > l.y0 + l.alto)
-    return;
   t.ax = a.x, t.ay = a.y, t.dx = b.x - a.x, t.dy = b.y - a.y;
   t.largo = std::sqrt(t.dx * t.dx + t.dy * t.dy);
   t.ux = t.largo > 0 ? t.dx / t.largo : 1.0;
@@ -96,13 +109,13 @@ void TrazoFino::tramo(Point a, Point b) {
 // Midpoint subdivision until the control points lie within the tolerance of
 // the chord. The tree of halves is the same whatever the lamina; a half whose
 // control points, grown by the reach, miss the lamina is left out with all
-// its pieces, which could give none of its pixels any coverage.
+// its pieces, which could give none of its pixels any coverage: each of them
+// lies within the half's bounds, so tramo would leave it out too, and the
+// pieces kept are those of the whole tree.
 void TrazoFino::aplanar(Point a, Point b, Point c, Point d, int profundidad) {
-  const Lamina& l = corrida_->lamina_;
   const double x0 = std::min({a.x, b.x, c.x, d.x}) - alcance_, x1 = std::max({a.x, b.x, c.x, d.x}) + alcance_;
   const double y0 = std::min({a.y, b.y, c.y, d.y}) - alcance_, y1 = std::max({a.y, b.y, c.y, d.y}) + alcance_;
-  if (x1 < l.x0 || x0 > l.x0 + l.ancho || y1 < l.y0 || y0 > l.y0 + l.alto)
-    return;
+  if (!registro_ && (x1 < x0_ || x0 > x1_ || y1 < y0_ || y0 > y1_)) return;
   // Flat enough once both control points lie within the tolerance of the
   // chord itself (the curve lies in their hull). A bound on the distance
   // from the chord's even parametrisation would keep splitting the wires,

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -131,8 +132,18 @@ class TrazoFino {
   // Starts a stroke of `ancho` device pixels into `lamina`, drawn by
   // `pintar`; the points that follow are in device pixels.
   void empezar(double ancho, const Lamina& lamina);
-  // Starts a stroke of `ancho` device pixels kept in `corrida` by `terminar`.
-  void empezar(double ancho, Corrida& corrida);
+  // Starts a stroke of `ancho` device pixels kept in `corrida` by `terminar`,
+  // whose points are given from `origen`: its pieces are made from there
+  // and moved to it at the end, so a stroke moved by a pan gives the same
+  // pieces moved, and those can be kept.
+  void empezar(double ancho, Corrida& corrida, Point origen = {});
+  // One straight piece of the flattened centre line, from `origen`.
+  using Pieza = std::pair<Point, Point>;
+  // Every piece of the stroke from here on, the whole curve flattened
+  // (none left out for lying off the lamina), also goes into `en`.
+  void registrar(std::vector<Pieza>* en);
+  // Pieces kept from an earlier flattening of the same path, in its order.
+  void piezas(std::span<const Pieza> guardadas);
   void mover(Point p);
   void linea(Point p);
   void cubica(Point c1, Point c2, Point p);
@@ -159,6 +170,9 @@ class TrazoFino {
   double medio_ = 0;             // half the width
   double alcance_ = 0;           // how far from the centre line a pixel centre gets any coverage
   Point actual_{}, inicio_{};
+  Point origen_{};                         // where the points are given from
+  double x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;  // the lamina's bounds from there
+  std::vector<Pieza>* registro_ = nullptr;
 };
 
 }  // namespace tessuri_raster::cairo

@@ -44,11 +44,15 @@ bool Paseo::guardar_fino() {
     cairo_surface_flush(s);
     if (!cairo_image_surface_get_data(s)) return false;
     tanda_.empezar(Lamina{cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), -int(ox), -int(oy),
-                          cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+                          cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)},
+                   curvas_);
     corrida_en_ = s;
   }
+  // A new shape is kept by one band only: the first whose rows hold its top.
+  const double arriba = std::max(y_min_, 0.0);
+  const bool puede_guardar = !filas_ || (arriba >= filas_->y0 && arriba < filas_->y1);
   tanda_.guardar(ancho_en_el_dispositivo(), elementos_, geometria_, fw(dd_), fw(dd_ + 1), fw(dd_ + 2),
-                 fw(dd_ + 3));
+                 fw(dd_ + 3), puede_guardar);
   return true;
 }
 

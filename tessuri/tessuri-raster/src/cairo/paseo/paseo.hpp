@@ -19,6 +19,7 @@
 #include <span>
 #include <vector>
 
+#include "cairo/curvas.hpp"
 #include "cairo/recursos.hpp"
 #include "cairo/tanda.hpp"
 #include "tessuri_hal/obreros.hpp"
@@ -78,9 +79,9 @@ struct Filas {
 
 class Paseo {
  public:
-  Paseo(const Encoding& e, cairo_t* cr, Recursos& r, std::optional<Filas> filas = std::nullopt,
+  Paseo(const Encoding& e, cairo_t* cr, Recursos& r, Curvas::Banda* curvas, std::optional<Filas> filas = std::nullopt,
         tessuri_hal::Obreros* obreros = nullptr)
-      : e_(e), cr_(cr), rec_(r), filas_(filas), obreros_(obreros) {}
+      : e_(e), cr_(cr), rec_(r), filas_(filas), obreros_(obreros), curvas_(curvas) {}
   ~Paseo();
   Paseo(const Paseo&) = delete;
   Paseo& operator=(const Paseo&) = delete;
@@ -203,6 +204,7 @@ class Paseo {
   tessuri_hal::Obreros* obreros_;  // the band threads, to share out work; none for the one-thread replay
   Tanda& tanda_ = tanda_del_hilo();        // thin strokes kept, not yet drawn
   cairo_surface_t* corrida_en_ = nullptr;  // the image they go into, while some are kept
+  Curvas::Banda* curvas_;                  // the thin strokes' kept curves, as this band meets them
   std::vector<Subpath> subpaths_;
   std::vector<Capa> capas_;
   std::vector<cairo_glyph_t> glifos_;

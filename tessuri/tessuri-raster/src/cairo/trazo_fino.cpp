@@ -24,13 +24,16 @@ double distancia2_al_segmento(Point p, Point a, Point b) {
 void Corrida::empezar(const Lamina& lamina) {
   lamina_ = lamina;
   tramos_.clear();
+  hasta_aqui_.clear();
   trazos_.clear();
 }
 
 void Corrida::reservar(size_t piezas, size_t trazos) {
   tramos_.reserve(piezas);
+  hasta_aqui_.reserve(piezas);
   trazos_.reserve(trazos);
   tessuri_hal::poblar_paginas(tramos_.data(), tramos_.capacity() * sizeof(Tramo));
+  tessuri_hal::poblar_paginas(hasta_aqui_.data(), hasta_aqui_.capacity() * sizeof(double));
   tessuri_hal::poblar_paginas(trazos_.data(), trazos_.capacity() * sizeof(Trazo));
 }
 
@@ -55,7 +58,7 @@ void TrazoFino::empezar(double ancho, Corrida& corrida, Point origen) {
 void TrazoFino::registrar(std::vector<Pieza>* en) { registro_ = en; }
 
 void TrazoFino::piezas(std::span<const Pieza> guardadas) {
-  for (const Pieza& p : guardadas) tramo(p.first, p.second);
+  for (const Pieza& p : guardadas) colocar(p);
 }
 
 void TrazoFino::mover(Point p) { actual_ = inicio_ = p; }
@@ -75,23 +78,38 @@ void TrazoFino::cerrar() {
   actual_ = inicio_;
 }
 
+TrazoFino::Pieza TrazoFino::Pieza::de(Point a, Point b) {
+  Pieza p{a, b};
+  p.dx = b.x - a.x, p.dy = b.y - a.y;
+  p.largo = std::sqrt(p.dx * p.dx + p.dy * p.dy);
+  p.ux = p.largo > 0 ? p.dx / p.largo : 1.0;
+  p.uy = p.largo > 0 ? p.dy / p.largo : 0.0;
+  p.pendiente = p.dy != 0 ? p.dx / p.dy : 0.0;
+  p.inv_uy = p.uy != 0 ? 1 / p.uy : 0.0;
+  p.perfil = Perfil::de(p.uy, p.ux);
+  return p;
+}
+
 void TrazoFino::tramo(Point a, Point b) {
-  if (registro_) registro_->push_back({a, b});
   // Against the lamina in the stroke's own frame, as aplanar tests its halves.
+  const bool fuera = std::max(a.x, b.x) + alcance_ < x0_ || std::min(a.x, b.x) - alcance_ > x1_ ||
+                     std::max(a.y, b.y) + alcance_ < y0_ || std::min(a.y, b.y) - alcance_ > y1_;
+  if (registro_) registro_->push_back(Pieza::de(a, b));
+  if (!fuera) colocar(registro_ ? registro_->back() : Pieza::de(a, b));
+}
+
+void TrazoFino::colocar(const Pieza& p) {
+  const Point a = p.a, b = p.b;
   if (std::max(a.x, b.x) + alcance_ < x0_ || std::min(a.x, b.x) - alcance_ > x1_ ||
       std::max(a.y, b.y) + alcance_ < y0_ || std::min(a.y, b.y) - alcance_ > y1_)
     return;
-  a = {a.x + origen_.x, a.y + origen_.y}, b = {b.x + origen_.x, b.y + origen_.y};
   Tramo t;
-  t.x_min = std::min(a.x, b.x), t.x_max = std::max(a.x, b.x);
-  t.y_min = std::min(a.y, b.y), t.y_max = std::max(a.y, b.y);
-  t.ax = a.x, t.ay = a.y, t.dx = b.x - a.x, t.dy = b.y - a.y;
-  t.largo = std::sqrt(t.dx * t.dx + t.dy * t.dy);
-  t.ux = t.largo > 0 ? t.dx / t.largo : 1.0;
-  t.uy = t.largo > 0 ? t.dy / t.largo : 0.0;
-  t.pendiente = t.dy != 0 ? t.dx / t.dy : 0.0;
-  t.inv_uy = t.uy != 0 ? 1 / t.uy : 0.0;
-  t.perfil = Perfil::de(t.uy, t.ux);
+  t.ax = a.x + origen_.x, t.ay = a.y + origen_.y;
+  const double bx = b.x + origen_.x, by = b.y + origen_.y;
+  t.x_min = std::min(t.ax, bx), t.x_max = std::max(t.ax, bx);
+  t.y_min = std::min(t.ay, by), t.y_max = std::max(t.ay, by);
+  t.dx = p.dx, t.dy = p.dy, t.largo = p.largo, t.ux = p.ux, t.uy = p.uy;
+  t.pendiente = p.pendiente, t.inv_uy = p.inv_uy, t.perfil = p.perfil;
   // A row centre yc meets the line (yc − ay) / uy along it; the row's pixel
   // centres within reach of the line lie up to reach · |ux / uy| either side
   // of that.
@@ -146,7 +164,9 @@ void TrazoFino::terminar(float r, float g, float b, float a) {
   const auto inicio = tramos.begin() + std::ptrdiff_t(desde_);
   if (!std::is_sorted(inicio, tramos.end(), por_arriba)) std::sort(inicio, tramos.end(), por_arriba);
   double y_max = -INFINITY;
-  for (auto t = inicio; t != tramos.end(); ++t) t->y_max_hasta_aqui = y_max = std::max(y_max, t->y_max);
+  std::vector<double>& hasta_aqui = corrida_->hasta_aqui_;
+  hasta_aqui.resize(desde_);
+  for (auto t = inicio; t != tramos.end(); ++t) hasta_aqui.push_back(y_max = std::max(y_max, t->y_max));
   corrida_->trazos_.push_back({desde_, tramos.size(), y_max, medio_, alcance_, color});
 }
 
@@ -171,9 +191,9 @@ struct Borrador {
 // and colour, the lamina and the drawing thread's room.
 class Pasada {
  public:
-  Pasada(const Tramo* tramos, size_t n, double y_max, double medio, double alcance, uint32_t color,
-         const Lamina& lamina, Borrador& b)
-      : tramos_(tramos), n_(n), y_max_(y_max), medio_(medio), alcance_(alcance), color_(color),
+  Pasada(const Tramo* tramos, const double* hasta_aqui, size_t n, double y_max, double medio, double alcance,
+         uint32_t color, const Lamina& lamina, Borrador& b)
+      : tramos_(tramos), hasta_aqui_(hasta_aqui), n_(n), y_max_(y_max), medio_(medio), alcance_(alcance), color_(color),
         opaco_(color >> 24 == 0xff), lamina_(lamina), b_(b) {
     if (b_.cobertura.size() < size_t(std::max(lamina.ancho, 0))) b_.cobertura.resize(size_t(lamina.ancho));
   }
@@ -193,9 +213,9 @@ class Pasada {
     // Pieces that all end above the first row's reach would come in and go
     // out on that row: the walk starts past them.
     std::vector<uint32_t>& activos = b_.activos;
-    size_t siguiente = size_t(std::partition_point(tramos_, tramos_ + n_, [&](const Tramo& t) {
-                                return t.y_max_hasta_aqui + alcance_ < primera + 0.5;
-                              }) - tramos_);
+    size_t siguiente = size_t(std::partition_point(hasta_aqui_, hasta_aqui_ + n_, [&](double y) {
+                                return y + alcance_ < primera + 0.5;
+                              }) - hasta_aqui_);
     activos.clear();
     double entra = siguiente < n_ ? tramos_[siguiente].y_min - alcance_ : INFINITY, sale = INFINITY;
     for (int y = primera; y <= ultima; ++y) {
@@ -395,6 +415,7 @@ class Pasada {
   bool ya_del_color(const uint32_t* p, int n) const { return todos_del_color(p, n, color_, opaco_); }
 
   const Tramo* tramos_;
+  const double* hasta_aqui_;
   size_t n_;
   double y_max_, medio_, alcance_;
   uint32_t color_;
@@ -428,7 +449,8 @@ void Corrida::dibujar(int y0, int y1) const {
 void Corrida::dibujar_trazo(size_t i, int y0, int y1) const {
   thread_local Borrador borrador;
   const Trazo& t = trazos_[i];
-  Pasada(tramos_.data() + t.desde, t.hasta - t.desde, t.y_max, t.medio, t.alcance, t.color, lamina_, borrador)
+  Pasada(tramos_.data() + t.desde, hasta_aqui_.data() + t.desde, t.hasta - t.desde, t.y_max, t.medio, t.alcance,
+         t.color, lamina_, borrador)
       .filas(y0, y1);
 }
 

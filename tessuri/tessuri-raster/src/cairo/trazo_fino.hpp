@@ -82,7 +82,6 @@ struct Tramo {
   double pendiente;       // dx / dy, 0 when horizontal
   double inv_uy;          // 1 / uy, 0 when horizontal
   double x_min, x_max, y_min, y_max;
-  double y_max_hasta_aqui;  // the lowest point of this piece and those before it in its stroke
   // The row centres whose pixels within reach all lie beside the piece,
   // none past its ends (empty when the reach spans it).
   double recto_desde, recto_hasta;
@@ -117,6 +116,10 @@ class Corrida {
   };
   Lamina lamina_;
   std::vector<Tramo> tramos_;
+  // Beside each piece, the lowest point of it and those before it in its
+  // stroke, packed apart so that a stroke's rows find their first piece
+  // by a search over a few cache lines.
+  std::vector<double> hasta_aqui_;
   std::vector<Trazo> trazos_;
 };
 
@@ -137,8 +140,14 @@ class TrazoFino {
   // and moved to it at the end, so a stroke moved by a pan gives the same
   // pieces moved, and those can be kept.
   void empezar(double ancho, Corrida& corrida, Point origen = {});
-  // One straight piece of the flattened centre line, from `origen`.
-  using Pieza = std::pair<Point, Point>;
+  // One straight piece of the flattened centre line from `origen`, with
+  // what does not change when the stroke moves.
+  struct Pieza {
+    Point a, b;
+    double dx, dy, largo, ux, uy, pendiente, inv_uy;
+    Perfil perfil;
+    static Pieza de(Point a, Point b);
+  };
   // Every piece of the stroke from here on, the whole curve flattened
   // (none left out for lying off the lamina), also goes into `en`.
   void registrar(std::vector<Pieza>* en);
@@ -162,6 +171,8 @@ class TrazoFino {
 
  private:
   void tramo(Point a, Point b);
+  // The piece placed at the origin, if it reaches the lamina.
+  void colocar(const Pieza& p);
   void aplanar(Point a, Point b, Point c, Point d, int profundidad);
 
   Corrida propia_;                // what `pintar` draws

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tessuri_hal/paginas.hpp"
+#include "tessuri_raster/puntos.hpp"
 
 namespace tessuri_raster::cairo {
 
@@ -19,21 +20,6 @@ void Tanda::olvidar() {
   crudos_.clear();
   formas_.clear();
 }
-
-namespace {
-
-int puntos_de(PathEl::Kind k) {
-  switch (k) {
-    case PathEl::Kind::MoveTo:
-    case PathEl::Kind::LineTo: return 1;
-    case PathEl::Kind::QuadTo: return 2;
-    case PathEl::Kind::CurveTo: return 3;
-    case PathEl::Kind::ClosePath: return 0;
-  }
-  return 0;
-}
-
-}  // namespace
 
 void Tanda::guardar(double ancho, std::span<const PathEl> elementos, const Affine& g, float r, float gr, float b,
                     float a, bool puede_guardar) {

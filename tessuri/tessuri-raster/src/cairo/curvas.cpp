@@ -37,7 +37,10 @@ void Curvas::empezar_cuadro(uint32_t bandas) {
 const Curvas::Piezas* Curvas::buscar(uint64_t huella, std::span<const int32_t> forma) const {
   auto it = guardadas_.find(huella);
   if (it == guardadas_.end() || !std::ranges::equal(it->second->forma, forma)) return nullptr;
-  it->second->cuadro.store(cuadro_, std::memory_order_relaxed);
+  // Stamped by the first band that meets it: the others only read the
+  // line, instead of all writing it at once.
+  if (it->second->cuadro.load(std::memory_order_relaxed) != cuadro_)
+    it->second->cuadro.store(cuadro_, std::memory_order_relaxed);
   return &it->second->piezas;
 }
 

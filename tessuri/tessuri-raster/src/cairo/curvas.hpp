@@ -37,7 +37,7 @@ namespace tessuri_raster::cairo {
 
 class Curvas {
  public:
-  using Piezas = std::vector<TrazoFino::Pieza>;
+  using Piezas = TrazoFino::Aplanada;
   // A stroke's shape: each element's kind, then its points from the
   // stroke's first point, each coordinate's bits in two words.
   using Forma = std::vector<int32_t>;

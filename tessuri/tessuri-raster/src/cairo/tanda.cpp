@@ -78,6 +78,7 @@ void Tanda::aplanar(size_t desde, size_t hasta, uint32_t grupo) {
       }
     }
     t.terminar(c.r, c.g, c.b, c.a);
+    if (c.para_guardar) nuevas_[grupo].back().second.acotar();
   }
 }
 

@@ -55,10 +55,30 @@ void TrazoFino::empezar(double ancho, Corrida& corrida, Point origen) {
   registro_ = nullptr;
 }
 
-void TrazoFino::registrar(std::vector<Pieza>* en) { registro_ = en; }
+void TrazoFino::registrar(Aplanada* en) { registro_ = en; }
 
-void TrazoFino::piezas(std::span<const Pieza> guardadas) {
-  for (const Pieza& p : guardadas) colocar(p);
+void TrazoFino::Aplanada::acotar() {
+  cajas.clear();
+  for (size_t i = 0; i < piezas.size(); i += POR_CAJA) {
+    Caja c{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (size_t k = i; k < std::min(piezas.size(), i + POR_CAJA); ++k)
+      for (Point q : {piezas[k].a, piezas[k].b}) {
+        c.x0 = std::min(c.x0, q.x), c.y0 = std::min(c.y0, q.y);
+        c.x1 = std::max(c.x1, q.x), c.y1 = std::max(c.y1, q.y);
+      }
+    cajas.push_back(c);
+  }
+}
+
+void TrazoFino::piezas(const Aplanada& guardada) {
+  // A run whose bounds miss the lamina holds only pieces that colocar
+  // would leave out.
+  for (size_t j = 0; j < guardada.cajas.size(); ++j) {
+    const Aplanada::Caja& c = guardada.cajas[j];
+    if (c.x1 + alcance_ < x0_ || c.x0 - alcance_ > x1_ || c.y1 + alcance_ < y0_ || c.y0 - alcance_ > y1_) continue;
+    const size_t fin = std::min(guardada.piezas.size(), (j + 1) * Aplanada::POR_CAJA);
+    for (size_t k = j * Aplanada::POR_CAJA; k < fin; ++k) colocar(guardada.piezas[k]);
+  }
 }
 
 void TrazoFino::mover(Point p) { actual_ = inicio_ = p; }
@@ -94,8 +114,8 @@ void TrazoFino::tramo(Point a, Point b) {
   // Against the lamina in the stroke's own frame, as aplanar tests its halves.
   const bool fuera = std::max(a.x, b.x) + alcance_ < x0_ || std::min(a.x, b.x) - alcance_ > x1_ ||
                      std::max(a.y, b.y) + alcance_ < y0_ || std::min(a.y, b.y) - alcance_ > y1_;
-  if (registro_) registro_->push_back(Pieza::de(a, b));
-  if (!fuera) colocar(registro_ ? registro_->back() : Pieza::de(a, b));
+  if (registro_) registro_->piezas.push_back(Pieza::de(a, b));
+  if (!fuera) colocar(registro_ ? registro_->piezas.back() : Pieza::de(a, b));
 }
 
 void TrazoFino::colocar(const Pieza& p) {

@@ -148,11 +148,24 @@ class TrazoFino {
     Perfil perfil;
     static Pieza de(Point a, Point b);
   };
+  // A path's pieces kept whole, with the bounds of each run of POR_CAJA of
+  // them: a lamina walks only the runs that reach it (a band's rows meet a
+  // few of a long wire's pieces).
+  struct Aplanada {
+    static constexpr size_t POR_CAJA = 8;
+    struct Caja {
+      double x0, y0, x1, y1;
+    };
+    std::vector<Pieza> piezas;
+    std::vector<Caja> cajas;
+    // Makes the runs' bounds, once every piece is in.
+    void acotar();
+  };
   // Every piece of the stroke from here on, the whole curve flattened
   // (none left out for lying off the lamina), also goes into `en`.
-  void registrar(std::vector<Pieza>* en);
+  void registrar(Aplanada* en);
   // Pieces kept from an earlier flattening of the same path, in its order.
-  void piezas(std::span<const Pieza> guardadas);
+  void piezas(const Aplanada& guardada);
   void mover(Point p);
   void linea(Point p);
   void cubica(Point c1, Point c2, Point p);
@@ -183,7 +196,7 @@ class TrazoFino {
   Point actual_{}, inicio_{};
   Point origen_{};                         // where the points are given from
   double x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;  // the lamina's bounds from there
-  std::vector<Pieza>* registro_ = nullptr;
+  Aplanada* registro_ = nullptr;
 };
 
 }  // namespace tessuri_raster::cairo

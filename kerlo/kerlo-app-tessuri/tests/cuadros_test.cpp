@@ -271,6 +271,64 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
   }
 }
 
+// Frames after a pan, their scenes rasterised in the renderer's eight bands
+// by a replay kept from frame to frame (so the wires' curves flattened at
+// the frames before serve them) and by a new replay that keeps none: the
+// same bytes, by whole pixels and by fractions of one, with many wires drawn
+// from kept curves.
+TEST(Cuadros, LasCurvasGuardadasDanLosPixelesDeLasAplanadasDeNuevo) {
+  struct Caso {
+    const char* que;
+    bool grande;
+    float zoom;       // a wheel step first
+    float dx, dy;     // the pan
+    size_t reusadas;  // at least so many wires (over the bands) drawn from kept curves
+  };
+  const std::vector<Caso> casos{
+      {"el grafo de 2450 nodos, pan de píxeles enteros", true, 0, 37, -12, 15000},
+      {"el grafo de 2450 nodos acercado, pan de píxeles enteros", true, -7.3f, -120, 45, 3000},
+      {"el grafo de 2450 nodos, pan fraccionario", true, 0, 3.37f, -5.61f, 15000},
+      {"el grafo de 200 nodos, pan de píxeles enteros", false, -3, 3, 3, 1000},
+      {"el grafo de 200 nodos, pan fraccionario", false, -3, -0.5f, 0.25f, 1000},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Visor::grande = c.grande;
+    Arnes a;
+    size_t diferencias = SIZE_MAX, pixeles_vistos = 0;
+    uint64_t reusadas = 0;
+    a.en(10ms, [&](Runtime& rt, Shell& s) {
+      auto& st = *rt.state;
+      if (c.zoom != 0) rt.dispatch_model(s, Msg{Msg::Zoom{c.zoom}});
+      tessuri_raster::Rasterizador guardado;
+      auto frame = [&] {
+        st.invalidar_render();
+        st.redibujar_completo();
+        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+        return guardado.rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, 8);
+      };
+      // Two frames at the first view: the first meets the wires' shapes,
+      // the second keeps their curves.
+      frame();
+      frame();
+      rt.dispatch_model(s, Msg{Msg::Pan{c.dx, c.dy}});
+      const auto con = frame();
+      reusadas = guardado.curvas_reusadas();
+      tessuri_raster::usar_curvas_guardadas(false);
+      const auto sin =
+          tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, 8);
+      tessuri_raster::usar_curvas_guardadas(true);
+      ASSERT_TRUE(con.has_value() && sin.has_value());
+      diferencias = distintos(*con, *sin);
+      for (uint32_t w : con->words) pixeles_vistos += w != 0xff000000u;
+    });
+    ASSERT_TRUE(a.correr());
+    EXPECT_EQ(diferencias, 0u);
+    EXPECT_GT(pixeles_vistos, 10000u);
+    EXPECT_GE(reusadas, c.reusadas);
+  }
+}
+
 // Below the canvas at the fitted view: node `id`, not described there.
 uint32_t nodo_bajo_el_lienzo(const Runtime& rt) {
   const Model& m = *rt.state->model;

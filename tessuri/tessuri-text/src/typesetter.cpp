@@ -104,6 +104,10 @@ const Layout& ShapeCache::insert_miss(ShapeKey k, Layout l) {
   return current.insert_or_assign(std::move(k), std::move(l)).first->second;
 }
 
+void ShapeCache::insert_also(ShapeKey k, const Layout& l) {
+  if (!current.contains(k)) current.emplace(std::move(k), l);
+}
+
 void ShapeCache::clear() {
   current.clear();
   previous.clear();
@@ -167,6 +171,25 @@ Typesetter::Typesetter(OpcionesFuentes opciones) : font_context_(opciones) {
   monospace_stack_ = stack_monospace(nombres);
 }
 
+namespace {
+
+// Half a pixel keeps the sums of the line breaker, taken word by word,
+// clear of the width whatever their rounding.
+constexpr float HOLGURA_DE_UNA_LINEA = 0.5f;
+
+// The layout kept for k, if any, without counting it or moving it.
+const Layout* guardado(const ShapeCache& c, const ShapeKey& k) {
+  if (auto it = c.current.find(k); it != c.current.end()) return &it->second;
+  if (auto it = c.previous.find(k); it != c.previous.end()) return &it->second;
+  return nullptr;
+}
+
+bool cabe_en_una_linea(const Layout& l, float ancho) {
+  return l.lines().size() == 1 && !l.lines()[0].rtl && l.full_width() <= ancho - HOLGURA_DE_UNA_LINEA;
+}
+
+}  // namespace
+
 Layout Typesetter::construir(const ShapeKey& k) {
   StyleBuilder b = estilo_plano(k, monospace_stack_);
   std::optional<float> max;
@@ -201,8 +224,24 @@ const Layout& Typesetter::layout_inner_prestado(std::string_view text, float siz
   ShapeKey k = clave(text, size, max_width, alignment, line_height, italic, family, weight, underline,
                      strikethrough, letter_spacing, word_spacing, wrap_anywhere, features, variations, width_pct);
   if (const Layout* l = shape_cache_.find(k)) return *l;
+  // A left-to-right text at its start edge that fits on one line, well
+  // within the width (no prefix of it can then pass the width), breaks
+  // nowhere and sits at offset 0: its layout is the one with no width, and
+  // serves any width it fits as well. A node's title is laid out to be
+  // measured and again to be painted, at two widths: on a zoom frame, at a
+  // new size, this shapes it once instead of twice.
+  const bool de_una_linea = k.max_width && alignment == 0 && !wrap_anywhere;
+  const float ancho = k.max_width ? de_bits(*k.max_width) : 0.0f;
+  ShapeKey libre;
+  if (de_una_linea) {
+    libre = k;
+    libre.max_width.reset();
+    if (const Layout* l = guardado(shape_cache_, libre); l && cabe_en_una_linea(*l, ancho)) return *shape_cache_.find(libre);
+  }
   Layout l = construir(k);
-  return shape_cache_.insert_miss(std::move(k), std::move(l));
+  const Layout& hecho = shape_cache_.insert_miss(std::move(k), std::move(l));
+  if (de_una_linea && cabe_en_una_linea(hecho, ancho)) shape_cache_.insert_also(std::move(libre), hecho);
+  return hecho;
 }
 
 Layout Typesetter::layout_clamped(std::string_view text, float size, std::optional<float> max_width,

@@ -8,6 +8,7 @@
 //   if (im) uint32_t p = im->pixel(10, 5);
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,27 @@ struct ImagenCpu {
 // when it fails.
 std::expected<ImagenCpu, std::string> rasterizar(const Scene& scene, uint32_t width, uint32_t height,
                                                  Color base, uint32_t bands = 1);
+
+// The same, its replay kept from frame to frame as the renderer keeps its
+// own: the thin strokes' curves flattened in a frame serve the next ones.
+class Rasterizador {
+ public:
+  Rasterizador();
+  ~Rasterizador();
+  Rasterizador(const Rasterizador&) = delete;
+  Rasterizador& operator=(const Rasterizador&) = delete;
+  std::expected<ImagenCpu, std::string> rasterizar(const Scene& scene, uint32_t width, uint32_t height,
+                                                   Color base, uint32_t bands = 1);
+  // Thin strokes the last frame drew from curves kept from the frames before.
+  uint64_t curvas_reusadas() const;
+
+ private:
+  struct Estado;
+  std::unique_ptr<Estado> e_;
+};
+
+// Whether thin strokes draw from curves kept from earlier frames (the
+// default); for tests and benchmarks, which compare the two.
+void usar_curvas_guardadas(bool si);
 
 }  // namespace tessuri_raster

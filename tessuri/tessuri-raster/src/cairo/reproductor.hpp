@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "cairo/curvas.hpp"
 #include "cairo/recursos.hpp"
 #include "tessuri_hal/obreros.hpp"
 #include "tessuri_raster/codificacion.hpp"
@@ -35,9 +36,13 @@ class Reproductor {
   // Starts the threads of `bandas` bands and makes each one's room for
   // thin strokes, as the first replay in bands would.
   void preparar_bandas(uint32_t bandas);
+  // Thin strokes the last replay drew from curves kept from the frames
+  // before, over its bands.
+  uint64_t curvas_reusadas() const { return curvas_.reusadas(); }
 
  private:
   Recursos recursos_;
+  Curvas curvas_;
   tessuri_hal::Obreros obreros_;
 };
 

@@ -1,33 +1,72 @@
 #include "cairo/tanda.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "tessuri_hal/paginas.hpp"
+#include "tessuri_raster/puntos.hpp"
 
 namespace tessuri_raster::cairo {
 
-void Tanda::empezar(const Lamina& lamina) {
+void Tanda::empezar(const Lamina& lamina, Curvas::Banda* banda) {
   lamina_ = lamina;
+  banda_ = banda;
+  olvidar();
+}
+
+void Tanda::olvidar() {
   elementos_.clear();
   crudos_.clear();
+  formas_.clear();
 }
 
 void Tanda::guardar(double ancho, std::span<const PathEl> elementos, const Affine& g, float r, float gr, float b,
-                    float a) {
-  const size_t desde = elementos_.size();
+                    float a, bool puede_guardar) {
+  Crudo c{ancho, r, gr, b, a, elementos_.size(), 0, {}};
+  if (!elementos.empty()) c.origen = g * elementos.front().p[0];
+  c.forma_desde = formas_.size();
   for (PathEl el : elementos) {
-    for (Point& p : el.p) p = g * p;
+    formas_.push_back(int32_t(el.kind));
+    for (int i = 0, n = puntos_de(el.kind); i < n; ++i) {
+      const Point q = g * el.p[size_t(i)];
+      el.p[size_t(i)] = {q.x - c.origen.x, q.y - c.origen.y};
+      for (double v : {el.p[size_t(i)].x, el.p[size_t(i)].y}) {
+        const uint64_t bits = std::bit_cast<uint64_t>(v);
+        formas_.push_back(int32_t(uint32_t(bits))), formas_.push_back(int32_t(uint32_t(bits >> 32)));
+      }
+    }
     elementos_.push_back(el);
   }
-  crudos_.push_back({ancho, r, gr, b, a, desde, elementos_.size()});
+  c.hasta = elementos_.size();
+  c.forma_hasta = formas_.size();
+  if (banda_ && banda_->curvas) {
+    const std::span<const int32_t> forma(formas_.data() + c.forma_desde, c.forma_hasta - c.forma_desde);
+    const uint64_t h = Curvas::huella(forma);
+    if ((c.guardadas = banda_->curvas->buscar(h, forma))) ++banda_->reusadas;
+    else if (puede_guardar && banda_->curvas->vista_antes(h)) c.para_guardar = true;
+    else banda_->vistas.push_back(h);
+  }
+  crudos_.push_back(c);
 }
 
-void Tanda::aplanar(size_t desde, size_t hasta, Corrida& en) const {
+void Tanda::aplanar(size_t desde, size_t hasta, uint32_t grupo) {
+  Corrida& en = grupos_[grupo];
   en.empezar(lamina_);
   TrazoFino t;
   for (size_t i = desde; i < hasta; ++i) {
     const Crudo& c = crudos_[i];
-    t.empezar(c.ancho, en);
+    t.empezar(c.ancho, en, c.origen);
+    if (c.guardadas) {
+      t.piezas(*c.guardadas);
+      t.terminar(c.r, c.g, c.b, c.a);
+      continue;
+    }
+    if (c.para_guardar) {
+      auto& [forma, piezas] = nuevas_[grupo].emplace_back();
+      forma.assign(formas_.begin() + std::ptrdiff_t(c.forma_desde), formas_.begin() + std::ptrdiff_t(c.forma_hasta));
+      t.registrar(&piezas);
+    }
     for (size_t k = c.desde; k < c.hasta; ++k) {
       const auto& p = elementos_[k].p;
       switch (elementos_[k].kind) {
@@ -39,6 +78,7 @@ void Tanda::aplanar(size_t desde, size_t hasta, Corrida& en) const {
       }
     }
     t.terminar(c.r, c.g, c.b, c.a);
+    if (c.para_guardar) nuevas_[grupo].back().second.acotar();
   }
 }
 
@@ -46,24 +86,52 @@ void Tanda::dibujar(tessuri_hal::Obreros* obreros) {
   const size_t n = crudos_.size();
   const int tiras = std::max(1, lamina_.alto / FILAS_POR_TIRA);
   if (obreros && tiras > 1 && n >= TRAZOS_PARA_REPARTIR) {
-    obreros->repartir(uint32_t(GRUPOS), [&](uint32_t j) { aplanar(n * j / GRUPOS, n * (j + 1) / GRUPOS, grupos_[j]); });
+    obreros->repartir(uint32_t(GRUPOS), [&](uint32_t j) { aplanar(n * j / GRUPOS, n * (j + 1) / GRUPOS, j); });
+    repartir_en_tiras(tiras);
     obreros->repartir(uint32_t(tiras), [&](uint32_t k) {
-      const int y0 = lamina_.y0 + int(int64_t(lamina_.alto) * k / tiras);
-      const int y1 = lamina_.y0 + int(int64_t(lamina_.alto) * (k + 1) / tiras);
-      for (const Corrida& g : grupos_) g.dibujar(y0, y1);  // the groups in their order
+      const auto [y0, y1] = filas_de_la_tira(int(k), tiras);
+      for (const Encargo& e : tiras_[k]) grupos_[e.grupo].dibujar_trazo(e.trazo, y0, y1);
     });
   } else {
-    aplanar(0, n, grupos_[0]);
+    aplanar(0, n, 0);
     grupos_[0].dibujar(lamina_.y0, lamina_.y0 + lamina_.alto);
   }
-  empezar(lamina_);  // each group is started afresh when it is next filled
+  for (auto& nuevas : nuevas_) {
+    if (banda_)
+      for (auto& n : nuevas) banda_->nuevas.push_back(std::move(n));
+    nuevas.clear();
+  }
+  olvidar();  // each group is started afresh when it is next filled
+}
+
+std::pair<int, int> Tanda::filas_de_la_tira(int k, int tiras) const {
+  return {lamina_.y0 + int(int64_t(lamina_.alto) * k / tiras), lamina_.y0 + int(int64_t(lamina_.alto) * (k + 1) / tiras)};
+}
+
+void Tanda::repartir_en_tiras(int tiras) {
+  if (tiras_.size() < size_t(tiras)) tiras_.resize(size_t(tiras));
+  for (int k = 0; k < tiras; ++k) tiras_[size_t(k)].clear();
+  // The strip that holds row y: the last k whose first row, y0 + ⌊alto·k / tiras⌋, is not below it.
+  auto tira = [&](int y) {
+    const int64_t k = (int64_t(y - lamina_.y0 + 1) * tiras - 1) / std::max(lamina_.alto, 1);
+    return int(std::clamp<int64_t>(k, 0, tiras - 1));
+  };
+  for (uint32_t g = 0; g < GRUPOS; ++g)
+    for (size_t i = 0; i < grupos_[g].trazos(); ++i) {
+      const auto [desde, hasta] = grupos_[g].filas_del_trazo(i);
+      const int y0 = std::max(desde, lamina_.y0), y1 = std::min(hasta, lamina_.y0 + lamina_.alto - 1);
+      if (y0 > y1) continue;
+      for (int k = tira(y0), fin = tira(y1); k <= fin; ++k) tiras_[size_t(k)].push_back({g, uint32_t(i)});
+    }
 }
 
 void Tanda::reservar() {
   elementos_.reserve(1 << 13);
   crudos_.reserve(1 << 12);
+  formas_.reserve(1 << 15);
   tessuri_hal::poblar_paginas(elementos_.data(), elementos_.capacity() * sizeof(PathEl));
   tessuri_hal::poblar_paginas(crudos_.data(), crudos_.capacity() * sizeof(Crudo));
+  tessuri_hal::poblar_paginas(formas_.data(), formas_.capacity() * sizeof(int32_t));
   for (Corrida& g : grupos_) g.reservar(1 << 11, 1 << 10);
 }
 

@@ -14,8 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "cairo/curvas.hpp"
 #include "cairo/trazo_fino.hpp"
 #include "tessuri_hal/obreros.hpp"
 #include "tessuri_raster/geometria.hpp"
@@ -24,12 +26,15 @@ namespace tessuri_raster::cairo {
 
 class Tanda {
  public:
-  // Forgets what was kept; the next strokes go into `lamina`.
-  void empezar(const Lamina& lamina);
+  // Forgets what was kept; the next strokes go into `lamina`, their curves
+  // looked up among those `banda` (none: no curves kept) can reach.
+  void empezar(const Lamina& lamina, Curvas::Banda* banda = nullptr);
   // Keeps a stroke `ancho` device pixels wide whose path is `elementos`
-  // under `g`, in the straight colour r, g, b, a.
+  // under `g`, in the straight colour r, g, b, a, its path taken from its
+  // first point; `puede_guardar`: this band keeps its pieces when the shape
+  // is new.
   void guardar(double ancho, std::span<const PathEl> elementos, const Affine& g, float r, float gr, float b,
-               float a);
+               float a, bool puede_guardar = false);
   // Composites every stroke kept, in order, and forgets them.
   void dibujar(tessuri_hal::Obreros* obreros);
 
@@ -45,15 +50,31 @@ class Tanda {
     double ancho;
     float r, g, b, a;
     size_t desde, hasta;  // its path in `elementos_`
+    Point origen;         // its first point, which the path is taken from
+    const Curvas::Piezas* guardadas = nullptr;  // its pieces, when kept
+    bool para_guardar = false;                  // flattened whole, to be kept
+    size_t forma_desde = 0, forma_hasta = 0;    // its shape in `formas_`
   };
-  void aplanar(size_t desde, size_t hasta, Corrida& en) const;
+  void olvidar();
+  void aplanar(size_t desde, size_t hasta, uint32_t grupo);
+  // Each stroke of the groups, in their order, into the strips its rows
+  // reach: a strip then walks its own strokes, not every stroke kept.
+  void repartir_en_tiras(int tiras);
+  std::pair<int, int> filas_de_la_tira(int k, int tiras) const;
   void reservar();
   friend Tanda& tanda_del_hilo();
 
   Lamina lamina_;
-  std::vector<PathEl> elementos_;  // in device pixels
+  Curvas::Banda* banda_ = nullptr;
+  std::vector<PathEl> elementos_;  // in device pixels from each stroke's origin
+  std::vector<int32_t> formas_;
   std::vector<Crudo> crudos_;
   std::array<Corrida, GRUPOS> grupos_;
+  std::array<std::vector<std::pair<Curvas::Forma, Curvas::Piezas>>, GRUPOS> nuevas_;  // each group's, to keep
+  struct Encargo {
+    uint32_t grupo, trazo;
+  };
+  std::vector<std::vector<Encargo>> tiras_;  // each strip's strokes, kept from frame to frame
 };
 
 // A thread's strokes, kept from frame to frame with their room reserved and

@@ -4,28 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "cairo/filas_vectoriales.hpp"
 #include "tessuri_hal/paginas.hpp"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <atomic>
-#include <immintrin.h>
-#endif
 
 namespace tessuri_raster::cairo {
 namespace {
-
-// Pixel indices from coordinates already bounded to a lamina's range.
-int abajo(double v) {
-  const int i = int(v);
-  return i - (v < i);
-}
-int arriba(double v) {
-  const int i = int(v);
-  return i + (v > i);
-}
 
 // The squared distance from p to the segment from a to b.
 double distancia2_al_segmento(Point p, Point a, Point b) {
@@ -36,224 +19,21 @@ double distancia2_al_segmento(Point p, Point a, Point b) {
   return ex * ex + ey * ey;
 }
 
-uint32_t byte(double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
-
-// Whether the n pixels at p all hold the stroke's colour already. An opaque
-// colour over a pixel of that very colour leaves it as it is at any coverage
-// (each channel's two rounded parts add up to it), so such pixels are passed
-// over, coverage and all: where a large graph's wires crowd together, most
-// of them.
-inline bool todos_del_color(const uint32_t* p, int n, uint32_t color, bool opaco) {
-  if (!opaco) return false;
-  for (int i = 0; i < n; ++i)
-    if (p[i] != color) return false;
-  return true;
-}
-
-// Each byte of the word w times b / 255, rounded, two bytes per multiply.
-inline uint32_t mul4(uint32_t w, uint32_t b) {
-  uint32_t rb = (w & 0x00ff00ffu) * b + 0x00800080u;
-  uint32_t ag = ((w >> 8) & 0x00ff00ffu) * b + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-  ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-  return ag | rb;
-}
-
-// The premultiplied colour s at coverage c over the word d.
-inline uint32_t sobre(uint32_t d, uint32_t c, uint32_t s) {
-  const uint32_t fuente = mul4(s, c);
-  return fuente + mul4(d, 255 - (fuente >> 24));
-}
-
-#if defined(__SSE2__)
-// Perfil::franja and byte for four pixels at once, in single precision:
-// the offsets are within a few pixels of the line, and the coverage comes
-// out within a millionth of the double's. Every pixel of a piece's straight
-// rows goes through here, whichever way they are split, so the bytes do not
-// depend on the split.
-struct PerfilCuatro {
-  __m128 cero, uno, b, b2, borde, llano, dos_llanos, inv_2ab, inv_a, medio, menos_medio;
-  PerfilCuatro(const Perfil& p, double m)
-      : cero(_mm_setzero_ps()), uno(_mm_set1_ps(1.0f)), b(_mm_set1_ps(float(p.b))),
-        b2(_mm_set1_ps(float(p.b) * float(p.b))), borde(_mm_set1_ps(float(p.borde))),
-        llano(_mm_set1_ps(float(p.llano))), dos_llanos(_mm_set1_ps(2 * float(p.llano))),
-        inv_2ab(_mm_set1_ps(float(p.inv_2ab))), inv_a(_mm_set1_ps(float(p.inv_a))), medio(_mm_set1_ps(float(m))),
-        menos_medio(_mm_set1_ps(-float(m))) {}
-  __m128 entre(__m128 v, __m128 hasta) const { return _mm_min_ps(_mm_max_ps(v, cero), hasta); }
-  __m128 hasta(__m128 s) const {
-    const __m128 sube = entre(_mm_add_ps(s, borde), b), llano_hasta = entre(_mm_add_ps(s, llano), dos_llanos),
-                 baja = _mm_sub_ps(b, entre(_mm_sub_ps(s, llano), b));
-    const __m128 area = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(sube, sube), b2), _mm_mul_ps(baja, baja));
-    return _mm_add_ps(_mm_mul_ps(area, inv_2ab), _mm_mul_ps(llano_hasta, inv_a));
-  }
-  // The coverages, 0 to 255, of the pixels at distances d0 … d3 (low word
-  // first).
-  __m128i bytes(double d0, double d1, double d2, double d3) const {
-    const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(d1, d0)), _mm_cvtpd_ps(_mm_set_pd(d3, d2)));
-    const __m128 v = _mm_sub_ps(hasta(_mm_sub_ps(medio, d)), hasta(_mm_sub_ps(menos_medio, d)));
-    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(entre(v, uno), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-  }
-  __m128i bytes(double d0, double d1) const { return bytes(d0, d1, d0, d1); }
-};
-
-// sobre for the pixel at p and, when `los_dos`, the one after it; the
-// coverages are the low two words of q.
-inline void par_sobre(uint32_t* p, bool los_dos, __m128i q, uint32_t color) {
-  const __m128i cero = _mm_setzero_si128();
-  // Each pixel's coverage in its four 16-bit lanes.
-  const __m128i q16 = _mm_shufflelo_epi16(_mm_shufflehi_epi16(_mm_unpacklo_epi32(q, q), 0), 0);
-  const __m128i fuente_en = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), cero);
-  auto por = [&](__m128i w, __m128i k) {  // w × k / 255, rounded, as mul4
-    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(w, k), _mm_set1_epi16(0x80));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-  };
-  const __m128i fuente = por(fuente_en, q16);
-  const __m128i alfa = _mm_shufflelo_epi16(_mm_shufflehi_epi16(fuente, 0xff), 0xff);
-  const __m128i resto = _mm_sub_epi16(_mm_set1_epi16(255), alfa);
-  const __m128i d = los_dos ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)) : _mm_cvtsi32_si128(int(*p));
-  const __m128i r = _mm_packus_epi16(_mm_add_epi16(fuente, por(_mm_unpacklo_epi8(d, cero), resto)), cero);
-  if (los_dos)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), r);
-  else
-    *p = uint32_t(_mm_cvtsi128_si32(r));
-}
-#endif
-
-// A piece's straight rows as Pasada::filas_rectas walks them, the strip
-// inside the lamina: where row y's first column is, and the colour.
-struct Recta {
-  double ax, ay, pendiente, uy, lado;
-  int x0;
-  size_t stride;
-  uint32_t color;
-  bool opaco;
-  const Perfil& perfil;
-  double medio;
-  // The row's first pixel within reach and the distance of its centre from
-  // the line, as filas_rectas computes them.
-  std::pair<uint32_t*, double> inicio(uint8_t* fila, int y) const {
-    const double xc = ax + (y + 0.5 - ay) * pendiente;
-    const int c = arriba(xc - lado - 0.5);
-    return {reinterpret_cast<uint32_t*>(fila) + (c - x0), (c + 0.5 - xc) * uy};
-  }
-  bool del_color(const uint32_t* p, int n) const { return todos_del_color(p, n, color, opaco); }
-};
-
-#if defined(__x86_64__)
-// The straight rows of the large graph's wires, one or two pairs of pixels
-// a row, several rows at a time with AVX2 where the processor has it: lane
-// by lane the same single-precision operations as PerfilCuatro and the same
-// 16-bit compositing as par_sobre, so the same bytes, for a sixth to a
-// quarter less time over a frame's wires.
-std::atomic<bool> USAR_AVX2{__builtin_cpu_supports("avx2") != 0};
-
-#define AVX2 __attribute__((target("avx2")))
-#define AVX2_EN_LINEA __attribute__((target("avx2"), always_inline)) inline
-
-struct PerfilOcho {
-  __m256 cero, uno, b, b2, borde, llano, dos_llanos, inv_2ab, inv_a, medio, menos_medio;
-  AVX2_EN_LINEA PerfilOcho(const Perfil& p, double m)
-      : cero(_mm256_setzero_ps()), uno(_mm256_set1_ps(1.0f)), b(_mm256_set1_ps(float(p.b))),
-        b2(_mm256_set1_ps(float(p.b) * float(p.b))), borde(_mm256_set1_ps(float(p.borde))),
-        llano(_mm256_set1_ps(float(p.llano))), dos_llanos(_mm256_set1_ps(2 * float(p.llano))),
-        inv_2ab(_mm256_set1_ps(float(p.inv_2ab))), inv_a(_mm256_set1_ps(float(p.inv_a))),
-        medio(_mm256_set1_ps(float(m))), menos_medio(_mm256_set1_ps(-float(m))) {}
-  AVX2_EN_LINEA __m256 entre(__m256 v, __m256 hasta) const { return _mm256_min_ps(_mm256_max_ps(v, cero), hasta); }
-  AVX2_EN_LINEA __m256 hasta(__m256 s) const {
-    const __m256 sube = entre(_mm256_add_ps(s, borde), b), llano_hasta = entre(_mm256_add_ps(s, llano), dos_llanos),
-                 baja = _mm256_sub_ps(b, entre(_mm256_sub_ps(s, llano), b));
-    const __m256 area = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(sube, sube), b2), _mm256_mul_ps(baja, baja));
-    return _mm256_add_ps(_mm256_mul_ps(area, inv_2ab), _mm256_mul_ps(llano_hasta, inv_a));
-  }
-  // The coverages, 0 to 255, of the pixels at distances lo[0] … lo[3],
-  // hi[0] … hi[3] (low word first).
-  AVX2_EN_LINEA __m256i bytes(__m128 lo, __m128 hi) const {
-    const __m256 d = _mm256_set_m128(hi, lo);
-    const __m256 v = _mm256_sub_ps(hasta(_mm256_sub_ps(medio, d)), hasta(_mm256_sub_ps(menos_medio, d)));
-    return _mm256_cvttps_epi32(
-        _mm256_add_ps(_mm256_mul_ps(entre(v, uno), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
-  }
-};
-
-// Four distances as PerfilCuatro::bytes takes them to single precision.
-AVX2_EN_LINEA __m128 en_simple(double d0, double d1, double d2, double d3) {
-  return _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(d1, d0)), _mm_cvtpd_ps(_mm_set_pd(d3, d2)));
-}
-
-// w × k / 255 in each 16-bit lane, rounded, as mul4.
-AVX2_EN_LINEA __m256i por(__m256i w, __m256i k) {
-  const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(w, k), _mm256_set1_epi16(0x80));
-  return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
-}
-
-// par_sobre for the pair at p and the pair at q at once; the coverages are
-// the four words of c.
-AVX2_EN_LINEA void pares_sobre(uint32_t* p, uint32_t* q, __m128i c, uint32_t color) {
-  // Each pixel's coverage in its four 16-bit lanes.
-  __m256i c16 = _mm256_cvtepu32_epi64(c);
-  c16 = _mm256_or_si256(c16, _mm256_slli_epi64(c16, 16));
-  c16 = _mm256_or_si256(c16, _mm256_slli_epi64(c16, 32));
-  const __m256i fuente = por(_mm256_cvtepu8_epi16(_mm_set1_epi32(int(color))), c16);
-  const __m256i alfa = _mm256_shufflelo_epi16(_mm256_shufflehi_epi16(fuente, 0xff), 0xff);
-  const __m256i d = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
-  const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(fuente, por(d, _mm256_sub_epi16(_mm256_set1_epi16(255), alfa))),
-                                        _mm256_setzero_si256());
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(r));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm256_extracti128_si256(r, 1));
-}
-
-// Rows from y, one pair a row, four at a time while four are left before
-// `fin`; returns the first row not drawn, `datos` at its start.
-AVX2 int filas_de_un_par(const Recta r, int y, int fin, uint8_t*& datos) {
-  const PerfilOcho perfil(r.perfil, r.medio);
-  for (; y + 3 < fin; y += 4, datos += 4 * r.stride) {
-    const auto [a, pa] = r.inicio(datos, y);
-    const auto [b, pb] = r.inicio(datos + r.stride, y + 1);
-    const auto [c, pc] = r.inicio(datos + 2 * r.stride, y + 2);
-    const auto [d, pd] = r.inicio(datos + 3 * r.stride, y + 3);
-    const bool ab = r.del_color(a, 2) && r.del_color(b, 2), cd = r.del_color(c, 2) && r.del_color(d, 2);
-    if (ab && cd) continue;
-    const __m256i q = perfil.bytes(en_simple(pa, pa + r.uy, pb, pb + r.uy), en_simple(pc, pc + r.uy, pd, pd + r.uy));
-    if (!ab) pares_sobre(a, b, _mm256_castsi256_si128(q), r.color);
-    if (!cd) pares_sobre(c, d, _mm256_extracti128_si256(q, 1), r.color);
-  }
-  return y;
-}
-
-// Rows from y, two pairs a row, two at a time while two are left.
-AVX2 int filas_de_dos_pares(const Recta r, int y, int fin, uint8_t*& datos) {
-  const PerfilOcho perfil(r.perfil, r.medio);
-  for (; y + 1 < fin; y += 2, datos += 2 * r.stride) {
-    const auto [a, pa] = r.inicio(datos, y);
-    const auto [b, pb] = r.inicio(datos + r.stride, y + 1);
-    const bool sa = r.del_color(a, 4), sb = r.del_color(b, 4);
-    if (sa && sb) continue;
-    // The distances one column apart, added up one at a time as filas_rectas does.
-    const double a1 = pa + r.uy, a2 = a1 + r.uy, a3 = a2 + r.uy, b1 = pb + r.uy, b2 = b1 + r.uy, b3 = b2 + r.uy;
-    const __m256i q = perfil.bytes(en_simple(pa, a1, a2, a3), en_simple(pb, b1, b2, b3));
-    if (!sa) pares_sobre(a, a + 2, _mm256_castsi256_si128(q), r.color);
-    if (!sb) pares_sobre(b, b + 2, _mm256_extracti128_si256(q, 1), r.color);
-  }
-  return y;
-}
-
-#undef AVX2
-#undef AVX2_EN_LINEA
-#endif
-
 }  // namespace
 
 void Corrida::empezar(const Lamina& lamina) {
   lamina_ = lamina;
   tramos_.clear();
+  hasta_aqui_.clear();
   trazos_.clear();
 }
 
 void Corrida::reservar(size_t piezas, size_t trazos) {
   tramos_.reserve(piezas);
+  hasta_aqui_.reserve(piezas);
   trazos_.reserve(trazos);
   tessuri_hal::poblar_paginas(tramos_.data(), tramos_.capacity() * sizeof(Tramo));
+  tessuri_hal::poblar_paginas(hasta_aqui_.data(), hasta_aqui_.capacity() * sizeof(double));
   tessuri_hal::poblar_paginas(trazos_.data(), trazos_.capacity() * sizeof(Trazo));
 }
 
@@ -262,12 +42,43 @@ void TrazoFino::empezar(double ancho, const Lamina& lamina) {
   empezar(ancho, propia_);
 }
 
-void TrazoFino::empezar(double ancho, Corrida& corrida) {
+void TrazoFino::empezar(double ancho, Corrida& corrida, Point origen) {
   corrida_ = &corrida;
   desde_ = corrida.tramos_.size();
   medio_ = std::abs(ancho) / 2;
   // A pixel's square reaches √½ from its centre.
   alcance_ = medio_ + std::numbers::sqrt2 / 2 + 1e-9;
+  origen_ = origen;
+  const Lamina& l = corrida.lamina_;
+  x0_ = l.x0 - origen.x, x1_ = (l.x0 + l.ancho) - origen.x;
+  y0_ = l.y0 - origen.y, y1_ = (l.y0 + l.alto) - origen.y;
+  registro_ = nullptr;
+}
+
+void TrazoFino::registrar(Aplanada* en) { registro_ = en; }
+
+void TrazoFino::Aplanada::acotar() {
+  cajas.clear();
+  for (size_t i = 0; i < piezas.size(); i += POR_CAJA) {
+    Caja c{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (size_t k = i; k < std::min(piezas.size(), i + POR_CAJA); ++k)
+      for (Point q : {piezas[k].a, piezas[k].b}) {
+        c.x0 = std::min(c.x0, q.x), c.y0 = std::min(c.y0, q.y);
+        c.x1 = std::max(c.x1, q.x), c.y1 = std::max(c.y1, q.y);
+      }
+    cajas.push_back(c);
+  }
+}
+
+void TrazoFino::piezas(const Aplanada& guardada) {
+  // A run whose bounds miss the lamina holds only pieces that colocar
+  // would leave out.
+  for (size_t j = 0; j < guardada.cajas.size(); ++j) {
+    const Aplanada::Caja& c = guardada.cajas[j];
+    if (c.x1 + alcance_ < x0_ || c.x0 - alcance_ > x1_ || c.y1 + alcance_ < y0_ || c.y0 - alcance_ > y1_) continue;
+    const size_t fin = std::min(guardada.piezas.size(), (j + 1) * Aplanada::POR_CAJA);
+    for (size_t k = j * Aplanada::POR_CAJA; k < fin; ++k) colocar(guardada.piezas[k]);
+  }
 }
 
 void TrazoFino::mover(Point p) { actual_ = inicio_ = p; }
@@ -287,21 +98,38 @@ void TrazoFino::cerrar() {
   actual_ = inicio_;
 }
 
+TrazoFino::Pieza TrazoFino::Pieza::de(Point a, Point b) {
+  Pieza p{a, b};
+  p.dx = b.x - a.x, p.dy = b.y - a.y;
+  p.largo = std::sqrt(p.dx * p.dx + p.dy * p.dy);
+  p.ux = p.largo > 0 ? p.dx / p.largo : 1.0;
+  p.uy = p.largo > 0 ? p.dy / p.largo : 0.0;
+  p.pendiente = p.dy != 0 ? p.dx / p.dy : 0.0;
+  p.inv_uy = p.uy != 0 ? 1 / p.uy : 0.0;
+  p.perfil = Perfil::de(p.uy, p.ux);
+  return p;
+}
+
 void TrazoFino::tramo(Point a, Point b) {
-  const Lamina& l = corrida_->lamina_;
-  Tramo t;
-  t.x_min = std::min(a.x, b.x), t.x_max = std::max(a.x, b.x);
-  t.y_min = std::min(a.y, b.y), t.y_max = std::max(a.y, b.y);
-  if (t.x_max + alcance_ < l.x0 || t.x_min - alcance_ > l.x0 + l.ancho ||
-      t.y_max + alcance_ < l.y0 || t.y_min - alcance_ > l.y0 + l.alto)
+  // Against the lamina in the stroke's own frame, as aplanar tests its halves.
+  const bool fuera = std::max(a.x, b.x) + alcance_ < x0_ || std::min(a.x, b.x) - alcance_ > x1_ ||
+                     std::max(a.y, b.y) + alcance_ < y0_ || std::min(a.y, b.y) - alcance_ > y1_;
+  if (registro_) registro_->piezas.push_back(Pieza::de(a, b));
+  if (!fuera) colocar(registro_ ? registro_->piezas.back() : Pieza::de(a, b));
+}
+
+void TrazoFino::colocar(const Pieza& p) {
+  const Point a = p.a, b = p.b;
+  if (std::max(a.x, b.x) + alcance_ < x0_ || std::min(a.x, b.x) - alcance_ > x1_ ||
+      std::max(a.y, b.y) + alcance_ < y0_ || std::min(a.y, b.y) - alcance_ > y1_)
     return;
-  t.ax = a.x, t.ay = a.y, t.dx = b.x - a.x, t.dy = b.y - a.y;
-  t.largo = std::sqrt(t.dx * t.dx + t.dy * t.dy);
-  t.ux = t.largo > 0 ? t.dx / t.largo : 1.0;
-  t.uy = t.largo > 0 ? t.dy / t.largo : 0.0;
-  t.pendiente = t.dy != 0 ? t.dx / t.dy : 0.0;
-  t.inv_uy = t.uy != 0 ? 1 / t.uy : 0.0;
-  t.perfil = Perfil::de(t.uy, t.ux);
+  Tramo t;
+  t.ax = a.x + origen_.x, t.ay = a.y + origen_.y;
+  const double bx = b.x + origen_.x, by = b.y + origen_.y;
+  t.x_min = std::min(t.ax, bx), t.x_max = std::max(t.ax, bx);
+  t.y_min = std::min(t.ay, by), t.y_max = std::max(t.ay, by);
+  t.dx = p.dx, t.dy = p.dy, t.largo = p.largo, t.ux = p.ux, t.uy = p.uy;
+  t.pendiente = p.pendiente, t.inv_uy = p.inv_uy, t.perfil = p.perfil;
   // A row centre yc meets the line (yc − ay) / uy along it; the row's pixel
   // centres within reach of the line lie up to reach · |ux / uy| either side
   // of that.
@@ -319,13 +147,13 @@ void TrazoFino::tramo(Point a, Point b) {
 // Midpoint subdivision until the control points lie within the tolerance of
 // the chord. The tree of halves is the same whatever the lamina; a half whose
 // control points, grown by the reach, miss the lamina is left out with all
-// its pieces, which could give none of its pixels any coverage.
+// its pieces, which could give none of its pixels any coverage: each of them
+// lies within the half's bounds, so tramo would leave it out too, and the
+// pieces kept are those of the whole tree.
 void TrazoFino::aplanar(Point a, Point b, Point c, Point d, int profundidad) {
-  const Lamina& l = corrida_->lamina_;
   const double x0 = std::min({a.x, b.x, c.x, d.x}) - alcance_, x1 = std::max({a.x, b.x, c.x, d.x}) + alcance_;
   const double y0 = std::min({a.y, b.y, c.y, d.y}) - alcance_, y1 = std::max({a.y, b.y, c.y, d.y}) + alcance_;
-  if (x1 < l.x0 || x0 > l.x0 + l.ancho || y1 < l.y0 || y0 > l.y0 + l.alto)
-    return;
+  if (!registro_ && (x1 < x0_ || x0 > x1_ || y1 < y0_ || y0 > y1_)) return;
   // Flat enough once both control points lie within the tolerance of the
   // chord itself (the curve lies in their hull). A bound on the distance
   // from the chord's even parametrisation would keep splitting the wires,
@@ -356,7 +184,9 @@ void TrazoFino::terminar(float r, float g, float b, float a) {
   const auto inicio = tramos.begin() + std::ptrdiff_t(desde_);
   if (!std::is_sorted(inicio, tramos.end(), por_arriba)) std::sort(inicio, tramos.end(), por_arriba);
   double y_max = -INFINITY;
-  for (auto t = inicio; t != tramos.end(); ++t) y_max = std::max(y_max, t->y_max);
+  std::vector<double>& hasta_aqui = corrida_->hasta_aqui_;
+  hasta_aqui.resize(desde_);
+  for (auto t = inicio; t != tramos.end(); ++t) hasta_aqui.push_back(y_max = std::max(y_max, t->y_max));
   corrida_->trazos_.push_back({desde_, tramos.size(), y_max, medio_, alcance_, color});
 }
 
@@ -381,9 +211,9 @@ struct Borrador {
 // and colour, the lamina and the drawing thread's room.
 class Pasada {
  public:
-  Pasada(const Tramo* tramos, size_t n, double y_max, double medio, double alcance, uint32_t color,
-         const Lamina& lamina, Borrador& b)
-      : tramos_(tramos), n_(n), y_max_(y_max), medio_(medio), alcance_(alcance), color_(color),
+  Pasada(const Tramo* tramos, const double* hasta_aqui, size_t n, double y_max, double medio, double alcance,
+         uint32_t color, const Lamina& lamina, Borrador& b)
+      : tramos_(tramos), hasta_aqui_(hasta_aqui), n_(n), y_max_(y_max), medio_(medio), alcance_(alcance), color_(color),
         opaco_(color >> 24 == 0xff), lamina_(lamina), b_(b) {
     if (b_.cobertura.size() < size_t(std::max(lamina.ancho, 0))) b_.cobertura.resize(size_t(lamina.ancho));
   }
@@ -400,10 +230,14 @@ class Pasada {
                                  abajo(std::clamp(y_max_ + alcance_ - 0.5, arriba_del_todo, abajo_del_todo))});
     // The pieces within reach of the row, updated only on the rows where one
     // comes within reach or one goes out of it.
+    // Pieces that all end above the first row's reach would come in and go
+    // out on that row: the walk starts past them.
     std::vector<uint32_t>& activos = b_.activos;
-    size_t siguiente = 0;
+    size_t siguiente = size_t(std::partition_point(hasta_aqui_, hasta_aqui_ + n_, [&](double y) {
+                                return y + alcance_ < primera + 0.5;
+                              }) - hasta_aqui_);
     activos.clear();
-    double entra = tramos_[0].y_min - alcance_, sale = INFINITY;
+    double entra = siguiente < n_ ? tramos_[siguiente].y_min - alcance_ : INFINITY, sale = INFINITY;
     for (int y = primera; y <= ultima; ++y) {
       const double yc = y + 0.5;
       if (yc >= entra || yc > sale) {
@@ -601,6 +435,7 @@ class Pasada {
   bool ya_del_color(const uint32_t* p, int n) const { return todos_del_color(p, n, color_, opaco_); }
 
   const Tramo* tramos_;
+  const double* hasta_aqui_;
   size_t n_;
   double y_max_, medio_, alcance_;
   uint32_t color_;
@@ -628,10 +463,23 @@ bool TrazoFino::con_avx2() {
 }
 
 void Corrida::dibujar(int y0, int y1) const {
+  for (size_t i = 0; i < trazos_.size(); ++i) dibujar_trazo(i, y0, y1);
+}
+
+void Corrida::dibujar_trazo(size_t i, int y0, int y1) const {
   thread_local Borrador borrador;
-  for (const Trazo& t : trazos_)
-    Pasada(tramos_.data() + t.desde, t.hasta - t.desde, t.y_max, t.medio, t.alcance, t.color, lamina_, borrador)
-        .filas(y0, y1);
+  const Trazo& t = trazos_[i];
+  Pasada(tramos_.data() + t.desde, hasta_aqui_.data() + t.desde, t.hasta - t.desde, t.y_max, t.medio, t.alcance,
+         t.color, lamina_, borrador)
+      .filas(y0, y1);
+}
+
+std::pair<int, int> Corrida::filas_del_trazo(size_t i) const {
+  const Trazo& t = trazos_[i];
+  // Bounded in doubles first, as Pasada::filas bounds them, so that they fit an int.
+  const double lo = lamina_.y0 - 1.0, hi = lamina_.y0 + lamina_.alto + 1.0;
+  return {arriba(std::clamp(tramos_[t.desde].y_min - t.alcance - 0.5, lo, hi)),
+          abajo(std::clamp(t.y_max + t.alcance - 0.5, lo, hi))};
 }
 
 }  // namespace tessuri_raster::cairo

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,12 @@ class Corrida {
   void reservar(size_t piezas, size_t trazos);
   // Composites rows [y0, y1) of every stroke kept, in their order.
   void dibujar(int y0, int y1) const;
+  size_t trazos() const { return trazos_.size(); }
+  // The first and last rows of the lamina that stroke i can give any
+  // coverage (the first after the last when none).
+  std::pair<int, int> filas_del_trazo(size_t i) const;
+  // Composites rows [y0, y1) of stroke i alone.
+  void dibujar_trazo(size_t i, int y0, int y1) const;
 
  private:
   friend class TrazoFino;
@@ -109,6 +116,10 @@ class Corrida {
   };
   Lamina lamina_;
   std::vector<Tramo> tramos_;
+  // Beside each piece, the lowest point of it and those before it in its
+  // stroke, packed apart so that a stroke's rows find their first piece
+  // by a search over a few cache lines.
+  std::vector<double> hasta_aqui_;
   std::vector<Trazo> trazos_;
 };
 
@@ -124,8 +135,37 @@ class TrazoFino {
   // Starts a stroke of `ancho` device pixels into `lamina`, drawn by
   // `pintar`; the points that follow are in device pixels.
   void empezar(double ancho, const Lamina& lamina);
-  // Starts a stroke of `ancho` device pixels kept in `corrida` by `terminar`.
-  void empezar(double ancho, Corrida& corrida);
+  // Starts a stroke of `ancho` device pixels kept in `corrida` by `terminar`,
+  // whose points are given from `origen`: its pieces are made from there
+  // and moved to it at the end, so a stroke moved by a pan gives the same
+  // pieces moved, and those can be kept.
+  void empezar(double ancho, Corrida& corrida, Point origen = {});
+  // One straight piece of the flattened centre line from `origen`, with
+  // what does not change when the stroke moves.
+  struct Pieza {
+    Point a, b;
+    double dx, dy, largo, ux, uy, pendiente, inv_uy;
+    Perfil perfil;
+    static Pieza de(Point a, Point b);
+  };
+  // A path's pieces kept whole, with the bounds of each run of POR_CAJA of
+  // them: a lamina walks only the runs that reach it (a band's rows meet a
+  // few of a long wire's pieces).
+  struct Aplanada {
+    static constexpr size_t POR_CAJA = 8;
+    struct Caja {
+      double x0, y0, x1, y1;
+    };
+    std::vector<Pieza> piezas;
+    std::vector<Caja> cajas;
+    // Makes the runs' bounds, once every piece is in.
+    void acotar();
+  };
+  // Every piece of the stroke from here on, the whole curve flattened
+  // (none left out for lying off the lamina), also goes into `en`.
+  void registrar(Aplanada* en);
+  // Pieces kept from an earlier flattening of the same path, in its order.
+  void piezas(const Aplanada& guardada);
   void mover(Point p);
   void linea(Point p);
   void cubica(Point c1, Point c2, Point p);
@@ -144,6 +184,8 @@ class TrazoFino {
 
  private:
   void tramo(Point a, Point b);
+  // The piece placed at the origin, if it reaches the lamina.
+  void colocar(const Pieza& p);
   void aplanar(Point a, Point b, Point c, Point d, int profundidad);
 
   Corrida propia_;                // what `pintar` draws
@@ -152,6 +194,9 @@ class TrazoFino {
   double medio_ = 0;             // half the width
   double alcance_ = 0;           // how far from the centre line a pixel centre gets any coverage
   Point actual_{}, inicio_{};
+  Point origen_{};                         // where the points are given from
+  double x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;  // the lamina's bounds from there
+  Aplanada* registro_ = nullptr;
 };
 
 }  // namespace tessuri_raster::cairo

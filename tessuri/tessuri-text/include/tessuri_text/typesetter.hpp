@@ -64,6 +64,9 @@ struct ShapeCache {
   const Layout* find(const ShapeKey& k);
   // Counts a miss, rotates when full, stores the layout.
   const Layout& insert_miss(ShapeKey k, Layout l);
+  // Stores a layout just made under another key that gives the same one,
+  // without counting a miss or rotating.
+  void insert_also(ShapeKey k, const Layout& l);
   void clear();
 };
 

@@ -5,6 +5,7 @@
 
 #include "render/rango/partes.hpp"
 #include "tessuri_compositor/render/rango.hpp"
+#include "tessuri_raster/puntos.hpp"
 
 namespace tessuri_compositor::render::rango {
 
@@ -31,17 +32,6 @@ void crecer(Rect& r, Point p) {
 
 constexpr Rect VACIO{1e300, 1e300, -1e300, -1e300};
 
-int puntos(PathEl::Kind k) {
-  switch (k) {
-    case PathEl::Kind::MoveTo:
-    case PathEl::Kind::LineTo: return 1;
-    case PathEl::Kind::QuadTo: return 2;
-    case PathEl::Kind::CurveTo: return 3;
-    case PathEl::Kind::ClosePath: return 0;
-  }
-  return 0;
-}
-
 }  // namespace
 
 bool stroke_visible(tessuri_raster::Scene& scene, const tessuri_raster::Stroke& style, const Affine& transform,
@@ -53,7 +43,7 @@ bool stroke_visible(tessuri_raster::Scene& scene, const tessuri_raster::Stroke& 
     // A first segment without a MoveTo starts at the origin.
     if (!els.empty() && els.front().kind != PathEl::Kind::MoveTo) crecer(todo, Point{0, 0});
     for (const PathEl& e : els)
-      for (int i = 0; i < puntos(e.kind); ++i) crecer(todo, e.p[i]);
+      for (int i = 0; i < tessuri_raster::puntos_de(e.kind); ++i) crecer(todo, e.p[i]);
     if (todo.x0 > todo.x1) return false;  // no points: nothing to stroke
     if (std::isfinite(m) && fuera(Rect{todo.x0 - m, todo.y0 - m, todo.x1 + m, todo.y1 + m}, transform, *visible))
       return false;

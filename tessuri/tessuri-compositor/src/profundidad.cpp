@@ -6,7 +6,7 @@
 
 namespace tessuri_compositor::profundidad {
 
-void demasiado_hondo(std::string_view paso) {
+void demasiado_profundo(std::string_view paso) {
   panico::panic(fmt::format("{}: árbol de vistas de más de {} niveles (tessuri_layout::PROFUNDIDAD_MAXIMA)", paso,
                             tessuri_layout::PROFUNDIDAD_MAXIMA));
 }

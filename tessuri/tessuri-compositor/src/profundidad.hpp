@@ -14,12 +14,12 @@ namespace tessuri_compositor::profundidad {
 
 // Ends the program: "{paso}: árbol de vistas de más de 1024 niveles
 // (tessuri_layout::PROFUNDIDAD_MAXIMA)".
-[[noreturn]] void demasiado_hondo(std::string_view paso);
+[[noreturn]] void demasiado_profundo(std::string_view paso);
 
 // `nivel` counts the walk's root as 1.
 inline void exigir(std::size_t nivel, std::string_view paso) {
   if (nivel > tessuri_layout::PROFUNDIDAD_MAXIMA) [[unlikely]]
-    demasiado_hondo(paso);
+    demasiado_profundo(paso);
 }
 
 }  // namespace tessuri_compositor::profundidad

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace tessuri_raster::hash {
+namespace tessuri_hash {
 
 FixedHasher::FixedHasher(uint64_t semilla) : semilla_(semilla) {}
 
@@ -55,4 +55,4 @@ uint64_t semilla_aleatoria() {
   return s;
 }
 
-}  // namespace tessuri_raster::hash
+}  // namespace tessuri_hash

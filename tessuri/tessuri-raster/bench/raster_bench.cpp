@@ -298,9 +298,9 @@ void BM_xxh3_contiguo(benchmark::State& st) {
   }
   huella::hash_resources(e.resources, r);
   for (uint32_t c : {e.n_paths, e.n_path_segments, e.n_clips, e.n_open_clips, e.flags}) r.write_u64(c);
-  if (XXH3_64bits_withSeed(r.u.data(), r.u.size() * 8, hash::SEMILLA_FIJA) != *huella::huella_escena(s))
+  if (XXH3_64bits_withSeed(r.u.data(), r.u.size() * 8, tessuri_hash::SEMILLA_FIJA) != *huella::huella_escena(s))
     st.SkipWithError("the contiguous units do not give the fingerprint");
-  for (auto _ : st) benchmark::DoNotOptimize(XXH3_64bits_withSeed(r.u.data(), r.u.size() * 8, hash::SEMILLA_FIJA));
+  for (auto _ : st) benchmark::DoNotOptimize(XXH3_64bits_withSeed(r.u.data(), r.u.size() * 8, tessuri_hash::SEMILLA_FIJA));
   st.counters["unidades"] = double(r.u.size());
 }
 BENCHMARK(BM_xxh3_contiguo)->Unit(benchmark::kMicrosecond);

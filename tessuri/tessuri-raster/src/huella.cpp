@@ -4,7 +4,7 @@
 
 namespace tessuri_raster::huella {
 
-using hash::FixedHasher;
+using tessuri_hash::FixedHasher;
 
 std::optional<uint64_t> huella_escena(const Scene& scene) {
   const Encoding& e = scene.encoding();

@@ -110,11 +110,11 @@ TEST(Huella, EmptySceneStreamsAreTheHashOfNoInput) {
   auto t = huella_por_tramo(s);
   const char* nombres[] = {"path_tags", "path_data", "draw_tags", "draw_data", "transforms", "resources"};
   for (size_t i = 0; i < 6; ++i) EXPECT_EQ(t[i].first, nombres[i]);
-  uint64_t nada = XXH3_64bits_withSeed(nullptr, 0, hash::SEMILLA_FIJA);
+  uint64_t nada = XXH3_64bits_withSeed(nullptr, 0, tessuri_hash::SEMILLA_FIJA);
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(t[i].second, nada) << t[i].first;
   // The resources are fed with their five counts even when empty.
   uint64_t ceros[5] = {};
-  EXPECT_EQ(t[5].second, XXH3_64bits_withSeed(ceros, sizeof ceros, hash::SEMILLA_FIJA));
+  EXPECT_EQ(t[5].second, XXH3_64bits_withSeed(ceros, sizeof ceros, tessuri_hash::SEMILLA_FIJA));
   EXPECT_TRUE(coords_de_paths(s).empty());
 }
 
@@ -143,9 +143,9 @@ TEST(Huella, WholeSceneIsFedInItsOrder) {
   }
   for (int i = 0; i < 5; ++i) u.push_back(0);  // five empty resource lists
   for (uint32_t c : {e.n_paths, e.n_path_segments, e.n_clips, e.n_open_clips, e.flags}) u.push_back(c);
-  EXPECT_EQ(huella_escena(s), XXH3_64bits_withSeed(u.data(), u.size() * 8, hash::SEMILLA_FIJA));
+  EXPECT_EQ(huella_escena(s), XXH3_64bits_withSeed(u.data(), u.size() * 8, tessuri_hash::SEMILLA_FIJA));
   std::vector<uint64_t> tags(e.path_tags.begin(), e.path_tags.end());
-  EXPECT_EQ(huella_por_tramo(s)[0].second, XXH3_64bits_withSeed(tags.data(), tags.size() * 8, hash::SEMILLA_FIJA));
+  EXPECT_EQ(huella_por_tramo(s)[0].second, XXH3_64bits_withSeed(tags.data(), tags.size() * 8, tessuri_hash::SEMILLA_FIJA));
   auto coords = coords_de_paths(s);
   ASSERT_EQ(coords.size(), e.path_data.size());
   EXPECT_EQ(coords[2], 3.0f);
@@ -156,18 +156,18 @@ TEST(FixedHasher, BlocksGiveTheContiguousHash) {
   for (size_t n : {0u, 1u, 255u, 256u, 257u, 1000u}) {
     std::vector<uint64_t> u(n);
     for (size_t i = 0; i < n; ++i) u[i] = i * 0x9E3779B97F4A7C15ull;
-    hash::FixedHasher h;
+    tessuri_hash::FixedHasher h;
     for (uint64_t x : u) h.write_u64(x);
-    EXPECT_EQ(h.finish(), XXH3_64bits_withSeed(u.data(), n * 8, hash::SEMILLA_FIJA)) << n;
+    EXPECT_EQ(h.finish(), XXH3_64bits_withSeed(u.data(), n * 8, tessuri_hash::SEMILLA_FIJA)) << n;
   }
 }
 
 TEST(MapHash, EveryMapHasItsOwnSeed) {
-  hash::MapHash<uint64_t> a, b;
+  tessuri_hash::MapHash<uint64_t> a, b;
   EXPECT_NE(a.semilla, b.semilla);
   EXPECT_EQ(a(42), a(42));
   EXPECT_NE(a(42), b(42));
-  hash::MapHash<std::string> t;
+  tessuri_hash::MapHash<std::string> t;
   EXPECT_NE(t("ab"), t(std::string("ab\0", 3)));
   EXPECT_EQ(t("ab"), t(std::string("ab")));
 }

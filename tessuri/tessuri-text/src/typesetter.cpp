@@ -54,7 +54,7 @@ size_t inicio_de_caracter(std::string_view t, size_t i) {
 
 }  // namespace
 
-void ShapeKey::hash_into(tessuri_raster::hash::FixedHasher& h) const {
+void ShapeKey::hash_into(tessuri_hash::FixedHasher& h) const {
   h.write_u64(text.size());
   h.write_bytes(text.data(), text.size());
   h.write_u64(font_size);

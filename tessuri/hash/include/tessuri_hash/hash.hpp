@@ -16,7 +16,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace tessuri_raster::hash {
+namespace tessuri_hash {
 
 inline constexpr uint64_t SEMILLA_FIJA = 0x7465'7373'7572'6921ull;
 
@@ -86,4 +86,4 @@ struct MapHash {
   size_t operator()(const K& k) const { return size_t(hash_con(semilla, k)); }
 };
 
-}  // namespace tessuri_raster::hash
+}  // namespace tessuri_hash

@@ -45,7 +45,7 @@ std::string depuracion(const LayoutError& e);
 
 class ComputedLayout {
  public:
-  using Mapa = std::unordered_map<NodeId, Rect, tessuri_raster::hash::MapHash<NodeId>>;
+  using Mapa = std::unordered_map<NodeId, Rect, tessuri_hash::MapHash<NodeId>>;
 
   std::optional<Rect> get(NodeId node) const {
     auto it = mapa_.find(node);

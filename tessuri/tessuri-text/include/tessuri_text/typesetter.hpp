@@ -45,7 +45,7 @@ struct ShapeKey {
   uint32_t width_pct = 0;
 
   bool operator==(const ShapeKey&) const = default;
-  void hash_into(tessuri_raster::hash::FixedHasher& h) const;
+  void hash_into(tessuri_hash::FixedHasher& h) const;
 };
 
 // Two generations of plain layouts, each with a random seed of its own.
@@ -53,7 +53,7 @@ struct ShapeKey {
 // a fresh current one; a hit in the previous generation moves the entry to
 // the current one without any capacity test.
 struct ShapeCache {
-  using Mapa = std::unordered_map<ShapeKey, Layout, tessuri_raster::hash::MapHash<ShapeKey>>;
+  using Mapa = std::unordered_map<ShapeKey, Layout, tessuri_hash::MapHash<ShapeKey>>;
   Mapa current;
   Mapa previous;
   size_t capacity = 512;

@@ -93,7 +93,7 @@ struct Ghost {
 using NodoFoto = std::tuple<size_t, size_t, uint64_t>;
 
 template <class V>
-using MapaClave = std::unordered_map<uint64_t, V, tessuri_raster::hash::MapHash<uint64_t>>;
+using MapaClave = std::unordered_map<uint64_t, V, tessuri_hash::MapHash<uint64_t>>;
 
 class AnimRegistry {
  public:

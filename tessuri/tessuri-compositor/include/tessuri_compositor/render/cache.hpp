@@ -46,8 +46,8 @@ class RepaintCache {
   // Drops every entry and empties the painted set; the counters stay.
   void clear();
 
-  std::unordered_map<uint64_t, CachedBoundary, tessuri_raster::hash::MapHash<uint64_t>> entries;
-  std::unordered_set<uint64_t, tessuri_raster::hash::MapHash<uint64_t>> painted;
+  std::unordered_map<uint64_t, CachedBoundary, tessuri_hash::MapHash<uint64_t>> entries;
+  std::unordered_set<uint64_t, tessuri_hash::MapHash<uint64_t>> painted;
   uint64_t hits = 0;    // boundaries reused since the cache was made
   uint64_t misses = 0;  // boundaries painted afresh
 };
@@ -65,7 +65,7 @@ bool cacheable(const Mounted& mounted, size_t start, size_t end);
 uint64_t boundary_hash(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout, size_t start,
                        size_t end, float ox, float oy);
 // Red, green, blue, alpha as 32-bit patterns.
-void hash_color(const Color& c, tessuri_raster::hash::FixedHasher& h);
+void hash_color(const Color& c, tessuri_hash::FixedHasher& h);
 
 void paint_cached(tessuri_raster::Scene& scene, const Mounted& mounted,
                   const tessuri_layout::ComputedLayout& layout, tessuri_text::Typesetter& ts, bool hover_set,

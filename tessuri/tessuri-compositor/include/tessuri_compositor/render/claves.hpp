@@ -31,7 +31,7 @@ class ClavesUnicas {
   void terminar();
 
  private:
-  using Conjunto = std::unordered_set<uint64_t, tessuri_raster::hash::MapHash<uint64_t>>;
+  using Conjunto = std::unordered_set<uint64_t, tessuri_hash::MapHash<uint64_t>>;
   std::string_view que_, efecto_;
   Conjunto vistas_, repetidas_, avisadas_;
 };

@@ -44,8 +44,8 @@ class HeroRegistry {
   // fly, with one notice while the repetition lasts.
   bool reconcile(montaje::Mounted& mounted, const tessuri_layout::ComputedLayout& layout, Instante now);
 
-  std::unordered_map<uint64_t, Rect, tessuri_raster::hash::MapHash<uint64_t>> last_rects{};
-  std::unordered_map<uint64_t, Tween, tessuri_raster::hash::MapHash<uint64_t>> tweens{};
+  std::unordered_map<uint64_t, Rect, tessuri_hash::MapHash<uint64_t>> last_rects{};
+  std::unordered_map<uint64_t, Tween, tessuri_hash::MapHash<uint64_t>> tweens{};
 
  private:
   std::vector<uint64_t> vistos_;  // recycled from frame to frame

@@ -46,8 +46,8 @@ struct MemoEntry {
 };
 
 struct MemoRegistry {
-  std::unordered_map<uint64_t, MemoEntry, tessuri_raster::hash::MapHash<uint64_t>> entries{};
-  std::unordered_set<uint64_t, tessuri_raster::hash::MapHash<uint64_t>> seen{};  // keys of this frame
+  std::unordered_map<uint64_t, MemoEntry, tessuri_hash::MapHash<uint64_t>> entries{};
+  std::unordered_set<uint64_t, tessuri_hash::MapHash<uint64_t>> seen{};  // keys of this frame
   // A key held by two hosts in one frame belongs to the first.
   claves::ClavesUnicas claves{"memo", "las demás se construyen en cada cuadro sin memo"};
 };

@@ -52,8 +52,8 @@ struct MountedNode : CamposRaros {
   std::shared_ptr<const tessuri_raster::Scene> underlay{};
 };
 
-using TextMeasures = std::unordered_map<NodeId, TextMeasure, tessuri_raster::hash::MapHash<NodeId>>;
-using IntrinsicSizes = std::unordered_map<NodeId, IntrinsicSize, tessuri_raster::hash::MapHash<NodeId>>;
+using TextMeasures = std::unordered_map<NodeId, TextMeasure, tessuri_hash::MapHash<NodeId>>;
+using IntrinsicSizes = std::unordered_map<NodeId, IntrinsicSize, tessuri_hash::MapHash<NodeId>>;
 
 // One mounted frame.
 struct Mounted {

@@ -38,7 +38,7 @@ class SizeAnimRegistry {
   bool is_animating(uint64_t key, Instante now) const;
   void clear() { entries.clear(); }
 
-  std::unordered_map<uint64_t, SizeAnimEntry, tessuri_raster::hash::MapHash<uint64_t>> entries{};
+  std::unordered_map<uint64_t, SizeAnimEntry, tessuri_hash::MapHash<uint64_t>> entries{};
   // A key belongs to the first view in preorder that carries it.
   claves::ClavesUnicas claves{"size_anim", "las demás toman su tamaño sin animar"};
 };

@@ -15,7 +15,7 @@ namespace tessuri_compositor::render::cache {
 
 namespace {
 
-using tessuri_raster::hash::FixedHasher;
+using tessuri_hash::FixedHasher;
 
 void texto(FixedHasher& h, const std::string& s) {
   h.write_u64(s.size());

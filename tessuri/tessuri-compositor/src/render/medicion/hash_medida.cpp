@@ -9,7 +9,7 @@ namespace tessuri_compositor::render::medicion {
 
 namespace {
 
-using tessuri_raster::hash::FixedHasher;
+using tessuri_hash::FixedHasher;
 
 // One writer a field type; an optional writes whether it holds a value, then
 // the value.

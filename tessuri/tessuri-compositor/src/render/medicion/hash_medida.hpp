@@ -9,6 +9,6 @@ namespace tessuri_compositor::render::medicion {
 
 // Writes the fields of `m` that can change the text's size, and the
 // decorations as well with `con_decoraciones`.
-void escribir_medida(tessuri_raster::hash::FixedHasher& h, const TextMeasure& m, bool con_decoraciones);
+void escribir_medida(tessuri_hash::FixedHasher& h, const TextMeasure& m, bool con_decoraciones);
 
 }  // namespace tessuri_compositor::render::medicion

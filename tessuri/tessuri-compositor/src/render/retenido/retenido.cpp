@@ -10,7 +10,7 @@ namespace tessuri_compositor::render::retenido {
 
 namespace {
 
-using tessuri_raster::hash::FixedHasher;
+using tessuri_hash::FixedHasher;
 
 // The list emptied with its capacity, or a new one.
 template <class T>

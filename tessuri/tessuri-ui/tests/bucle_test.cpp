@@ -393,7 +393,7 @@ TEST(Bucle, ElAdaptadorPideElArbolPorUnClonDelProxy) {
 }
 
 TEST(Toque, UnDedoALaVezEsElBotonIzquierdo) {
-  using F = ev::FaseGesto;
+  using F = tessuri_compositor::GesturePhase;
   auto toque = [](uint64_t id, F f, double x) { return ev::Touch{7, id, f, x, 2 * x}; };
   auto mover = [](double x) { return EventoVentana{ev::CursorMoved{7, x, 2 * x}}; };
   auto boton = [](bool p) { return EventoVentana{ev::MouseInput{7, p, ev::Boton::Left}}; };
@@ -413,7 +413,7 @@ TEST(Toque, UnDedoALaVezEsElBotonIzquierdo) {
       {toque(1, F::Ended, 5), {mover(5), boton(false)}, std::nullopt},
       {toque(1, F::Ended, 5), {}, std::nullopt},
       {toque(3, F::Started, 8), {mover(8), boton(true)}, 3},
-      {toque(3, F::Cancelled, 9), {mover(9), boton(false)}, std::nullopt},
+      {toque(3, F::Ended, 9), {mover(9), boton(false)}, std::nullopt},
   };
   std::optional<uint64_t> activo;
   for (std::size_t i = 0; i < pasos.size(); ++i) {
@@ -424,8 +424,8 @@ TEST(Toque, UnDedoALaVezEsElBotonIzquierdo) {
 
 TEST(Toque, ElRuntimeGuardaElToqueActivoYLaSuspensionLoOlvida) {
   Arnes a;
-  a.f.en(1ms, EvVentana{1, ev::Touch{0, 11, ev::FaseGesto::Started, 5, 5}});
-  a.f.en(2ms, EvVentana{1, ev::Touch{0, 12, ev::FaseGesto::Started, 6, 6}});
+  a.f.en(1ms, EvVentana{1, ev::Touch{0, 11, tessuri_compositor::GesturePhase::Started, 5, 5}});
+  a.f.en(2ms, EvVentana{1, ev::Touch{0, 12, tessuri_compositor::GesturePhase::Started, 6, 6}});
   a.en(3ms, [](Runtime<Demo>& rt, Shell&) { EXPECT_EQ(rt.active_touch, 11u); });
   a.f.en(4ms, EvSuspender{});
   a.en(5ms, [](Runtime<Demo>& rt, Shell&) { EXPECT_EQ(rt.active_touch, std::nullopt); });

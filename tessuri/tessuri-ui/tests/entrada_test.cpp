@@ -79,15 +79,14 @@ TEST(Gestos, PinzaYRotacionPasanFaseValorYPuntoLocal) {
     float valor;
   };
   const std::vector<Caso> casos = {
-      {ev::PinchGesture{0.25, ev::FaseGesto::Moved}, GesturePhase::Moved, 1.25f},
-      {ev::PinchGesture{0.25, ev::FaseGesto::Started}, GesturePhase::Started, 1.0f},
-      {ev::PinchGesture{0.25, ev::FaseGesto::Ended}, GesturePhase::Ended, 1.0f},
-      {ev::PinchGesture{0.25, ev::FaseGesto::Cancelled}, GesturePhase::Ended, 1.0f},
-      {ev::PinchGesture{double(NaN), ev::FaseGesto::Moved}, GesturePhase::Moved, 1.0f},
+      {ev::PinchGesture{0.25, GesturePhase::Moved}, GesturePhase::Moved, 1.25f},
+      {ev::PinchGesture{0.25, GesturePhase::Started}, GesturePhase::Started, 1.0f},
+      {ev::PinchGesture{0.25, GesturePhase::Ended}, GesturePhase::Ended, 1.0f},
+      {ev::PinchGesture{double(NaN), GesturePhase::Moved}, GesturePhase::Moved, 1.0f},
       // The window's angle is in radians already: a quarter turn stays one.
-      {ev::RotationGesture{1.5707964f, ev::FaseGesto::Moved}, GesturePhase::Moved, 1.5707964f},
-      {ev::RotationGesture{NaN, ev::FaseGesto::Moved}, GesturePhase::Moved, 0.0f},
-      {ev::RotationGesture{1.5707964f, ev::FaseGesto::Ended}, GesturePhase::Ended, 0.0f},
+      {ev::RotationGesture{1.5707964f, GesturePhase::Moved}, GesturePhase::Moved, 1.5707964f},
+      {ev::RotationGesture{NaN, GesturePhase::Moved}, GesturePhase::Moved, 0.0f},
+      {ev::RotationGesture{1.5707964f, GesturePhase::Ended}, GesturePhase::Ended, 0.0f},
   };
   ArnesPantalla a;
   GESTOS.clear();

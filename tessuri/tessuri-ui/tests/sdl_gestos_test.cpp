@@ -7,7 +7,7 @@
 namespace {
 
 using namespace tessuri_ui::eventloop;
-using F = ev::FaseGesto;
+using F = tessuri_compositor::GesturePhase;
 
 SDL_MultiGestureEvent gesto(SDL_TouchID dispositivo, float dist, float theta) {
   SDL_MultiGestureEvent g{};

@@ -344,9 +344,9 @@ void SdlEventLoop::traducir(const SDL_Event& e) {
       if (w == nullptr) return;
       int pw = 0, ph = 0;
       SDL_GetWindowSizeInPixels(w, &pw, &ph);
-      const auto fase = e.type == SDL_FINGERDOWN ? ev::FaseGesto::Started
-                        : e.type == SDL_FINGERUP ? ev::FaseGesto::Ended
-                                                 : ev::FaseGesto::Moved;
+      const auto fase = e.type == SDL_FINGERDOWN ? tessuri_compositor::GesturePhase::Started
+                        : e.type == SDL_FINGERUP ? tessuri_compositor::GesturePhase::Ended
+                                                 : tessuri_compositor::GesturePhase::Moved;
       a_ventana(id, ev::Touch{static_cast<uint64_t>(e.tfinger.touchId), static_cast<uint64_t>(e.tfinger.fingerId),
                               fase, e.tfinger.x * pw, e.tfinger.y * ph});
       return;

@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "tessuri_compositor/view.hpp"
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_hal/window.hpp"
 #include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
@@ -126,17 +127,15 @@ struct MouseInput {
   Boton boton = Boton::Left;
   bool operator==(const MouseInput&) const = default;
 };
-// The phase of a gesture or of a touch point, as the window system reports it.
-enum class FaseGesto : uint8_t { Started, Moved, Ended, Cancelled };
 struct PinchGesture {
   double delta = 0;
-  FaseGesto fase = FaseGesto::Moved;
+  tessuri_compositor::GesturePhase fase = tessuri_compositor::GesturePhase::Moved;
   bool operator==(const PinchGesture&) const = default;
 };
 // Radians, positive counter-clockwise, as SDL gives them.
 struct RotationGesture {
   float delta = 0;
-  FaseGesto fase = FaseGesto::Moved;
+  tessuri_compositor::GesturePhase fase = tessuri_compositor::GesturePhase::Moved;
   bool operator==(const RotationGesture&) const = default;
 };
 struct ScaleFactorChanged {
@@ -149,7 +148,7 @@ struct RedrawRequested {
 struct Touch {
   uint64_t device = 0;
   uint64_t id = 0;
-  FaseGesto fase = FaseGesto::Started;
+  tessuri_compositor::GesturePhase fase = tessuri_compositor::GesturePhase::Started;
   double x = 0, y = 0;
   bool operator==(const Touch&) const = default;
 };

@@ -34,27 +34,16 @@ inline constexpr double CLICK_TOLERANCIA = 6;
 
 inline double distancia(const Punto& a, const Punto& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
-inline tessuri_compositor::GesturePhase fase_de(ev::FaseGesto f) {
-  switch (f) {
-    case ev::FaseGesto::Started:
-      return tessuri_compositor::GesturePhase::Started;
-    case ev::FaseGesto::Moved:
-      return tessuri_compositor::GesturePhase::Moved;
-    default:
-      return tessuri_compositor::GesturePhase::Ended;
-  }
-}
-
 // The pinch's scale factor: 1 + delta while it moves.
 inline float factor_pinch(const ev::PinchGesture& e) {
-  if (e.fase != ev::FaseGesto::Moved || !std::isfinite(e.delta)) return 1.0f;
+  if (e.fase != tessuri_compositor::GesturePhase::Moved || !std::isfinite(e.delta)) return 1.0f;
   return float(1.0 + e.delta);
 }
 
 // The rotation's angle in radians while it moves; the window's event is in
 // radians already.
 inline float angulo_rotacion(const ev::RotationGesture& e) {
-  if (e.fase != ev::FaseGesto::Moved || !std::isfinite(e.delta)) return 0.0f;
+  if (e.fase != tessuri_compositor::GesturePhase::Moved || !std::isfinite(e.delta)) return 0.0f;
   return e.delta;
 }
 
@@ -223,7 +212,7 @@ void Runtime<A>::on_pinch(eventloop::Shell& s, const eventloop::ev::PinchGesture
   auto g = eventloop::helpers::scale_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
                                                     float(st.cursor_position[1]));
   if (!g || !g->handler) return;
-  auto msg = (*g->handler)(eventloop::fase_de(e.fase), eventloop::factor_pinch(e), g->x, g->y);
+  auto msg = (*g->handler)(e.fase, eventloop::factor_pinch(e), g->x, g->y);
   if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
 }
 
@@ -234,7 +223,7 @@ void Runtime<A>::on_rotation(eventloop::Shell& s, const eventloop::ev::RotationG
   auto g = eventloop::helpers::rotate_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
                                                      float(st.cursor_position[1]));
   if (!g || !g->handler) return;
-  auto msg = (*g->handler)(eventloop::fase_de(e.fase), eventloop::angulo_rotacion(e), g->x, g->y);
+  auto msg = (*g->handler)(e.fase, eventloop::angulo_rotacion(e), g->x, g->y);
   if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
 }
 

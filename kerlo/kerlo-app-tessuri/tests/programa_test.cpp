@@ -64,8 +64,12 @@ TEST(Programa, LoQueElHijoLanzoTerminaConEl) {
       nieto = esperar_nieto(dir.dir);
       ASSERT_GT(nieto, 0);
       ASSERT_TRUE(vivo(nieto));
-      if (c.salida == Caso::Salio) EXPECT_EQ(p.esperar_salida(), 0);
-      if (c.salida == Caso::SeAcaboLaEspera) EXPECT_EQ(p.esperar_salida(200ms), std::nullopt);
+      if (c.salida == Caso::Salio) {
+        EXPECT_EQ(p.esperar_salida(), 0);
+      }
+      if (c.salida == Caso::SeAcaboLaEspera) {
+        EXPECT_EQ(p.esperar_salida(200ms), std::nullopt);
+      }
     }
     // The orphan is reaped by whoever adopts it: wait for that, boundedly.
     for (int i = 0; i < 500 && vivo(nieto); ++i) std::this_thread::sleep_for(10ms);

@@ -99,7 +99,8 @@ void TrazoFino::cerrar() {
 }
 
 TrazoFino::Pieza TrazoFino::Pieza::de(Point a, Point b) {
-  Pieza p{a, b};
+  Pieza p{};
+  p.a = a, p.b = b;
   p.dx = b.x - a.x, p.dy = b.y - a.y;
   p.largo = std::sqrt(p.dx * p.dx + p.dy * p.dy);
   p.ux = p.largo > 0 ? p.dx / p.largo : 1.0;

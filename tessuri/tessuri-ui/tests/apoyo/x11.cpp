@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
@@ -102,10 +103,20 @@ bool esperar_pixel(Display* d, ::Window w, int x, int y, unsigned long color) {
   return false;
 }
 
+namespace {
+// The slow-call watchdog's lines: how long a call took says how loaded the
+// machine was, not what the test's child did.
+bool es_del_vigia(std::string_view l) {
+  if (!l.starts_with("tessuri: ")) return false;
+  return l.find(" tardó ") != std::string_view::npos || l.starts_with("tessuri: update bloqueó el hilo de UI ");
+}
+}  // namespace
+
 std::vector<std::string> lineas_propias(const std::string& stderr_) {
   std::vector<std::string> r;
   for (std::string& l : tessuri_hal::pruebas::lineas(stderr_))
-    if (!l.starts_with("tessuri-raster: ") && !l.starts_with("tessuri-hal: ")) r.push_back(std::move(l));
+    if (!l.starts_with("tessuri-raster: ") && !l.starts_with("tessuri-hal: ") && !es_del_vigia(l))
+      r.push_back(std::move(l));
   return r;
 }
 

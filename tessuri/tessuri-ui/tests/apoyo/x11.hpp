@@ -55,7 +55,8 @@ unsigned long pixel(Display* d, ::Window w, int x, int y);
 bool esperar_pixel(Display* d, ::Window w, int x, int y, unsigned long color);
 
 // A child's standard error by line, without the raster's and the HAL's
-// warnings (what the server and the drivers make them say is not the test's).
+// warnings (what the server and the drivers make them say is not the test's)
+// and the slow-call watchdog's (they follow the machine's load).
 std::vector<std::string> lineas_propias(const std::string& stderr_);
 
 }  // namespace tessuri_ui::pruebas

@@ -151,7 +151,7 @@ AnyView caja_accesible(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec&
   // focus key lets Tab reach the node.
   if (descripcion.on_select)
     if (std::optional<AnyMsg> clic = (*descripcion.on_select)(id)) caja.on_click = std::move(*clic);
-  caja.raro().focus_key = FOCO_NODO + id;
+  caja.focus_key = FOCO_NODO + id;
   return caja;
 }
 

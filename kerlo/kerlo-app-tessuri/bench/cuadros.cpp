@@ -27,7 +27,11 @@
 // floor of bare Cairo stroking that frame's wires and drawing the lines it
 // shows (piso_texto.hpp).
 //
-//   kerlo_app_tessuri_bench_cuadros [cuadros] [200|2450|panel|ambos|todos]
+//   kerlo_app_tessuri_bench_cuadros [cuadros] [200|2450|panel|ambos|todos] [clases]
+//
+// `clases`, a comma-separated list of kinds (lleno, hover, pan, zoom, drag,
+// b1, quieto), runs only those, e.g. `zoom` alone under a profiler; the
+// floor comes with pan, so without it no row has its ratio.
 //
 // Prints the median and p95 milliseconds of every kind beside its goal, the
 // first present (window and renderer creation, then the first frame), and
@@ -44,6 +48,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/resource.h>
@@ -70,6 +75,13 @@ using namespace kerlo_app_tessuri;
 namespace ng = tessuri_widget_nodegraph;
 
 bool grande = false;
+// The kinds to run; empty runs them all.
+std::string clases;
+bool quiere(std::string_view clase) {
+  if (clases.empty()) return true;
+  const std::string c = "," + clases + ",";
+  return c.find("," + std::string(clase) + ",") != std::string::npos;
+}
 // The panel's row: the small graph with this many findings.
 int hallazgos = 40;
 
@@ -261,7 +273,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   };
   const double meta = grande ? 16.7 : 8.3;  // display rate: 60 Hz on the large graph, 120 Hz on the small
 
-  {  // full
+  if (quiere("lleno")) {  // full
     std::vector<double> v;
     for (int i = 0; i < cuadros; ++i) {
       rt.dispatch_model(fuente, Msg{Msg::Seleccionar{uint32_t(i % m.grafo.nodos.size())}});
@@ -300,17 +312,20 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
     std::vector<double> v;
     const int tramo = std::max(1, cuadros / 4);
     const float paso = -10.0f * std::log(1.0f / z0) / float(tramo);
+    // Layouts the typesetter had to make: every size is new to it.
+    const uint64_t formas0 = st.typesetter->shape_cache().misses;
     for (int i = 0; i < cuadros; ++i) {
       const bool sube = (i / tramo) % 2 == 0;
       rt.dispatch_model(fuente, Msg{Msg::Zoom{sube ? paso : -paso}});
       v.push_back(ms_de(redibujar));
       vaciar();
     }
+    const double formas = double(st.typesetter->shape_cache().misses - formas0) / double(cuadros);
     filas.push_back({"zoom" + sufijo, v, meta,
-                     fmt::format("zoom {:.3f}…{:.3f}", z0, 1.0f), true});
+                     fmt::format("zoom {:.3f}…{:.3f} · {:.0f} textos formados por cuadro", z0, 1.0f, formas), true});
     ir_a_zoom(z0);
   };
-  {  // hover: the pointer onto another visible node every frame
+  if (quiere("hover")) {  // hover: the pointer onto another visible node every frame
     std::vector<double> v;
     int llenos = 0;
     for (int i = 0; i < cuadros; ++i) {
@@ -351,19 +366,20 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   };
   // Bands as the raster chooses them, then forced to one.
   for (uint32_t bandas : {0u, 1u}) {
+    if (bandas == 1 && !quiere("b1")) continue;
     st.renderer->set_bands(bandas);
     const std::string sufijo = bandas ? fmt::format(" b{}", bandas) : std::string();
-    pan(sufijo, bandas == 0);
-    if (bandas == 0)
+    if (quiere("pan")) pan(sufijo, bandas == 0);
+    if (bandas == 0 && quiere("pan"))
       filas.push_back({"piso", piso_ms, 0,
                        fmt::format("Cairo desnudo: {} trazos abiertos, {} segmentos, {}x{} ARGB32, un hilo",
                                    piso_ultimo.trazos, piso_ultimo.segmentos, st.surface->width(),
                                    st.surface->height())});
-    zoom(sufijo);
-    drag(sufijo);
+    if (quiere("zoom")) zoom(sufijo);
+    if (quiere("drag")) drag(sufijo);
   }
   st.renderer->set_bands(0);
-  {  // idle against a bare present
+  if (quiere("quieto")) {  // idle against a bare present
     std::vector<double> v, piso;
     int lentos = 0;
     redibujar();
@@ -397,7 +413,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
              primero, creacion + primero);
   // An idle window, then one 3 s press ripple (its frames paced to the
   // display): the process's CPU share and the frames drawn.
-  {
+  if (quiere("quieto")) {
     const Consumo q = en_marcha(rt, fuente, 5.0);
     fmt::print("  ventana quieta 5 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros rasterizados, {} retenidos\n", q.cpu_ms,
                q.cpu_ms / 50.0, q.rasterizados, q.retenidos);
@@ -517,6 +533,7 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
 int main(int argc, char** argv) {
   const int cuadros = argc > 1 ? std::max(4, std::atoi(argv[1])) : 180;
   const std::string cuales = argc > 2 ? argv[2] : "todos";
+  if (argc > 3) clases = argv[3];
   if (std::getenv("DISPLAY") == nullptr) {
     fmt::print(stderr, "cuadros: hace falta DISPLAY\n");
     return 1;

@@ -172,6 +172,18 @@ TEST(Mount, MueveLosCamposSinTocarLosContadores) {
   EXPECT_EQ(n.underlay, nullptr);
 }
 
+// A focus key is not a rare field: a list of entries that Tab reaches
+// mounts them without a rare part each.
+TEST(Mount, LaClaveDeFocoLlegaAlNodoSinParteRara) {
+  AnyView v = V().focus_key(5).into_any();
+  EXPECT_EQ(v.rare, nullptr);
+  LayoutTree t;
+  Mounted m = mount(t, std::move(v));
+  EXPECT_EQ(m.nodes[0].focus_key, std::optional<uint64_t>(5));
+  Mounted sin = mount(t, V().fill(NEGRO));
+  EXPECT_EQ(sin.nodes[0].focus_key, std::nullopt);
+}
+
 TEST(Mount, SinParteRaraLosCamposRarosQuedanPorDefecto) {
   LayoutTree t;
   Mounted m = mount(t, V().fill(NEGRO));

@@ -192,7 +192,7 @@ TEST(Censo, CuentaVistasYPartesRaras) {
   nietos.push_back(V());
   std::vector<V> hijos;
   hijos.push_back(V().children(std::move(nietos)));
-  hijos.push_back(V().focus_key(1));
+  hijos.push_back(V().selectable_key(1));
   AnyView raiz = V().children(std::move(hijos)).into_any();
   CensoVistas c;
   censo_rec(raiz, c);

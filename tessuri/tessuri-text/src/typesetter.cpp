@@ -229,8 +229,9 @@ const Layout& Typesetter::layout_inner_prestado(std::string_view text, float siz
   // nowhere and sits at offset 0: its layout is the one with no width, and
   // serves any width it fits as well. A node's title is laid out to be
   // measured and again to be painted, at two widths: on a zoom frame, at a
-  // new size, this shapes it once instead of twice.
-  const bool de_una_linea = k.max_width && alignment == 0 && !wrap_anywhere;
+  // new size, this shapes it once instead of twice. Breaking anywhere
+  // changes nothing here: it only splits a word wider than its line.
+  const bool de_una_linea = k.max_width && alignment == 0;
   const float ancho = k.max_width ? de_bits(*k.max_width) : 0.0f;
   ShapeKey libre;
   if (de_una_linea) {

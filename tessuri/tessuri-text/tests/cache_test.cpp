@@ -229,8 +229,9 @@ std::string colocacion(const Layout& l) {
 
 // A title laid out to be measured and again to be painted, one pixel wider,
 // at a size no frame had before: shaped once, and laid out at each width
-// as a typesetter that never met it lays it out. Texts that break, or that
-// are not at their start edge, are laid out for each width.
+// as a typesetter that never met it lays it out, whether or not it may break
+// anywhere. Texts that break, or that are not at their start edge, are laid
+// out for each width.
 TEST(CacheUnaLinea, UnTextoQueCabeEnUnaLineaSeFormaUnaVezParaCadaAncho) {
   struct Caso {
     const char* que;
@@ -238,12 +239,17 @@ TEST(CacheUnaLinea, UnTextoQueCabeEnUnaLineaSeFormaUnaVezParaCadaAncho) {
     uint8_t alineacion;
     std::vector<float> anchos;
     uint64_t faltas;
+    bool en_cualquier_punto = false;
   };
   const std::vector<Caso> casos{
       {"un título, medido y pintado", "kerlo_f0::extraer::sintaxis", 0, {240.0f, 241.0f}, 1},
       {"un título a tres anchos", "tanda_del_hilo", 0, {300.0f, 180.5f, 120.25f}, 1},
       {"un texto que no cabe se parte en cada ancho", "aaa bbb ccc ddd eee", 0, {60.0f, 61.0f}, 2},
       {"centrado: cada ancho lo coloca", "tanda_del_hilo", 1, {300.0f, 301.0f}, 2},
+      {"un título que se parte en cualquier punto, medido y pintado", "kerlo_f0::extraer::sintaxis", 0,
+       {240.0f, 241.0f}, 1, true},
+      {"una palabra que no cabe se parte en cualquier punto en cada ancho", "kerlo_f0::extraer::sintaxis", 0,
+       {40.0f, 41.0f}, 2, true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.que);
@@ -251,10 +257,10 @@ TEST(CacheUnaLinea, UnTextoQueCabeEnUnaLineaSeFormaUnaVezParaCadaAncho) {
     const float tam = 11.0f * 0.8731f;  // the title's size at a zoom no frame had
     for (float w : c.anchos) {
       Layout l = ts.layout_inner(c.texto, tam, w, c.alineacion, 1.2f, false, std::nullopt, 400, false, false, 0, 0,
-                                 false, "", "", 100.0f);
+                                 c.en_cualquier_punto, "", "", 100.0f);
       Typesetter nuevo = prueba::hermetico();
       Layout esperado = nuevo.layout_inner(c.texto, tam, w, c.alineacion, 1.2f, false, std::nullopt, 400, false,
-                                           false, 0, 0, false, "", "", 100.0f);
+                                           false, 0, 0, c.en_cualquier_punto, "", "", 100.0f);
       EXPECT_EQ(colocacion(l), colocacion(esperado)) << "ancho " << w;
     }
     EXPECT_EQ(ts.shape_cache().misses, c.faltas);

@@ -350,7 +350,6 @@ struct CamposRaros {
   PointHandler on_double_tap_at{};
   MsgSlot on_long_press{};
   PointHandler on_long_press_at{};
-  std::optional<uint64_t> focus_key{};
   std::optional<uint64_t> selectable_key{};
   std::optional<AnimSpec> anim{};
   std::optional<SizeAnimSpec> size_anim{};
@@ -393,6 +392,9 @@ struct AnyView {
   double corner_radius = 0;
   std::optional<Color> fill{};
   std::optional<Color> hover_fill{};
+  // Inline although few views of a screen take focus: a long list whose
+  // every entry Tab reaches would otherwise give each entry a rare part.
+  std::optional<uint64_t> focus_key{};
   bool over_layer = false;
   bool clip_children = false;
   std::unique_ptr<ViewRare> rare{};
@@ -752,11 +754,12 @@ class View {
     return std::move(*this);
   }
 
-  // Rare fields: keys, animations and builders.
   View focus_key(uint64_t k) && {
-    raro().focus_key = k;
+    datos.focus_key = k;
     return std::move(*this);
   }
+
+  // Rare fields: keys, animations and builders.
   View selectable_key(uint64_t k) && {
     raro().selectable_key = k;
     return std::move(*this);

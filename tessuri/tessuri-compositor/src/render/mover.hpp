@@ -24,6 +24,7 @@ inline void mover_campos(MountedNode& nodo, AnyView& view) {
   nodo.painter = std::move(view.painter);
   nodo.fill = view.fill;
   nodo.hover_fill = view.hover_fill;
+  nodo.focus_key = view.focus_key;
   nodo.over_layer = view.over_layer;
   nodo.clip_children = view.clip_children;
 }

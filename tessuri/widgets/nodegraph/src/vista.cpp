@@ -139,10 +139,9 @@ AnyView pin_view(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
   return fila;
 }
 
-AnyView caja_accesible(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m,
-                       float height) {
+void poner_caja_accesible(AnyView& caja, const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
+                          const NodegraphMetrics& m, float height) {
   const uint32_t id = node.id;
-  AnyView caja;
   caja.style = absoluto(node.x, node.y, length(m.node_width), length(height));
   tessuri_compositor::poner_rol(caja, ROL_LISTITEM);
   tessuri_compositor::poner_aria_label(caja, node.titulo);
@@ -151,7 +150,13 @@ AnyView caja_accesible(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec&
   // focus key lets Tab reach the node.
   if (descripcion.on_select)
     if (std::optional<AnyMsg> clic = (*descripcion.on_select)(id)) caja.on_click = std::move(*clic);
-  caja.raro().focus_key = FOCO_NODO + id;
+  caja.focus_key = FOCO_NODO + id;
+}
+
+AnyView caja_accesible(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node, const NodegraphMetrics& m,
+                       float height) {
+  AnyView caja;
+  poner_caja_accesible(caja, descripcion, node, m, height);
   return caja;
 }
 
@@ -265,7 +270,9 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
     n.x = n.x * zoom + descripcion.pan.x;
     n.y = n.y * zoom + descripcion.pan.y;
   }
-  std::vector<std::optional<std::pair<AnyView, float>>> cuerpos(nodos.size());
+  // Extra body views only with a body callback: a view per node is large,
+  // and a list of empty ones would cost a large graph its memory traffic.
+  std::vector<std::optional<std::pair<AnyView, float>>> cuerpos(descripcion.node_body ? nodos.size() : 0);
   std::vector<float> alturas(nodos.size());
   for (size_t i = 0; i < nodos.size(); ++i) {
     alturas[i] = m.node_height(nodos[i].entradas.size(), nodos[i].salidas.size());
@@ -303,10 +310,14 @@ AnyView nodegraph_view_any(const NodegraphSpec<AnyMsg>& descripcion, const Nodeg
   lienzo.children.reserve(nodos.size() + 2);
   lienzo.children.push_back(wires_layer(std::move(cables), m.wire_width, descripcion.flow_phase));
   for (size_t i = 0; i < nodos.size(); ++i) {
-    if (ventana.caja(nodos[i].x, nodos[i].y, m.node_width, alturas[i]))
-      lienzo.children.push_back(node_view(descripcion, nodos[i], m, z, alturas[i], std::move(cuerpos[i])));
-    else
-      lienzo.children.push_back(caja_accesible(descripcion, nodos[i], m, alturas[i]));
+    if (ventana.caja(nodos[i].x, nodos[i].y, m.node_width, alturas[i])) {
+      std::optional<std::pair<AnyView, float>> cuerpo;
+      if (!cuerpos.empty()) cuerpo = std::move(cuerpos[i]);
+      lienzo.children.push_back(node_view(descripcion, nodos[i], m, z, alturas[i], std::move(cuerpo)));
+    } else {
+      // Made where it stays: most boxes of a large graph are these.
+      poner_caja_accesible(lienzo.children.emplace_back(), descripcion, nodos[i], m, alturas[i]);
+    }
   }
 
   // The record of edge k, if it produced one.

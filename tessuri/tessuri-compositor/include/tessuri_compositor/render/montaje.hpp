@@ -44,6 +44,7 @@ struct MountedNode : CamposRaros {
   Painter painter{};
   std::optional<Color> fill{};
   std::optional<Color> hover_fill{};
+  std::optional<uint64_t> focus_key{};
   bool over_layer = false;
   bool clip_children = false;
   NodeId layout_node = 0;

@@ -21,6 +21,9 @@ NodegraphMetrics metricas_escaladas(const NodegraphMetrics& m, float z);
 // assistive technology and Tab still reach it.
 AnyView caja_accesible(const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
                        const NodegraphMetrics& scaled, float height);
+// The same, made into `caja`, a view at its defaults.
+void poner_caja_accesible(AnyView& caja, const NodegraphSpec<AnyMsg>& descripcion, const NodeSpec& node,
+                          const NodegraphMetrics& scaled, float height);
 
 // The box of `node` (screen space) at `height` screen units: the
 // accessible box with the header, the pin rows and what paints them, the

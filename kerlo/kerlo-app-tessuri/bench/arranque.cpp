@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ uint64_t hito(const std::string& errores, const std::string& etiqueta) {
   const std::string marca = "] " + etiqueta + " epoch_ms=";
   const size_t i = errores.find(marca);
   if (i == std::string::npos) return 0;
+  return std::stoull(errores.substr(i + marca.size()));
+}
+
+// init's time in the watchdog's note ("init tardó N ms"), written only when
+// it reached the watchdog's threshold.
+std::optional<uint64_t> ms_de_init(const std::string& errores) {
+  const std::string marca = "init tardó ";
+  const size_t i = errores.find(marca);
+  if (i == std::string::npos) return std::nullopt;
   return std::stoull(errores.substr(i + marca.size()));
 }
 
@@ -102,11 +112,19 @@ std::optional<Arranque> arrancar(const banco::Espacio& espacio, std::optional<fs
   a.ms = hito(a.errores, "primer-present") - t0;
   p.cerrar();
   p.esperar_salida();
-  // Where the time went, as offsets from the spawn.
+  // Where the time went, as offsets from the spawn. The watchdog's note
+  // gives init's share (the wait for the analysis) when it took 100 ms or
+  // more; the rest up to the present is the first frame.
   const uint64_t entrada = hito(a.errores, "run:entrada");
-  fmt::print("exec {} · ventana y renderer {} · init y primer cuadro {}", entrada - t0,
-             hito(a.errores, "resumed:renderer-listo") - entrada,
-             hito(a.errores, "primer-present") - hito(a.errores, "resumed:renderer-listo"));
+  const uint64_t renderer = hito(a.errores, "resumed:renderer-listo");
+  const uint64_t primero = hito(a.errores, "primer-present");
+  const uint64_t sdl = hito(a.errores, "resumed:entrada");
+  const uint64_t hal = hito(a.errores, "resumed:antes-de-Hal");
+  fmt::print("exec {} · sdl {} · ventana {} · renderer {} · ", entrada - t0, sdl - entrada, hal - sdl, renderer - hal);
+  if (const std::optional<uint64_t> init = ms_de_init(a.errores); init && *init <= primero - renderer)
+    fmt::print("init {} · primer cuadro {}", *init, primero - renderer - *init);
+  else
+    fmt::print("init y primer cuadro {}", primero - renderer);
   return a;
 }
 

@@ -654,6 +654,27 @@ TEST_F(Ventana, SinDisplaySaleConTresSinEsperarAlAnalisis) {
   EXPECT_NE(p.errores().find("tessuri-ui · no pude crear el event loop ("), std::string::npos) << p.errores();
 }
 
+TEST_F(Ventana, SinBusDeSesionNoIntentaArrancarUno) {
+  // Where a desktop has no session bus, libdbus's autolaunch would start one
+  // through a dbus-launch looked for on PATH: one of the test's own, which
+  // leaves a mark.
+  const std::filesystem::path bin = repo.fuera() / "bin-dbus";
+  const std::filesystem::path marca = repo.fuera() / "dbus-launch-llamado";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream f(bin / "dbus-launch");
+    f << "#!/bin/sh\necho \"$@\" >> '" << marca.string() << "'\nexit 1\n";
+  }
+  std::filesystem::permissions(bin / "dbus-launch", std::filesystem::perms::owner_all);
+  Programa p = Programa::lanzar(
+      repo.raiz(), {}, repo.fuera() / "home",
+      {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH=" + bin.string() + ":" + std::getenv("PATH")});
+  ASSERT_TRUE(p.esperar_linea("primer-present", 120s)) << p.errores();
+  dibujada(p);
+  cerrar(p);
+  EXPECT_FALSE(std::filesystem::exists(marca)) << "dbus-launch corrió";
+}
+
 TEST_F(Ventana, ScriptsRunAbreElVisor) {
   // The tests' own build directory, where the program is already built.
   Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home",

@@ -14,17 +14,26 @@ std::vector<std::string>& argumentos_guardados() {
   static std::vector<std::string> a;
   return a;
 }
-// The graph of the analysis started with the process, or its error.
-std::future<std::expected<GrafoVista, std::string>>& analisis_adelantado() {
-  static std::future<std::expected<GrafoVista, std::string>> f;
+// The graph fitted into the canvas of a surface.
+Vista ajuste(const GrafoVista& g, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
+  const auto [w, h] = lienzo(superficie, false);
+  return ng::fit_to_view(g.nodos_a_specs(), metricas(), w, h);
+}
+// The graph of the analysis started with the process, already fitted into
+// the canvas of the window the runtime opens first; or its error.
+struct Adelanto {
+  GrafoVista grafo;
+  Vista vista;
+};
+std::future<std::expected<Adelanto, std::string>>& analisis_adelantado() {
+  static std::future<std::expected<Adelanto, std::string>> f;
   return f;
 }
 Model modelo_de_grafo(GrafoVista g, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
   Model m;
   m.grafo = std::move(g);
   // Fitted once, into the canvas the window really has.
-  const auto [w, h] = lienzo(superficie, false);
-  m.vista = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
+  m.vista = ajuste(m.grafo, superficie);
   return m;
 }
 }  // namespace
@@ -63,14 +72,16 @@ Model iniciar(std::string_view revision, std::optional<std::pair<uint32_t, uint3
 }
 
 void adelantar_analisis() {
-  // The graph is built on the analysis's thread too: on a small workspace
-  // the analysis ends while the window is still being made, and init then
-  // only fits the view.
+  // The graph is built and fitted on the analysis's thread too: on a small
+  // workspace the analysis ends while the window is still being made, and
+  // on a large one what follows it is the first frame's wait.
   analisis_adelantado() = std::async(std::launch::async, [revision = revision_de(argumentos())]()
-                                                             -> std::expected<GrafoVista, std::string> {
+                                                             -> std::expected<Adelanto, std::string> {
     auto a = analizar(revision);
     if (!a) return std::unexpected(std::move(a.error()));
-    return construir_grafo(a->first, a->second);
+    Adelanto r{construir_grafo(a->first, a->second), {}};
+    r.vista = ajuste(r.grafo, std::nullopt);
+    return r;
   });
 }
 
@@ -110,9 +121,15 @@ Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> 
 Model KerloVisor::init(tessuri_ui::Handle<Msg>& h) {
   // get() leaves the future empty: a second init analyses afresh.
   if (auto& adelanto = analisis_adelantado(); adelanto.valid()) {
-    auto g = adelanto.get();
-    if (!g) return modelo_de_error(std::move(g.error()));
-    return modelo_de_grafo(std::move(*g), h.tamano_superficie());
+    auto a = adelanto.get();
+    if (!a) return modelo_de_error(std::move(a.error()));
+    // Fitted again only into a canvas of another size.
+    const auto superficie = h.tamano_superficie();
+    if (lienzo(superficie, false) != lienzo(std::nullopt, false)) return modelo_de_grafo(std::move(a->grafo), superficie);
+    Model m;
+    m.grafo = std::move(a->grafo);
+    m.vista = a->vista;
+    return m;
   }
   return iniciar(revision_de(argumentos()), h.tamano_superficie());
 }

@@ -1,7 +1,6 @@
 #include "kerlo_app_tessuri/visor.hpp"
 
 #include <algorithm>
-#include <future>
 
 #include "kerlo_app_tessuri/pantalla.hpp"
 
@@ -10,23 +9,9 @@ namespace kerlo_app_tessuri {
 namespace ng = tessuri_widget_nodegraph;
 
 namespace {
-std::vector<std::string>& argumentos_guardados() {
-  static std::vector<std::string> a;
-  return a;
-}
-// The graph fitted into the canvas of a surface.
-Vista ajuste(const GrafoVista& g, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
-  const auto [w, h] = lienzo(superficie, false);
-  return ng::fit_to_view(g.nodos_a_specs(), metricas(), w, h);
-}
-// The graph of the analysis started with the process, already fitted into
-// the canvas of the window the runtime opens first; or its error.
-struct Adelanto {
-  GrafoVista grafo;
-  Vista vista;
-};
-std::future<std::expected<Adelanto, std::string>>& analisis_adelantado() {
-  static std::future<std::expected<Adelanto, std::string>> f;
+// The analysis the process started, handed over by the program's entry.
+AnalisisAdelantado& analisis_adelantado() {
+  static AnalisisAdelantado f;
   return f;
 }
 Model modelo_de_grafo(GrafoVista g, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
@@ -38,22 +23,7 @@ Model modelo_de_grafo(GrafoVista g, std::optional<std::pair<uint32_t, uint32_t>>
 }
 }  // namespace
 
-// The widget's defaults are this viewer's values.
-ng::NodegraphMetrics metricas() { return {}; }
-
-std::pair<float, float> lienzo(std::optional<std::pair<uint32_t, uint32_t>> superficie, bool con_error) {
-  const auto [w, h] = superficie.value_or(VENTANA_INICIAL);
-  const float barra = con_error ? ALTO_BARRA_ERROR : ALTO_BARRA;
-  return {std::max(0.0f, static_cast<float>(w) - ANCHO_PANEL), std::max(0.0f, static_cast<float>(h) - barra)};
-}
-
-std::string revision_de(const std::vector<std::string>& argumentos) {
-  if (argumentos.size() < 2) return "HEAD";
-  return argumentos[1];
-}
-
-void guardar_argumentos(std::vector<std::string> argumentos) { argumentos_guardados() = std::move(argumentos); }
-const std::vector<std::string>& argumentos() { return argumentos_guardados(); }
+void entregar_adelanto(AnalisisAdelantado adelanto) { analisis_adelantado() = std::move(adelanto); }
 
 Model modelo_de_error(std::string error) {
   Model m;
@@ -69,20 +39,6 @@ Model iniciar(std::string_view revision, std::optional<std::pair<uint32_t, uint3
   auto a = analizar(revision);
   if (!a) return modelo_de_error(std::move(a.error()));
   return modelo_de_analisis(*a, superficie);
-}
-
-void adelantar_analisis() {
-  // The graph is built and fitted on the analysis's thread too: on a small
-  // workspace the analysis ends while the window is still being made, and
-  // on a large one what follows it is the first frame's wait.
-  analisis_adelantado() = std::async(std::launch::async, [revision = revision_de(argumentos())]()
-                                                             -> std::expected<Adelanto, std::string> {
-    auto a = analizar(revision);
-    if (!a) return std::unexpected(std::move(a.error()));
-    Adelanto r{construir_grafo(a->first, a->second), {}};
-    r.vista = ajuste(r.grafo, std::nullopt);
-    return r;
-  });
 }
 
 Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> superficie) {

@@ -20,7 +20,9 @@
 #include "kerlo_app_tessuri/grafo.hpp"
 #include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
+#include "kerlo_app_tessuri/main.hpp"
 #include "kerlo_f0/extraer/git.hpp"
+#include "kerlo_f0/proceso.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -673,6 +675,29 @@ TEST_F(Ventana, SinBusDeSesionNoIntentaArrancarUno) {
   dibujada(p);
   cerrar(p);
   EXPECT_FALSE(std::filesystem::exists(marca)) << "dbus-launch corrió";
+}
+
+// The shared libraries an ELF file names, as readelf lists them.
+std::string bibliotecas(const std::filesystem::path& archivo) {
+  auto r = kerlo_f0::proceso::ejecutar({"readelf", "-d", archivo.string()}, {});
+  if (!r || !r->estado.exito()) {
+    ADD_FAILURE() << "readelf -d " << archivo.string() << ": " << (r ? "falló" : r.error());
+    return {};
+  }
+  return std::string(r->salida.begin(), r->salida.end());
+}
+
+TEST(Arranque, ElProgramaNoEsperaALasBibliotecasDeLaVentanaParaAnalizar) {
+  // The program's own file names the engine's few libraries; the window's
+  // stack comes with the module it loads once the analysis runs.
+  const std::filesystem::path dir = pruebas::raiz_build() / "kerlo/kerlo-app-tessuri";
+  const std::string programa = bibliotecas(dir / "kerlo");
+  const std::string ventana = bibliotecas(dir / MODULO_VENTANA);
+  ASSERT_NE(programa.find("libstdc++"), std::string::npos) << programa;
+  for (const char* b : {"libSDL2", "libcairo", "libharfbuzz", "libatk", "libX11"}) {
+    EXPECT_EQ(programa.find(b), std::string::npos) << b;
+    EXPECT_NE(ventana.find(b), std::string::npos) << b;
+  }
 }
 
 TEST_F(Ventana, ScriptsRunAbreElVisor) {

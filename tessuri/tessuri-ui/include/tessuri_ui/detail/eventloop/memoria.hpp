@@ -20,8 +20,9 @@ namespace tessuri_ui::eventloop {
 void conservar_memoria_de_cuadros();
 
 // What the first frame of a scene of a few thousand nodes builds on the UI
-// thread's heap.
-inline constexpr size_t RESERVA_PRIMER_CUADRO = size_t(16) << 20;
+// thread's heap (its trees, and the blocks they outgrow on the way), kept
+// under the 32 MiB the heap serves itself.
+inline constexpr size_t RESERVA_PRIMER_CUADRO = size_t(30) << 20;
 
 // Keeps the frames' memory as above, and leaves the heap's free top at
 // least `bytes` long with its pages faulted in. Call it on the thread that

@@ -11,7 +11,10 @@
 // shape (espacio_2450.hpp), not among the default ones.
 // With --base, an older build of the program is started too in every round,
 // beside this one (each going first in every other round), so that both
-// meet the same load.
+// meet the same load. A copy of a build loads its window module from its own
+// folder: copy libkerlo_ventana.so beside the copied kerlo. "exec" is the
+// spawn to the runtime's first milestone, so it holds the module's loading,
+// which the analysis no longer waits for.
 // Needs a display.
 //
 //   kerlo_app_tessuri_bench_arranque [generado|debian|2450|ambos] [--vueltas N] [--base PROGRAMA]

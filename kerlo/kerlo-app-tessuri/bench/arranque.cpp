@@ -11,13 +11,17 @@
 // shape (espacio_2450.hpp), not among the default ones.
 // With --base, an older build of the program is started too in every round,
 // beside this one (each going first in every other round), so that both
-// meet the same load.
+// meet the same load. A copy of a build loads its window module from its own
+// folder: copy libkerlo_ventana.so beside the copied kerlo. "exec" is the
+// spawn to the runtime's first milestone, so it holds the module's loading,
+// which the analysis no longer waits for.
 // Needs a display.
 //
 //   kerlo_app_tessuri_bench_arranque [generado|debian|2450|ambos] [--vueltas N] [--base PROGRAMA]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,15 @@ uint64_t hito(const std::string& errores, const std::string& etiqueta) {
   const std::string marca = "] " + etiqueta + " epoch_ms=";
   const size_t i = errores.find(marca);
   if (i == std::string::npos) return 0;
+  return std::stoull(errores.substr(i + marca.size()));
+}
+
+// init's time in the watchdog's note ("init tardó N ms"), written only when
+// it reached the watchdog's threshold.
+std::optional<uint64_t> ms_de_init(const std::string& errores) {
+  const std::string marca = "init tardó ";
+  const size_t i = errores.find(marca);
+  if (i == std::string::npos) return std::nullopt;
   return std::stoull(errores.substr(i + marca.size()));
 }
 
@@ -102,11 +115,19 @@ std::optional<Arranque> arrancar(const banco::Espacio& espacio, std::optional<fs
   a.ms = hito(a.errores, "primer-present") - t0;
   p.cerrar();
   p.esperar_salida();
-  // Where the time went, as offsets from the spawn.
+  // Where the time went, as offsets from the spawn. The watchdog's note
+  // gives init's share (the wait for the analysis) when it took 100 ms or
+  // more; the rest up to the present is the first frame.
   const uint64_t entrada = hito(a.errores, "run:entrada");
-  fmt::print("exec {} · ventana y renderer {} · init y primer cuadro {}", entrada - t0,
-             hito(a.errores, "resumed:renderer-listo") - entrada,
-             hito(a.errores, "primer-present") - hito(a.errores, "resumed:renderer-listo"));
+  const uint64_t renderer = hito(a.errores, "resumed:renderer-listo");
+  const uint64_t primero = hito(a.errores, "primer-present");
+  const uint64_t sdl = hito(a.errores, "resumed:entrada");
+  const uint64_t hal = hito(a.errores, "resumed:antes-de-Hal");
+  fmt::print("exec {} · sdl {} · ventana {} · renderer {} · ", entrada - t0, sdl - entrada, hal - sdl, renderer - hal);
+  if (const std::optional<uint64_t> init = ms_de_init(a.errores); init && *init <= primero - renderer)
+    fmt::print("init {} · primer cuadro {}", *init, primero - renderer - *init);
+  else
+    fmt::print("init y primer cuadro {}", primero - renderer);
   return a;
 }
 

@@ -1,7 +1,6 @@
 #include "kerlo_app_tessuri/visor.hpp"
 
 #include <algorithm>
-#include <future>
 
 #include "kerlo_app_tessuri/pantalla.hpp"
 
@@ -10,41 +9,21 @@ namespace kerlo_app_tessuri {
 namespace ng = tessuri_widget_nodegraph;
 
 namespace {
-std::vector<std::string>& argumentos_guardados() {
-  static std::vector<std::string> a;
-  return a;
-}
-// The graph of the analysis started with the process, or its error.
-std::future<std::expected<GrafoVista, std::string>>& analisis_adelantado() {
-  static std::future<std::expected<GrafoVista, std::string>> f;
+// The analysis the process started, handed over by the program's entry.
+AnalisisAdelantado& analisis_adelantado() {
+  static AnalisisAdelantado f;
   return f;
 }
 Model modelo_de_grafo(GrafoVista g, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
   Model m;
   m.grafo = std::move(g);
   // Fitted once, into the canvas the window really has.
-  const auto [w, h] = lienzo(superficie, false);
-  m.vista = ng::fit_to_view(m.grafo.nodos_a_specs(), metricas(), w, h);
+  m.vista = ajuste(m.grafo, superficie);
   return m;
 }
 }  // namespace
 
-// The widget's defaults are this viewer's values.
-ng::NodegraphMetrics metricas() { return {}; }
-
-std::pair<float, float> lienzo(std::optional<std::pair<uint32_t, uint32_t>> superficie, bool con_error) {
-  const auto [w, h] = superficie.value_or(VENTANA_INICIAL);
-  const float barra = con_error ? ALTO_BARRA_ERROR : ALTO_BARRA;
-  return {std::max(0.0f, static_cast<float>(w) - ANCHO_PANEL), std::max(0.0f, static_cast<float>(h) - barra)};
-}
-
-std::string revision_de(const std::vector<std::string>& argumentos) {
-  if (argumentos.size() < 2) return "HEAD";
-  return argumentos[1];
-}
-
-void guardar_argumentos(std::vector<std::string> argumentos) { argumentos_guardados() = std::move(argumentos); }
-const std::vector<std::string>& argumentos() { return argumentos_guardados(); }
+void entregar_adelanto(AnalisisAdelantado adelanto) { analisis_adelantado() = std::move(adelanto); }
 
 Model modelo_de_error(std::string error) {
   Model m;
@@ -60,18 +39,6 @@ Model iniciar(std::string_view revision, std::optional<std::pair<uint32_t, uint3
   auto a = analizar(revision);
   if (!a) return modelo_de_error(std::move(a.error()));
   return modelo_de_analisis(*a, superficie);
-}
-
-void adelantar_analisis() {
-  // The graph is built on the analysis's thread too: on a small workspace
-  // the analysis ends while the window is still being made, and init then
-  // only fits the view.
-  analisis_adelantado() = std::async(std::launch::async, [revision = revision_de(argumentos())]()
-                                                             -> std::expected<GrafoVista, std::string> {
-    auto a = analizar(revision);
-    if (!a) return std::unexpected(std::move(a.error()));
-    return construir_grafo(a->first, a->second);
-  });
 }
 
 Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> superficie) {
@@ -110,9 +77,15 @@ Model actualizar(Model m, Msg msg, std::optional<std::pair<uint32_t, uint32_t>> 
 Model KerloVisor::init(tessuri_ui::Handle<Msg>& h) {
   // get() leaves the future empty: a second init analyses afresh.
   if (auto& adelanto = analisis_adelantado(); adelanto.valid()) {
-    auto g = adelanto.get();
-    if (!g) return modelo_de_error(std::move(g.error()));
-    return modelo_de_grafo(std::move(*g), h.tamano_superficie());
+    auto a = adelanto.get();
+    if (!a) return modelo_de_error(std::move(a.error()));
+    // Fitted again only into a canvas of another size.
+    const auto superficie = h.tamano_superficie();
+    if (lienzo(superficie, false) != lienzo(std::nullopt, false)) return modelo_de_grafo(std::move(a->grafo), superficie);
+    Model m;
+    m.grafo = std::move(a->grafo);
+    m.vista = a->vista;
+    return m;
   }
   return iniciar(revision_de(argumentos()), h.tamano_superficie());
 }

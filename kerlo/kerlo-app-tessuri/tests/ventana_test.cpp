@@ -20,7 +20,9 @@
 #include "kerlo_app_tessuri/grafo.hpp"
 #include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
+#include "kerlo_app_tessuri/main.hpp"
 #include "kerlo_f0/extraer/git.hpp"
+#include "kerlo_f0/proceso.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -652,6 +654,50 @@ TEST_F(Ventana, SinDisplaySaleConTresSinEsperarAlAnalisis) {
   EXPECT_EQ(p.esperar_salida(20s), 3) << p.errores();
   EXPECT_EQ(git.soltadas(), 0u);
   EXPECT_NE(p.errores().find("tessuri-ui · no pude crear el event loop ("), std::string::npos) << p.errores();
+}
+
+TEST_F(Ventana, SinBusDeSesionNoIntentaArrancarUno) {
+  // Where a desktop has no session bus, libdbus's autolaunch would start one
+  // through a dbus-launch looked for on PATH: one of the test's own, which
+  // leaves a mark.
+  const std::filesystem::path bin = repo.fuera() / "bin-dbus";
+  const std::filesystem::path marca = repo.fuera() / "dbus-launch-llamado";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream f(bin / "dbus-launch");
+    f << "#!/bin/sh\necho \"$@\" >> '" << marca.string() << "'\nexit 1\n";
+  }
+  std::filesystem::permissions(bin / "dbus-launch", std::filesystem::perms::owner_all);
+  Programa p = Programa::lanzar(
+      repo.raiz(), {}, repo.fuera() / "home",
+      {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH=" + bin.string() + ":" + std::getenv("PATH")});
+  ASSERT_TRUE(p.esperar_linea("primer-present", 120s)) << p.errores();
+  dibujada(p);
+  cerrar(p);
+  EXPECT_FALSE(std::filesystem::exists(marca)) << "dbus-launch corrió";
+}
+
+// The shared libraries an ELF file names, as readelf lists them.
+std::string bibliotecas(const std::filesystem::path& archivo) {
+  auto r = kerlo_f0::proceso::ejecutar({"readelf", "-d", archivo.string()}, {});
+  if (!r || !r->estado.exito()) {
+    ADD_FAILURE() << "readelf -d " << archivo.string() << ": " << (r ? "falló" : r.error());
+    return {};
+  }
+  return std::string(r->salida.begin(), r->salida.end());
+}
+
+TEST(Arranque, ElProgramaNoEsperaALasBibliotecasDeLaVentanaParaAnalizar) {
+  // The program's own file names the engine's few libraries; the window's
+  // stack comes with the module it loads once the analysis runs.
+  const std::filesystem::path dir = pruebas::raiz_build() / "kerlo/kerlo-app-tessuri";
+  const std::string programa = bibliotecas(dir / "kerlo");
+  const std::string ventana = bibliotecas(dir / MODULO_VENTANA);
+  ASSERT_NE(programa.find("libstdc++"), std::string::npos) << programa;
+  for (const char* b : {"libSDL2", "libcairo", "libharfbuzz", "libatk", "libX11"}) {
+    EXPECT_EQ(programa.find(b), std::string::npos) << b;
+    EXPECT_NE(ventana.find(b), std::string::npos) << b;
+  }
 }
 
 TEST_F(Ventana, ScriptsRunAbreElVisor) {

@@ -21,7 +21,7 @@ Parte COMPARTIDA;
 std::atomic<std::size_t> PARTES_USADAS{0};
 
 // The calling thread's part, taken on its first count.
-thread_local Parte* PARTE [[gnu::tls_model("initial-exec")]] = nullptr;
+thread_local Parte* PARTE = nullptr;
 
 pthread_key_t CLAVE_FIN;
 pthread_once_t CLAVE_CREADA = PTHREAD_ONCE_INIT;

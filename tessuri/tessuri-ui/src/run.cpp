@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
+#include "a11y/atk/escucha.hpp"
 #include "eventloop/sdl.hpp"
 #include "panico.hpp"
 #include "rueda.hpp"
@@ -27,10 +30,29 @@ namespace {
   std::_Exit(codigo);
 }
 
+// Without an address, and without the user's bus socket that libdbus
+// looks for next, the process has no session bus: the accessibility
+// adapter goes by the same rule. Left so, SDL's D-Bus start has libdbus try
+// X11's autolaunch (a fork of this process and a dbus-launch looked for in
+// every PATH folder), tens of milliseconds before the window, for a bus
+// the window does not use. An address of no known kind fails at once, and
+// libdbus keeps it for every later connection of the process. The variable
+// is only ever added, never removed: threads already running may be
+// reading the environment.
+void sin_bus_autolanzado() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  if (const char* dir = std::getenv("XDG_RUNTIME_DIR"); dir != nullptr && *dir != '\0') {
+    std::error_code e;
+    if (std::filesystem::is_socket(std::filesystem::path(dir) / "bus", e)) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", a11y::atk::SIN_BUS_DE_SESION, 0);
+}
+
 }  // namespace
 
 std::unique_ptr<Fuente> preparar_run() noexcept {
   timing_hito("run:entrada");
+  sin_bus_autolanzado();
   adelantar_tipografo();
   rueda::sembrar_politica_rueda();
   instalar_politica_de_panico();

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "kerlo_app_tessuri/adelanto.hpp"
 #include "kerlo_app_tessuri/grafo.hpp"
 #include "kerlo_app_tessuri/motor.hpp"
 #include "tessuri_compositor/view.hpp"
@@ -99,13 +100,12 @@ std::string revision_de(const std::vector<std::string>& argumentos);
 // The process's command line, kept by main for init.
 void guardar_argumentos(std::vector<std::string> argumentos);
 const std::vector<std::string>& argumentos();
-// Starts the analysis of the kept command line's revision on a thread of its
-// own, so that git and the engine work while the runtime opens the window
-// and its renderer, and builds the graph from it there; init then waits for
-// that graph instead of analysing.
-// Called by main only. A process that never reaches init (no display) exits
-// without waiting for it: the runtime's early exits run no destructors.
-void adelantar_analisis();
+// The graph fitted into the canvas of a surface.
+tessuri_widget_nodegraph::PanZoom ajuste(const GrafoVista& g, std::optional<std::pair<uint32_t, uint32_t>> superficie);
+// Hands init the analysis the program started (adelanto.hpp): the first
+// init waits for it instead of analysing. Called by the program's entry
+// only.
+void entregar_adelanto(AnalisisAdelantado adelanto);
 
 // init without a runtime: the analysis of the revision, the graph, and the
 // fit into the canvas of that surface; the error model when the engine

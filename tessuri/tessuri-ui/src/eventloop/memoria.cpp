@@ -2,6 +2,10 @@
 
 #include <malloc.h>
 
+#include <cstdlib>
+
+#include "tessuri_hal/paginas.hpp"
+
 namespace tessuri_ui::eventloop {
 
 namespace {
@@ -18,6 +22,17 @@ void conservar_memoria_de_cuadros() {
     return true;
   }();
   (void)hecho;
+}
+
+void reservar_memoria_de_cuadros(size_t bytes) {
+  conservar_memoria_de_cuadros();
+  // Below the mapping threshold the block is carved from the heap's top;
+  // freed, it joins the top again, which is kept below the trim threshold.
+  if (bytes == 0 || bytes >= size_t(UMBRAL_MAPEO)) return;
+  void* p = std::malloc(bytes);
+  if (p == nullptr) return;
+  tessuri_hal::poblar_paginas(p, bytes);
+  std::free(p);
 }
 
 }  // namespace tessuri_ui::eventloop

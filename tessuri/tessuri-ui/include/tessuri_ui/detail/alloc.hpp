@@ -47,13 +47,14 @@ inline constexpr Total BYTES{&Parte::bytes};
 
 // The same, for the calling thread. Plain trivially destructible integers,
 // constant-initialised: their storage needs no allocation to exist and stays
-// usable through the thread's teardown. In the static TLS block
-// (initial-exec) wherever this is linked: the general model could reach
-// them through __tls_get_addr, a call per access that may itself allocate
-// the first time a thread touches a lazily set-up block.
-inline thread_local uint64_t HILO_ASIGNACIONES [[gnu::tls_model("initial-exec")]] = 0;
-inline thread_local uint64_t HILO_LIBERACIONES [[gnu::tls_model("initial-exec")]] = 0;
-inline thread_local uint64_t HILO_BYTES [[gnu::tls_model("initial-exec")]] = 0;
+// usable through the thread's teardown. Linked into a program they sit in
+// its own TLS block, reached without a call (the linker turns every access
+// into a fixed offset). The model is left to the compiler so that a module
+// loaded at run time can hold them too: there they are reached through
+// __tls_get_addr, which allocates with malloc, never with operator new.
+inline thread_local uint64_t HILO_ASIGNACIONES = 0;
+inline thread_local uint64_t HILO_LIBERACIONES = 0;
+inline thread_local uint64_t HILO_BYTES = 0;
 
 // The counting of one allocation of `bytes` and of one release, without the
 // allocation: what ContadorAlloc adds to the system allocator.

@@ -473,6 +473,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
   // The model's init may wait on work of the app's own (an analysis): the
   // first frame's image and threads are made meanwhile.
   renderer->prepare(surface->width(), surface->height());
+  eventloop::reservar_memoria_de_cuadros();
   eventloop::timing_hito("resumed:renderer-listo");
 
   auto st = std::make_unique<RuntimeState<A>>();

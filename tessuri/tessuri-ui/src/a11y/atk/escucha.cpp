@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace tessuri_ui::a11y::atk {
@@ -106,6 +107,9 @@ struct EscuchaEstado::Hilo {
 EscuchaEstado::EscuchaEstado(Avisar avisar) : hilo_(std::make_unique<Hilo>(std::move(avisar))) {}
 EscuchaEstado::~EscuchaEstado() = default;
 
-bool hay_bus_de_sesion() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
+bool hay_bus_de_sesion() {
+  const char* v = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return v != nullptr && std::string_view(v) != SIN_BUS_DE_SESION;
+}
 
 }  // namespace tessuri_ui::a11y::atk

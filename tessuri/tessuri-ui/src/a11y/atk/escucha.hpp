@@ -32,4 +32,8 @@ class EscuchaEstado {
 // GIO would try to start one through X11.
 bool hay_bus_de_sesion();
 
+// The address that stands for no session bus: a kind of address neither
+// libdbus nor GIO knows, so a connection to it fails at once.
+inline constexpr const char* SIN_BUS_DE_SESION = "ninguno:";
+
 }  // namespace tessuri_ui::a11y::atk

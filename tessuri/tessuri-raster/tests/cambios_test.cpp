@@ -4,7 +4,9 @@
 // pixels where the shapes that changed have their edges.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +35,24 @@ struct Decorado {
   bool en_orden = true;  // two overlapping boxes, in one order or the other
   bool cable_extra = false;
   double fino_dx = 0;
+  double texto_y = 150.5;  // a line of text that scrolls
 };
+
+// Glyphs of a real font: a line across the moving box, whose zone's edges
+// cut through glyphs, and a line that moves.
+const Blob& fuente() {
+  static const Blob b = [] {
+    std::ifstream f("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf", std::ios::binary);
+    return Blob(std::vector<uint8_t>{std::istreambuf_iterator<char>(f), {}});
+  }();
+  return b;
+}
+
+void linea(Scene& s, double x, double y, Color c) {
+  std::vector<Glyph> g;
+  for (uint32_t i = 0; i < 18; ++i) g.push_back({36 + (i * 7) % 50, float(x + 7.3 * i), float(y)});
+  s.draw_glyphs(fuente()).font_size(12).brush(c).draw(Fill::NonZero, g);
+}
 
 Scene escena(const Decorado& d) {
   Scene s;
@@ -54,9 +73,11 @@ Scene escena(const Decorado& d) {
     st.width = 3.5;
     s.stroke(st, Affine{}, Color{0.2f, 0.9f, 0.4f, 0.8f}, std::nullopt, p);
   }
+  // A box inside the layer's clip, and a bar the clip cuts.
   auto dentro = [&] {
     s.fill(Fill::NonZero, Affine::translate(d.dentro_x, 90.25), Color{0.2f, 0.4f, 1, 1}, std::nullopt,
            RoundedRect{{0, 0, 50.3, 40.4}, {8, 8, 8, 8}});
+    s.fill(Fill::NonZero, Affine{}, Color{0.9f, 0.9f, 0.9f, 1}, std::nullopt, Rect{100.5, 150.25, 300.5, 158.75});
   };
   if (d.con_capa) {
     s.push_layer({Mix::Multiply, Compose::SrcOver}, d.capa_alpha, Affine::translate(120, 60) * Affine::rotate(0.2),
@@ -71,6 +92,8 @@ Scene escena(const Decorado& d) {
   const Rect ra{20, 180, 70, 220}, rb{45, 190, 95, 232};
   s.fill(Fill::NonZero, Affine{}, d.en_orden ? a : b, std::nullopt, d.en_orden ? ra : rb);
   s.fill(Fill::NonZero, Affine{}, d.en_orden ? b : a, std::nullopt, d.en_orden ? rb : ra);
+  linea(s, 21.7, d.caja_y + 15.5, Color{1, 1, 1, 1});
+  linea(s, 160.2, d.texto_y, Color{0.9f, 0.9f, 0.6f, 1});
   if (d.cable_extra) {
     BezPath p;
     p.move_to({150, 200});
@@ -141,16 +164,18 @@ const std::vector<Caso>& casos() {
       {"un cable se mueve", [](Decorado& d) { d.cable_y += 9; }, 300 * 100},
       {"lo de dentro de una capa se mueve", [](Decorado& d) { d.dentro_x += 5; }, 58 * 56, true},
       {"la capa cambia de alfa", [](Decorado& d) { d.capa_alpha = 0.4f; }, 170 * 145},
-      {"la capa desaparece y su contenido queda", [](Decorado& d) { d.con_capa = false; }, 170 * 145},
+      {"la capa desaparece y su contenido queda", [](Decorado& d) { d.con_capa = false; }, 210 * 150},
       {"una sombra se mueve", [](Decorado& d) { d.sombra_x -= 11; }, 110 * 70},
       {"dos cajas cambian de orden", [](Decorado& d) { d.en_orden = false; }, 76 * 53},
       {"llega un cable", [](Decorado& d) { d.cable_extra = true; }, 165 * 65},
       {"un cable fino se mueve", [](Decorado& d) { d.fino_dx = 4; }, 320 * 240},
+      {"una línea de texto baja", [](Decorado& d) { d.texto_y += 13.5; }, 240 * 150},
   };
   return c;
 }
 
 TEST(Cambios, LoDibujadoEnLaZonaDaLosBytesDelCuadroEntero) {
+  ASSERT_GT(fuente().size(), 10000u) << "the font";
   const Scene antes = escena({});
   for (const Caso& c : casos()) {
     Decorado d;

@@ -7,18 +7,46 @@
 #include <numbers>
 #include <optional>
 
-#include "tessuri_hash/hash.hpp"
 #include "tessuri_raster/cambios.hpp"
 
 namespace tessuri_raster::cambios {
 namespace {
 
-using tessuri_hash::FixedHasher;
+// The keys are fed a few dozen units per object, thousands of objects a
+// frame: XXH64's round per unit over four lanes (so that the multiplies of
+// successive units overlap) and its merge and final avalanche, with no
+// buffer.
+class Mezcla {
+ public:
+  void write_u64(uint64_t v) {
+    uint64_t& a = acc_[n_++ & 3];
+    a = std::rotl(a + v * P2, 31) * P1;
+  }
+  void write_f32(float f) { write_u64(std::bit_cast<uint32_t>(f)); }
+  void write_f64(double f) { write_u64(std::bit_cast<uint64_t>(f)); }
+  uint64_t finish() const {
+    uint64_t h = std::rotl(acc_[0], 1) + std::rotl(acc_[1], 7) + std::rotl(acc_[2], 12) + std::rotl(acc_[3], 18);
+    h += n_;
+    h ^= h >> 33, h *= P2, h ^= h >> 29, h *= P3, h ^= h >> 32;
+    return h;
+  }
+
+ private:
+  static constexpr uint64_t P1 = 0x9E3779B185EBCA87ull, P2 = 0xC2B2AE3D27D4EB4Full, P3 = 0x165667B19E3779F9ull;
+  uint64_t acc_[4] = {P1 + P2, P2, 0, 0ull - P1};
+  uint64_t n_ = 0;
+};
 
 float f32(uint32_t w) { return std::bit_cast<float>(w); }
 
-void feed(FixedHasher& h, const Affine& t) {
+void feed(Mezcla& h, const Affine& t) {
   for (double v : t.m) h.write_f64(v);
+}
+
+uint64_t clave_de(const Affine& t) {
+  Mezcla h;
+  feed(h, t);
+  return h.finish();
 }
 
 // How much the transform can stretch a length at most.
@@ -86,7 +114,7 @@ class Lector {
   uint32_t w(size_t i) const { return i < e_.draw_data.size() ? e_.draw_data[i] : 0u; }
 
   // The tag, its draw data, and the ramp or image at its draw data.
-  void pincel(FixedHasher& h, uint32_t tag) {
+  void pincel(Mezcla& h, uint32_t tag) {
     h.write_u64(tag);
     const uint32_t n = draw_tag::palabras(tag);
     for (uint32_t i = 0; i < n; ++i) h.write_u64(w(dd_ + i));
@@ -111,7 +139,7 @@ class Lector {
   }
 
   // One path, fed to `h` and bounded on the device.
-  void path(FixedHasher& h, Limites& l) {
+  void path(Mezcla& h, Limites& l) {
     bool empezado = false, inicio_subpath = true;
     auto punto = [&] {
       if (pd_ + 2 > e_.path_data.size()) {
@@ -127,7 +155,10 @@ class Lector {
       const uint8_t tag = e_.path_tags[pt_++];
       if (tag == path_tag::PATH) break;
       if (tag == path_tag::TRANSFORM) {
-        if (ti_ < e_.transforms.size()) actual_ = e_.transforms[ti_++].to_affine();
+        if (ti_ < e_.transforms.size()) {
+          actual_ = e_.transforms[ti_++].to_affine();
+          clave_actual_ = clave_de(actual_);
+        }
         continue;
       }
       if (tag == path_tag::STYLE) {
@@ -137,6 +168,7 @@ class Lector {
       if (!empezado) {
         empezado = true;
         geometria_ = actual_;
+        clave_geometria_ = clave_actual_;
       }
       h.write_u64(tag);
       if (inicio_subpath) {
@@ -146,14 +178,14 @@ class Lector {
       for (int i = 0; i < (tag & path_tag::SEGMENT_MASK); ++i) punto();
       if (tag & path_tag::SUBPATH_END) inicio_subpath = true;
     }
-    if (!empezado) geometria_ = actual_;
-    feed(h, geometria_);
-    feed(h, actual_);  // the brush's
+    if (!empezado) geometria_ = actual_, clave_geometria_ = clave_actual_;
+    h.write_u64(clave_geometria_);
+    h.write_u64(clave_actual_);  // the brush's
     h.write_u64(style_.flags_and_miter_limit), h.write_u64(style_.line_width);
   }
 
   void objeto(uint32_t tag) {
-    FixedHasher h;
+    Mezcla h;
     Limites l;
     path(h, l);
     pincel(h, tag);
@@ -162,7 +194,7 @@ class Lector {
       // Neither draws its path, nor with the transform and style it was
       // read under (those of the object before): the layer it closes alone
       // makes it.
-      FixedHasher k;
+      Mezcla k;
       k.write_u64(tag);
       if (tag == draw_tag::NOP || capas_.size() == 1) return emitir(k, padre, {});
       const Capa c = capas_.back();
@@ -177,7 +209,7 @@ class Lector {
       // The group and its composite stay within the clip's pixel box.
       caja = pixeles(l, 0, padre.caja);
       out_.push_back({clave, caja});
-      FixedHasher c;
+      Mezcla c;
       c.write_u64(padre.contexto), c.write_u64(clave);
       capas_.push_back({c.finish(), caja});
       return;
@@ -204,13 +236,13 @@ class Lector {
     out_.push_back({clave, caja});
   }
 
-  void emitir(FixedHasher& h, const Capa& en, Zona caja) {
+  void emitir(Mezcla& h, const Capa& en, Zona caja) {
     h.write_u64(en.contexto);
     out_.push_back({h.finish(), caja});
   }
 
   void glifos(const GlyphRun& run, uint32_t tag) {
-    FixedHasher h;
+    Mezcla h;
     h.write_u64(0x676c69666f73ull);
     pincel(h, tag);
     h.write_u64(run.font.id()), h.write_u64(run.font_index);
@@ -252,6 +284,7 @@ class Lector {
   std::vector<Capa> capas_;
   size_t pt_ = 0, pd_ = 0, dd_ = 0, ti_ = 0, si_ = 0, pc_ = 0, gr_ = 0;
   Affine actual_{}, geometria_{};
+  uint64_t clave_actual_ = clave_de(Affine{}), clave_geometria_ = clave_actual_;
   EncodedStyle style_{};
 };
 

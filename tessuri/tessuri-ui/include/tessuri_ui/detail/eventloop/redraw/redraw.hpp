@@ -12,7 +12,9 @@
 // layout, memo splices, animations, hover and drop hits, paint into the
 // persistent scene, exit snapshots, ghosts, selection, ripples, drag ghost,
 // overlay, rasterise, GPU passes, over layers, one submission, present, and
-// the bookkeeping the next frame and the input handlers read.
+// the bookkeeping the next frame and the input handlers read. When the
+// target still holds the last frame, only the zone where the new scene
+// draws differently is rasterised and presented.
 #include <optional>
 #include <utility>
 #include <vector>

@@ -431,8 +431,9 @@ TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
 // The window as a window shows it: the scripted surface presents only the
 // zone a frame drew again over what it showed, as a window that keeps its
 // pixels does. After every frame of a sequence (the wheel over the list of
-// 1,000 findings, the pointer onto a node of the graph, a selection, a pan of
-// the graph, whose zone is the whole canvas, then the wheel again), every
+// 1,000 findings, the pointer onto a node of the graph, a selection, pans of
+// the graph, whose zone is all it draws, a node dragged, a zoom, then the
+// wheel again), every
 // pixel the window shows equals the frame's scene rasterised whole. With
 // each zone one pixel smaller on every side, some frame shows stale pixels:
 // the zones are no larger than the pixels that change.
@@ -482,6 +483,10 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
           {"pan del grafo", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Pan{37.25f, -21.5f}}); }, true});
       pasos.push_back(
           {"pan grande", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Pan{-240.5f, 130.25f}}); }, true});
+      pasos.push_back({"arrastrar el nodo",
+                       [central](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::MoverNodo{central, 13.5f, -7.25f}}); },
+                       true});
+      pasos.push_back({"zoom", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Zoom{1.5f}}); }, true});
       for (int i = 0; i < 3; ++i) pasos.push_back({fmt::format("rueda de vuelta {}", i), rueda(1), true});
       const uint32_t w = st.surface->width(), h = st.surface->height();
       for (const Paso& paso : pasos) {
@@ -510,7 +515,7 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
     return cuadros;
   };
   const std::vector<Cuadro> exactos = correr(0);
-  ASSERT_EQ(exactos.size(), 12u);
+  ASSERT_EQ(exactos.size(), 14u);
   for (const Cuadro& c : exactos) {
     SCOPED_TRACE(c.nombre);
     EXPECT_EQ(c.distintos, 0u);

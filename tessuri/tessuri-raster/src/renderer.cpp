@@ -55,6 +55,8 @@ constexpr size_t MIN_OBJETOS_EN_BANDAS = 64;
 constexpr uint64_t MIN_PIXELES_EN_BANDAS = 256 * 256;
 constexpr uint32_t MIN_FILAS_POR_BANDA = 64;
 constexpr uint32_t MAX_BANDAS = 8;
+// A zone smaller than the target's area over this is drawn in one band.
+constexpr uint64_t ZONA_DE_UNA_BANDA = 3;
 
 // TESSURI_RASTER_BANDS: a count ("1" is one thread), "off" as 1; anything
 // else leaves the choice per frame.
@@ -195,8 +197,13 @@ std::expected<void, RasterError> Renderer::dibujar(const tessuri_hal::Hal& hal, 
   if (zona && zona->vacia()) return {};
   if (!e.lienzo.preparar(width, height))
     return std::unexpected(RasterError::render(fmt::format("no hay imagen de {}x{} para rasterizar", width, height)));
-  const uint32_t bandas = zona ? bands_for(scene.encoding().draw_tags.size(), zona->ancho(), zona->alto())
-                               : bands_for(scene.encoding().draw_tags.size(), width, height);
+  // Every band walks the whole scene: a zone under a third of the target
+  // is drawn in one, where that walk outweighs what the others would share
+  // (and the wait for threads a busy machine wakes late).
+  const bool zona_chica = zona && zona->area() * ZONA_DE_UNA_BANDA < uint64_t(width) * height;
+  const uint32_t bandas = zona_chica ? 1
+                          : zona     ? bands_for(scene.encoding().draw_tags.size(), zona->ancho(), zona->alto())
+                                     : bands_for(scene.encoding().draw_tags.size(), width, height);
   if (auto r = e.reproductor.reproducir_en_bandas(scene.encoding(), e.lienzo.superficie(), bandas, base, zona); !r)
     return std::unexpected(RasterError::render(r.error()));
 

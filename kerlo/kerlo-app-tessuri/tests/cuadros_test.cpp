@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -25,6 +27,8 @@
 #include "tessuri_ui/detail/a11y.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
 #include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_hal/gpu/superficie_guionada.hpp"
+#include "tessuri_raster/renderer.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -422,6 +426,105 @@ TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
   EXPECT_EQ(pixel, esperado) << fmt::format("{:08x} en {} {}", pixel, fin.x0, fin.y0);
   // Back on the canvas, 20 px right of where it started.
   EXPECT_GT(fin.x0, 0);
+}
+
+// The window as a window shows it: the scripted surface presents only the
+// zone a frame drew again over what it showed, as a window that keeps its
+// pixels does. After every frame of a sequence (the wheel over the list of
+// 1,000 findings, the pointer onto a node of the graph, a selection, pans of
+// the graph, whose zone is all it draws, a node dragged, a zoom, then the
+// wheel again), every
+// pixel the window shows equals the frame's scene rasterised whole. With
+// each zone one pixel smaller on every side, some frame shows stale pixels:
+// the zones are no larger than the pixels that change.
+TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
+  Visor::grande = false;
+  Visor::hallazgos = 1000;
+  struct Paso {
+    std::string nombre;
+    std::function<void(Runtime&, Shell&)> hacer;
+    bool parcial;  // drawn again in a zone, not whole
+  };
+  struct Cuadro {
+    std::string nombre;
+    size_t distintos = SIZE_MAX;
+    bool parcial = false, esperado_parcial = false;
+  };
+  const auto correr = [](uint32_t encoger) {
+    tessuri_raster::Renderer::encoger_zonas_para_pruebas(encoger);
+    std::vector<Cuadro> cuadros;
+    Arnes a;
+    a.en(10ms, [&](Runtime& rt, Shell& s) {
+      auto& st = *rt.state;
+      auto superficie = a.f.ventanas().at(0)->superficies().back();
+      superficie->presentar_por_zonas(true);
+      tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+      const auto lista = tessuri_ui::geometria::geometria()->rect(CLAVE_LISTA);
+      ASSERT_TRUE(lista);
+      const double lx = lista->x + lista->width / 2, ly = lista->y + lista->height / 2;
+      const auto rueda = [lx, ly](float notch) {
+        return [=](Runtime& r, Shell& sh) {
+          r.on_cursor_moved(sh, ev::CursorMoved{0, lx, ly});
+          r.handle_mouse_wheel(sh, ev::MouseWheel{0, 0, notch, false});
+        };
+      };
+      const uint32_t central = nodo_central(rt);
+      const EnPantalla p = en_pantalla(*st.model, central);
+      std::vector<Paso> pasos;
+      for (int i = 0; i < 5; ++i) pasos.push_back({fmt::format("rueda {}", i), rueda(-1), true});
+      // The pointer onto a node changes nothing the window shows: the frame
+      // is not drawn again at all.
+      pasos.push_back({"el puntero sobre un nodo",
+                       [p](Runtime& r, Shell& sh) { r.on_cursor_moved(sh, ev::CursorMoved{0, p.x, p.y}); }, false});
+      pasos.push_back({"seleccionar el nodo",
+                       [central](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Seleccionar{central}}); },
+                       true});
+      pasos.push_back(
+          {"pan del grafo", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Pan{37.25f, -21.5f}}); }, true});
+      pasos.push_back(
+          {"pan grande", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Pan{-240.5f, 130.25f}}); }, true});
+      pasos.push_back({"arrastrar el nodo",
+                       [central](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::MoverNodo{central, 13.5f, -7.25f}}); },
+                       true});
+      pasos.push_back({"zoom", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Zoom{1.5f}}); }, true});
+      for (int i = 0; i < 3; ++i) pasos.push_back({fmt::format("rueda de vuelta {}", i), rueda(1), true});
+      const uint32_t w = st.surface->width(), h = st.surface->height();
+      for (const Paso& paso : pasos) {
+        const size_t zonas = superficie->zonas_presentadas().size();
+        paso.hacer(rt, s);
+        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+        Cuadro c{paso.nombre};
+        c.esperado_parcial = paso.parcial;
+        const auto z = superficie->zonas_presentadas();
+        c.parcial = z.size() == zonas + 1 && !z.back().es_entera(w, h);
+        const auto entero = tessuri_raster::rasterizar(*st.scene, w, h, {0, 0, 0, 1}, 1);
+        const std::vector<uint8_t> visto = superficie->ultimo_presente();
+        if (entero && visto.size() == entero->words.size() * 4) {
+          c.distintos = 0;
+          for (size_t i = 0; i < entero->words.size(); ++i) {
+            uint32_t v;
+            std::memcpy(&v, visto.data() + 4 * i, 4);  // BGRA bytes: the native ARGB word
+            c.distintos += v != entero->words[i];
+          }
+        }
+        cuadros.push_back(c);
+      }
+    });
+    EXPECT_TRUE(a.correr());
+    tessuri_raster::Renderer::encoger_zonas_para_pruebas(0);
+    return cuadros;
+  };
+  const std::vector<Cuadro> exactos = correr(0);
+  ASSERT_EQ(exactos.size(), 14u);
+  for (const Cuadro& c : exactos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(c.distintos, 0u);
+    EXPECT_EQ(c.parcial, c.esperado_parcial) << "drawn again in a zone";
+  }
+  size_t viejos = 0;
+  for (const Cuadro& c : correr(1)) viejos += c.distintos == SIZE_MAX ? 0 : c.distintos;
+  EXPECT_GT(viejos, 0u) << "a pixel less on every side leaves stale pixels";
+  Visor::hallazgos = 40;
 }
 
 }  // namespace

@@ -437,6 +437,41 @@ TEST_F(Ventana, MilHallazgosALaMitadDeLaListaSeVenDondeLosPoneLaListaEntera) {
   cerrar(p);
 }
 
+// The wheel's frames draw and present only the list's zone; what the window
+// shows after them is what a whole present shows: covered by a window of
+// the test's own and uncovered again, the window is drawn whole, and every
+// pixel is the same as before.
+TEST_F(Ventana, TrasLaRuedaLaVentanaMuestraLoQueMuestraUnCuadroEntero) {
+  pruebas::quitar_pruebas(repo, 1000);
+  Programa p = abrir();
+  Captura previa;
+  auto quieta = [&](const Captura& c) {
+    const bool igual = c.pixeles == previa.pixeles;
+    previa = c;
+    return igual;
+  };
+  p.rueda_abajo(1100, 400, 37);
+  p.capturar_hasta(quieta);
+  p.rueda_abajo(1100, 400, 3);
+  const Captura tras_la_rueda = p.capturar_hasta(quieta);
+  ASSERT_FALSE(tras_la_rueda.vacia());
+  constexpr uint32_t TAPIZ = 0xff00ff;
+  {
+    pruebas::Tapiz encima(TAPIZ, 1280, 800);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (encima.pixel_de_pantalla(1100, 400) != TAPIZ && std::chrono::steady_clock::now() < fin)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(encima.pixel_de_pantalla(1100, 400), TAPIZ) << "the test's window covers the viewer";
+  }
+  const Captura entera = p.capturar_hasta([&](const Captura& c) { return c.pixeles == tras_la_rueda.pixeles; });
+  size_t distintos = 0;
+  for (size_t i = 0; i < entera.pixeles.size() && i < tras_la_rueda.pixeles.size(); ++i)
+    distintos += entera.pixeles[i] != tras_la_rueda.pixeles[i];
+  EXPECT_EQ(entera.pixeles.size(), tras_la_rueda.pixeles.size());
+  EXPECT_EQ(distintos, 0u);
+  cerrar(p);
+}
+
 // Whether every pixel of the boxes in `antes` shows at (dx, dy) in
 // `despues`, each channel within `tolerancia` (a move in graph units comes
 // back to the screen as dx / z × z, a few ulps off).

@@ -18,10 +18,12 @@ inline Frame armar_frame(gpu::SurfaceTexture t, const Intermedia (&inter)[2], co
   return f;
 }
 
-// The intermediate drawn into the frame's swap-chain texture, submitted.
-inline void copiar_intermedia(const Hal& hal, gpu::TextureBlitter& blitter, const Frame& frame, const char* etiqueta) {
+// The intermediate drawn into the frame's swap-chain texture (or only its
+// `zona`), submitted.
+inline void copiar_intermedia(const Hal& hal, gpu::TextureBlitter& blitter, const Frame& frame, const char* etiqueta,
+                              std::optional<Zona> zona = std::nullopt) {
   auto enc = hal.device.create_command_encoder({etiqueta});
-  blitter.copy(hal.device, enc, frame.intermediate_view, frame.view);
+  blitter.copy(hal.device, enc, frame.intermediate_view, frame.view, zona);
   hal.queue.submit(enc.finish());
 }
 

@@ -269,4 +269,16 @@ void WindowSurface::present(Frame frame, const Hal& hal) {
   std::move(frame.surface_texture).present();
 }
 
+void WindowSurface::present_zona(Frame frame, const Hal& hal, Zona zona) {
+  if (zona.es_entera(frame.width, frame.height) || !superficie_ || !superficie_->presenta_zonas())
+    return present(std::move(frame), hal);
+  if (!zona.vacia()) copiar_intermedia(hal, blitter_, frame, "tessuri-blit", zona);
+  if (DEVICE_PERDIDO_GLOBAL.load(std::memory_order_acquire)) {
+    perdida_ = true;
+    aviso::escribir("tessuri-hal: device perdido — no presento este frame; DeviceLost en el próximo acquire");
+    return;
+  }
+  std::move(frame.surface_texture).present_zona(zona);
+}
+
 }  // namespace tessuri_hal

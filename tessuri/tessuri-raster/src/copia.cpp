@@ -86,10 +86,12 @@ std::expected<CopiaAlDestino, std::string> CopiaAlDestino::crear(const gpu::Devi
        {{0, 0, gpu::BindingType::StorageTexture}, {0, 1, gpu::BindingType::UniformBuffer}},
        [origen = c.origen_](const gpu::GrupoTrabajo& g, const gpu::Recursos& r) {
          const gpu::Texeles& t = r.textura_almacen(0, 0);
-         uint32_t w = r.leer<uint32_t>(0, 1, 0), h = r.leer<uint32_t>(0, 1, 4);
-         uint32_t y = g.id[1];
-         if (y >= h || y >= t.alto || !origen->datos) return;
-         uint32_t x0 = g.id[0] * TEXELES_POR_GRUPO, x1 = std::min({x0 + TEXELES_POR_GRUPO, w, t.ancho});
+         // The zone [zx0, zx1) × [zy0, zy1); the grid starts at its corner.
+         uint32_t zx0 = r.leer<uint32_t>(0, 1, 0), zy0 = r.leer<uint32_t>(0, 1, 4);
+         uint32_t zx1 = r.leer<uint32_t>(0, 1, 8), zy1 = r.leer<uint32_t>(0, 1, 12);
+         uint32_t y = zy0 + g.id[1];
+         if (y >= zy1 || y >= t.alto || !origen->datos) return;
+         uint32_t x0 = zx0 + g.id[0] * TEXELES_POR_GRUPO, x1 = std::min({x0 + TEXELES_POR_GRUPO, zx1, t.ancho});
          if (x1 <= x0) return;
          const auto* src = reinterpret_cast<const uint32_t*>(origen->datos + size_t(y) * origen->stride);
          copiar_fila(src + x0, reinterpret_cast<uint32_t*>(t.fila(y)) + x0, x1 - x0);
@@ -104,12 +106,14 @@ std::expected<CopiaAlDestino, std::string> CopiaAlDestino::crear(const gpu::Devi
 
 std::expected<void, std::string> CopiaAlDestino::copiar(const tessuri_hal::Hal& hal, const cairo::Lienzo& lienzo,
                                                         const gpu::TextureView& view, uint32_t width,
-                                                        uint32_t height) {
+                                                        uint32_t height, std::optional<tessuri_hal::Zona> zona) {
+  const tessuri_hal::Zona z = zona.value_or(tessuri_hal::Zona::entera(width, height));
+  if (z.vacia()) return {};
   const gpu::Device& d = hal.device;
   origen_->datos = lienzo.pixeles().data();
   origen_->stride = lienzo.stride();
   Alcances alcances(d);
-  uint32_t tam[4] = {width, height, 0, 0};
+  uint32_t tam[4] = {z.x0, z.y0, std::min(z.x1, width), std::min(z.y1, height)};
   hal.queue.write_buffer(uniformes_, 0, std::as_bytes(std::span(tam)));
   gpu::BindGroup grupo = d.create_bind_group(
       {"tessuri-raster-copy-bind-group", layout_,
@@ -119,7 +123,7 @@ std::expected<void, std::string> CopiaAlDestino::copiar(const tessuri_hal::Hal& 
     gpu::ComputePass pase = enc.begin_compute_pass({"tessuri-raster-copy-pass"});
     pase.set_pipeline(pipeline_);
     pase.set_bind_group(0, grupo);
-    pase.dispatch_workgroups((width + TEXELES_POR_GRUPO - 1) / TEXELES_POR_GRUPO, height, 1);
+    pase.dispatch_workgroups((z.ancho() + TEXELES_POR_GRUPO - 1) / TEXELES_POR_GRUPO, z.alto(), 1);
   }
   hal.queue.submit(enc.finish());
   origen_->datos = nullptr;

@@ -4,10 +4,12 @@
 // so a queue write could not reach it.
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cairo/lienzo.hpp"
 #include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/zona.hpp"
 
 namespace tessuri_raster {
 
@@ -18,11 +20,12 @@ class CopiaAlDestino {
   static std::expected<CopiaAlDestino, std::string> crear(const tessuri_hal::gpu::Device& d);
 
   // Premultiplied ARGB32 words become RGBA8 texels of `view` over
-  // width × height; the work is submitted before this returns. The error is
-  // the device's text (a view of another format, without storage usage).
+  // width × height, or only over `zona` of it; the work is submitted before
+  // this returns. The error is the device's text (a view of another
+  // format, without storage usage).
   std::expected<void, std::string> copiar(const tessuri_hal::Hal& hal, const cairo::Lienzo& lienzo,
                                           const tessuri_hal::gpu::TextureView& view, uint32_t width,
-                                          uint32_t height);
+                                          uint32_t height, std::optional<tessuri_hal::Zona> zona = std::nullopt);
 
   CopiaAlDestino() = default;
 

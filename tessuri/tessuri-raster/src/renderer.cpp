@@ -4,6 +4,7 @@
 #include <texto/citar.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "cairo/lienzo.hpp"
 #include "cairo/reproductor.hpp"
 #include "copia.hpp"
+#include "tessuri_raster/cambios.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_hal/obreros.hpp"
 
@@ -32,6 +34,12 @@ struct Renderer::Estado {
   cairo::Reproductor reproductor;
   std::vector<uint64_t> marcadas;
   uint32_t bandas = 0;  // 0: chosen per frame
+  // What the last `render_cambios` drew, while nothing else has drawn since
+  // into the image or through this renderer.
+  bool con_anterior = false;
+  cambios::Resumen anterior, nuevo;
+  std::weak_ptr<gpu::detalle::TextureImpl> destino_anterior;
+  Color base_anterior;
   // `prepare`'s work, while it runs; declared last, so that it is joined
   // before what it works on goes.
   std::jthread preparando;
@@ -47,6 +55,8 @@ constexpr size_t MIN_OBJETOS_EN_BANDAS = 64;
 constexpr uint64_t MIN_PIXELES_EN_BANDAS = 256 * 256;
 constexpr uint32_t MIN_FILAS_POR_BANDA = 64;
 constexpr uint32_t MAX_BANDAS = 8;
+// A zone smaller than the target's area over this is drawn in one band.
+constexpr uint64_t ZONA_DE_UNA_BANDA = 3;
 
 // TESSURI_RASTER_BANDS: a count ("1" is one thread), "off" as 1; anything
 // else leaves the choice per frame.
@@ -116,9 +126,47 @@ std::expected<void, RasterError> Renderer::render(const tessuri_hal::Hal& hal, c
   return render_to_view(hal, scene, frame.intermediate_view, frame.width, frame.height, base);
 }
 
+namespace {
+std::atomic<uint32_t> encoger_zonas{0};
+}  // namespace
+
+void Renderer::encoger_zonas_para_pruebas(uint32_t px) { encoger_zonas.store(px); }
+
+std::expected<tessuri_hal::Zona, RasterError> Renderer::render_cambios(const tessuri_hal::Hal& hal, const Scene& scene,
+                                                                       const tessuri_hal::Frame& frame, Color base,
+                                                                       bool destino_intacto) {
+  Estado& e = *e_;
+  const uint32_t w = frame.width, h = frame.height;
+  cambios::resumir(scene.encoding(), w, h, e.nuevo);
+  const auto destino = frame.intermediate_view ? frame.intermediate_view.texture().impl() : nullptr;
+  tessuri_hal::Zona zona = tessuri_hal::Zona::entera(w, h);
+  if (destino_intacto && e.con_anterior && destino && e.destino_anterior.lock() == destino &&
+      e.base_anterior == base && e.anterior.ancho == w && e.anterior.alto == h) {
+    zona = cambios::zona_cambiada(e.anterior, e.nuevo);
+    if (const uint32_t c = encoger_zonas.load(); c > 0 && !zona.vacia())
+      zona = {zona.x0 + c, zona.y0 + c, zona.x1 > c ? zona.x1 - c : 0, zona.y1 > c ? zona.y1 - c : 0};
+    if (zona.vacia()) zona = {};
+  }
+  e.con_anterior = false;
+  if (auto r = dibujar(hal, scene, frame.intermediate_view, w, h, base, zona); !r) return std::unexpected(r.error());
+  std::swap(e.anterior, e.nuevo);
+  e.con_anterior = true;
+  e.destino_anterior = destino;
+  e.base_anterior = base;
+  return zona;
+}
+
 std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal& hal, const Scene& scene,
                                                           const gpu::TextureView& view, uint32_t width,
                                                           uint32_t height, Color base) {
+  // The image no longer holds what render_cambios drew last.
+  e_->con_anterior = false;
+  return dibujar(hal, scene, view, width, height, base, std::nullopt);
+}
+
+std::expected<void, RasterError> Renderer::dibujar(const tessuri_hal::Hal& hal, const Scene& scene,
+                                                   const gpu::TextureView& view, uint32_t width, uint32_t height,
+                                                   Color base, std::optional<tessuri_hal::Zona> zona) {
   Estado& e = *e_;
   e.esperar_preparacion();
   // Images are told apart by their data identifier only; a scene without
@@ -145,13 +193,21 @@ std::expected<void, RasterError> Renderer::render_to_view(const tessuri_hal::Hal
                     view ? view.texture().label() : "", view ? view.width() : 0,
                     view ? view.height() : 0, width, height)})));
   if (width == 0 || height == 0) return {};
+  if (zona && zona->es_entera(width, height)) zona.reset();
+  if (zona && zona->vacia()) return {};
   if (!e.lienzo.preparar(width, height))
     return std::unexpected(RasterError::render(fmt::format("no hay imagen de {}x{} para rasterizar", width, height)));
-  uint32_t bandas = bands_for(scene.encoding().draw_tags.size(), width, height);
-  if (auto r = e.reproductor.reproducir_en_bandas(scene.encoding(), e.lienzo.superficie(), bandas, base); !r)
+  // Every band walks the whole scene: a zone under a third of the target
+  // is drawn in one, where that walk outweighs what the others would share
+  // (and the wait for threads a busy machine wakes late).
+  const bool zona_chica = zona && zona->area() * ZONA_DE_UNA_BANDA < uint64_t(width) * height;
+  const uint32_t bandas = zona_chica ? 1
+                          : zona     ? bands_for(scene.encoding().draw_tags.size(), zona->ancho(), zona->alto())
+                                     : bands_for(scene.encoding().draw_tags.size(), width, height);
+  if (auto r = e.reproductor.reproducir_en_bandas(scene.encoding(), e.lienzo.superficie(), bandas, base, zona); !r)
     return std::unexpected(RasterError::render(r.error()));
 
-  if (auto r = e.copia.copiar(hal, e.lienzo, view, width, height); !r)
+  if (auto r = e.copia.copiar(hal, e.lienzo, view, width, height, zona); !r)
     return std::unexpected(RasterError::render(r.error()));
   return {};
 }

@@ -23,6 +23,7 @@
 #include "tessuri_hal/gpu/superficie.hpp"
 #include "tessuri_hal/hal.hpp"
 #include "tessuri_hal/window.hpp"
+#include "tessuri_hal/zona.hpp"
 
 namespace tessuri_hal {
 
@@ -61,6 +62,13 @@ class Surface {
   virtual void resize(uint32_t width, uint32_t height) = 0;
   virtual std::expected<Frame, SurfaceError> acquire() = 0;
   virtual void present(Frame frame, const Hal& hal) = 0;
+  // Presents with only `zona` of the intermediate new since the last
+  // present (the rest as it was then), where the window keeps what it
+  // showed; elsewhere the whole frame.
+  virtual void present_zona(Frame frame, const Hal& hal, Zona zona) {
+    (void)zona;
+    present(std::move(frame), hal);
+  }
 };
 
 // Configures in a validation and an out-of-memory error scope; the error's
@@ -103,6 +111,7 @@ class WindowSurface final : public Surface {
   void resize(uint32_t width, uint32_t height) override;
   std::expected<Frame, SurfaceError> acquire() override;
   void present(Frame frame, const Hal& hal) override;
+  void present_zona(Frame frame, const Hal& hal, Zona zona) override;
 
   // The configured size.
   uint32_t width() const { return config_.width; }

@@ -48,7 +48,7 @@ TextureBlitter::TextureBlitter(const Device& device, TextureFormat destino) : fo
 }
 
 void TextureBlitter::copy(const Device& device, CommandEncoder& encoder, const TextureView& origen,
-                          const TextureView& destino) {
+                          const TextureView& destino, std::optional<Zona> zona) {
   if (!grupo_ || !(ultima_ == origen.texture()) || ultimo_formato_ != origen.format()) {
     grupo_ = device.create_bind_group({"tessuri-blit-bg", layout_, {{0, origen}, {1, sampler_}}});
     ultima_ = origen.texture();
@@ -59,6 +59,7 @@ void TextureBlitter::copy(const Device& device, CommandEncoder& encoder, const T
   auto pase = encoder.begin_render_pass({"tessuri-blit-pass", {&a, 1}});
   pase.set_pipeline(pipeline_);
   pase.set_bind_group(0, grupo_);
+  if (zona) pase.set_scissor_rect(zona->x0, zona->y0, zona->ancho(), zona->alto());
   pase.draw(3);
 }
 

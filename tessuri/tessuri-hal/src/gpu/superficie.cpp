@@ -125,6 +125,21 @@ void Surface::present(SurfaceTexture t) const {
   impl_->plataforma->presentar(t.texture.impl()->texeles(t.texture.format()));
 }
 
+bool Surface::presenta_zonas() const { return impl_->config && impl_->plataforma->presenta_zonas(); }
+
+void SurfaceTexture::present_zona(Zona zona) && {
+  if (!origen) return;
+  Surface s(origen);
+  s.present_zona(std::move(*this), zona);
+}
+
+void Surface::present_zona(SurfaceTexture t, Zona zona) const {
+  if (!t.texture || !impl_->config) return;
+  if (std::find(impl_->texturas.begin(), impl_->texturas.end(), t.texture) == impl_->texturas.end()) return;
+  if (!t.texture.valido()) return;
+  impl_->plataforma->presentar_zona(t.texture.impl()->texeles(t.texture.format()), zona);
+}
+
 // Scripted fake --------------------------------------------------------------
 
 SuperficieGuionada::SuperficieGuionada()
@@ -200,9 +215,40 @@ SurfaceStatus SuperficieGuionada::adquirir() {
   return s;
 }
 
+void SuperficieGuionada::presentar_por_zonas(bool si) {
+  std::lock_guard l(mutex_);
+  por_zonas_ = si;
+}
+
+std::vector<Zona> SuperficieGuionada::zonas_presentadas() const {
+  std::lock_guard l(mutex_);
+  return zonas_;
+}
+
+bool SuperficieGuionada::presenta_zonas() const {
+  std::lock_guard l(mutex_);
+  return por_zonas_ && presentes_ > 0;
+}
+
+void SuperficieGuionada::presentar_zona(const Texeles& t, Zona z) {
+  std::unique_lock l(mutex_);
+  if (!por_zonas_ || presentes_ == 0 || t.ancho != ancho_ultimo_ || t.alto != alto_ultimo_) {
+    l.unlock();
+    return presentar(t);
+  }
+  ++presentes_;
+  zonas_.push_back(z);
+  const size_t bpt = bytes_por_texel(t.formato), fila = size_t{t.ancho} * bpt;
+  z.x1 = std::min(z.x1, t.ancho), z.y1 = std::min(z.y1, t.alto);
+  if (z.vacia()) return;
+  for (uint32_t y = z.y0; y < z.y1; ++y)
+    std::memcpy(ultimo_.data() + y * fila + z.x0 * bpt, t.fila(y) + z.x0 * bpt, z.ancho() * bpt);
+}
+
 void SuperficieGuionada::presentar(const Texeles& t) {
   std::lock_guard l(mutex_);
   ++presentes_;
+  ancho_ultimo_ = t.ancho, alto_ultimo_ = t.alto;
   const size_t fila = size_t{t.ancho} * bytes_por_texel(t.formato);
   ultimo_.resize(fila * t.alto);
   for (uint32_t y = 0; y < t.alto; ++y)

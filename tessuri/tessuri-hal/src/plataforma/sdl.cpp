@@ -26,11 +26,15 @@ namespace {
 
 class SuperficieSdl final : public gpu::SuperficiePlataforma {
  public:
-  SuperficieSdl(SdlWindow& v, uint64_t numero) : ventana_(v), numero_(numero) {}
+  SuperficieSdl(SdlWindow& v, uint64_t numero) : ventana_(v), numero_(numero) {
+    SDL_AddEventWatch(&SuperficieSdl::al_evento, this);
+  }
+  ~SuperficieSdl() override { SDL_DelEventWatch(&SuperficieSdl::al_evento, this); }
 
   gpu::SurfaceCapabilities capacidades(const gpu::AdapterInfo&) const override { return capacidades_de_ventana(); }
 
   std::optional<std::string> configurar(const gpu::SurfaceConfiguration& c) override {
+    retenida_ = nullptr;
     ancho_ = c.width;
     alto_ = c.height;
     ventana_.presentadora.store(numero_);
@@ -47,10 +51,53 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
     return gpu::SurfaceStatus::Good;
   }
 
+  // The window surface's pixels stay in SDL's memory from present to
+  // present: while it is the same one, was last filled whole by this
+  // surface, and the window was not exposed since (then the window system
+  // lost what it showed), a zone of it is enough.
+  bool presenta_zonas() const override {
+    return retenida_ != nullptr && !expuesta_.load(std::memory_order_acquire) &&
+           ventana_.presentadora.load() == numero_ && SDL_GetWindowSurface(ventana_.sdl()) == retenida_;
+  }
+
+  void presentar_zona(const gpu::Texeles& t, Zona z) override {
+    if (!presenta_zonas()) return presentar(t);
+    SDL_Surface* s = retenida_;
+    z = {std::min<uint32_t>(z.x0, uint32_t(s->w)), std::min<uint32_t>(z.y0, uint32_t(s->h)),
+         std::min({z.x1, t.ancho, uint32_t(s->w)}), std::min({z.y1, t.alto, uint32_t(s->h)})};
+    if (z.vacia()) return;
+    convertir(t, s, z);
+    const SDL_Rect r{int(z.x0), int(z.y0), int(z.ancho()), int(z.alto())};
+    SDL_UpdateWindowSurfaceRects(ventana_.sdl(), &r, 1);
+  }
+
   void presentar(const gpu::Texeles& t) override {
     if (ventana_.presentadora.load() != numero_) return;
+    // Cleared first: an exposure while this present runs asks for the next.
+    expuesta_.store(false, std::memory_order_release);
     SDL_Surface* s = SDL_GetWindowSurface(ventana_.sdl());
+    retenida_ = nullptr;
     if (s == nullptr) return;
+    const Zona z{0, 0, std::min<uint32_t>(t.ancho, uint32_t(s->w)), std::min<uint32_t>(t.alto, uint32_t(s->h))};
+    convertir(t, s, z);
+    SDL_UpdateWindowSurface(ventana_.sdl());
+    if (z.x1 == t.ancho && z.y1 == t.alto && z.x1 == uint32_t(s->w) && z.y1 == uint32_t(s->h)) retenida_ = s;
+  }
+
+ private:
+  static constexpr uint64_t FILAS_POR_TRAMO = 64;
+
+  static int al_evento(void* yo, SDL_Event* e) {
+    auto* s = static_cast<SuperficieSdl*>(yo);
+    if (e->type == SDL_WINDOWEVENT && e->window.windowID == s->ventana_.id() &&
+        (e->window.event == SDL_WINDOWEVENT_EXPOSED || e->window.event == SDL_WINDOWEVENT_SHOWN ||
+         e->window.event == SDL_WINDOWEVENT_RESTORED || e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+      s->expuesta_.store(true, std::memory_order_release);
+    return 0;
+  }
+
+  // Zone z of the texels into the window surface's pixels.
+  void convertir(const gpu::Texeles& t, SDL_Surface* s, Zona z) {
     // BGRA bytes are SDL's ARGB8888 on a little-endian machine; RGBA ones
     // ABGR8888. A window surface of the same byte order without alpha
     // (RGB888, X11's usual) takes the same bytes: named so, SDL copies rows
@@ -60,23 +107,19 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
     if ((formato == SDL_PIXELFORMAT_ARGB8888 && s->format->format == SDL_PIXELFORMAT_RGB888) ||
         (formato == SDL_PIXELFORMAT_ABGR8888 && s->format->format == SDL_PIXELFORMAT_BGR888))
       formato = s->format->format;
-    const int w = std::min<int>(static_cast<int>(t.ancho), s->w);
-    const int h = std::min<int>(static_cast<int>(t.alto), s->h);
+    const int w = int(z.ancho());
     const bool bloquear = SDL_MUSTLOCK(s);
     if (bloquear) SDL_LockSurface(s);
     // A frame's 4 MB take 0.7 ms on one thread: bands of rows on several.
-    const std::byte* origen = t.datos;
-    auto* destino = static_cast<std::byte*>(s->pixels);
-    por_tramos(obreros_, uint64_t(std::max(h, 0)), FILAS_POR_TRAMO, [&](uint64_t y0, uint64_t y1) {
+    const std::byte* origen = t.datos + size_t(z.x0) * 4;
+    auto* destino = static_cast<std::byte*>(s->pixels) + size_t(z.x0) * size_t(s->format->BytesPerPixel);
+    por_tramos(obreros_, uint64_t(z.alto()), FILAS_POR_TRAMO, [&](uint64_t a, uint64_t b) {
+      const uint64_t y0 = z.y0 + a, y1 = z.y0 + b;
       SDL_ConvertPixels(w, int(y1 - y0), formato, origen + y0 * t.bytes_por_fila, static_cast<int>(t.bytes_por_fila),
                         s->format->format, destino + y0 * size_t(s->pitch), s->pitch);
     });
     if (bloquear) SDL_UnlockSurface(s);
-    SDL_UpdateWindowSurface(ventana_.sdl());
   }
-
- private:
-  static constexpr uint64_t FILAS_POR_TRAMO = 64;
 
   SdlWindow& ventana_;
   const uint64_t numero_;
@@ -91,6 +134,9 @@ class SuperficieSdl final : public gpu::SuperficiePlataforma {
     poblar_paginas(s->pixels, size_t(s->pitch) * size_t(s->h));
   }
   uint32_t ancho_ = 0, alto_ = 0;
+  // The window surface this surface last filled whole, while it holds it.
+  SDL_Surface* retenida_ = nullptr;
+  std::atomic<bool> expuesta_{true};
 };
 
 }  // namespace

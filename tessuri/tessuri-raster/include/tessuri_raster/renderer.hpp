@@ -22,6 +22,7 @@
 
 #include "tessuri_hal/hal.hpp"
 #include "tessuri_hal/surface.hpp"
+#include "tessuri_hal/zona.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/pincel.hpp"
 
@@ -77,6 +78,21 @@ class Renderer {
                                                   const tessuri_hal::gpu::TextureView& view,
                                                   uint32_t width, uint32_t height, Color base);
 
+  // `render` into a frame whose first intermediate still holds what this
+  // renderer's last `render_cambios` drew there: with `destino_intacto`
+  // (nothing else drew into it since), only the pixels where the scene can
+  // differ from that one are drawn again, and the rest are left as they are.
+  // Gives the zone drawn: the whole frame when the target, its size or the
+  // base colour is not the last one's (or it is not intact), empty when
+  // nothing differs. The pixels are those of a full `render`.
+  std::expected<tessuri_hal::Zona, RasterError> render_cambios(const tessuri_hal::Hal& hal, const Scene& scene,
+                                                               const tessuri_hal::Frame& frame, Color base,
+                                                               bool destino_intacto);
+  // For the tests that show the zones are no larger than they must be:
+  // every zone `render_cambios` computes is cut by `px` pixels on each side
+  // (0, the default: as computed).
+  static void encoger_zonas_para_pruebas(uint32_t px);
+
   // Starts making, on a thread of its own, what the first render at
   // width × height would otherwise make, and fault in, while the user waits
   // for it: the image and the band threads with their room for thin
@@ -97,6 +113,9 @@ class Renderer {
   std::span<const uint64_t> marked_images() const;
 
  private:
+  std::expected<void, RasterError> dibujar(const tessuri_hal::Hal& hal, const Scene& scene,
+                                           const tessuri_hal::gpu::TextureView& view, uint32_t width,
+                                           uint32_t height, Color base, std::optional<tessuri_hal::Zona> zona);
   struct Estado;
   explicit Renderer(std::unique_ptr<Estado> e);
   std::unique_ptr<Estado> e_;

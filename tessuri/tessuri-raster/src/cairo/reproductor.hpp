@@ -13,6 +13,7 @@
 #include "cairo/curvas.hpp"
 #include "cairo/recursos.hpp"
 #include "tessuri_hal/obreros.hpp"
+#include "tessuri_hal/zona.hpp"
 #include "tessuri_raster/codificacion.hpp"
 #include "tessuri_raster/pincel.hpp"
 
@@ -31,8 +32,11 @@ class Reproductor {
   // before this returns. One band is the plain replay. With `fondo`, each
   // band first clears its rows to it, as `Lienzo::preparar` would have:
   // 4 MB cleared on one thread took half a millisecond of every frame.
+  // With `zona`, only its pixels are drawn (cut into bands of its rows), and
+  // every other pixel of `destino` is left as it was.
   std::expected<void, std::string> reproducir_en_bandas(const Encoding& enc, cairo_surface_t* destino,
-                                                        uint32_t bandas, std::optional<Color> fondo = std::nullopt);
+                                                        uint32_t bandas, std::optional<Color> fondo = std::nullopt,
+                                                        std::optional<tessuri_hal::Zona> zona = std::nullopt);
   // Starts the threads of `bandas` bands and makes each one's room for
   // thin strokes, as the first replay in bands would.
   void preparar_bandas(uint32_t bandas);

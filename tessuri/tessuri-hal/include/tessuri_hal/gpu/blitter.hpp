@@ -10,8 +10,10 @@
 // Blitting a source of the target's size allocates nothing after the first
 // time (its bind group is kept while the source stays the same).
 #include <memory>
+#include <optional>
 
 #include "tessuri_hal/gpu/dispositivo.hpp"
+#include "tessuri_hal/zona.hpp"
 
 namespace tessuri_hal::gpu {
 
@@ -23,7 +25,9 @@ class TextureBlitter {
   TextureFormat format() const { return formato_; }
   // The source needs texture-binding usage, the target render-attachment
   // usage in the blitter's format.
-  void copy(const Device& device, CommandEncoder& encoder, const TextureView& origen, const TextureView& destino);
+  // With `zona`, only its pixels of the target are written.
+  void copy(const Device& device, CommandEncoder& encoder, const TextureView& origen, const TextureView& destino,
+            std::optional<Zona> zona = std::nullopt);
 
  private:
   TextureFormat formato_ = TextureFormat::Bgra8Unorm;

@@ -16,6 +16,7 @@
 #include "tessuri_hal/gpu/programa.hpp"
 #include "tessuri_hal/gpu/recursos.hpp"
 #include "tessuri_hal/gpu/tipos.hpp"
+#include "tessuri_hal/zona.hpp"
 
 namespace tessuri_hal::gpu {
 
@@ -63,6 +64,16 @@ class SuperficiePlataforma {
   virtual SurfaceStatus adquirir() = 0;
   // Shows the texels (the configured size and format).
   virtual void presentar(const Texeles& texeles) = 0;
+  // Whether the window still shows the last texels presented, whole, so
+  // that only a zone of the next ones need be shown (and hold the new
+  // pixels): none can tell, by default.
+  virtual bool presenta_zonas() const { return false; }
+  // Shows `zona` of the texels over what the window shows; asked for only
+  // right after `presenta_zonas` said yes.
+  virtual void presentar_zona(const Texeles& texeles, Zona zona) {
+    (void)zona;
+    presentar(texeles);
+  }
 };
 
 struct SurfaceTexture {
@@ -72,6 +83,8 @@ struct SurfaceTexture {
   bool suboptimal() const { return status == SurfaceStatus::Suboptimal; }
   // Presents on the surface it came from, which it keeps alive.
   void present() &&;
+  // Only `zona` of it, over the last present (see Surface::presenta_zonas).
+  void present_zona(Zona zona) &&;
 };
 
 class Surface {
@@ -88,6 +101,11 @@ class Surface {
   // Validation when not configured.
   SurfaceTexture get_current_texture() const;
   void present(SurfaceTexture textura) const;
+  // Whether the platform can show a zone of the next texture over the last
+  // one it presented; only then may present_zona follow, with the texture
+  // holding the new pixels in that zone at least.
+  bool presenta_zonas() const;
+  void present_zona(SurfaceTexture textura, Zona zona) const;
 
   const std::shared_ptr<SuperficiePlataforma>& plataforma() const;
   const std::shared_ptr<detalle::SurfaceImpl>& impl() const { return impl_; }

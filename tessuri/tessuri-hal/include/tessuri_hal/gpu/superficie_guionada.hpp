@@ -34,16 +34,27 @@ class SuperficieGuionada final : public SuperficiePlataforma {
 
   std::vector<SurfaceConfiguration> configuraciones() const;
   size_t presentes() const;
-  // The bytes of the last present, rows packed (width × bytes per texel).
+  // The bytes of the last present, rows packed (width × bytes per texel):
+  // what a window would show, a present of a zone changing only that zone.
   std::vector<uint8_t> ultimo_presente() const;
+  // Whether it presents zones over the last present as a window that keeps
+  // its pixels does (off by default: every present is whole).
+  void presentar_por_zonas(bool si);
+  // The presents of a zone, and the zones, in order.
+  std::vector<Zona> zonas_presentadas() const;
   size_t adquisiciones() const;
 
   SurfaceCapabilities capacidades(const AdapterInfo& adaptador) const override;
   std::optional<std::string> configurar(const SurfaceConfiguration& config) override;
   SurfaceStatus adquirir() override;
   void presentar(const Texeles& texeles) override;
+  bool presenta_zonas() const override;
+  void presentar_zona(const Texeles& texeles, Zona zona) override;
 
  private:
+  bool por_zonas_ = false;
+  std::vector<Zona> zonas_;
+  uint32_t ancho_ultimo_ = 0, alto_ultimo_ = 0;
   mutable std::mutex mutex_;
   SurfaceCapabilities caps_;
   std::map<std::string, SurfaceCapabilities> caps_por_adaptador_;

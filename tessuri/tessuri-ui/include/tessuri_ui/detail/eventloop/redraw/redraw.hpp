@@ -12,7 +12,9 @@
 // layout, memo splices, animations, hover and drop hits, paint into the
 // persistent scene, exit snapshots, ghosts, selection, ripples, drag ghost,
 // overlay, rasterise, GPU passes, over layers, one submission, present, and
-// the bookkeeping the next frame and the input handlers read.
+// the bookkeeping the next frame and the input handlers read. When the
+// target still holds the last frame, only the zone where the new scene
+// draws differently is rasterised and presented.
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +56,17 @@ bool fast_path_possible(const RuntimeState<A>& st) {
 }
 
 enum class Rapido : uint8_t { Presentado, Perdido, Fallido };
+
+// Whether the frame's target holds what the last full frame (or fast path)
+// rasterised into it: the same texture at the same size, nothing drawn
+// into it since.
+template <App A>
+bool target_con_el_cuadro_anterior(const RuntimeState<A>& st, const tessuri_hal::Frame& frame) {
+  const std::optional<HuellaEscena>& h = st.last_scene_fingerprint;
+  if (!h || h->width != frame.width || h->height != frame.height) return false;
+  const auto guardada = st.kept_target.lock();
+  return guardada && guardada == frame.intermediate_view.texture().impl();
+}
 
 // Whether the frame's target still holds the kept scene as the last full
 // frame left it: the same texture at the same size, nothing drawn into it
@@ -210,14 +223,20 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     const bool igual = st.last_scene_fingerprint == huella;
     (void)igual;
   }
+  // Whether the target still holds the last full frame: then only what the
+  // new scene draws differently is drawn again, and presented.
+  const bool intacto = target_con_el_cuadro_anterior(st, *frame);
   st.last_scene_fingerprint = huella;
 
   RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
   st.kept_target = frame->intermediate_view.texture().impl();
-  if (auto r = st.renderer->render(*st.gpu, escena, *frame, NEGRO); !r) {
+  tessuri_hal::Zona zona = tessuri_hal::Zona::entera(fw, fh);
+  if (auto r = st.renderer->render_cambios(*st.gpu, escena, *frame, NEGRO, intacto); !r) {
     aviso_error("render error: " + tessuri_raster::texto(r.error()));
     st.last_scene_fingerprint.reset();
     st.kept_target.reset();
+  } else {
+    zona = *r;
   }
   med.fin_raster();
 
@@ -239,13 +258,15 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     pasadas = ro.composited || pasadas;
   }
   med.antes_submit();
-  // The passes draw over the rasterised scene: the target no longer holds it alone.
+  // The passes draw over the rasterised scene: the target no longer holds it
+  // alone, and what they drew may reach past the zone.
   if (pasadas) st.kept_target.reset();
+  if (pasadas) zona = tessuri_hal::Zona::entera(fw, fh);
   if (pasadas) st.gpu->queue.submit(encoder.finish());
   med.tras_submit();
   timing_primer_present();
   notificar_present(*st.window);
-  st.surface->present(std::move(*frame), *st.gpu);
+  st.surface->present_zona(std::move(*frame), *st.gpu, zona);
   med.tras_present();
   med.enviar(mounted.nodes.size(), st.repaint_cache->hits, st.repaint_cache->misses);
 

@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-#include "tessuri_compositor/view.hpp"
+#include "tessuri_compositor/gesture_phase.hpp"
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_hal/window.hpp"
 #include "tessuri_ui/detail/eventloop/a11y_rt.hpp"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tessuri_hal/window.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 

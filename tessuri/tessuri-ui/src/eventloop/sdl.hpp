@@ -20,7 +20,7 @@
 
 #include "eventloop/sdl_gestos.hpp"
 #include "tessuri_hal/window_sdl.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 union SDL_Event;
 

@@ -20,7 +20,7 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_text/seleccion.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui {
 

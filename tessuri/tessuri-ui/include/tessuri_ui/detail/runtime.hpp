@@ -56,7 +56,7 @@
 #include "tessuri_ui/detail/eventloop/plataforma.hpp"
 #include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
 #include "tessuri_ui/detail/eventloop/tipografo.hpp"

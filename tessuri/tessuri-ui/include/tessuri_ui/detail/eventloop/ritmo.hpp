@@ -6,7 +6,7 @@
 //   st.next_paced_frame = s.ahora() + periodo_de_cuadro(s.frecuencia_refresco(id));
 #include <optional>
 
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 

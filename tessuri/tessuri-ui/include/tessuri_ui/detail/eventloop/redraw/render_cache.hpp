@@ -11,7 +11,7 @@
 
 #include "tessuri_hal/surface.hpp"
 #include "tessuri_ui/detail/eventloop/perf.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 // Consecutive failed acquires after which the GPU stack is rebuilt.

@@ -7,7 +7,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace {
 

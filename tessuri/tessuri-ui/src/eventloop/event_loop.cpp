@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 #include <algorithm>
 

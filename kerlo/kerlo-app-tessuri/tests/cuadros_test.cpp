@@ -30,7 +30,7 @@ namespace kerlo_app_tessuri {
 namespace {
 
 using namespace std::chrono_literals;
-using tessuri_ui::eventloop::Shell;
+using tessuri_ui::eventloop::EventLoop;
 namespace ev = tessuri_ui::eventloop::ev;
 namespace rango = tessuri_compositor::render::rango;
 
@@ -61,12 +61,12 @@ using Arnes = tessuri_ui::pruebas::ArnesDe<Visor>;
 
 // A full frame now, culled or painted whole, its scene rasterised on the CPU
 // in `bandas` bands.
-tessuri_raster::ImagenCpu cuadro(Runtime& rt, Shell& s, bool culling, uint32_t bandas) {
+tessuri_raster::ImagenCpu cuadro(Runtime& rt, EventLoop& bucle, bool culling, uint32_t bandas) {
   auto& st = *rt.state;
   rango::set_culling(culling);
   st.invalidar_render();
   st.redibujar_completo();
-  tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+  tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
   rango::set_culling(true);
   auto im = tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, bandas);
   EXPECT_TRUE(im.has_value());
@@ -146,8 +146,8 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
   };
   std::vector<Medida> medidas;
   std::vector<std::string> lineas;
-  a.en(10ms, [&](Runtime& rt, Shell& s) {
-    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+  a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
     const auto g = tessuri_ui::geometria::geometria();
     const auto lista = g->rect(CLAVE_LISTA), contenido = g->rect(CLAVE_CONTENIDO);
     ASSERT_TRUE(lista && contenido);
@@ -156,14 +156,14 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
       lineas.push_back(texto_de_una_linea(linea_del_panel(rt.state->model->grafo, k)));
     for (float y : {0.0f, 40.0f, std::round(maximo / 2), std::round(maximo / 2) + 13, maximo}) {
       Medida md{y};
-      rt.dispatch_model(s, Msg{Msg::DesplazarPanel{y}});
-      const auto recortado = cuadro(rt, s, true, 8);
+      rt.dispatch_model(bucle, Msg{Msg::DesplazarPanel{y}});
+      const auto recortado = cuadro(rt, bucle, true, 8);
       const auto u = arbol_accesible(rt);
       tessuri_raster::ImagenCpu entero;
       tessuri_ui::eventloop::ActualizacionArbol v;
       {
         pruebas::ListaEntera e;
-        entero = cuadro(rt, s, true, 8);
+        entero = cuadro(rt, bucle, true, 8);
         v = arbol_accesible(rt);
       }
       md.diferencias = distintos(entero, recortado);
@@ -200,19 +200,19 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
 }
 
 TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
-  using Preparar = std::function<void(Runtime&, Shell&)>;
-  auto mensaje = [](Msg msg) { return [msg](Runtime& rt, Shell& s) { rt.dispatch_model(s, msg); }; };
+  using Preparar = std::function<void(Runtime&, EventLoop&)>;
+  auto mensaje = [](Msg msg) { return [msg](Runtime& rt, EventLoop& bucle) { rt.dispatch_model(bucle, msg); }; };
   // Node `id`'s box centred on the canvas at zoom 4.
   auto en_un_nodo = [](uint32_t id) {
-    return [id](Runtime& rt, Shell& s) {
-      rt.dispatch_model(s, Msg{Msg::Zoom{-40}});
+    return [id](Runtime& rt, EventLoop& bucle) {
+      rt.dispatch_model(bucle, Msg{Msg::Zoom{-40}});
       const Model& m = *rt.state->model;
       const EnPantalla p = en_pantalla(m, id);
       const auto [w, h] = lienzo(rt.state->surface->width() ? std::optional{std::pair{rt.state->surface->width(),
                                                                                        rt.state->surface->height()}}
                                                              : std::nullopt,
                                  false);
-      rt.dispatch_model(s, Msg{Msg::Pan{w / 2 - (p.x0 + p.ancho / 2), ALTO_BARRA + h / 2 - (p.y0 + p.alto / 2)}});
+      rt.dispatch_model(bucle, Msg{Msg::Pan{w / 2 - (p.x0 + p.ancho / 2), ALTO_BARRA + h / 2 - (p.y0 + p.alto / 2)}});
     };
   };
   struct Caso {
@@ -222,16 +222,16 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
     bool arrastrar = false;  // a header drag of a node on the canvas, held
   };
   const std::vector<Caso> casos{
-      {"el grafo de 200 nodos encuadrado", false, [](Runtime&, Shell&) {}},
-      {"el grafo de 2450 nodos encuadrado", true, [](Runtime&, Shell&) {}},
+      {"el grafo de 200 nodos encuadrado", false, [](Runtime&, EventLoop&) {}},
+      {"el grafo de 2450 nodos encuadrado", true, [](Runtime&, EventLoop&) {}},
       {"el grafo de 200 nodos con el zoom mínimo", false, mensaje(Msg{Msg::Zoom{40}})},
       {"el grafo de 2450 nodos con el zoom en un nodo", true, en_un_nodo(5)},
       {"el grafo de 200 nodos con el zoom en un nodo", false, en_un_nodo(12)},
       {"medio grafo de 2450 nodos fuera del lienzo", true, mensaje(Msg{Msg::Pan{460, 200}})},
       {"pan y zoom fraccionarios", true,
-       [](Runtime& rt, Shell& s) {
-         rt.dispatch_model(s, Msg{Msg::Zoom{-7.3f}});
-         rt.dispatch_model(s, Msg{Msg::Pan{-123.37f, 311.61f}});
+       [](Runtime& rt, EventLoop& bucle) {
+         rt.dispatch_model(bucle, Msg{Msg::Zoom{-7.3f}});
+         rt.dispatch_model(bucle, Msg{Msg::Pan{-123.37f, 311.61f}});
        }},
       {"durante el arrastre de un nodo", false, mensaje(Msg{Msg::Zoom{-10}}), true},
   };
@@ -243,18 +243,18 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
     bool arrastrando = false;
     // The source keeps the order steps were scripted in: each step
     // scripts the ones after it.
-    auto medir = [&](Runtime& rt, Shell& s) {
+    auto medir = [&](Runtime& rt, EventLoop& bucle) {
       arrastrando = rt.state->drag.has_value();
       // Painted whole on one thread against culled and in the renderer's
       // eight bands, each band leaving out what cannot reach it.
-      const auto entero = cuadro(rt, s, false, 1);
-      const auto recortado = cuadro(rt, s, true, 8);
+      const auto entero = cuadro(rt, bucle, false, 1);
+      const auto recortado = cuadro(rt, bucle, true, 8);
       diferencias = distintos(entero, recortado);
       for (uint32_t w : recortado.words) pixeles_vistos += w != 0xff000000u;
       if (c.arrastrar) a.ventana(70ms, ev::MouseInput{0, false, ev::Boton::Left});
     };
-    a.en(10ms, [&](Runtime& rt, Shell& s) {
-      c.preparar(rt, s);
+    a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+      c.preparar(rt, bucle);
       if (c.arrastrar) {
         const EnPantalla p = en_pantalla(*rt.state->model, nodo_central(rt));
         a.ventana(30ms, ev::CursorMoved{0, p.x, p.y});
@@ -297,21 +297,21 @@ TEST(Cuadros, LasCurvasGuardadasDanLosPixelesDeLasAplanadasDeNuevo) {
     Arnes a;
     size_t diferencias = SIZE_MAX, pixeles_vistos = 0;
     uint64_t reusadas = 0;
-    a.en(10ms, [&](Runtime& rt, Shell& s) {
+    a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
       auto& st = *rt.state;
-      if (c.zoom != 0) rt.dispatch_model(s, Msg{Msg::Zoom{c.zoom}});
+      if (c.zoom != 0) rt.dispatch_model(bucle, Msg{Msg::Zoom{c.zoom}});
       tessuri_raster::Rasterizador guardado;
       auto frame = [&] {
         st.invalidar_render();
         st.redibujar_completo();
-        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
         return guardado.rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, 8);
       };
       // Two frames at the first view: the first meets the wires' shapes,
       // the second keeps their curves.
       frame();
       frame();
-      rt.dispatch_model(s, Msg{Msg::Pan{c.dx, c.dy}});
+      rt.dispatch_model(bucle, Msg{Msg::Pan{c.dx, c.dy}});
       const auto con = frame();
       reusadas = guardado.curvas_reusadas();
       tessuri_raster::usar_curvas_guardadas(false);
@@ -347,21 +347,21 @@ TEST(Cuadros, UnClicTrasElPanSeleccionaElNodoQueEstabaFuera) {
   uint32_t id = 0;
   std::string nombre;
   bool descrito_antes = true, descrito_despues = false, nombrado_antes = false;
-  a.en(10ms, [&](Runtime& rt, Shell& s) {
-    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+  a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
     id = nodo_bajo_el_lienzo(rt);
     nombre = titulo(*rt.state->model, id);
     descrito_antes = montados(rt).count(nombre) > 0;
     nombrado_antes = montados(rt, false).count(nombre) > 0;
     // The pan a canvas drag sends, bringing the node to the canvas's middle.
     const EnPantalla p = en_pantalla(*rt.state->model, id);
-    rt.dispatch_model(s, Msg{Msg::Pan{0, 400 - p.y}});
+    rt.dispatch_model(bucle, Msg{Msg::Pan{0, 400 - p.y}});
     const EnPantalla q = en_pantalla(*rt.state->model, id);
     a.ventana(20ms, ev::CursorMoved{0, q.x, q.y + 8});
     a.ventana(21ms, ev::MouseInput{0, true, ev::Boton::Left});
     a.ventana(50ms, ev::MouseInput{0, false, ev::Boton::Left});
-    a.en(60ms, [&](Runtime& rt, Shell& s) {
-      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+    a.en(60ms, [&](Runtime& rt, EventLoop& bucle) {
+      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
       descrito_despues = montados(rt).count(nombre) > 0;
     });
   });
@@ -382,9 +382,9 @@ TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
   size_t diferencias = SIZE_MAX;
   uint32_t pixel = 0, esperado = 1;
   EnPantalla fin{};
-  a.en(10ms, [&](Runtime& rt, Shell& s) {
-    rt.dispatch_model(s, Msg{Msg::Zoom{-10}});
-    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+  a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+    rt.dispatch_model(bucle, Msg{Msg::Zoom{-10}});
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
     id = nodo_central(rt);
     nombre = titulo(*rt.state->model, id);
     const EnPantalla p = en_pantalla(*rt.state->model, id);
@@ -394,17 +394,17 @@ TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
     a.ventana(30ms, ev::CursorMoved{0, p.x - 20, p.y});
     a.ventana(40ms, ev::CursorMoved{0, p.x - 1500, p.y});
     a.ventana(50ms, ev::CursorMoved{0, p.x - 1490, p.y});
-    a.en(55ms, [&](Runtime& rt, Shell& s) {
-      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+    a.en(55ms, [&](Runtime& rt, EventLoop& bucle) {
+      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
       descrito_fuera = montados(rt).count(nombre) > 0;
       const EnPantalla q = en_pantalla(*rt.state->model, id);
       a.ventana(60ms, ev::CursorMoved{0, q.x + 1000, q.y + 10});
       a.ventana(70ms, ev::CursorMoved{0, q.x + 1500, q.y + 30});
       a.ventana(80ms, ev::MouseInput{0, false, ev::Boton::Left});
-      a.en(90ms, [&](Runtime& rt, Shell& s) {
+      a.en(90ms, [&](Runtime& rt, EventLoop& bucle) {
         fin = en_pantalla(*rt.state->model, id);
-        const auto entero = cuadro(rt, s, false, 1);
-        const auto recortado = cuadro(rt, s, true, 8);
+        const auto entero = cuadro(rt, bucle, false, 1);
+        const auto recortado = cuadro(rt, bucle, true, 8);
         diferencias = distintos(entero, recortado);
         descrito_dentro = montados(rt).count(nombre) > 0;
         // The body below the header, in the node's own colour.

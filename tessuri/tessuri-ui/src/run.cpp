@@ -29,7 +29,7 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<Fuente> preparar_run() noexcept {
+std::unique_ptr<EventLoop> preparar_run() noexcept {
   timing_hito("run:entrada");
   adelantar_tipografo();
   rueda::sembrar_politica_rueda();

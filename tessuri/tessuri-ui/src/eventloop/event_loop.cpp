@@ -4,11 +4,11 @@
 
 namespace tessuri_ui::eventloop {
 
-void Shell::pedir_redibujo(uint64_t ventana) {
+void EventLoop::pedir_redibujo(uint64_t ventana) {
   if (std::find(redibujos_.begin(), redibujos_.end(), ventana) == redibujos_.end()) redibujos_.push_back(ventana);
 }
 
-std::vector<uint64_t> Shell::tomar_redibujos() {
+std::vector<uint64_t> EventLoop::tomar_redibujos() {
   std::vector<uint64_t> r;
   r.swap(redibujos_);
   return r;
@@ -16,23 +16,23 @@ std::vector<uint64_t> Shell::tomar_redibujos() {
 
 namespace {
 
-void entregar(Fuente& f, Manejador& m, EventoShell&& e) {
+void entregar(EventLoop& bucle, Manejador& m, EventoBucle&& e) {
   std::visit(
       [&](auto&& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, EvVentana>) {
           if (std::holds_alternative<ev::RedrawRequested>(x.evento))
-            f.pedir_redibujo(x.ventana);  // the platform's own requests join the coalesced ones
+            bucle.pedir_redibujo(x.ventana);  // the platform's own requests join the coalesced ones
           else
-            m.window_event(f, x.ventana, std::move(x.evento));
+            m.window_event(bucle, x.ventana, std::move(x.evento));
         } else if constexpr (std::is_same_v<T, EvUsuario>) {
-          m.user_events(f);
+          m.user_events(bucle);
         } else if constexpr (std::is_same_v<T, EvSuspender>) {
-          m.suspended(f);
+          m.suspended(bucle);
         } else if constexpr (std::is_same_v<T, EvReanudar>) {
-          m.resumed(f);
+          m.resumed(bucle);
         } else {
-          x.f(m, f);
+          x.f(m, bucle);
         }
       },
       std::move(e));
@@ -40,25 +40,25 @@ void entregar(Fuente& f, Manejador& m, EventoShell&& e) {
 
 }  // namespace
 
-std::expected<void, std::string> correr_bucle(Fuente& f, Manejador& m) {
-  m.resumed(f);
-  while (!f.saliendo()) {
-    if (auto e = f.error()) return std::unexpected(*e);
-    f.esperar(f.hay_redibujos() ? Espera::poll() : f.espera());
-    while (!f.saliendo()) {
-      auto e = f.sacar();
+std::expected<void, std::string> correr_bucle(EventLoop& bucle, Manejador& m) {
+  m.resumed(bucle);
+  while (!bucle.saliendo()) {
+    if (auto e = bucle.error()) return std::unexpected(*e);
+    bucle.esperar(bucle.hay_redibujos() ? Espera::poll() : bucle.espera());
+    while (!bucle.saliendo()) {
+      auto e = bucle.sacar();
       if (!e) break;
-      entregar(f, m, std::move(*e));
+      entregar(bucle, m, std::move(*e));
     }
     // Redraws asked for while these are handled wait for the next turn.
-    for (uint64_t id : f.tomar_redibujos()) {
-      if (f.saliendo()) break;
-      m.window_event(f, id, ev::RedrawRequested{});
+    for (uint64_t id : bucle.tomar_redibujos()) {
+      if (bucle.saliendo()) break;
+      m.window_event(bucle, id, ev::RedrawRequested{});
     }
-    if (f.saliendo()) break;
-    m.about_to_wait(f);
+    if (bucle.saliendo()) break;
+    m.about_to_wait(bucle);
   }
-  if (auto e = f.error()) return std::unexpected(*e);
+  if (auto e = bucle.error()) return std::unexpected(*e);
   return {};
 }
 

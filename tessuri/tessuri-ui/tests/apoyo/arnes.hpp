@@ -3,9 +3,9 @@
 // the source's log.
 //
 //   Arnes a;
-//   a.f.en(ms(10), EvAccion{...});
+//   a.bucle.en(ms(10), EvAccion{...});
 //   a.correr();                       // until the script is spent
-//   a.f.registro(); a.rt.state; a.f.esperas();
+//   a.bucle.registro(); a.rt.state; a.bucle.esperas();
 #include <memory>
 
 #include "apoyo/arnes_de.hpp"

@@ -32,7 +32,7 @@ struct Pizarra {
   using Msg = Nota;
   static inline std::function<tessuri_compositor::View<Msg>(const Model&)> vista;
   static inline std::function<std::optional<tessuri_compositor::View<Msg>>(const Model&)> overlay;
-  static inline const eventloop::FuenteGuionada* reloj = nullptr;
+  static inline const eventloop::EventLoopGuionado* bucle = nullptr;
 
   static Model init(Handle<Msg>&) { return {}; }
   static Model update(Model m, Msg n, Handle<Msg>&);

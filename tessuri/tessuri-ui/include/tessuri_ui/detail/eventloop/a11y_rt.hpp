@@ -4,7 +4,7 @@
 // assistive client is active, and posting its requests back as user events
 // through a clone of the loop's proxy.
 //
-//   auto a = shell.crear_adaptador(*ventana, [proxy](EventoAccesible e) { proxy.accesibilidad(std::move(e)); });
+//   auto a = bucle.crear_adaptador(*ventana, [proxy](EventoAccesible e) { proxy.accesibilidad(std::move(e)); });
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 // the application's view is built, so a frame that cannot be shown costs no
 // view, mount or layout; one instant, the loop's, serves the whole frame.
 //
-//   redraw::handle_redraw(st, handle, shell);   // for every redraw request
-//   if (st.rebuild_pending) runtime.rebuild_gpu_after_device_loss(shell);
+//   redraw::handle_redraw(st, handle, bucle);   // for every redraw request
+//   if (st.rebuild_pending) runtime.rebuild_gpu_after_device_loss(bucle);
 //
 // The frame: fast path (the kept target, or the kept scene, presented
 // again) when nothing can differ;
@@ -103,7 +103,7 @@ Rapido fast_path(RuntimeState<A>& st) {
 }
 
 template <App A>
-void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s) {
+void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLoop& bucle) {
   namespace render = tessuri_compositor::render;
   using render::montaje::Mounted;
   using tessuri_layout::ComputedLayout;
@@ -115,12 +115,12 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   med.inicio();
   auto frame = st.surface->acquire();
   if (!frame) {
-    fallo_acquire(frame.error(), st.acquire_failures, st.rebuild_pending, s, st.window_id);
+    fallo_acquire(frame.error(), st.acquire_failures, st.rebuild_pending, bucle, st.window_id);
     return;
   }
   st.acquire_failures = 0;
   const uint32_t fw = frame->width, fh = frame->height;
-  const Instante ahora = s.ahora();
+  const Instante ahora = bucle.ahora();
   tessuri_text::Typesetter& ts = *st.typesetter;
   med.tras_acquire();
 
@@ -254,7 +254,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     hooks::on_frame<A>(*st.model);
   }
   if (ripples || moviendo)
-    st.next_paced_frame = ahora + periodo_de_cuadro(s.frecuencia_refresco(st.window_id));
+    st.next_paced_frame = ahora + periodo_de_cuadro(bucle.frecuencia_refresco(st.window_id));
   else
     st.next_paced_frame.reset();
   st.cached_frame_size = {fw, fh};
@@ -268,7 +268,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   if (st.early_wheel) {
     const DeltaRueda d = *st.early_wheel;
     st.early_wheel.reset();
-    replay_early_wheel(st, handle, s, d);
+    replay_early_wheel(st, handle, bucle, d);
   }
 }
 

@@ -319,13 +319,13 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
       if (vis.empty()) continue;
       const auto& p = vis[size_t(i) % vis.size()].second;
       const uint64_t antes = redraw::RETENIDOS.load();
-      rt.on_cursor_moved(bucle, tessuri_ui::eventloop::ev::CursorMoved{0, p[0], p[1]});
+      rt.al_mover_cursor(bucle, tessuri_ui::eventloop::ev::CursorMoved{0, p[0], p[1]});
       v.push_back(ms_de(redibujar));
       if (redraw::RETENIDOS.load() == antes) ++llenos;
       vaciar();
     }
     filas.push_back({"hover", v, meta, fmt::format("{} de {} cuadros completos", llenos, v.size())});
-    rt.on_cursor_moved(bucle, tessuri_ui::eventloop::ev::CursorMoved{0, 2, 2});
+    rt.al_mover_cursor(bucle, tessuri_ui::eventloop::ev::CursorMoved{0, 2, 2});
     ir_a_zoom(z0);
   }
   auto drag = [&](const std::string& sufijo) {  // a header drag step of a node on the canvas
@@ -405,9 +405,9 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
       st.ripples->trigger(~uint64_t{0}, 10, 10, tessuri_compositor::Color{1, 1, 1, 0.3f}, std::chrono::seconds(3),
                           bucle.ahora());
       st.redibujar_completo();
-      bucle.pedir_redibujo(st.window_id);
+      bucle.pedir_redibujo(st.id_ventana);
     });
-    const auto hz = bucle.frecuencia_refresco(st.window_id);
+    const auto hz = bucle.frecuencia_refresco(st.id_ventana);
     fmt::print("  onda de 3 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros ({:.1f} por segundo, pantalla {} Hz)\n", o.cpu_ms,
                o.cpu_ms / 30.0, o.rasterizados, double(o.rasterizados) / 3.0,
                hz ? fmt::format("{:.0f}", *hz) : std::string("?"));
@@ -440,7 +440,7 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
              "{:.1f} ms\n",
              st.model->grafo.hallazgos.size(), lista->width, lista->height, contenido->height, montados,
              st.surface->width(), st.surface->height(), primero);
-  rt.on_cursor_moved(bucle, ev::CursorMoved{0, double(lista->x + lista->width / 2),
+  rt.al_mover_cursor(bucle, ev::CursorMoved{0, double(lista->x + lista->width / 2),
                                              double(lista->y + lista->height / 2)});
   redibujar();
   vaciar();
@@ -472,7 +472,7 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
     for (int i = 0; i < cuadros;) {
       const float antes = st.model->desplazamiento_panel;
       const double ms = ms_de([&] {
-        rt.handle_mouse_wheel(bucle, ev::MouseWheel{0, 0, sentido, false});
+        rt.atender_rueda(bucle, ev::MouseWheel{0, 0, sentido, false});
         redibujar();
       });
       vaciar();

@@ -25,7 +25,7 @@ TEST(Bucle, ReanudarCreaOcultaAdaptadorMuestraHalSurfaceRendererEInit) {
     visto = true;
     ASSERT_TRUE(rt.state);
     const auto& st = *rt.state;
-    EXPECT_EQ(st.window_id, 1u);
+    EXPECT_EQ(st.id_ventana, 1u);
     EXPECT_TRUE(st.gpu && st.surface && st.renderer && st.typesetter && st.layout_tree && st.layout_tree_aux &&
                 st.scene);
     EXPECT_TRUE(st.model.has_value());
@@ -128,7 +128,7 @@ TEST(Bucle, MensajesSinEstadoSePierdenYElModeloSobreviveALaSuspension) {
   EXPECT_FALSE(a.rt->stashed_model);
   // Two windows, one per resume; the first was closed at the suspend.
   ASSERT_EQ(a.bucle.ventanas().size(), 2u);
-  EXPECT_EQ(a.rt->state->window_id, 2u);
+  EXPECT_EQ(a.rt->state->id_ventana, 2u);
   auto r = a.bucle.registro();
   EXPECT_EQ(std::count(r.begin(), r.end(), "adaptador soltado"), 1);
 }

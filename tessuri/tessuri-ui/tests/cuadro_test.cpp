@@ -367,7 +367,7 @@ TEST(Rebuild, TresRebuildsFallidosEsperanSuPausaConElBucleDormido) {
   a.en(2s, [&](Runtime<Pantalla>& rt, EventLoop&) {
     final = true;
     EXPECT_FALSE(rt.state->rebuild_pending);
-    EXPECT_EQ(rt.state->rebuild_espera, REBUILD_ESPERA_INICIAL);
+    EXPECT_EQ(rt.state->espera_reconstruccion, ESPERA_RECONSTRUCCION_INICIAL);
   });
   CapturaStderr c;
   ASSERT_TRUE(a.correr());

@@ -418,10 +418,10 @@ TEST(Secundarias, UnaSecundariaSinSurfaceNuevaHaceCrecerLaEsperaEnVezDeReiniciar
   std::chrono::milliseconds espera_50{}, espera_300{};
   tessuri_hal::pruebas::CapturaStderr c;
   b.en(50ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
-    espera_50 = rt.state->rebuild_espera;
+    espera_50 = rt.state->espera_reconstruccion;
     rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
   });
-  b.en(300ms, [&](Runtime<AppSec>& rt, EventLoop&) { espera_300 = rt.state->rebuild_espera; });
+  b.en(300ms, [&](Runtime<AppSec>& rt, EventLoop&) { espera_300 = rt.state->espera_reconstruccion; });
   ASSERT_TRUE(b.correr());
   const std::string err = c.texto();
   const size_t i = err.find("tessuri-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: "

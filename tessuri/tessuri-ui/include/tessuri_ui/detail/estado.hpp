@@ -123,7 +123,7 @@ struct SecondaryState {
   std::optional<DragState> drag;
   // Plain.
   uint64_t key = 0;
-  uint64_t window_id = 0;
+  uint64_t id_ventana = 0;
   std::optional<std::size_t> hover;
   Punto cursor_position{};
   tessuri_entrada::Modifiers modifiers;

@@ -84,8 +84,8 @@ void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
 // A failed GPU-stack rebuild is retried after this wait, doubled after each
 // further failure up to the last, so a device that stays unavailable is not
 // asked again every turn of the loop.
-inline constexpr auto REBUILD_ESPERA_INICIAL = std::chrono::milliseconds(100);
-inline constexpr auto REBUILD_ESPERA_MAXIMA = std::chrono::milliseconds(2000);
+inline constexpr auto ESPERA_RECONSTRUCCION_INICIAL = std::chrono::milliseconds(100);
+inline constexpr auto ESPERA_RECONSTRUCCION_MAXIMA = std::chrono::milliseconds(2000);
 
 // The key repeat when the platform does not repeat keys itself.
 inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
@@ -162,12 +162,12 @@ struct RuntimeState {
   // Plain fields.
 
   // The window system's id of the primary window.
-  uint64_t window_id = 0;
+  uint64_t id_ventana = 0;
   // Mounted index of the node under the pointer.
   std::optional<std::size_t> hover;
   // The on_hover_leave message of the hovered node, taken when it became
   // hovered: the mounted list may have changed under the index since.
-  std::optional<tessuri_compositor::AnyMsg> hover_leave;
+  std::optional<tessuri_compositor::AnyMsg> salida_hover;
   // Focus key of the focused node.
   std::optional<uint64_t> focus;
   // The text selection.
@@ -205,7 +205,7 @@ struct RuntimeState {
   std::optional<HuellaEscena> last_scene_fingerprint;
   // The texture that holds that scene's pixels, while nothing else has
   // drawn into it: an idle frame presents it again as it is.
-  std::weak_ptr<tessuri_hal::gpu::detalle::TextureImpl> kept_target;
+  std::weak_ptr<tessuri_hal::gpu::detalle::TextureImpl> destino_guardado;
   // The last frame's over-layer fingerprint.
   std::optional<uint64_t> last_over_fingerprint;
   // Per-stream over-layer fingerprints of the last frame.
@@ -213,9 +213,9 @@ struct RuntimeState {
   // Surface acquires failed in a row.
   uint32_t acquire_failures = 0;
   // The wait before the next retry of a failed rebuild, doubled each time.
-  std::chrono::milliseconds rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
+  std::chrono::milliseconds espera_reconstruccion = eventloop::ESPERA_RECONSTRUCCION_INICIAL;
   // When a failed rebuild may run again.
-  std::optional<Instante> rebuild_reintento;
+  std::optional<Instante> reintento_reconstruccion;
   // The last full frame's size.
   std::pair<uint32_t, uint32_t> cached_frame_size{0, 0};
   // An animation of the last full frame goes on.
@@ -227,11 +227,11 @@ struct RuntimeState {
   // Whether the last full frame encoded GPU passes; none before the first.
   std::optional<bool> passes_encoded;
   // When the next frame of a running animation or ripple is due.
-  std::optional<Instante> next_paced_frame;
+  std::optional<Instante> proximo_cuadro_pautado;
   // Repaint-cache hits.
-  uint64_t repaint_hits = 0;
+  uint64_t aciertos_repintado = 0;
   // Repaint-cache misses.
-  uint64_t repaint_misses = 0;
+  uint64_t fallos_repintado = 0;
 
   RuntimeState() = default;
   RuntimeState(const RuntimeState&) = delete;
@@ -378,22 +378,22 @@ class Runtime final : public eventloop::Manejador {
   void rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle);
 
   // Rows of handle_primary_window_event (eventloop/input/ventana.hpp).
-  void on_resized(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e);
-  void on_focused(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e);
-  void on_modifiers(eventloop::EventLoop& bucle, const eventloop::ev::ModifiersChanged& e);
-  void on_cursor_moved(eventloop::EventLoop& bucle, const eventloop::ev::CursorMoved& e);
-  void on_pinch(eventloop::EventLoop& bucle, const eventloop::ev::PinchGesture& e);
-  void on_rotation(eventloop::EventLoop& bucle, const eventloop::ev::RotationGesture& e);
-  void on_scale_factor(eventloop::EventLoop& bucle);
-  void on_redraw(eventloop::EventLoop& bucle);
+  void al_redimensionar(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e);
+  void al_enfocar(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e);
+  void al_cambiar_modificadores(eventloop::EventLoop& bucle, const eventloop::ev::ModifiersChanged& e);
+  void al_mover_cursor(eventloop::EventLoop& bucle, const eventloop::ev::CursorMoved& e);
+  void al_pellizcar(eventloop::EventLoop& bucle, const eventloop::ev::PinchGesture& e);
+  void al_rotar(eventloop::EventLoop& bucle, const eventloop::ev::RotationGesture& e);
+  void al_cambiar_escala(eventloop::EventLoop& bucle);
+  void al_redibujar(eventloop::EventLoop& bucle);
   // Hover, cursor and the hover messages at the stored cursor position.
   void actualizar_hover(eventloop::EventLoop& bucle);
   // The pointer-move handler under the stored cursor position.
-  void pointer_move(eventloop::EventLoop& bucle);
+  void mover_puntero(eventloop::EventLoop& bucle);
 
   // Rows of the keyboard (eventloop/input/teclado.hpp).
   void handle_keyboard_input(eventloop::EventLoop& bucle, const eventloop::ev::KeyboardInput& e);
-  void handle_text_input(eventloop::EventLoop& bucle, const eventloop::ev::TextInput& e);
+  void atender_texto(eventloop::EventLoop& bucle, const eventloop::ev::TextInput& e);
   // Rows of the pointer buttons (eventloop/input/botones.hpp).
   void handle_left_press(eventloop::EventLoop& bucle);
   void handle_right_press(eventloop::EventLoop& bucle);
@@ -401,7 +401,7 @@ class Runtime final : public eventloop::Manejador {
   void handle_left_release(eventloop::EventLoop& bucle);
   void handle_right_release(eventloop::EventLoop& bucle);
   // Row of the wheel (eventloop/input/rueda.hpp).
-  void handle_mouse_wheel(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e);
+  void atender_rueda(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e);
   // Cursor-move steps of the text selection (eventloop/redraw/seleccion.hpp) and of
   // an active drag (eventloop/input/arrastre.hpp).
   void extender_seleccion(eventloop::EventLoop& bucle);
@@ -421,21 +421,21 @@ class Runtime final : public eventloop::Manejador {
     RuntimeState<A>& st = *state;
     eventloop::actualizar(st, handle, std::move(msg), sitio);
     st.invalidar_render();
-    bucle.pedir_redibujo(st.window_id);
+    bucle.pedir_redibujo(st.id_ventana);
   }
   void aplicar_caja(eventloop::EventLoop& bucle, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
     aplicar(bucle, std::move(m).template unbox<Msg>(), sitio);
   }
 
  private:
-  void user_event(eventloop::EventLoop& bucle, Evento e);
+  void evento_de_usuario(eventloop::EventLoop& bucle, Evento e);
   void abrir_ventana(eventloop::EventLoop& bucle, typename Evento::AbrirVentana pedido);
   void cerrar_ventana(uint64_t key);
   // The input steps of a secondary window.
-  void secondary_pointer(eventloop::EventLoop& bucle, std::size_t index, Punto p);
-  void secondary_wheel(eventloop::EventLoop& bucle, std::size_t index, const eventloop::ev::MouseWheel& e);
-  void secondary_button(eventloop::EventLoop& bucle, std::size_t index, bool pulsado);
-  void secondary_apply(eventloop::EventLoop& bucle, std::size_t index, tessuri_compositor::AnyMsg m);
+  void puntero_secundaria(eventloop::EventLoop& bucle, std::size_t index, Punto p);
+  void rueda_secundaria(eventloop::EventLoop& bucle, std::size_t index, const eventloop::ev::MouseWheel& e);
+  void boton_secundaria(eventloop::EventLoop& bucle, std::size_t index, bool pulsado);
+  void aplicar_secundaria(eventloop::EventLoop& bucle, std::size_t index, tessuri_compositor::AnyMsg m);
   // A request of the accessibility adapter, against the last full frame.
   void accesibilidad(eventloop::EventLoop& bucle, const eventloop::EventoAccesible& e);
   // The storage of the last batch, handed back to the queue at the next.
@@ -477,7 +477,7 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
 
   auto st = std::make_unique<RuntimeState<A>>();
   st->window = ventana;
-  st->window_id = id;
+  st->id_ventana = id;
   st->overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(hal->device));
   st->blur_compositor.emplace(tessuri_hal::BlurCompositor::create(hal->device));
   st->color_filter_compositor.emplace(tessuri_hal::ColorFilterCompositor::create(hal->device));
@@ -528,7 +528,7 @@ void Runtime<A>::window_event(eventloop::EventLoop& bucle, uint64_t ventana, eve
   std::optional<eventloop::perf::CronometroOtros> cronometro;
   if (!std::holds_alternative<eventloop::ev::RedrawRequested>(e)) cronometro.emplace();
   for (std::size_t i = 0; i < secondaries.size(); ++i) {
-    if (secondaries[i].window_id == ventana) {
+    if (secondaries[i].id_ventana == ventana) {
       handle_secondary_event(bucle, i, std::move(e));
       return;
     }
@@ -547,13 +547,13 @@ void Runtime<A>::user_events(eventloop::EventLoop& bucle) {
   proxy->cola->tomar(lote_);
   for (Evento& e : lote_) {
     eventloop::perf::CronometroOtros cronometro;
-    user_event(bucle, std::move(e));
+    evento_de_usuario(bucle, std::move(e));
   }
   lote_.clear();
 }
 
 template <App A>
-void Runtime<A>::user_event(eventloop::EventLoop& bucle, Evento e) {
+void Runtime<A>::evento_de_usuario(eventloop::EventLoop& bucle, Evento e) {
   std::visit(
       [&](auto&& x) {
         using T = std::decay_t<decltype(x)>;
@@ -626,16 +626,16 @@ void Runtime<A>::about_to_wait(eventloop::EventLoop& bucle) {
   }
 
   // A failed rebuild's retry, once its back-off has passed.
-  if (st.rebuild_reintento && ahora >= *st.rebuild_reintento) {
-    st.rebuild_reintento.reset();
-    bucle.pedir_redibujo(st.window_id);
+  if (st.reintento_reconstruccion && ahora >= *st.reintento_reconstruccion) {
+    st.reintento_reconstruccion.reset();
+    bucle.pedir_redibujo(st.id_ventana);
   }
 
   // The next frame of an animation at the display's next refresh; input
   // that arrives meanwhile ends the wait.
-  if (st.next_paced_frame && ahora >= *st.next_paced_frame) {
-    st.next_paced_frame.reset();
-    bucle.pedir_redibujo(st.window_id);
+  if (st.proximo_cuadro_pautado && ahora >= *st.proximo_cuadro_pautado) {
+    st.proximo_cuadro_pautado.reset();
+    bucle.pedir_redibujo(st.id_ventana);
   }
 
   if (sondear) {
@@ -644,8 +644,8 @@ void Runtime<A>::about_to_wait(eventloop::EventLoop& bucle) {
   }
   std::optional<Instante> proxima;
   auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
-  if (st.rebuild_reintento) considerar(*st.rebuild_reintento);
-  if (st.next_paced_frame) considerar(*st.next_paced_frame);
+  if (st.reintento_reconstruccion) considerar(*st.reintento_reconstruccion);
+  if (st.proximo_cuadro_pautado) considerar(*st.proximo_cuadro_pautado);
   if (st.long_press) considerar(st.long_press->deadline);
   if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
@@ -660,7 +660,7 @@ void Runtime<A>::accesibilidad(eventloop::EventLoop& bucle, const eventloop::Eve
     // Without the frame of a render cache there is nothing to publish: the
     // next frame publishes the tree.
     if (st.render_cache) eventloop::push_a11y_tree(st);
-    else bucle.pedir_redibujo(st.window_id);
+    else bucle.pedir_redibujo(st.id_ventana);
     return;
   }
   const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
@@ -674,7 +674,7 @@ void Runtime<A>::accesibilidad(eventloop::EventLoop& bucle, const eventloop::Eve
       case eventloop::AccionAccesible::Focus:
         st.focus = nodos[*i].focus_key;
         st.invalidar_render();
-        bucle.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
         return;
       case eventloop::AccionAccesible::Click:
       case eventloop::AccionAccesible::Expand:

@@ -21,14 +21,14 @@ namespace eventloop {
 template <App A>
 void programar_reintento_rebuild(RuntimeState<A>& st, EventLoop& bucle) {
   st.rebuild_pending = true;
-  st.rebuild_reintento = bucle.ahora() + st.rebuild_espera;
-  st.rebuild_espera = std::min<std::chrono::milliseconds>(st.rebuild_espera * 2, REBUILD_ESPERA_MAXIMA);
+  st.reintento_reconstruccion = bucle.ahora() + st.espera_reconstruccion;
+  st.espera_reconstruccion = std::min<std::chrono::milliseconds>(st.espera_reconstruccion * 2, ESPERA_RECONSTRUCCION_MAXIMA);
 }
 
 // Whether a pending rebuild may run now (its back-off has passed).
 template <App A>
 bool rebuild_due(const RuntimeState<A>& st, const EventLoop& bucle) {
-  return st.rebuild_pending && (!st.rebuild_reintento || bucle.ahora() >= *st.rebuild_reintento);
+  return st.rebuild_pending && (!st.reintento_reconstruccion || bucle.ahora() >= *st.reintento_reconstruccion);
 }
 
 }  // namespace eventloop
@@ -67,7 +67,7 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle) {
   st.last_over_fingerprint.reset();
   st.invalidar_render();
   st.passes_encoded.reset();
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 
   bool secundarias_rehechas = true;
   for (SecondaryState& sec : secondaries) {
@@ -81,17 +81,17 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle) {
     }
     sec.surface.emplace(std::move(*sup));
     sec.render_cache.reset();
-    bucle.pedir_redibujo(sec.window_id);
+    bucle.pedir_redibujo(sec.id_ventana);
   }
   // A window left on its old surface goes on reporting the loss: the
   // back-off grows instead of resetting, so those reports cannot set off
   // one full rebuild after another.
   if (secundarias_rehechas) {
-    st.rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
-    st.rebuild_reintento.reset();
+    st.espera_reconstruccion = eventloop::ESPERA_RECONSTRUCCION_INICIAL;
+    st.reintento_reconstruccion.reset();
   } else {
-    st.rebuild_reintento = bucle.ahora() + st.rebuild_espera;
-    st.rebuild_espera = std::min<std::chrono::milliseconds>(st.rebuild_espera * 2, eventloop::REBUILD_ESPERA_MAXIMA);
+    st.reintento_reconstruccion = bucle.ahora() + st.espera_reconstruccion;
+    st.espera_reconstruccion = std::min<std::chrono::milliseconds>(st.espera_reconstruccion * 2, eventloop::ESPERA_RECONSTRUCCION_MAXIMA);
   }
   tessuri_hal::aviso::escribir(
       "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+{} secundaria/s).",

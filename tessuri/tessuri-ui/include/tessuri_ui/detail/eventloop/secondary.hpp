@@ -66,7 +66,7 @@ void Runtime<A>::abrir_ventana(eventloop::EventLoop& bucle, typename Evento::Abr
   sec.typesetter.emplace();
   sec.layout_tree.emplace();
   sec.key = pedido.key;
-  sec.window_id = creada->id;
+  sec.id_ventana = creada->id;
   secondaries.push_back(std::move(sec));
 }
 
@@ -101,11 +101,11 @@ void Runtime<A>::render_secondary(eventloop::EventLoop& bucle, std::size_t index
   if (!frame) {
     using T = tessuri_hal::SurfaceError::Tipo;
     if (frame.error().tipo == T::Occluded) return;
-    bucle.pedir_redibujo(sec.window_id);
+    bucle.pedir_redibujo(sec.id_ventana);
     if (frame.error().tipo == T::DeviceLost) {
       // The whole stack is rebuilt from the primary window's next frame.
       st.rebuild_pending = true;
-      bucle.pedir_redibujo(st.window_id);
+      bucle.pedir_redibujo(st.id_ventana);
     }
     return;
   }
@@ -170,18 +170,18 @@ void Runtime<A>::handle_secondary_event(eventloop::EventLoop& bucle, std::size_t
           const tessuri_entrada::KeyEvent evento = eventloop::helpers::evento_de_tecla(x, secondaries[index].modifiers);
           hooks::on_key<A>(*state->model, evento);
         } else if constexpr (std::is_same_v<T, ev::CursorMoved>) {
-          secondary_pointer(bucle, index, {x.x, x.y});
+          puntero_secundaria(bucle, index, {x.x, x.y});
         } else if constexpr (std::is_same_v<T, ev::MouseWheel>) {
-          secondary_wheel(bucle, index, x);
+          rueda_secundaria(bucle, index, x);
         } else if constexpr (std::is_same_v<T, ev::MouseInput>) {
-          if (x.boton == ev::Boton::Left) secondary_button(bucle, index, x.pressed);
+          if (x.boton == ev::Boton::Left) boton_secundaria(bucle, index, x.pressed);
         }
       },
       std::move(e));
 }
 
 template <App A>
-void Runtime<A>::secondary_pointer(eventloop::EventLoop& bucle, std::size_t index, Punto p) {
+void Runtime<A>::puntero_secundaria(eventloop::EventLoop& bucle, std::size_t index, Punto p) {
   namespace hit = tessuri_compositor::render::hit;
   SecondaryState& sec = secondaries[index];
   sec.cursor_position = p;
@@ -210,7 +210,7 @@ void Runtime<A>::secondary_pointer(eventloop::EventLoop& bucle, std::size_t inde
       if (auto r = c.layout.get(nodo.layout_node); r && nodo.on_pointer_move) {
         auto msg = (*nodo.on_pointer_move)(x - r->x, y - r->y, r->width, r->height);
         if (msg && msg->has_value()) {
-          secondary_apply(bucle, index, std::move(*msg));
+          aplicar_secundaria(bucle, index, std::move(*msg));
           return;
         }
       }
@@ -220,7 +220,7 @@ void Runtime<A>::secondary_pointer(eventloop::EventLoop& bucle, std::size_t inde
 }
 
 template <App A>
-void Runtime<A>::secondary_wheel(eventloop::EventLoop& bucle, std::size_t index, const eventloop::ev::MouseWheel& e) {
+void Runtime<A>::rueda_secundaria(eventloop::EventLoop& bucle, std::size_t index, const eventloop::ev::MouseWheel& e) {
   namespace hit = tessuri_compositor::render::hit;
   const auto [dx, dy] = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
   SecondaryState& sec = secondaries[index];
@@ -230,12 +230,12 @@ void Runtime<A>::secondary_wheel(eventloop::EventLoop& bucle, std::size_t index,
   auto mensajes = hit::consume_scroll_chain(sec.render_cache->mounted.nodes, cadena, dx, dy);
   for (auto& m : mensajes) {
     if (!m.has_value()) break;
-    secondary_apply(bucle, index, std::move(m));
+    aplicar_secundaria(bucle, index, std::move(m));
   }
 }
 
 template <App A>
-void Runtime<A>::secondary_button(eventloop::EventLoop& bucle, std::size_t index, bool pulsado) {
+void Runtime<A>::boton_secundaria(eventloop::EventLoop& bucle, std::size_t index, bool pulsado) {
   namespace hit = tessuri_compositor::render::hit;
   SecondaryState& sec = secondaries[index];
   const float x = static_cast<float>(sec.cursor_position[0]), y = static_cast<float>(sec.cursor_position[1]);
@@ -280,10 +280,10 @@ void Runtime<A>::secondary_button(eventloop::EventLoop& bucle, std::size_t index
       empezar({DragHandlerKind::Simple{nodo.draggable}});
     } else if (nodo.on_click_at && r) {
       auto msg = (*nodo.on_click_at)(x - r->x, y - r->y, r->width, r->height);
-      if (msg && msg->has_value()) secondary_apply(bucle, index, std::move(*msg));
+      if (msg && msg->has_value()) aplicar_secundaria(bucle, index, std::move(*msg));
     } else if (nodo.on_click && nodo.on_click->has_value()) {
       tessuri_compositor::AnyMsg copia = *nodo.on_click;
-      secondary_apply(bucle, index, std::move(copia));
+      aplicar_secundaria(bucle, index, std::move(copia));
     }
     return;
   }
@@ -294,7 +294,7 @@ void Runtime<A>::secondary_button(eventloop::EventLoop& bucle, std::size_t index
     const auto& c = *sec.render_cache;
     if (auto t = hit::hit_test_drop(c.mounted.nodes, c.layout, x, y); t && c.mounted.nodes[*t].on_drop) {
       auto msg = (*c.mounted.nodes[*t].on_drop)(*d.payload);
-      if (msg && msg->has_value()) secondary_apply(bucle, index, std::move(*msg));
+      if (msg && msg->has_value()) aplicar_secundaria(bucle, index, std::move(*msg));
     }
   }
   std::array<float, 2> fin{0, 0};
@@ -305,7 +305,7 @@ void Runtime<A>::secondary_button(eventloop::EventLoop& bucle, std::size_t index
 }
 
 template <App A>
-void Runtime<A>::secondary_apply(eventloop::EventLoop& bucle, std::size_t index, tessuri_compositor::AnyMsg m) {
+void Runtime<A>::aplicar_secundaria(eventloop::EventLoop& bucle, std::size_t index, tessuri_compositor::AnyMsg m) {
   dispatch_and_render_secondary(bucle, index, std::move(m).template unbox<Msg>());
 }
 

@@ -70,7 +70,7 @@ void empezar_arrastre(Runtime<A>& rt, EventLoop& bucle, DragHandlerKind h, std::
   d.drag_data = std::move(datos);
   st.drag = std::move(d);
   if (!simple) {
-    bucle.pedir_redibujo(st.window_id);
+    bucle.pedir_redibujo(st.id_ventana);
     return;
   }
   // A plain drag shows its drop target from the press on.
@@ -78,7 +78,7 @@ void empezar_arrastre(Runtime<A>& rt, EventLoop& bucle, DragHandlerKind h, std::
     auto t = drop_en(*st.render_cache, pos);
     if (t != st.render_cache->drop_target) {
       st.render_cache->drop_target = t;
-      bucle.pedir_redibujo(st.window_id);
+      bucle.pedir_redibujo(st.id_ventana);
     }
   }
 }
@@ -106,7 +106,7 @@ void terminar_arrastre(Runtime<A>& rt, EventLoop& bucle) {
   auto m = llamar_arrastre(d.handler, tessuri_compositor::DragPhase::End, 0, 0, compute_drag_velocity(d.samples, bucle.ahora()));
   if (m && m->has_value()) actualizar_modelo(rt, std::move(*m));
   st.invalidar_render();
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 }  // namespace eventloop::input
@@ -194,7 +194,7 @@ void Runtime<A>::mover_arrastre(eventloop::EventLoop& bucle) {
     }
   }
 
-  if (aplicado || objetivo_cambio || salio || (st.drag && st.drag->drag_data)) bucle.pedir_redibujo(st.window_id);
+  if (aplicado || objetivo_cambio || salio || (st.drag && st.drag->drag_data)) bucle.pedir_redibujo(st.id_ventana);
 }
 
 namespace eventloop::redraw {

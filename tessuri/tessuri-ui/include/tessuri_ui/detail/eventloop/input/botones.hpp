@@ -53,7 +53,7 @@ void seleccion_al_pulsar(Runtime<A>& rt, EventLoop& bucle) {
   }
   if (!cambio) return;
   st.redibujar_completo();
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 // A message applied during the drag may have dropped the cache: the node is
 // found again in a fresh one.
@@ -161,7 +161,7 @@ void Runtime<A>::handle_left_press(eventloop::EventLoop& bucle) {
       if (st.ripples && r->ripple.duration) {
         st.ripples->trigger(r->ripple.key, r->x, r->y, r->ripple.color, *r->ripple.duration, ahora);
         st.redibujar_completo();
-        bucle.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
       }
     }
   }

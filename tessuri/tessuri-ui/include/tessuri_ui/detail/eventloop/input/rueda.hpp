@@ -30,7 +30,7 @@ void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLo
       if (m && m->has_value()) {
         actualizar(st, handle, std::move(*m).template unbox<typename A::Msg>(), std::source_location::current());
         st.invalidar_render();
-        bucle.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
       }
       return;
     }
@@ -46,13 +46,13 @@ void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLo
   for (auto& m : mensajes)
     actualizar(st, handle, std::move(m).template unbox<typename A::Msg>(), std::source_location::current());
   st.invalidar_render();
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 }  // namespace eventloop::input
 
 template <App A>
-void Runtime<A>::handle_mouse_wheel(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e) {
+void Runtime<A>::atender_rueda(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   const eventloop::DeltaRueda d = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
@@ -63,7 +63,7 @@ void Runtime<A>::handle_mouse_wheel(eventloop::EventLoop& bucle, const eventloop
   // No tree to hit-test yet: the next full frame replays the sum.
   const eventloop::DeltaRueda suma = st.early_wheel.value_or(eventloop::DeltaRueda{0, 0});
   st.early_wheel = eventloop::DeltaRueda{suma[0] + d[0], suma[1] + d[1]};
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 namespace eventloop::redraw {

@@ -41,7 +41,7 @@ void Runtime<A>::handle_keyboard_input(eventloop::EventLoop& bucle, const eventl
         st.focus = tessuri_compositor::render::hit::next_focus(orden, st.focus, st.modifiers.shift);
         if (!st.model) panico::panic("model");
         st.invalidar_render();
-        bucle.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
         return;
       }
     }
@@ -60,6 +60,6 @@ void Runtime<A>::handle_keyboard_input(eventloop::EventLoop& bucle, const eventl
 }
 
 template <App A>
-void Runtime<A>::handle_text_input(eventloop::EventLoop&, const eventloop::ev::TextInput&) {}
+void Runtime<A>::atender_texto(eventloop::EventLoop&, const eventloop::ev::TextInput&) {}
 
 }  // namespace tessuri_ui

@@ -57,23 +57,23 @@ void Runtime<A>::handle_primary_window_event(eventloop::EventLoop& bucle, eventl
       [&](auto&& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, ev::Resized>) {
-          on_resized(bucle, x);
+          al_redimensionar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::CloseRequested>) {
           bucle.salir();
         } else if constexpr (std::is_same_v<T, ev::DroppedFile>) {
           aplicar_file_drop(bucle, std::move(x.path));
         } else if constexpr (std::is_same_v<T, ev::Focused>) {
-          on_focused(bucle, x);
+          al_enfocar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
           handle_keyboard_input(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::TextInput>) {
-          handle_text_input(bucle, x);
+          atender_texto(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::ModifiersChanged>) {
-          on_modifiers(bucle, x);
+          al_cambiar_modificadores(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::CursorMoved>) {
-          on_cursor_moved(bucle, x);
+          al_mover_cursor(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::MouseWheel>) {
-          handle_mouse_wheel(bucle, x);
+          atender_rueda(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::MouseInput>) {
           if (x.pressed && x.boton == ev::Boton::Left) handle_left_press(bucle);
           else if (x.pressed && x.boton == ev::Boton::Right) handle_right_press(bucle);
@@ -82,13 +82,13 @@ void Runtime<A>::handle_primary_window_event(eventloop::EventLoop& bucle, eventl
           else if (!x.pressed && x.boton == ev::Boton::Right) handle_right_release(bucle);
           // A middle release and the other buttons do nothing.
         } else if constexpr (std::is_same_v<T, ev::PinchGesture>) {
-          on_pinch(bucle, x);
+          al_pellizcar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::RotationGesture>) {
-          on_rotation(bucle, x);
+          al_rotar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::ScaleFactorChanged>) {
-          on_scale_factor(bucle);
+          al_cambiar_escala(bucle);
         } else if constexpr (std::is_same_v<T, ev::RedrawRequested>) {
-          on_redraw(bucle);
+          al_redibujar(bucle);
         }
         // Cursor left changes nothing (the hover stays until the next move);
         // touch arrives here already turned into pointer events.
@@ -105,7 +105,7 @@ void Runtime<A>::aplicar_file_drop(eventloop::EventLoop& bucle, std::filesystem:
 }
 
 template <App A>
-void Runtime<A>::on_resized(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e) {
+void Runtime<A>::al_redimensionar(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e) {
   RuntimeState<A>& st = *state;
   // The render cache stays: the next frame sees the size differ and runs
   // in full.
@@ -113,11 +113,11 @@ void Runtime<A>::on_resized(eventloop::EventLoop& bucle, const eventloop::ev::Re
   if (!st.model) panico::panic("model");
   const bool fs = st.window->fullscreen();
   if (fs != st.fullscreen) st.fullscreen = fs;
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 template <App A>
-void Runtime<A>::on_focused(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e) {
+void Runtime<A>::al_enfocar(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e) {
   RuntimeState<A>& st = *state;
   if (e.focused || !st.drag) return;
   // Losing focus mid-drag ends the drag, with no drop.
@@ -137,18 +137,18 @@ void Runtime<A>::on_focused(eventloop::EventLoop& bucle, const eventloop::ev::Fo
   if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
   if (!state) return;
   state->invalidar_render();
-  bucle.pedir_redibujo(state->window_id);
+  bucle.pedir_redibujo(state->id_ventana);
 }
 
 template <App A>
-void Runtime<A>::on_modifiers(eventloop::EventLoop&, const eventloop::ev::ModifiersChanged& e) {
+void Runtime<A>::al_cambiar_modificadores(eventloop::EventLoop&, const eventloop::ev::ModifiersChanged& e) {
   RuntimeState<A>& st = *state;
   st.modifiers = e.modifiers;
   if (!st.model) panico::panic("model");
 }
 
 template <App A>
-void Runtime<A>::on_cursor_moved(eventloop::EventLoop& bucle, const eventloop::ev::CursorMoved& e) {
+void Runtime<A>::al_mover_cursor(eventloop::EventLoop& bucle, const eventloop::ev::CursorMoved& e) {
   RuntimeState<A>& st = *state;
   st.cursor_position = {e.x, e.y};
   if (!st.model) panico::panic("model");
@@ -163,7 +163,7 @@ void Runtime<A>::on_cursor_moved(eventloop::EventLoop& bucle, const eventloop::e
     st.pending_right_click.reset();
   if (st.drag) mover_arrastre(bucle);
   else if (st.render_cache) actualizar_hover(bucle);
-  if (state && state->render_cache) pointer_move(bucle);
+  if (state && state->render_cache) mover_puntero(bucle);
 }
 
 template <App A>
@@ -174,23 +174,23 @@ void Runtime<A>::actualizar_hover(eventloop::EventLoop& bucle) {
   eventloop::helpers::ArbolDePrueba a = eventloop::helpers::arbol_de_prueba(*st.render_cache);
   const std::optional<size_t> nuevo = hit::hit_test_hover(a.mounted.nodes, a.layout, x, y);
   if (nuevo == st.hover) return;
-  std::optional<tessuri_compositor::AnyMsg> leave = std::move(st.hover_leave);
+  std::optional<tessuri_compositor::AnyMsg> leave = std::move(st.salida_hover);
   std::optional<tessuri_compositor::AnyMsg> enter;
-  st.hover_leave.reset();
+  st.salida_hover.reset();
   if (nuevo) {
     enter = a.mounted.nodes[*nuevo].on_hover_enter;
-    st.hover_leave = a.mounted.nodes[*nuevo].on_hover_leave;
+    st.salida_hover = a.mounted.nodes[*nuevo].on_hover_leave;
   }
   st.window->set_cursor(eventloop::cursor_css(hit::hit_test_cursor(a.mounted.nodes, a.layout, x, y)));
   st.hover = nuevo;
   st.invalidar_render();
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
   if (leave && leave->has_value()) aplicar_caja(bucle, std::move(*leave), std::source_location::current());
   if (enter && enter->has_value() && state) aplicar_caja(bucle, std::move(*enter), std::source_location::current());
 }
 
 template <App A>
-void Runtime<A>::pointer_move(eventloop::EventLoop& bucle) {
+void Runtime<A>::mover_puntero(eventloop::EventLoop& bucle) {
   namespace hit = tessuri_compositor::render::hit;
   RuntimeState<A>& st = *state;
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
@@ -206,7 +206,7 @@ void Runtime<A>::pointer_move(eventloop::EventLoop& bucle) {
 }
 
 template <App A>
-void Runtime<A>::on_pinch(eventloop::EventLoop& bucle, const eventloop::ev::PinchGesture& e) {
+void Runtime<A>::al_pellizcar(eventloop::EventLoop& bucle, const eventloop::ev::PinchGesture& e) {
   RuntimeState<A>& st = *state;
   if (!st.render_cache) return;
   auto g = eventloop::helpers::scale_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
@@ -217,7 +217,7 @@ void Runtime<A>::on_pinch(eventloop::EventLoop& bucle, const eventloop::ev::Pinc
 }
 
 template <App A>
-void Runtime<A>::on_rotation(eventloop::EventLoop& bucle, const eventloop::ev::RotationGesture& e) {
+void Runtime<A>::al_rotar(eventloop::EventLoop& bucle, const eventloop::ev::RotationGesture& e) {
   RuntimeState<A>& st = *state;
   if (!st.render_cache) return;
   auto g = eventloop::helpers::rotate_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
@@ -228,14 +228,14 @@ void Runtime<A>::on_rotation(eventloop::EventLoop& bucle, const eventloop::ev::R
 }
 
 template <App A>
-void Runtime<A>::on_scale_factor(eventloop::EventLoop& bucle) {
+void Runtime<A>::al_cambiar_escala(eventloop::EventLoop& bucle) {
   RuntimeState<A>& st = *state;
   if (!st.model) panico::panic("model");
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 template <App A>
-void Runtime<A>::on_redraw(eventloop::EventLoop& bucle) {
+void Runtime<A>::al_redibujar(eventloop::EventLoop& bucle) {
   eventloop::redraw::handle_redraw(*state, handle, bucle);
   if (state && eventloop::rebuild_due(*state, bucle)) rebuild_gpu_after_device_loss(bucle);
 }

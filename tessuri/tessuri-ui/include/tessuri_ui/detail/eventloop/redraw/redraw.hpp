@@ -62,7 +62,7 @@ template <App A>
 bool target_intacto(const RuntimeState<A>& st, const tessuri_hal::Frame& frame) {
   const std::optional<HuellaEscena>& h = st.last_scene_fingerprint;
   if (!h || h->width != frame.width || h->height != frame.height) return false;
-  const auto guardada = st.kept_target.lock();
+  const auto guardada = st.destino_guardado.lock();
   if (!guardada || guardada != frame.intermediate_view.texture().impl()) return false;
   return tessuri_raster::huella::huella_escena(*st.scene).value_or(0) == h->huella;
 }
@@ -75,7 +75,7 @@ Rapido fast_path(RuntimeState<A>& st) {
   auto frame = st.surface->acquire();
   if (!frame) {
     st.last_scene_fingerprint.reset();
-    st.kept_target.reset();
+    st.destino_guardado.reset();
     if (frame.error().tipo == tessuri_hal::SurfaceError::Tipo::DeviceLost) {
       st.rebuild_pending = true;
       return Rapido::Perdido;
@@ -84,12 +84,12 @@ Rapido fast_path(RuntimeState<A>& st) {
   }
   if (!target_intacto(st, *frame)) {
     st.last_scene_fingerprint.reset();
-    st.kept_target.reset();
+    st.destino_guardado.reset();
     RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
     if (!st.renderer->render(*st.gpu, *st.scene, *frame, NEGRO)) return Rapido::Fallido;
     st.last_scene_fingerprint =
         HuellaEscena{tessuri_raster::huella::huella_escena(*st.scene).value_or(0), frame->width, frame->height};
-    st.kept_target = frame->intermediate_view.texture().impl();
+    st.destino_guardado = frame->intermediate_view.texture().impl();
   }
   timing_primer_present();
   notificar_present(*st.window);
@@ -115,7 +115,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLo
   med.inicio();
   auto frame = st.surface->acquire();
   if (!frame) {
-    fallo_acquire(frame.error(), st.acquire_failures, st.rebuild_pending, bucle, st.window_id);
+    fallo_acquire(frame.error(), st.acquire_failures, st.rebuild_pending, bucle, st.id_ventana);
     return;
   }
   st.acquire_failures = 0;
@@ -213,11 +213,11 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLo
   st.last_scene_fingerprint = huella;
 
   RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
-  st.kept_target = frame->intermediate_view.texture().impl();
+  st.destino_guardado = frame->intermediate_view.texture().impl();
   if (auto r = st.renderer->render(*st.gpu, escena, *frame, NEGRO); !r) {
     aviso_error("render error: " + tessuri_raster::texto(r.error()));
     st.last_scene_fingerprint.reset();
-    st.kept_target.reset();
+    st.destino_guardado.reset();
   }
   med.fin_raster();
 
@@ -240,7 +240,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLo
   }
   med.antes_submit();
   // The passes draw over the rasterised scene: the target no longer holds it alone.
-  if (pasadas) st.kept_target.reset();
+  if (pasadas) st.destino_guardado.reset();
   if (pasadas) st.gpu->queue.submit(encoder.finish());
   med.tras_submit();
   timing_primer_present();
@@ -254,9 +254,9 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLo
     hooks::on_frame<A>(*st.model);
   }
   if (ripples || moviendo)
-    st.next_paced_frame = ahora + periodo_de_cuadro(bucle.frecuencia_refresco(st.window_id));
+    st.proximo_cuadro_pautado = ahora + periodo_de_cuadro(bucle.frecuencia_refresco(st.id_ventana));
   else
-    st.next_paced_frame.reset();
+    st.proximo_cuadro_pautado.reset();
   st.cached_frame_size = {fw, fh};
   st.still_moving = moviendo;
   st.ripples_running = ripples;

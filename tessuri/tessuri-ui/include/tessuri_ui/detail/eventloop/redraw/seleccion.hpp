@@ -18,7 +18,7 @@ void Runtime<A>::extender_seleccion(eventloop::EventLoop& bucle) {
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
   if (!eventloop::helpers::extender_seleccion(st.selection, st.render_cache, *st.typesetter, x, y)) return;
   st.redibujar_completo();
-  bucle.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 namespace eventloop::redraw {

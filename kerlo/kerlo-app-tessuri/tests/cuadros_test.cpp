@@ -24,7 +24,7 @@
 #include "tessuri_raster/imagen.hpp"
 #include "tessuri_ui/detail/a11y.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
-#include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_ui/geometria.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {

@@ -32,7 +32,7 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
-#include "tessuri_ui/detail/eventloop/cola.hpp"
+#include "tessuri_ui/cola.hpp"
 
 namespace tessuri_ui {
 

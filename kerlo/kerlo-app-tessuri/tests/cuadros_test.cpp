@@ -23,7 +23,7 @@
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/imagen.hpp"
 #include "tessuri_ui/detail/a11y.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 #include "tessuri_ui/geometria.hpp"
 
 namespace kerlo_app_tessuri {

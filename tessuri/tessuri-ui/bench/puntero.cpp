@@ -27,7 +27,7 @@
 
 #include "banco_400.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "banco_400.hpp"
 #include "eventloop/falsa.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace {
 

@@ -8,15 +8,17 @@
 // "tessuri-ui · " line); 101 after any uncaught exception or invariant stop.
 // Those early exits wait for no other thread and run no static destructors.
 //
-// The public headers are this one and app.hpp. Runtime<A> is a template
-// over the application, so what it instantiates here lives in detail/;
+// The public headers are this one, app.hpp (with cola.hpp and
+// evento_accesible.hpp, which the handle and the user events name) and
+// geometria.hpp. Runtime<A> is a template over the application, so what it
+// instantiates here lives in detail/ (all of it through detail/motor.hpp);
 // everything else of the runtime is private to the library.
 #include <expected>
 #include <memory>
 #include <string>
 
 #include "tessuri_ui/app.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace tessuri_ui {
 

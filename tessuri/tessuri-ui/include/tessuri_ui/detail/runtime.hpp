@@ -690,15 +690,3 @@ void Runtime<A>::accesibilidad(eventloop::EventLoop& bucle, const eventloop::Eve
 }
 
 }  // namespace tessuri_ui
-
-// The member and step definitions that live apart from this file.
-#include "tessuri_ui/detail/eventloop/input/arrastre.hpp"
-#include "tessuri_ui/detail/eventloop/input/botones.hpp"
-#include "tessuri_ui/detail/eventloop/input/rueda.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/seleccion.hpp"
-#include "tessuri_ui/detail/eventloop/input/teclado.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
-#include "tessuri_ui/detail/eventloop/rebuild.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
-#include "tessuri_ui/detail/eventloop/input/ventana.hpp"
-#include "tessuri_ui/detail/eventloop/secondary.hpp"

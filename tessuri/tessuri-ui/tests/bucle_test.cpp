@@ -242,7 +242,7 @@ TEST(Bucle, ElClickRetenidoSaleEnSuPlazo) {
   std::optional<Reloj::duration> cuando;
   Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>&) { cuando = a.bucle.ahora() - a.bucle.inicio(); };
   a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
-    rt.state->pending_click = PendingClick<Paso>{Paso{9}, bucle.ahora() + 400ms, {10, 10}, false};
+    rt.state->pending_click = PendingClick{tessuri_compositor::AnyMsg(Paso{9}), bucle.ahora() + 400ms, {10, 10}, false};
   });
   // Not released yet: the deadline alone does not fire it.
   a.en(450ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
@@ -308,7 +308,7 @@ TEST(Bucle, EsperarHastaElPlazoMasCercano) {
         st.long_press = std::move(lp);
       }
       if (c.tecla) st.held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{}};
-      if (c.click) st.pending_click = PendingClick<Paso>{Paso{2}, bucle.ahora() + 400ms, {}, c.click_suelto};
+      if (c.click) st.pending_click = PendingClick{tessuri_compositor::AnyMsg(Paso{2}), bucle.ahora() + 400ms, {}, c.click_suelto};
       rt.about_to_wait(bucle);
       vista = bucle.espera();
       st.long_press.reset();

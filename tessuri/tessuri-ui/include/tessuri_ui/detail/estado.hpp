@@ -28,10 +28,9 @@ using eventloop::Instante;
 using Punto = std::array<double, 2>;
 
 // The click of a press, waiting for the release or the end of its hold-back
-// window.
-template <typename Msg>
+// window. Its message stays boxed, as the node gave it, until it is applied.
 struct PendingClick {
-  std::optional<Msg> message;
+  std::optional<tessuri_compositor::AnyMsg> message;
   std::optional<Instante> deadline;  // none: the message goes out at the release
   Punto press_position{};
   bool released = false;  // the button went up while the deadline still ran

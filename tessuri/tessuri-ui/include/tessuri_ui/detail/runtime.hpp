@@ -173,9 +173,9 @@ struct RuntimeState {
   // The text selection.
   std::optional<TextSelection> selection;
   // The click waiting for its release or its hold-back.
-  std::optional<PendingClick<Msg>> pending_click;
+  std::optional<PendingClick> pending_click;
   // The right click waiting for its release.
-  std::optional<PendingClick<Msg>> pending_right_click;
+  std::optional<PendingClick> pending_right_click;
   // The last tap on a double-tap target, and where.
   std::optional<std::pair<Instante, Punto>> last_tap;
   // Last pointer position in physical window pixels.
@@ -620,9 +620,9 @@ void Runtime<A>::about_to_wait(eventloop::EventLoop& bucle) {
 
   if (state && st.pending_click && st.pending_click->message && st.pending_click->released &&
       st.pending_click->deadline && ahora >= *st.pending_click->deadline) {
-    Msg msg = std::move(*st.pending_click->message);
+    tessuri_compositor::AnyMsg msg = std::move(*st.pending_click->message);
     st.pending_click.reset();
-    aplicar(bucle, std::move(msg), std::source_location::current());
+    aplicar_caja(bucle, std::move(msg), std::source_location::current());
   }
 
   // A failed rebuild's retry, once its back-off has passed.

@@ -106,7 +106,7 @@ void Runtime<A>::handle_left_press(eventloop::EventLoop& bucle) {
         auto m = r && r->width > 0.5f ? (*nodo.on_click_screen)(r->x, r->y, r->width, r->height)
                                       : (*nodo.on_click_screen)(x, y, 0, 0);
         if (m && m->has_value())
-          st.pending_click = PendingClick<Msg>{std::move(*m).template unbox<Msg>(), std::nullopt, pos, false};
+          st.pending_click = PendingClick{std::move(*m), std::nullopt, pos, false};
         return;
       }
     }
@@ -181,7 +181,7 @@ void Runtime<A>::handle_left_press(eventloop::EventLoop& bucle) {
   if (!click) return;
   auto pendiente = [&](std::optional<tessuri_compositor::AnyMsg> m) {
     if (!m || !m->has_value() || consumida) return;
-    st.pending_click = PendingClick<Msg>{std::move(*m).template unbox<Msg>(), plazo, pos, false};
+    st.pending_click = PendingClick{std::move(*m), plazo, pos, false};
   };
   if (click->draggable_fling) {
     input::empezar_arrastre(*this, bucle, DragHandlerKind{DragHandlerKind::Fling{click->draggable_fling}},
@@ -232,13 +232,13 @@ void Runtime<A>::handle_left_release(eventloop::EventLoop& bucle) {
   st.dragged_out = false;
 
   if (st.pending_click) {
-    PendingClick<Msg> p = std::move(*st.pending_click);
+    PendingClick p = std::move(*st.pending_click);
     st.pending_click.reset();
     if (p.deadline && *p.deadline > bucle.ahora()) {
       p.released = true;
       st.pending_click = std::move(p);
     } else if (p.message) {
-      aplicar(bucle, std::move(*p.message), std::source_location::current());
+      aplicar_caja(bucle, std::move(*p.message), std::source_location::current());
     }
   }
 
@@ -282,15 +282,15 @@ void Runtime<A>::handle_right_press(eventloop::EventLoop&) {
   else m = nodo.on_right_click;
   if (m && m->has_value())
     st.pending_right_click =
-        PendingClick<Msg>{std::move(*m).template unbox<Msg>(), std::nullopt, st.cursor_position, false};
+        PendingClick{std::move(*m), std::nullopt, st.cursor_position, false};
 }
 
 template <App A>
 void Runtime<A>::handle_right_release(eventloop::EventLoop& bucle) {
   if (!state || !state->pending_right_click) return;
-  PendingClick<Msg> p = std::move(*state->pending_right_click);
+  PendingClick p = std::move(*state->pending_right_click);
   state->pending_right_click.reset();
-  if (p.message) aplicar(bucle, std::move(*p.message), std::source_location::current());
+  if (p.message) aplicar_caja(bucle, std::move(*p.message), std::source_location::current());
 }
 
 template <App A>

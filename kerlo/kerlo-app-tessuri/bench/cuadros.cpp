@@ -56,7 +56,7 @@
 #include <fmt/format.h>
 
 // The runtime first: its frame and input steps are defined after it.
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 #include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"
@@ -110,26 +110,26 @@ using Evento = tessuri_ui::UserEvent<Msg>;
 
 // The SDL source for a given time only: the loop's turns as the runtime's
 // own loop runs them, until the deadline.
-class Durante final : public tessuri_ui::eventloop::Fuente {
+class Durante final : public tessuri_ui::eventloop::EventLoop {
  public:
-  Durante(tessuri_ui::eventloop::Fuente& f, tessuri_ui::eventloop::Instante fin) : f_(f), fin_(fin) {}
+  Durante(tessuri_ui::eventloop::EventLoop& bucle, tessuri_ui::eventloop::Instante fin) : bucle_(bucle), fin_(fin) {}
   std::expected<tessuri_ui::eventloop::VentanaCreada, std::string> crear_ventana(
       const tessuri_ui::eventloop::AtributosVentana& a) override {
-    return f_.crear_ventana(a);
+    return bucle_.crear_ventana(a);
   }
   std::unique_ptr<tessuri_ui::eventloop::AdaptadorAccesible> crear_adaptador(
       uint64_t ventana, tessuri_ui::eventloop::PublicarAccesible publicar) override {
-    return f_.crear_adaptador(ventana, std::move(publicar));
+    return bucle_.crear_adaptador(ventana, std::move(publicar));
   }
-  tessuri_ui::eventloop::Instante ahora() const override { return f_.ahora(); }
-  void despertar() override { f_.despertar(); }
-  std::optional<double> frecuencia_refresco(uint64_t v) const override { return f_.frecuencia_refresco(v); }
+  tessuri_ui::eventloop::Instante ahora() const override { return bucle_.ahora(); }
+  void despertar() override { bucle_.despertar(); }
+  std::optional<double> frecuencia_refresco(uint64_t v) const override { return bucle_.frecuencia_refresco(v); }
   void esperar(tessuri_ui::eventloop::Espera e) override {
     using M = tessuri_ui::eventloop::Espera::Modo;
     if (e.modo == M::Wait || (e.modo == M::WaitUntil && e.hasta > fin_)) e = tessuri_ui::eventloop::Espera::wait_until(fin_);
-    f_.esperar(e);
+    bucle_.esperar(e);
   }
-  std::optional<tessuri_ui::eventloop::EventoShell> sacar() override { return f_.sacar(); }
+  std::optional<tessuri_ui::eventloop::EventoBucle> sacar() override { return bucle_.sacar(); }
 
   // The turns of the runtime's loop, without its first resume.
   void correr(tessuri_ui::eventloop::Manejador& m) {
@@ -151,7 +151,7 @@ class Durante final : public tessuri_ui::eventloop::Fuente {
   }
 
  private:
-  tessuri_ui::eventloop::Fuente& f_;
+  tessuri_ui::eventloop::EventLoop& bucle_;
   tessuri_ui::eventloop::Instante fin_;
 };
 
@@ -168,12 +168,12 @@ struct Consumo {
   double cpu_ms = 0;
   uint64_t rasterizados = 0, retenidos = 0;
 };
-Consumo en_marcha(tessuri_ui::eventloop::Manejador& m, tessuri_ui::eventloop::Fuente& fuente, double segundos,
-                  const std::function<void(tessuri_ui::eventloop::Shell&)>& antes = {}) {
+Consumo en_marcha(tessuri_ui::eventloop::Manejador& m, tessuri_ui::eventloop::EventLoop& bucle, double segundos,
+                  const std::function<void(tessuri_ui::eventloop::EventLoop&)>& antes = {}) {
   namespace perf = tessuri_ui::eventloop::perf;
   const uint64_t r0 = perf::RASTERIZADOS.load(), k0 = perf::RETENIDOS.load();
   const double c0 = cpu_ms();
-  Durante d(fuente, fuente.ahora() + std::chrono::duration_cast<tessuri_ui::eventloop::Reloj::duration>(
+  Durante d(bucle, bucle.ahora() + std::chrono::duration_cast<tessuri_ui::eventloop::Reloj::duration>(
                                          std::chrono::duration<double>(segundos)));
   if (antes) antes(d);
   d.correr(m);
@@ -183,13 +183,13 @@ Consumo en_marcha(tessuri_ui::eventloop::Manejador& m, tessuri_ui::eventloop::Fu
 // The viewer's runtime with its window open and its first full frame
 // drawn, timed: window and renderer, then that frame.
 struct Abierto {
-  tessuri_ui::eventloop::Fuente& fuente;
+  tessuri_ui::eventloop::EventLoop& bucle;
   double creacion = 0, primero = 0;  // before rt: its opening sets creacion
   tessuri_ui::Runtime<Banco> rt;
   tessuri_ui::RuntimeState<Banco>& st;
 
-  Abierto(tessuri_ui::eventloop::Fuente& f, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola)
-      : fuente(f), rt(tessuri_ui::Handle<Msg>::proxy(cola)), st(abrir(rt, f, creacion)) {
+  Abierto(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola)
+      : bucle(bucle), rt(tessuri_ui::Handle<Msg>::proxy(cola)), st(abrir(rt, bucle, creacion)) {
     vaciar();
     // The first full frame also loads the fonts and shapes every text.
     primero = ms_de([&] { redibujar(); });
@@ -198,24 +198,24 @@ struct Abierto {
   // The window's own events (map, expose, focus) are read and dropped:
   // only the frames are measured.
   void vaciar() {
-    while (fuente.sacar()) {
+    while (bucle.sacar()) {
     }
   }
-  void redibujar() { tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, fuente); }
+  void redibujar() { tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle); }
 
  private:
-  static tessuri_ui::RuntimeState<Banco>& abrir(tessuri_ui::Runtime<Banco>& rt, tessuri_ui::eventloop::Fuente& f,
+  static tessuri_ui::RuntimeState<Banco>& abrir(tessuri_ui::Runtime<Banco>& rt, tessuri_ui::eventloop::EventLoop& bucle,
                                                 double& ms) {
-    ms = ms_de([&] { rt.resumed(f); });
+    ms = ms_de([&] { rt.resumed(bucle); });
     return *rt.state;
   }
 };
 
 // One graph's rows.
-void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola,
+void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola,
            int cuadros) {
   namespace redraw = tessuri_ui::eventloop::redraw;
-  Abierto abierto(fuente, cola);
+  Abierto abierto(bucle, cola);
   tessuri_ui::Runtime<Banco>& rt = abierto.rt;
   tessuri_ui::RuntimeState<Banco>& st = abierto.st;
   const double creacion = abierto.creacion, primero = abierto.primero;
@@ -234,7 +234,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
                                           : std::vector<float>{z0};
   auto ir_a_zoom = [&](float z) {
     const float d = -10.0f * std::log(z / st.model->vista.zoom);
-    if (std::abs(d) > 1e-6f) rt.dispatch_model(fuente, Msg{Msg::Zoom{d}});
+    if (std::abs(d) > 1e-6f) rt.dispatch_model(bucle, Msg{Msg::Zoom{d}});
     redibujar();
     vaciar();
   };
@@ -276,7 +276,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   if (quiere("lleno")) {  // full
     std::vector<double> v;
     for (int i = 0; i < cuadros; ++i) {
-      rt.dispatch_model(fuente, Msg{Msg::Seleccionar{uint32_t(i % m.grafo.nodos.size())}});
+      rt.dispatch_model(bucle, Msg{Msg::Seleccionar{uint32_t(i % m.grafo.nodos.size())}});
       v.push_back(ms_de(redibujar));
       vaciar();
     }
@@ -294,7 +294,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
       for (int i = 0; i < cuadros; ++i) {
         if (zoom_de(i) != st.model->vista.zoom) ir_a_zoom(zoom_de(i));
         const float d = i % 2 ? -3.0f : 3.0f;
-        rt.dispatch_model(fuente, Msg{Msg::Pan{d, d}});
+        rt.dispatch_model(bucle, Msg{Msg::Pan{d, d}});
         if (con_tiempos)
           v.push_back(ms_de(redibujar));
         else
@@ -316,7 +316,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
     const uint64_t formas0 = st.typesetter->shape_cache().misses;
     for (int i = 0; i < cuadros; ++i) {
       const bool sube = (i / tramo) % 2 == 0;
-      rt.dispatch_model(fuente, Msg{Msg::Zoom{sube ? paso : -paso}});
+      rt.dispatch_model(bucle, Msg{Msg::Zoom{sube ? paso : -paso}});
       v.push_back(ms_de(redibujar));
       vaciar();
     }
@@ -334,13 +334,13 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
       if (vis.empty()) continue;
       const auto& p = vis[size_t(i) % vis.size()].second;
       const uint64_t antes = redraw::RETENIDOS.load();
-      rt.on_cursor_moved(fuente, tessuri_ui::eventloop::ev::CursorMoved{0, p[0], p[1]});
+      rt.al_mover_cursor(bucle, tessuri_ui::eventloop::ev::CursorMoved{0, p[0], p[1]});
       v.push_back(ms_de(redibujar));
       if (redraw::RETENIDOS.load() == antes) ++llenos;
       vaciar();
     }
     filas.push_back({"hover", v, meta, fmt::format("{} de {} cuadros completos", llenos, v.size())});
-    rt.on_cursor_moved(fuente, tessuri_ui::eventloop::ev::CursorMoved{0, 2, 2});
+    rt.al_mover_cursor(bucle, tessuri_ui::eventloop::ev::CursorMoved{0, 2, 2});
     ir_a_zoom(z0);
   }
   auto drag = [&](const std::string& sufijo) {  // a header drag step of a node on the canvas
@@ -357,7 +357,7 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
         nodo = vis[vis.size() / 2].first;
       }
       const float d = i % 2 ? -3.0f : 3.0f;
-      rt.dispatch_model(fuente, Msg{Msg::MoverNodo{*nodo, d, d}});
+      rt.dispatch_model(bucle, Msg{Msg::MoverNodo{*nodo, d, d}});
       v.push_back(ms_de(redibujar));
       vaciar();
     }
@@ -414,31 +414,31 @@ void medir(tessuri_ui::eventloop::Fuente& fuente, const std::shared_ptr<tessuri_
   // An idle window, then one 3 s press ripple (its frames paced to the
   // display): the process's CPU share and the frames drawn.
   if (quiere("quieto")) {
-    const Consumo q = en_marcha(rt, fuente, 5.0);
+    const Consumo q = en_marcha(rt, bucle, 5.0);
     fmt::print("  ventana quieta 5 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros rasterizados, {} retenidos\n", q.cpu_ms,
                q.cpu_ms / 50.0, q.rasterizados, q.retenidos);
-    const Consumo o = en_marcha(rt, fuente, 3.0, [&](tessuri_ui::eventloop::Shell& s) {
+    const Consumo o = en_marcha(rt, bucle, 3.0, [&](tessuri_ui::eventloop::EventLoop& bucle) {
       st.ripples->trigger(~uint64_t{0}, 10, 10, tessuri_compositor::Color{1, 1, 1, 0.3f}, std::chrono::seconds(3),
-                          s.ahora());
+                          bucle.ahora());
       st.redibujar_completo();
-      s.pedir_redibujo(st.window_id);
+      bucle.pedir_redibujo(st.id_ventana);
     });
-    const auto hz = fuente.frecuencia_refresco(st.window_id);
+    const auto hz = bucle.frecuencia_refresco(st.id_ventana);
     fmt::print("  onda de 3 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros ({:.1f} por segundo, pantalla {} Hz)\n", o.cpu_ms,
                o.cpu_ms / 30.0, o.rasterizados, double(o.rasterizados) / 3.0,
                hz ? fmt::format("{:.0f}", *hz) : std::string("?"));
   }
-  rt.suspended(fuente);
+  rt.suspended(bucle);
 }
 
 // The findings panel's row: the wheel over the list, one notch a frame,
 // down to the list's end and back up, each frame timed from the wheel event
 // to the present; the floor after each frame, on the lines it shows.
-void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
+void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
                  const std::shared_ptr<tessuri_ui::eventloop::Cola<Evento>>& cola, int cuadros) {
   namespace ev = tessuri_ui::eventloop::ev;
   // Its first frame also measures the lines once.
-  Abierto abierto(fuente, cola);
+  Abierto abierto(bucle, cola);
   tessuri_ui::Runtime<Banco>& rt = abierto.rt;
   tessuri_ui::RuntimeState<Banco>& st = abierto.st;
   const double primero = abierto.primero;
@@ -456,7 +456,7 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
              "{:.1f} ms\n",
              st.model->grafo.hallazgos.size(), lista->width, lista->height, contenido->height, montados,
              st.surface->width(), st.surface->height(), primero);
-  rt.on_cursor_moved(fuente, ev::CursorMoved{0, double(lista->x + lista->width / 2),
+  rt.al_mover_cursor(bucle, ev::CursorMoved{0, double(lista->x + lista->width / 2),
                                              double(lista->y + lista->height / 2)});
   redibujar();
   vaciar();
@@ -488,7 +488,7 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
     for (int i = 0; i < cuadros;) {
       const float antes = st.model->desplazamiento_panel;
       const double ms = ms_de([&] {
-        rt.handle_mouse_wheel(fuente, ev::MouseWheel{0, 0, sentido, false});
+        rt.atender_rueda(bucle, ev::MouseWheel{0, 0, sentido, false});
         redibujar();
       });
       vaciar();
@@ -525,7 +525,7 @@ void medir_panel(tessuri_ui::eventloop::Fuente& fuente,
   fmt::print("  piso    mediana {:7.2f} ms · p95 {:7.2f} ms · Cairo desnudo: los cables y hasta {} líneas con su "
              "texto, {}x{} ARGB32, un hilo\n",
              f50, f95, lineas, st.surface->width(), st.surface->height());
-  rt.suspended(fuente);
+  rt.suspended(bucle);
 }
 
 }  // namespace
@@ -540,20 +540,20 @@ int main(int argc, char** argv) {
   }
   // The frame report, one line per kind (read once, before the first frame).
   setenv("TESSURI_PERF", std::to_string(cuadros).c_str(), 0);
-  auto bucle = tessuri_ui::eventloop::SdlEventLoop::crear();
-  if (!bucle) {
-    fmt::print(stderr, "cuadros: {}\n", bucle.error());
+  auto creado = tessuri_ui::eventloop::SdlEventLoop::crear();
+  if (!creado) {
+    fmt::print(stderr, "cuadros: {}\n", creado.error());
     return 1;
   }
-  tessuri_ui::eventloop::Fuente& fuente = **bucle;
-  auto cola = std::make_shared<tessuri_ui::eventloop::Cola<Evento>>([&] { fuente.despertar(); });
+  tessuri_ui::eventloop::EventLoop& bucle = **creado;
+  auto cola = std::make_shared<tessuri_ui::eventloop::Cola<Evento>>([&] { bucle.despertar(); });
   fmt::print("{} cuadros de cada clase, p95 contra la meta\n", cuadros);
   for (const char* g : {"200", "2450"}) {
     if (cuales != "ambos" && cuales != "todos" && cuales != g) continue;
     grande = std::strcmp(g, "2450") == 0;
     fmt::print("grafo de {} nodos\n", g);
     std::fflush(stdout);
-    medir(fuente, cola, cuadros);
+    medir(bucle, cola, cuadros);
     std::fflush(stdout);
   }
   if (cuales == "todos" || cuales == "panel") {
@@ -561,7 +561,7 @@ int main(int argc, char** argv) {
     hallazgos = 1000;
     fmt::print("panel de {} hallazgos sobre el grafo de 200 nodos\n", hallazgos);
     std::fflush(stdout);
-    medir_panel(fuente, cola, cuadros);
+    medir_panel(bucle, cola, cuadros);
     std::fflush(stdout);
   }
   cola->cerrar();

@@ -8,7 +8,7 @@
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_ui/geometria.hpp"
 
 namespace kerlo_app_tessuri {
 

@@ -25,8 +25,8 @@
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/imagen.hpp"
 #include "tessuri_ui/detail/a11y.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
-#include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/geometria.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_raster/renderer.hpp"
 
@@ -34,7 +34,7 @@ namespace kerlo_app_tessuri {
 namespace {
 
 using namespace std::chrono_literals;
-using tessuri_ui::eventloop::Shell;
+using tessuri_ui::eventloop::EventLoop;
 namespace ev = tessuri_ui::eventloop::ev;
 namespace rango = tessuri_compositor::render::rango;
 
@@ -65,12 +65,12 @@ using Arnes = tessuri_ui::pruebas::ArnesDe<Visor>;
 
 // A full frame now, culled or painted whole, its scene rasterised on the CPU
 // in `bandas` bands.
-tessuri_raster::ImagenCpu cuadro(Runtime& rt, Shell& s, bool culling, uint32_t bandas) {
+tessuri_raster::ImagenCpu cuadro(Runtime& rt, EventLoop& bucle, bool culling, uint32_t bandas) {
   auto& st = *rt.state;
   rango::set_culling(culling);
   st.invalidar_render();
   st.redibujar_completo();
-  tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+  tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
   rango::set_culling(true);
   auto im = tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, bandas);
   EXPECT_TRUE(im.has_value());
@@ -150,8 +150,8 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
   };
   std::vector<Medida> medidas;
   std::vector<std::string> lineas;
-  a.en(10ms, [&](Runtime& rt, Shell& s) {
-    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+  a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
     const auto g = tessuri_ui::geometria::geometria();
     const auto lista = g->rect(CLAVE_LISTA), contenido = g->rect(CLAVE_CONTENIDO);
     ASSERT_TRUE(lista && contenido);
@@ -160,14 +160,14 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
       lineas.push_back(texto_de_una_linea(linea_del_panel(rt.state->model->grafo, k)));
     for (float y : {0.0f, 40.0f, std::round(maximo / 2), std::round(maximo / 2) + 13, maximo}) {
       Medida md{y};
-      rt.dispatch_model(s, Msg{Msg::DesplazarPanel{y}});
-      const auto recortado = cuadro(rt, s, true, 8);
+      rt.dispatch_model(bucle, Msg{Msg::DesplazarPanel{y}});
+      const auto recortado = cuadro(rt, bucle, true, 8);
       const auto u = arbol_accesible(rt);
       tessuri_raster::ImagenCpu entero;
       tessuri_ui::eventloop::ActualizacionArbol v;
       {
         pruebas::ListaEntera e;
-        entero = cuadro(rt, s, true, 8);
+        entero = cuadro(rt, bucle, true, 8);
         v = arbol_accesible(rt);
       }
       md.diferencias = distintos(entero, recortado);
@@ -204,19 +204,19 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
 }
 
 TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
-  using Preparar = std::function<void(Runtime&, Shell&)>;
-  auto mensaje = [](Msg msg) { return [msg](Runtime& rt, Shell& s) { rt.dispatch_model(s, msg); }; };
+  using Preparar = std::function<void(Runtime&, EventLoop&)>;
+  auto mensaje = [](Msg msg) { return [msg](Runtime& rt, EventLoop& bucle) { rt.dispatch_model(bucle, msg); }; };
   // Node `id`'s box centred on the canvas at zoom 4.
   auto en_un_nodo = [](uint32_t id) {
-    return [id](Runtime& rt, Shell& s) {
-      rt.dispatch_model(s, Msg{Msg::Zoom{-40}});
+    return [id](Runtime& rt, EventLoop& bucle) {
+      rt.dispatch_model(bucle, Msg{Msg::Zoom{-40}});
       const Model& m = *rt.state->model;
       const EnPantalla p = en_pantalla(m, id);
       const auto [w, h] = lienzo(rt.state->surface->width() ? std::optional{std::pair{rt.state->surface->width(),
                                                                                        rt.state->surface->height()}}
                                                              : std::nullopt,
                                  false);
-      rt.dispatch_model(s, Msg{Msg::Pan{w / 2 - (p.x0 + p.ancho / 2), ALTO_BARRA + h / 2 - (p.y0 + p.alto / 2)}});
+      rt.dispatch_model(bucle, Msg{Msg::Pan{w / 2 - (p.x0 + p.ancho / 2), ALTO_BARRA + h / 2 - (p.y0 + p.alto / 2)}});
     };
   };
   struct Caso {
@@ -226,16 +226,16 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
     bool arrastrar = false;  // a header drag of a node on the canvas, held
   };
   const std::vector<Caso> casos{
-      {"el grafo de 200 nodos encuadrado", false, [](Runtime&, Shell&) {}},
-      {"el grafo de 2450 nodos encuadrado", true, [](Runtime&, Shell&) {}},
+      {"el grafo de 200 nodos encuadrado", false, [](Runtime&, EventLoop&) {}},
+      {"el grafo de 2450 nodos encuadrado", true, [](Runtime&, EventLoop&) {}},
       {"el grafo de 200 nodos con el zoom mínimo", false, mensaje(Msg{Msg::Zoom{40}})},
       {"el grafo de 2450 nodos con el zoom en un nodo", true, en_un_nodo(5)},
       {"el grafo de 200 nodos con el zoom en un nodo", false, en_un_nodo(12)},
       {"medio grafo de 2450 nodos fuera del lienzo", true, mensaje(Msg{Msg::Pan{460, 200}})},
       {"pan y zoom fraccionarios", true,
-       [](Runtime& rt, Shell& s) {
-         rt.dispatch_model(s, Msg{Msg::Zoom{-7.3f}});
-         rt.dispatch_model(s, Msg{Msg::Pan{-123.37f, 311.61f}});
+       [](Runtime& rt, EventLoop& bucle) {
+         rt.dispatch_model(bucle, Msg{Msg::Zoom{-7.3f}});
+         rt.dispatch_model(bucle, Msg{Msg::Pan{-123.37f, 311.61f}});
        }},
       {"durante el arrastre de un nodo", false, mensaje(Msg{Msg::Zoom{-10}}), true},
   };
@@ -247,18 +247,18 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
     bool arrastrando = false;
     // The source keeps the order steps were scripted in: each step
     // scripts the ones after it.
-    auto medir = [&](Runtime& rt, Shell& s) {
+    auto medir = [&](Runtime& rt, EventLoop& bucle) {
       arrastrando = rt.state->drag.has_value();
       // Painted whole on one thread against culled and in the renderer's
       // eight bands, each band leaving out what cannot reach it.
-      const auto entero = cuadro(rt, s, false, 1);
-      const auto recortado = cuadro(rt, s, true, 8);
+      const auto entero = cuadro(rt, bucle, false, 1);
+      const auto recortado = cuadro(rt, bucle, true, 8);
       diferencias = distintos(entero, recortado);
       for (uint32_t w : recortado.words) pixeles_vistos += w != 0xff000000u;
       if (c.arrastrar) a.ventana(70ms, ev::MouseInput{0, false, ev::Boton::Left});
     };
-    a.en(10ms, [&](Runtime& rt, Shell& s) {
-      c.preparar(rt, s);
+    a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+      c.preparar(rt, bucle);
       if (c.arrastrar) {
         const EnPantalla p = en_pantalla(*rt.state->model, nodo_central(rt));
         a.ventana(30ms, ev::CursorMoved{0, p.x, p.y});
@@ -301,21 +301,21 @@ TEST(Cuadros, LasCurvasGuardadasDanLosPixelesDeLasAplanadasDeNuevo) {
     Arnes a;
     size_t diferencias = SIZE_MAX, pixeles_vistos = 0;
     uint64_t reusadas = 0;
-    a.en(10ms, [&](Runtime& rt, Shell& s) {
+    a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
       auto& st = *rt.state;
-      if (c.zoom != 0) rt.dispatch_model(s, Msg{Msg::Zoom{c.zoom}});
+      if (c.zoom != 0) rt.dispatch_model(bucle, Msg{Msg::Zoom{c.zoom}});
       tessuri_raster::Rasterizador guardado;
       auto frame = [&] {
         st.invalidar_render();
         st.redibujar_completo();
-        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
         return guardado.rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, 8);
       };
       // Two frames at the first view: the first meets the wires' shapes,
       // the second keeps their curves.
       frame();
       frame();
-      rt.dispatch_model(s, Msg{Msg::Pan{c.dx, c.dy}});
+      rt.dispatch_model(bucle, Msg{Msg::Pan{c.dx, c.dy}});
       const auto con = frame();
       reusadas = guardado.curvas_reusadas();
       tessuri_raster::usar_curvas_guardadas(false);
@@ -351,21 +351,21 @@ TEST(Cuadros, UnClicTrasElPanSeleccionaElNodoQueEstabaFuera) {
   uint32_t id = 0;
   std::string nombre;
   bool descrito_antes = true, descrito_despues = false, nombrado_antes = false;
-  a.en(10ms, [&](Runtime& rt, Shell& s) {
-    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+  a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
     id = nodo_bajo_el_lienzo(rt);
     nombre = titulo(*rt.state->model, id);
     descrito_antes = montados(rt).count(nombre) > 0;
     nombrado_antes = montados(rt, false).count(nombre) > 0;
     // The pan a canvas drag sends, bringing the node to the canvas's middle.
     const EnPantalla p = en_pantalla(*rt.state->model, id);
-    rt.dispatch_model(s, Msg{Msg::Pan{0, 400 - p.y}});
+    rt.dispatch_model(bucle, Msg{Msg::Pan{0, 400 - p.y}});
     const EnPantalla q = en_pantalla(*rt.state->model, id);
     a.ventana(20ms, ev::CursorMoved{0, q.x, q.y + 8});
     a.ventana(21ms, ev::MouseInput{0, true, ev::Boton::Left});
     a.ventana(50ms, ev::MouseInput{0, false, ev::Boton::Left});
-    a.en(60ms, [&](Runtime& rt, Shell& s) {
-      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+    a.en(60ms, [&](Runtime& rt, EventLoop& bucle) {
+      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
       descrito_despues = montados(rt).count(nombre) > 0;
     });
   });
@@ -386,9 +386,9 @@ TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
   size_t diferencias = SIZE_MAX;
   uint32_t pixel = 0, esperado = 1;
   EnPantalla fin{};
-  a.en(10ms, [&](Runtime& rt, Shell& s) {
-    rt.dispatch_model(s, Msg{Msg::Zoom{-10}});
-    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+  a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
+    rt.dispatch_model(bucle, Msg{Msg::Zoom{-10}});
+    tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
     id = nodo_central(rt);
     nombre = titulo(*rt.state->model, id);
     const EnPantalla p = en_pantalla(*rt.state->model, id);
@@ -398,17 +398,17 @@ TEST(Cuadros, UnNodoArrastradoFueraDelLienzoYDeVueltaSeDibujaDondeQueda) {
     a.ventana(30ms, ev::CursorMoved{0, p.x - 20, p.y});
     a.ventana(40ms, ev::CursorMoved{0, p.x - 1500, p.y});
     a.ventana(50ms, ev::CursorMoved{0, p.x - 1490, p.y});
-    a.en(55ms, [&](Runtime& rt, Shell& s) {
-      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, s);
+    a.en(55ms, [&](Runtime& rt, EventLoop& bucle) {
+      tessuri_ui::eventloop::redraw::handle_redraw(*rt.state, rt.handle, bucle);
       descrito_fuera = montados(rt).count(nombre) > 0;
       const EnPantalla q = en_pantalla(*rt.state->model, id);
       a.ventana(60ms, ev::CursorMoved{0, q.x + 1000, q.y + 10});
       a.ventana(70ms, ev::CursorMoved{0, q.x + 1500, q.y + 30});
       a.ventana(80ms, ev::MouseInput{0, false, ev::Boton::Left});
-      a.en(90ms, [&](Runtime& rt, Shell& s) {
+      a.en(90ms, [&](Runtime& rt, EventLoop& bucle) {
         fin = en_pantalla(*rt.state->model, id);
-        const auto entero = cuadro(rt, s, false, 1);
-        const auto recortado = cuadro(rt, s, true, 8);
+        const auto entero = cuadro(rt, bucle, false, 1);
+        const auto recortado = cuadro(rt, bucle, true, 8);
         diferencias = distintos(entero, recortado);
         descrito_dentro = montados(rt).count(nombre) > 0;
         // The body below the header, in the node's own colour.
@@ -442,7 +442,7 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
   Visor::hallazgos = 1000;
   struct Paso {
     std::string nombre;
-    std::function<void(Runtime&, Shell&)> hacer;
+    std::function<void(Runtime&, EventLoop&)> hacer;
     bool parcial;  // drawn again in a zone, not whole
   };
   struct Cuadro {
@@ -454,18 +454,18 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
     tessuri_raster::Renderer::encoger_zonas_para_pruebas(encoger);
     std::vector<Cuadro> cuadros;
     Arnes a;
-    a.en(10ms, [&](Runtime& rt, Shell& s) {
+    a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
       auto& st = *rt.state;
-      auto superficie = a.f.ventanas().at(0)->superficies().back();
+      auto superficie = a.bucle.ventanas().at(0)->superficies().back();
       superficie->presentar_por_zonas(true);
-      tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+      tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
       const auto lista = tessuri_ui::geometria::geometria()->rect(CLAVE_LISTA);
       ASSERT_TRUE(lista);
       const double lx = lista->x + lista->width / 2, ly = lista->y + lista->height / 2;
       const auto rueda = [lx, ly](float notch) {
-        return [=](Runtime& r, Shell& sh) {
-          r.on_cursor_moved(sh, ev::CursorMoved{0, lx, ly});
-          r.handle_mouse_wheel(sh, ev::MouseWheel{0, 0, notch, false});
+        return [=](Runtime& r, EventLoop& bucle) {
+          r.al_mover_cursor(bucle, ev::CursorMoved{0, lx, ly});
+          r.atender_rueda(bucle, ev::MouseWheel{0, 0, notch, false});
         };
       };
       const uint32_t central = nodo_central(rt);
@@ -475,24 +475,24 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
       // The pointer onto a node changes nothing the window shows: the frame
       // is not drawn again at all.
       pasos.push_back({"el puntero sobre un nodo",
-                       [p](Runtime& r, Shell& sh) { r.on_cursor_moved(sh, ev::CursorMoved{0, p.x, p.y}); }, false});
+                       [p](Runtime& r, EventLoop& bucle) { r.al_mover_cursor(bucle, ev::CursorMoved{0, p.x, p.y}); }, false});
       pasos.push_back({"seleccionar el nodo",
-                       [central](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Seleccionar{central}}); },
+                       [central](Runtime& r, EventLoop& bucle) { r.dispatch_model(bucle, Msg{Msg::Seleccionar{central}}); },
                        true});
       pasos.push_back(
-          {"pan del grafo", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Pan{37.25f, -21.5f}}); }, true});
+          {"pan del grafo", [](Runtime& r, EventLoop& bucle) { r.dispatch_model(bucle, Msg{Msg::Pan{37.25f, -21.5f}}); }, true});
       pasos.push_back(
-          {"pan grande", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Pan{-240.5f, 130.25f}}); }, true});
+          {"pan grande", [](Runtime& r, EventLoop& bucle) { r.dispatch_model(bucle, Msg{Msg::Pan{-240.5f, 130.25f}}); }, true});
       pasos.push_back({"arrastrar el nodo",
-                       [central](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::MoverNodo{central, 13.5f, -7.25f}}); },
+                       [central](Runtime& r, EventLoop& bucle) { r.dispatch_model(bucle, Msg{Msg::MoverNodo{central, 13.5f, -7.25f}}); },
                        true});
-      pasos.push_back({"zoom", [](Runtime& r, Shell& sh) { r.dispatch_model(sh, Msg{Msg::Zoom{1.5f}}); }, true});
+      pasos.push_back({"zoom", [](Runtime& r, EventLoop& bucle) { r.dispatch_model(bucle, Msg{Msg::Zoom{1.5f}}); }, true});
       for (int i = 0; i < 3; ++i) pasos.push_back({fmt::format("rueda de vuelta {}", i), rueda(1), true});
       const uint32_t w = st.surface->width(), h = st.surface->height();
       for (const Paso& paso : pasos) {
         const size_t zonas = superficie->zonas_presentadas().size();
-        paso.hacer(rt, s);
-        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, s);
+        paso.hacer(rt, bucle);
+        tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
         Cuadro c{paso.nombre};
         c.esperado_parcial = paso.parcial;
         const auto z = superficie->zonas_presentadas();

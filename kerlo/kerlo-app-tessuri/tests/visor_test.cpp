@@ -11,7 +11,7 @@
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "tessuri_compositor/accesible.hpp"
 #include "tessuri_compositor/render/hit.hpp"
-#include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_ui/geometria.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {

@@ -5,14 +5,14 @@
 // median and wall-clock helpers of their reports (medidas.hpp).
 //
 //   bancos::EnMarcha m;  // resumed: window and surface made
-//   m.rt.dispatch_model(m.fuente, bancos::Cambio{});
-//   double ms = bancos::ms_de([&] { redraw::handle_redraw(m.st(), m.rt.handle, m.fuente); });
+//   m.rt.dispatch_model(m.bucle, bancos::Cambio{});
+//   double ms = bancos::ms_de([&] { redraw::handle_redraw(m.st(), m.rt.handle, m.bucle); });
 #include <cstdint>
 #include <memory>
 
 #include "medidas.hpp"
 #include "pantalla_400.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 #include "eventloop/falsa.hpp"
 
 namespace bancos {
@@ -35,16 +35,16 @@ struct Banco400 {
 template <class App = Banco400>
 struct EnMarcha {
   using Msg = typename App::Msg;
-  tessuri_ui::eventloop::FuenteGuionada fuente;
+  tessuri_ui::eventloop::EventLoopGuionado bucle;
   std::shared_ptr<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Msg>>> cola =
-      std::make_shared<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Msg>>>([this] { fuente.despertar(); });
+      std::make_shared<tessuri_ui::eventloop::Cola<tessuri_ui::UserEvent<Msg>>>([this] { bucle.despertar(); });
   tessuri_ui::Runtime<App> rt{tessuri_ui::Handle<Msg>::proxy(cola)};
 
   explicit EnMarcha(bool reanudar = true) {
-    if (reanudar) rt.resumed(fuente);
+    if (reanudar) rt.resumed(bucle);
   }
   ~EnMarcha() {
-    rt.suspended(fuente);
+    rt.suspended(bucle);
     cola->cerrar();
   }
   EnMarcha(const EnMarcha&) = delete;

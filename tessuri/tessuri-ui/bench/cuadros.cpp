@@ -19,7 +19,7 @@
 #include "banco_400.hpp"
 #include "eventloop/falsa.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace {
 
@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
   const int rondas = argc > 2 ? std::atoi(argv[2]) : 3;
 
   bancos::EnMarcha m;
-  auto& fuente = m.fuente;
+  auto& bucle = m.bucle;
   auto& rt = m.rt;
   RuntimeState<Banco>& st = m.st();
-  eventloop::redraw::handle_redraw(st, rt.handle, fuente);  // the first full frame
+  eventloop::redraw::handle_redraw(st, rt.handle, bucle);  // the first full frame
   size_t nodos = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
   std::printf("pantalla %ux%u, %zu nodos\n", st.surface->width(), st.surface->height(), nodos);
 
@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
         st.surface->present(std::move(*frame), *st.gpu);
       }));
       const uint64_t antes = eventloop::redraw::RETENIDOS.load();
-      quieto.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, fuente); }));
+      quieto.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, bucle); }));
       if (eventloop::redraw::RETENIDOS.load() != antes + 1) std::printf("¡el redibujo quieto no fue rápido!\n");
-      rt.dispatch_model(fuente, Cambio{});
-      lleno.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, fuente); }));
-      fuente.tomar_redibujos();
+      rt.dispatch_model(bucle, Cambio{});
+      lleno.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, bucle); }));
+      bucle.tomar_redibujos();
     }
     const double p = mediana(piso), q = mediana(quieto), l = mediana(lleno);
     std::printf("ronda %d: piso %.2f ms · quieto %.2f ms (%.3f×) · completo %.2f ms (%.3f×)\n", r + 1, p, q, q / p, l,

@@ -29,7 +29,7 @@
 #include "banco_400.hpp"
 #include "eventloop/falsa.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 // After the runtime, which it builds on.
 #include "tessuri_ui/detail/eventloop/redraw/medicion.hpp"
 
@@ -85,7 +85,7 @@ double marcas_us() {
   const int nulo = open("/dev/null", O_WRONLY);
   dup2(nulo, 2);
   bancos::EnMarcha m;
-  auto& fuente = m.fuente;
+  auto& bucle = m.bucle;
   auto& rt = m.rt;
   RuntimeState<Banco>& st = m.st();
   char c = 0;
@@ -95,12 +95,12 @@ double marcas_us() {
       if (write(tiempo, &t, sizeof t) != sizeof t) break;
       continue;
     }
-    rt.dispatch_model(fuente, Cambio{});
+    rt.dispatch_model(bucle, Cambio{});
     const auto t0 = Reloj::now();
     const double c0 = cpu_ms();
-    eventloop::redraw::handle_redraw(st, rt.handle, fuente);
+    eventloop::redraw::handle_redraw(st, rt.handle, bucle);
     const Tiempo t{std::chrono::duration<double, std::milli>(Reloj::now() - t0).count(), cpu_ms() - c0};
-    fuente.tomar_redibujos();
+    bucle.tomar_redibujos();
     if (write(tiempo, &t, sizeof t) != sizeof t) break;
   }
   _exit(0);

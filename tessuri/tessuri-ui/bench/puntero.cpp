@@ -27,7 +27,7 @@
 
 #include "banco_400.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace {
 
@@ -111,18 +111,18 @@ struct Cronometro final : Manejador {
     retenidos = redraw::RETENIDOS.load();
   }
 
-  void resumed(Shell& s) override { rt.resumed(s); }
-  void suspended(Shell& s) override { rt.suspended(s); }
-  void user_events(Shell& s) override { rt.user_events(s); }
-  void about_to_wait(Shell& s) override { rt.about_to_wait(s); }
-  void window_event(Shell& s, uint64_t v, EventoVentana e) override {
+  void resumed(EventLoop& bucle) override { rt.resumed(bucle); }
+  void suspended(EventLoop& bucle) override { rt.suspended(bucle); }
+  void user_events(EventLoop& bucle) override { rt.user_events(bucle); }
+  void about_to_wait(EventLoop& bucle) override { rt.about_to_wait(bucle); }
+  void window_event(EventLoop& bucle, uint64_t v, EventoVentana e) override {
     const bool redibujo = std::holds_alternative<ev::RedrawRequested>(e);
     if (!redibujo && armado) {
       armado = false;
       entrar();
     }
     if (redibujo) ini_cuadro = Reloj::now();
-    rt.window_event(s, v, std::move(e));
+    rt.window_event(bucle, v, std::move(e));
     if (redibujo) {
       fin_cuadro = Reloj::now();
       ++cuadros;
@@ -172,15 +172,15 @@ int main(int argc, char** argv) {
 
   // The loop resumes it, through the stopwatch.
   bancos::EnMarcha<Banco> m(false);
-  FuenteGuionada& fuente = m.fuente;
+  EventLoopGuionado& bucle = m.bucle;
   Runtime<Banco>& rt = m.rt;
   Cronometro c(rt);
   std::vector<Medida> cuadro(rondas), clic(rondas), arrastre(rondas);
 
-  auto en = [&](Reloj::duration t, std::function<void(Shell&)> f) {
-    fuente.en(t, EvAccion{[f = std::move(f)](Manejador&, Shell& s) { f(s); }});
+  auto en = [&](Reloj::duration t, std::function<void(EventLoop&)> f) {
+    bucle.en(t, EvAccion{[f = std::move(f)](Manejador&, EventLoop& bucle) { f(bucle); }});
   };
-  auto ventana = [&](Reloj::duration t, EventoVentana e) { fuente.en(t, EvVentana{1, std::move(e)}); };
+  auto ventana = [&](Reloj::duration t, EventoVentana e) { bucle.en(t, EvVentana{1, std::move(e)}); };
 
   const double clic_x = bancos::celda_x(CLIC_C) + 50, clic_y = bancos::celda_y(CLIC_F) + 18;
   const double arr_x = bancos::celda_x(ARRASTRE_C) + 50, arr_y = bancos::celda_y(ARRASTRE_F) + 18;
@@ -190,25 +190,25 @@ int main(int argc, char** argv) {
       const auto t = std::chrono::milliseconds(100 + (r * repeticiones + i) * 100);
       // The reference: a message that changes the first cell's text.
       ++cuenta;
-      en(t, [&, cuenta](Shell& s) {
+      en(t, [&, cuenta](EventLoop& bucle) {
         c.entrar();
-        rt.dispatch_model(s, Msg{Msg::Cambio});
+        rt.dispatch_model(bucle, Msg{Msg::Cambio});
       });
-      en(t + 1ms, [&, r, cuenta](Shell&) { recoger(c, cuadro[r], "cuadro", "cuenta " + std::to_string(cuenta)); });
+      en(t + 1ms, [&, r, cuenta](EventLoop&) { recoger(c, cuadro[r], "cuadro", "cuenta " + std::to_string(cuenta)); });
       // A click whose message changes the same text.
       ++cuenta;
       ventana(t + 2ms, ev::CursorMoved{0, clic_x, clic_y});
       ventana(t + 3ms, ev::MouseInput{0, true, ev::Boton::Left});
-      en(t + 4ms, [&](Shell&) { c.armar(); });
+      en(t + 4ms, [&](EventLoop&) { c.armar(); });
       ventana(t + 4ms, ev::MouseInput{0, false, ev::Boton::Left});
-      en(t + 5ms, [&, r, cuenta](Shell&) { recoger(c, clic[r], "clic", "cuenta " + std::to_string(cuenta)); });
+      en(t + 5ms, [&, r, cuenta](EventLoop&) { recoger(c, clic[r], "clic", "cuenta " + std::to_string(cuenta)); });
       // A drag: press, a first move, the measured move back, release.
       ventana(t + 6ms, ev::CursorMoved{0, arr_x, arr_y});
       ventana(t + 7ms, ev::MouseInput{0, true, ev::Boton::Left});
       ventana(t + 8ms, ev::CursorMoved{0, arr_x + 4, arr_y + 2});
-      en(t + 9ms, [&](Shell&) { c.armar(); });
+      en(t + 9ms, [&](EventLoop&) { c.armar(); });
       ventana(t + 9ms, ev::CursorMoved{0, arr_x, arr_y});
-      en(t + 10ms, [&, r](Shell&) {
+      en(t + 10ms, [&, r](EventLoop&) {
         const RuntimeState<Banco>& st = *rt.state;
         if (!st.drag || !st.drag->drag_data) fallo("arrastre", "sin arrastre con fantasma");
         if (st.model->x != 0 || st.model->y != 0) fallo("arrastre", "la celda no volvió a su sitio");
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
       ventana(t + 11ms, ev::MouseInput{0, false, ev::Boton::Left});
     }
 
-  if (auto r = correr_bucle(fuente, c); !r) {
+  if (auto r = correr_bucle(bucle, c); !r) {
     std::printf("el bucle terminó con «%s»\n", r.error().c_str());
     return 1;
   }

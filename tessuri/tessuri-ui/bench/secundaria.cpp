@@ -18,7 +18,7 @@
 #include "banco_400.hpp"
 #include "eventloop/falsa.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace {
 
@@ -36,17 +36,17 @@ int main(int argc, char** argv) {
   const int rondas = argc > 2 ? std::atoi(argv[2]) : 3;
 
   bancos::EnMarcha m;
-  auto& fuente = m.fuente;
+  auto& bucle = m.bucle;
   auto& rt = m.rt;
   RuntimeState<Banco>& st = m.st();
   rt.handle.abrir_ventana(1, "secundaria", 1280, 800);
-  rt.user_events(fuente);
+  rt.user_events(bucle);
   if (rt.secondaries.size() != 1) {
     std::fprintf(stderr, "la ventana secundaria no se abrió\n");
     return 1;
   }
-  eventloop::redraw::handle_redraw(st, rt.handle, fuente);  // the first full frames
-  rt.render_secondary(fuente, 0);
+  eventloop::redraw::handle_redraw(st, rt.handle, bucle);  // the first full frames
+  rt.render_secondary(bucle, 0);
   const auto& sec = rt.secondaries[0];
   std::printf("primaria %ux%u, %zu nodos · secundaria %ux%u, %zu nodos\n", st.surface->width(), st.surface->height(),
               st.render_cache ? st.render_cache->mounted.nodes.size() : 0, sec.surface->width(), sec.surface->height(),
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rondas; ++r) {
     std::vector<double> primaria, secundaria;
     for (int i = 0; i < cuadros; ++i) {
-      rt.dispatch_model(fuente, Cambio{});
-      primaria.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, fuente); }));
-      secundaria.push_back(ms_de([&] { rt.render_secondary(fuente, 0); }));
-      fuente.tomar_redibujos();
+      rt.dispatch_model(bucle, Cambio{});
+      primaria.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, bucle); }));
+      secundaria.push_back(ms_de([&] { rt.render_secondary(bucle, 0); }));
+      bucle.tomar_redibujos();
     }
     const double p = mediana(primaria), s = mediana(secundaria);
     std::printf("ronda %d: primaria completa %.2f ms · secundaria %.2f ms (%.3f×)\n", r + 1, p, s, s / p);

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_ui/geometria.hpp"
 
 #include <utility>
 

@@ -50,7 +50,7 @@ void sin_bus_autolanzado() {
 
 }  // namespace
 
-std::unique_ptr<Fuente> preparar_run() noexcept {
+std::unique_ptr<EventLoop> preparar_run() noexcept {
   timing_hito("run:entrada");
   sin_bus_autolanzado();
   adelantar_tipografo();

@@ -417,10 +417,10 @@ TEST(EnElRuntime, PedidosDelAdaptadorYArbolSoloActivo) {
   ArnesDe<AppA11y> a;
   std::optional<uint64_t> foco;
   std::vector<size_t> actualizaciones;
-  a.en(5ms, [&](Runtime<AppA11y>& rt, eventloop::Shell&) {
+  a.en(5ms, [&](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
     rt.state->render_cache = cache_a11y();
     eventloop::push_a11y_tree(*rt.state);  // not active: nothing built
-    actualizaciones.push_back(a.f.adaptadores().at(0)->actualizaciones().size());
+    actualizaciones.push_back(a.bucle.adaptadores().at(0)->actualizaciones().size());
   });
   // One request per step: a message drops the render cache, and requests
   // without one are not answered.
@@ -431,28 +431,28 @@ TEST(EnElRuntime, PedidosDelAdaptadorYArbolSoloActivo) {
   };
   int t = 6;
   for (auto [accion, id] : pedidos) {
-    a.en(std::chrono::milliseconds(t++), [&, accion, id](Runtime<AppA11y>& rt, eventloop::Shell&) {
+    a.en(std::chrono::milliseconds(t++), [&, accion, id](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
       rt.state->render_cache = cache_a11y();
-      a.f.adaptadores().at(0)->pedir_accion(accion, id);
+      a.bucle.adaptadores().at(0)->pedir_accion(accion, id);
     });
   }
-  a.en(20ms, [&](Runtime<AppA11y>& rt, eventloop::Shell&) {
+  a.en(20ms, [&](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
     rt.state->render_cache = cache_a11y();
-    a.f.adaptadores().at(0)->pedir_accion(A::Focus, 1001);
+    a.bucle.adaptadores().at(0)->pedir_accion(A::Focus, 1001);
   });
-  a.en(30ms, [&](Runtime<AppA11y>& rt, eventloop::Shell&) {
+  a.en(30ms, [&](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
     foco = rt.state->focus;
     rt.state->render_cache = cache_a11y();
-    a.f.adaptadores().at(0)->pedir_arbol_inicial();  // active from now on: the tree is pushed
+    a.bucle.adaptadores().at(0)->pedir_arbol_inicial();  // active from now on: the tree is pushed
   });
-  a.en(40ms, [&](Runtime<AppA11y>&, eventloop::Shell&) {
-    actualizaciones.push_back(a.f.adaptadores().at(0)->actualizaciones().size());
+  a.en(40ms, [&](Runtime<AppA11y>&, eventloop::EventLoop&) {
+    actualizaciones.push_back(a.bucle.adaptadores().at(0)->actualizaciones().size());
   });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(AppA11y::recibidos, (std::vector<int>{1, 2}));
   EXPECT_EQ(foco, 42u);
   ASSERT_EQ(actualizaciones, (std::vector<size_t>{0, 1}));
-  const auto& u = a.f.adaptadores().at(0)->actualizaciones().at(0);
+  const auto& u = a.bucle.adaptadores().at(0)->actualizaciones().at(0);
   EXPECT_EQ(u.nodos.at(0).second.etiqueta, "Visor a11y");
   EXPECT_EQ(u.foco, 1001u);  // the state's focus key 42 is node 1
   EXPECT_EQ(ids(u), (std::vector<uint64_t>{1, 1000, 1001, G + 2 * H, 1002}));

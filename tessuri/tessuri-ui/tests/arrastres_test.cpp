@@ -155,7 +155,7 @@ TEST(Arrastres, CursoresDelArrastreYElDelNodoAlSoltar) {
     t.boton(40ms, B::Left, false);
     ASSERT_TRUE(t.correr()) << c.que;
     std::vector<std::string> cursores;
-    for (const auto& l : t.f.registro())
+    for (const auto& l : t.bucle.registro())
       if (l.rfind("cursor ", 0) == 0) cursores.push_back(l);
     EXPECT_EQ(cursores, c.esperado) << c.que;
   }
@@ -177,7 +177,7 @@ TEST(Arrastres, SinPayloadElCursorNoCambiaNiSaleDeLaVentana) {
   ASSERT_TRUE(t.correr());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("tessuri: arrastre"), std::string::npos) << err;
-  for (const auto& l : t.f.registro()) EXPECT_NE(l.rfind("cursor ", 0), 0u) << l;
+  for (const auto& l : t.bucle.registro()) EXPECT_NE(l.rfind("cursor ", 0), 0u) << l;
 }
 
 TEST(Arrastres, ElArrastreFueraEscribeSusLineasUnaSolaVez) {
@@ -194,7 +194,7 @@ TEST(Arrastres, ElArrastreFueraEscribeSusLineasUnaSolaVez) {
   t.mover(10ms, 150, 150);
   t.boton(10ms, B::Left, true);
   t.mover(20ms, -5, 150);  // out
-  t.en(20ms, [&](Runtime<Pizarra>& rt, Shell&) {
+  t.en(20ms, [&](Runtime<Pizarra>& rt, EventLoop&) {
     con_datos.push_back(rt.state->drag->drag_data != nullptr);
     EXPECT_TRUE(rt.state->dragged_out);
     EXPECT_EQ(rt.state->cursor_override, CURSOR_NONE);
@@ -202,7 +202,7 @@ TEST(Arrastres, ElArrastreFueraEscribeSusLineasUnaSolaVez) {
   t.mover(30ms, 150, 150);   // in
   t.mover(40ms, 1280, 150);  // out again (x = width counts as out)
   t.boton(50ms, B::Left, false);
-  t.en(60ms, [&](Runtime<Pizarra>& rt, Shell&) { EXPECT_FALSE(rt.state->dragged_out); });
+  t.en(60ms, [&](Runtime<Pizarra>& rt, EventLoop&) { EXPECT_FALSE(rt.state->dragged_out); });
   testing::internal::CaptureStderr();
   ASSERT_TRUE(t.correr());
   std::string err;
@@ -228,7 +228,7 @@ TEST(Arrastres, ElFantasmaPintaLaPlacaYLaInsigniaJuntoAlPuntero) {
   t.mover(10ms, 150, 150);
   t.boton(10ms, B::Left, true);
   t.mover(20ms, 300, 300);
-  t.en(30ms, [&](Runtime<Pizarra>&, Shell&) { px = t.f.ventanas().at(0)->superficies().back()->ultimo_presente(); });
+  t.en(30ms, [&](Runtime<Pizarra>&, EventLoop&) { px = t.bucle.ventanas().at(0)->superficies().back()->ultimo_presente(); });
   t.boton(40ms, B::Left, false);
   ASSERT_TRUE(t.correr());
   ASSERT_EQ(px.size(), size_t(1280) * 800 * 4);

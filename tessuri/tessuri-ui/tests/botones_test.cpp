@@ -114,7 +114,7 @@ TEST(Botones, ClicsToquesYPulsacionesLargasPorElGuion) {
       }
     }
     // Keeps the loop (and its timers) going past the last timer.
-    t.en(2000ms, [](Runtime<Pizarra>&, Shell&) {});
+    t.en(2000ms, [](Runtime<Pizarra>&, EventLoop&) {});
     ASSERT_TRUE(t.correr()) << c.que;
     EXPECT_EQ(t.log(), c.esperado) << c.que;
   }
@@ -126,7 +126,7 @@ TEST(Botones, NadaSaleAlPulsarYElClicSaleEnElMismoTurnoQueLaSoltura) {
   std::vector<std::string> al_pulsar;
   t.mover(10ms, 150, 120);
   t.boton(10ms, B::Left, true);
-  t.en(20ms, [&](Runtime<Pizarra>& rt, Shell&) {
+  t.en(20ms, [&](Runtime<Pizarra>& rt, EventLoop&) {
     al_pulsar = rt.state->model->log;
     ASSERT_TRUE(rt.state->pending_click.has_value());
     EXPECT_FALSE(rt.state->pending_click->deadline.has_value());
@@ -157,10 +157,10 @@ TEST(Botones, ElFocoCambiaSinPedirRedibujoYLaPulsacionNoAtraviesaElOverlay) {
   bool cache = true;
   t.mover(10ms, 150, 120);
   t.boton(10ms, B::Left, true);
-  t.en(10ms, [&](Runtime<Pizarra>& rt, Shell& s) {
+  t.en(10ms, [&](Runtime<Pizarra>& rt, EventLoop& bucle) {
     foco = rt.state->focus;
     cache = rt.state->render_cache.has_value();
-    EXPECT_FALSE(s.hay_redibujos());
+    EXPECT_FALSE(bucle.hay_redibujos());
   });
   t.boton(40ms, B::Left, false);
   t.click(100ms, 150, 120);

@@ -14,18 +14,18 @@ using namespace tessuri_ui::eventloop;
 using namespace tessuri_ui::pruebas;
 using tessuri_hal::pruebas::en_hijo;
 
-Espera hasta(const Arnes& a, Reloj::duration d) { return Espera::wait_until(a.f.inicio() + d); }
+Espera hasta(const Arnes& a, Reloj::duration d) { return Espera::wait_until(a.bucle.inicio() + d); }
 
 TEST(Bucle, ReanudarCreaOcultaAdaptadorMuestraHalSurfaceRendererEInit) {
   Arnes a;
-  Demo::en_init = [&](Handle<Paso>&) { a.f.registro_compartido()->push_back("init"); };
+  Demo::en_init = [&](Handle<Paso>&) { a.bucle.registro_compartido()->push_back("init"); };
   // Seen before the first frame, which the first turn's redraw runs.
   bool visto = false;
-  a.en(0ms, [&](Runtime<Demo>& rt, Shell&) {
+  a.en(0ms, [&](Runtime<Demo>& rt, EventLoop&) {
     visto = true;
     ASSERT_TRUE(rt.state);
     const auto& st = *rt.state;
-    EXPECT_EQ(st.window_id, 1u);
+    EXPECT_EQ(st.id_ventana, 1u);
     EXPECT_TRUE(st.gpu && st.surface && st.renderer && st.typesetter && st.layout_tree && st.layout_tree_aux &&
                 st.scene);
     EXPECT_TRUE(st.model.has_value());
@@ -38,13 +38,13 @@ TEST(Bucle, ReanudarCreaOcultaAdaptadorMuestraHalSurfaceRendererEInit) {
   EXPECT_TRUE(visto);
   const std::vector<std::string> esperado = {"ventana \"demo de tessuri\" 1280x800 oculta",
                                              "adaptador", "show", "hal", "surface", "renderer", "init"};
-  auto r = a.f.registro();
+  auto r = a.bucle.registro();
   r.resize(std::min(r.size(), esperado.size()));
   EXPECT_EQ(r, esperado);
   ASSERT_TRUE(a.rt->state);
   // The first redraw was asked for at the resume, so the first turn polls.
-  ASSERT_FALSE(a.f.esperas().empty());
-  EXPECT_EQ(a.f.esperas().front(), Espera::poll());
+  ASSERT_FALSE(a.bucle.esperas().empty());
+  EXPECT_EQ(a.bucle.esperas().front(), Espera::poll());
 }
 
 TEST(Bucle, ElFalloDeCadaPasoDelArranqueParaConSuTextoY101) {
@@ -54,7 +54,7 @@ TEST(Bucle, ElFalloDeCadaPasoDelArranqueParaConSuTextoY101) {
     const char* texto;
   };
   const Caso casos[] = {
-      {"ventana", [](Arnes& a) { a.f.fallar_ventana("sin servidor X"); }, "create window: sin servidor X\n"},
+      {"ventana", [](Arnes& a) { a.bucle.fallar_ventana("sin servidor X"); }, "create window: sin servidor X\n"},
       {"hal",
        [](Arnes& a) {
          a.rt->plataforma.crear_hal = [](auto) { return std::unexpected(tessuri_hal::HalError::no_adapter()); };
@@ -80,9 +80,9 @@ TEST(Bucle, ElFalloDeCadaPasoDelArranqueParaConSuTextoY101) {
 TEST(Bucle, ElOrdenDeLiberacionAlSalir) {
   Arnes a;
   std::weak_ptr<tessuri_hal::Window> ventana;
-  auto reg = a.f.registro_compartido();
+  auto reg = a.bucle.registro_compartido();
   Demo::al_soltar = [&] { return std::string(ventana.expired() ? "ventana=cerrada" : "ventana=abierta"); };
-  a.en(1ms, [&](Runtime<Demo>& rt, Shell&) { ventana = rt.state->window; });
+  a.en(1ms, [&](Runtime<Demo>& rt, EventLoop&) { ventana = rt.state->window; });
   // The handle is released first: a lifted one logs its callback's end.
   struct Aviso {
     std::shared_ptr<std::vector<std::string>> r;
@@ -99,7 +99,7 @@ TEST(Bucle, ElOrdenDeLiberacionAlSalir) {
     return std::string();
   };
   a.rt.reset();
-  auto r = a.f.registro();
+  auto r = a.bucle.registro();
   std::vector<std::string> final(r.end() - 3, r.end());
   EXPECT_EQ(final, (std::vector<std::string>{"handle soltado", "modelo soltado ventana=cerrada", "adaptador soltado"}));
 }
@@ -108,28 +108,28 @@ TEST(Bucle, MensajesSinEstadoSePierdenYElModeloSobreviveALaSuspension) {
   Arnes a;
   // Before the first resume: dropped, update not called.
   a.handle().enviar(Paso{100});
-  a.rt->user_events(a.f);
+  a.rt->user_events(a.bucle);
   EXPECT_TRUE(a.cola->tomar().empty());
-  a.en(1ms, [](Runtime<Demo>& rt, Shell&) { rt.handle.enviar(Paso{2}); });
-  a.f.en(10ms, EvSuspender{});
-  a.en(11ms, [](Runtime<Demo>& rt, Shell& s) {
+  a.en(1ms, [](Runtime<Demo>& rt, EventLoop&) { rt.handle.enviar(Paso{2}); });
+  a.bucle.en(10ms, EvSuspender{});
+  a.en(11ms, [](Runtime<Demo>& rt, EventLoop& bucle) {
     EXPECT_FALSE(rt.state);
     EXPECT_EQ(rt.stashed_model->suma, 2);
     rt.handle.enviar(Paso{30});   // lost
-    rt.dispatch_model(s, Paso{40});  // lost too
+    rt.dispatch_model(bucle, Paso{40});  // lost too
   });
-  a.f.en(20ms, EvReanudar{});
-  a.f.en(21ms, EvReanudar{});  // a second resume while running changes nothing
-  a.en(30ms, [](Runtime<Demo>& rt, Shell&) { rt.handle.enviar(Paso{5}); });
+  a.bucle.en(20ms, EvReanudar{});
+  a.bucle.en(21ms, EvReanudar{});  // a second resume while running changes nothing
+  a.en(30ms, [](Runtime<Demo>& rt, EventLoop&) { rt.handle.enviar(Paso{5}); });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(Registro::global().lineas(), (std::vector<std::string>{"init", "update 2", "update 5"}));
   ASSERT_TRUE(a.rt->state);
   EXPECT_EQ(a.rt->state->model->suma, 7);
   EXPECT_FALSE(a.rt->stashed_model);
   // Two windows, one per resume; the first was closed at the suspend.
-  ASSERT_EQ(a.f.ventanas().size(), 2u);
-  EXPECT_EQ(a.rt->state->window_id, 2u);
-  auto r = a.f.registro();
+  ASSERT_EQ(a.bucle.ventanas().size(), 2u);
+  EXPECT_EQ(a.rt->state->id_ventana, 2u);
+  auto r = a.bucle.registro();
   EXPECT_EQ(std::count(r.begin(), r.end(), "adaptador soltado"), 1);
 }
 
@@ -140,12 +140,12 @@ TEST(Bucle, ElHandleDaElTamanoDeLaSuperficieEnInitYEnCadaUpdate) {
   Demo::en_init = [&](Handle<Paso>& h) { vistos.push_back(h.tamano_superficie()); };
   Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>& h) { vistos.push_back(h.tamano_superficie()); };
   std::pair<uint32_t, uint32_t> inicial{};
-  a.en(1ms, [&](Runtime<Demo>& rt, Shell& s) {
+  a.en(1ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     inicial = {rt.state->surface->width(), rt.state->surface->height()};
     rt.state->surface->resize(900, 700);
-    rt.dispatch_model(s, Paso{1});
+    rt.dispatch_model(bucle, Paso{1});
   });
-  a.f.en(10ms, EvSuspender{});
+  a.bucle.en(10ms, EvSuspender{});
   ASSERT_TRUE(a.correr());
   ASSERT_EQ(vistos.size(), 2u);
   EXPECT_NE(inicial.first, 0u);
@@ -160,23 +160,23 @@ TEST(Bucle, CadaCaminoDeUpdateVeElTamanoTrasUnResize) {
   // A message and a drag's update (which keeps the render cache) alike.
   struct Caso {
     const char* que;
-    std::function<void(Runtime<Demo>&, Shell&)> actualizar;
+    std::function<void(Runtime<Demo>&, EventLoop&)> actualizar;
   };
   const std::vector<Caso> casos{
-      {"mensaje", [](Runtime<Demo>& rt, Shell& s) { rt.dispatch_model(s, Paso{1}); }},
+      {"mensaje", [](Runtime<Demo>& rt, EventLoop& bucle) { rt.dispatch_model(bucle, Paso{1}); }},
       {"arrastre",
-       [](Runtime<Demo>& rt, Shell&) { eventloop::input::actualizar_modelo(rt, tessuri_compositor::AnyMsg(Paso{1})); }},
+       [](Runtime<Demo>& rt, EventLoop&) { eventloop::input::actualizar_modelo(rt, tessuri_compositor::AnyMsg(Paso{1})); }},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.que);
     Arnes a;
     std::optional<std::pair<uint32_t, uint32_t>> visto;
     Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>& h) { visto = h.tamano_superficie(); };
-    a.en(1ms, [&](Runtime<Demo>& rt, Shell& s) {
+    a.en(1ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
       rt.state->surface->resize(900, 700);
-      c.actualizar(rt, s);
+      c.actualizar(rt, bucle);
     });
-    a.f.en(10ms, EvSuspender{});
+    a.bucle.en(10ms, EvSuspender{});
     ASSERT_TRUE(a.correr());
     EXPECT_EQ(visto, (std::pair<uint32_t, uint32_t>{900, 700}));
   }
@@ -184,12 +184,12 @@ TEST(Bucle, CadaCaminoDeUpdateVeElTamanoTrasUnResize) {
 
 TEST(Bucle, UnMensajeAplicadoPideRedibujoYSueltaElRenderCache) {
   Arnes a;
-  a.en(1ms, [](Runtime<Demo>& rt, Shell& s) {
+  a.en(1ms, [](Runtime<Demo>& rt, EventLoop& bucle) {
     rt.state->render_cache.emplace();
-    s.tomar_redibujos();
-    rt.dispatch_model(s, Paso{1});
+    bucle.tomar_redibujos();
+    rt.dispatch_model(bucle, Paso{1});
     EXPECT_FALSE(rt.state->render_cache);
-    EXPECT_EQ(s.tomar_redibujos(), std::vector<uint64_t>{1});
+    EXPECT_EQ(bucle.tomar_redibujos(), std::vector<uint64_t>{1});
   });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(a.rt->state->model->updates, 1);
@@ -199,19 +199,19 @@ TEST(Bucle, LongPressALos500ms) {
   Arnes a;
   std::optional<Reloj::duration> cuando;
   Demo::en_update = [&](const ModeloDemo&, const Paso& p, Handle<Paso>&) {
-    if (p.valor == 7) cuando = a.f.ahora() - a.f.inicio();
+    if (p.valor == 7) cuando = a.bucle.ahora() - a.bucle.inicio();
   };
-  a.en(0ms, [&](Runtime<Demo>& rt, Shell& s) {
+  a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     PendingLongPress lp;
     lp.action = tessuri_compositor::AnyMsg(Paso{7});
-    lp.deadline = s.ahora() + 500ms;
+    lp.deadline = bucle.ahora() + 500ms;
     rt.state->long_press = std::move(lp);
   });
   ASSERT_TRUE(a.correr());
   ASSERT_TRUE(cuando);
   EXPECT_EQ(*cuando, 500ms);
   EXPECT_FALSE(a.rt->state->long_press);
-  auto e = a.f.esperas();
+  auto e = a.bucle.esperas();
   EXPECT_NE(std::find(e.begin(), e.end(), hasta(a, 500ms)), e.end());
   EXPECT_EQ(e.back(), Espera::wait());
 }
@@ -219,7 +219,7 @@ TEST(Bucle, LongPressALos500ms) {
 TEST(Bucle, LongPressConCallbackRecibePuntoYTamano) {
   Arnes a;
   std::vector<float> args;
-  a.en(0ms, [&](Runtime<Demo>& rt, Shell& s) {
+  a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     PendingLongPress lp;
     lp.action = std::make_shared<const std::function<std::optional<tessuri_compositor::AnyMsg>(float, float, float, float)>>(
         [&](float x, float y, float w, float h) -> std::optional<tessuri_compositor::AnyMsg> {
@@ -229,7 +229,7 @@ TEST(Bucle, LongPressConCallbackRecibePuntoYTamano) {
     lp.relative = {3, 4};
     lp.width = 50;
     lp.height = 20;
-    lp.deadline = s.ahora() + 500ms;
+    lp.deadline = bucle.ahora() + 500ms;
     rt.state->long_press = std::move(lp);
   });
   ASSERT_TRUE(a.correr());
@@ -240,15 +240,15 @@ TEST(Bucle, LongPressConCallbackRecibePuntoYTamano) {
 TEST(Bucle, ElClickRetenidoSaleEnSuPlazo) {
   Arnes a;
   std::optional<Reloj::duration> cuando;
-  Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>&) { cuando = a.f.ahora() - a.f.inicio(); };
-  a.en(0ms, [&](Runtime<Demo>& rt, Shell& s) {
-    rt.state->pending_click = PendingClick<Paso>{Paso{9}, s.ahora() + 400ms, {10, 10}, false};
+  Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>&) { cuando = a.bucle.ahora() - a.bucle.inicio(); };
+  a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
+    rt.state->pending_click = PendingClick{tessuri_compositor::AnyMsg(Paso{9}), bucle.ahora() + 400ms, {10, 10}, false};
   });
   // Not released yet: the deadline alone does not fire it.
-  a.en(450ms, [&](Runtime<Demo>& rt, Shell& s) {
+  a.en(450ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     EXPECT_FALSE(cuando);
     rt.state->pending_click->released = true;
-    rt.state->pending_click->deadline = s.ahora() + 100ms;
+    rt.state->pending_click->deadline = bucle.ahora() + 100ms;
   });
   ASSERT_TRUE(a.correr());
   ASSERT_TRUE(cuando);
@@ -258,12 +258,12 @@ TEST(Bucle, ElClickRetenidoSaleEnSuPlazo) {
 
 TEST(Bucle, UnaRepeticionCebadaHaceSondearLaVuelta) {
   Arnes a;
-  a.en(0ms, [&](Runtime<Demo>& rt, Shell& s) {
-    rt.state->held_key = std::pair{s.ahora() + 600ms, ev::KeyboardInput{0, 'a', 4, true, false}};
+  a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
+    rt.state->held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{0, 'a', 4, true, false}};
   });
-  a.en(700ms, [&](Runtime<Demo>& rt, Shell&) { rt.state->held_key.reset(); });
+  a.en(700ms, [&](Runtime<Demo>& rt, EventLoop&) { rt.state->held_key.reset(); });
   ASSERT_TRUE(a.correr());
-  auto e = a.f.esperas();
+  auto e = a.bucle.esperas();
   // Due at 600 ms: primed, a poll turn, then the repeat fires and the next
   // deadline is 40 ms on.
   const std::vector<Espera> tramo = {hasta(a, 600ms), Espera::poll(), hasta(a, 640ms), Espera::poll(),
@@ -275,12 +275,12 @@ TEST(Bucle, UnaRepeticionCebadaHaceSondearLaVuelta) {
 
 TEST(Bucle, ConRepeticionDelSistemaNoHayTemporizadorDeTecla) {
   Arnes a;
-  a.en(0ms, [&](Runtime<Demo>& rt, Shell& s) {
+  a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     rt.state->os_repeats = true;
-    rt.state->held_key = std::pair{s.ahora() + 600ms, ev::KeyboardInput{}};
+    rt.state->held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{}};
   });
   ASSERT_TRUE(a.correr());
-  EXPECT_EQ(a.f.esperas().back(), Espera::wait());
+  EXPECT_EQ(a.bucle.esperas().back(), Espera::wait());
   EXPECT_FALSE(a.rt->state->repeat_primed);
 }
 
@@ -299,18 +299,18 @@ TEST(Bucle, EsperarHastaElPlazoMasCercano) {
   for (const auto& c : casos) {
     Arnes a;
     std::optional<Espera> vista;
-    a.en(0ms, [&](Runtime<Demo>& rt, Shell& s) {
+    a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
       auto& st = *rt.state;
       if (c.largo) {
         PendingLongPress lp;
         lp.action = tessuri_compositor::AnyMsg(Paso{1});
-        lp.deadline = s.ahora() + 500ms;
+        lp.deadline = bucle.ahora() + 500ms;
         st.long_press = std::move(lp);
       }
-      if (c.tecla) st.held_key = std::pair{s.ahora() + 600ms, ev::KeyboardInput{}};
-      if (c.click) st.pending_click = PendingClick<Paso>{Paso{2}, s.ahora() + 400ms, {}, c.click_suelto};
-      rt.about_to_wait(s);
-      vista = s.espera();
+      if (c.tecla) st.held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{}};
+      if (c.click) st.pending_click = PendingClick{tessuri_compositor::AnyMsg(Paso{2}), bucle.ahora() + 400ms, {}, c.click_suelto};
+      rt.about_to_wait(bucle);
+      vista = bucle.espera();
       st.long_press.reset();
       st.held_key.reset();
       st.pending_click.reset();
@@ -325,30 +325,30 @@ TEST(Bucle, ElegirArchivoSeContestaConNadaYDespertarSoloDaUnaVuelta) {
   Arnes a;
   std::future<std::optional<std::filesystem::path>> respuesta;
   std::size_t vueltas_antes = 0;
-  a.en(1ms, [&](Runtime<Demo>& rt, Shell&) {
+  a.en(1ms, [&](Runtime<Demo>& rt, EventLoop&) {
     respuesta = rt.handle.elegir_archivo();
-    vueltas_antes = a.f.vueltas();
+    vueltas_antes = a.bucle.vueltas();
   });
-  a.en(2ms, [&](Runtime<Demo>& rt, Shell&) { rt.handle.despertar(); });
+  a.en(2ms, [&](Runtime<Demo>& rt, EventLoop&) { rt.handle.despertar(); });
   ASSERT_TRUE(a.correr());
   ASSERT_TRUE(respuesta.valid());
   ASSERT_EQ(respuesta.wait_for(0s), std::future_status::ready);
   EXPECT_EQ(respuesta.get(), std::nullopt);
   EXPECT_EQ(a.rt->state->model->updates, 0);
-  EXPECT_EQ(a.f.despertares(), 2u);
-  EXPECT_GT(a.f.vueltas(), vueltas_antes + 1);
+  EXPECT_EQ(a.bucle.despertares(), 2u);
+  EXPECT_GT(a.bucle.vueltas(), vueltas_antes + 1);
 }
 
 TEST(Bucle, MinimizarYPantallaCompletaLleganALaVentana) {
   Arnes a;
-  a.en(1ms, [](Runtime<Demo>& rt, Shell&) {
+  a.en(1ms, [](Runtime<Demo>& rt, EventLoop&) {
     rt.handle.minimizar(true);
     rt.handle.minimizar(false);
     rt.handle.pantalla_completa(true);
     rt.handle.pantalla_completa(false);
   });
   ASSERT_TRUE(a.correr());
-  auto p = a.f.ventanas().at(0)->pedidos();
+  auto p = a.bucle.ventanas().at(0)->pedidos();
   std::erase(p, "pre_present");  // the frames'
   EXPECT_EQ(p, (std::vector<std::string>{"show", "minimized 1", "minimized 0", "fullscreen 1", "fullscreen 0"}));
 }
@@ -356,14 +356,14 @@ TEST(Bucle, MinimizarYPantallaCompletaLleganALaVentana) {
 TEST(Bucle, SalirYCerrarLaVentanaTerminanElBucle) {
   {
     Arnes a;
-    a.en(1ms, [](Runtime<Demo>& rt, Shell&) { rt.handle.salir(); });
-    a.en(5s, [](Runtime<Demo>&, Shell&) { ADD_FAILURE() << "el bucle siguió"; });
+    a.en(1ms, [](Runtime<Demo>& rt, EventLoop&) { rt.handle.salir(); });
+    a.en(5s, [](Runtime<Demo>&, EventLoop&) { ADD_FAILURE() << "el bucle siguió"; });
     ASSERT_TRUE(a.correr());
   }
   {
     Arnes a;
-    a.f.en(1ms, EvVentana{1, ev::CloseRequested{}});
-    a.en(5s, [](Runtime<Demo>&, Shell&) { ADD_FAILURE() << "el bucle siguió"; });
+    a.bucle.en(1ms, EvVentana{1, ev::CloseRequested{}});
+    a.en(5s, [](Runtime<Demo>&, EventLoop&) { ADD_FAILURE() << "el bucle siguió"; });
     ASSERT_TRUE(a.correr());
   }
 }
@@ -371,25 +371,25 @@ TEST(Bucle, SalirYCerrarLaVentanaTerminanElBucle) {
 TEST(Bucle, ElAdaptadorPideElArbolPorUnClonDelProxy) {
   Arnes a;
   std::vector<uint64_t> redibujos;
-  a.en(1ms, [&](Runtime<Demo>& rt, Shell& s) {
-    s.tomar_redibujos();
+  a.en(1ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
+    bucle.tomar_redibujos();
     rt.state->invalidar_render();  // as after a message: no frame to publish
-    a.f.adaptadores().at(0)->pedir_arbol_inicial();
+    a.bucle.adaptadores().at(0)->pedir_arbol_inicial();
   });
   // Posted through the proxy and handled on the loop before this step: with
   // no render cache yet, the next frame is to publish the tree.
-  a.en(1ms, [&](Runtime<Demo>&, Shell& s) { redibujos = s.tomar_redibujos(); });
-  a.en(2ms, [&](Runtime<Demo>&, Shell&) {
-    a.f.adaptadores().at(0)->pedir_accion(AccionAccesible::Focus, 1005);
-    a.f.adaptadores().at(0)->desactivar();
+  a.en(1ms, [&](Runtime<Demo>&, EventLoop& bucle) { redibujos = bucle.tomar_redibujos(); });
+  a.en(2ms, [&](Runtime<Demo>&, EventLoop&) {
+    a.bucle.adaptadores().at(0)->pedir_accion(AccionAccesible::Focus, 1005);
+    a.bucle.adaptadores().at(0)->desactivar();
   });
-  a.en(2ms, [&](Runtime<Demo>& rt, Shell& s) {
-    EXPECT_FALSE(s.hay_redibujos());  // nothing mounted: nothing to act on
+  a.en(2ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
+    EXPECT_FALSE(bucle.hay_redibujos());  // nothing mounted: nothing to act on
     EXPECT_EQ(rt.state->focus, std::nullopt);
   });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(redibujos, std::vector<uint64_t>{1});
-  EXPECT_EQ(a.f.despertares(), 2u);
+  EXPECT_EQ(a.bucle.despertares(), 2u);
 }
 
 TEST(Toque, UnDedoALaVezEsElBotonIzquierdo) {
@@ -424,11 +424,11 @@ TEST(Toque, UnDedoALaVezEsElBotonIzquierdo) {
 
 TEST(Toque, ElRuntimeGuardaElToqueActivoYLaSuspensionLoOlvida) {
   Arnes a;
-  a.f.en(1ms, EvVentana{1, ev::Touch{0, 11, tessuri_compositor::GesturePhase::Started, 5, 5}});
-  a.f.en(2ms, EvVentana{1, ev::Touch{0, 12, tessuri_compositor::GesturePhase::Started, 6, 6}});
-  a.en(3ms, [](Runtime<Demo>& rt, Shell&) { EXPECT_EQ(rt.active_touch, 11u); });
-  a.f.en(4ms, EvSuspender{});
-  a.en(5ms, [](Runtime<Demo>& rt, Shell&) { EXPECT_EQ(rt.active_touch, std::nullopt); });
+  a.bucle.en(1ms, EvVentana{1, ev::Touch{0, 11, tessuri_compositor::GesturePhase::Started, 5, 5}});
+  a.bucle.en(2ms, EvVentana{1, ev::Touch{0, 12, tessuri_compositor::GesturePhase::Started, 6, 6}});
+  a.en(3ms, [](Runtime<Demo>& rt, EventLoop&) { EXPECT_EQ(rt.active_touch, 11u); });
+  a.bucle.en(4ms, EvSuspender{});
+  a.en(5ms, [](Runtime<Demo>& rt, EventLoop&) { EXPECT_EQ(rt.active_touch, std::nullopt); });
   ASSERT_TRUE(a.correr());
 }
 
@@ -438,9 +438,9 @@ namespace {
 
 TEST(Bucle, UnBucleQueTerminaConErrorEscribeSuLineaYSaleConTres) {
   auto h = en_hijo([] {
-    FuenteGuionada f;
-    f.en(1ms, EvAccion{[&f](Manejador&, Shell&) { f.fallar("el servidor se fue"); }});
-    correr_hasta_el_fin<Demo>(f);
+    EventLoopGuionado bucle;
+    bucle.en(1ms, EvAccion{[&bucle](Manejador&, EventLoop&) { bucle.fallar("el servidor se fue"); }});
+    correr_hasta_el_fin<Demo>(bucle);
     return 0;
   });
   ASSERT_TRUE(WIFEXITED(h.estado));
@@ -452,10 +452,10 @@ TEST(Bucle, UnBucleQueTerminaConErrorEscribeSuLineaYSaleConTres) {
 
 TEST(Bucle, ElCierreTerminaConCeroYTodoSeSuelta) {
   auto h = en_hijo([] {
-    FuenteGuionada f;
-    f.en(1ms, EvVentana{1, ev::CloseRequested{}});
-    correr_hasta_el_fin<Demo>(f);
-    return f.ventanas().at(0) == nullptr ? 0 : 1;  // the window went with the state
+    EventLoopGuionado bucle;
+    bucle.en(1ms, EvVentana{1, ev::CloseRequested{}});
+    correr_hasta_el_fin<Demo>(bucle);
+    return bucle.ventanas().at(0) == nullptr ? 0 : 1;  // the window went with the state
   });
   ASSERT_TRUE(WIFEXITED(h.estado));
   EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;

@@ -40,7 +40,7 @@ std::vector<std::string> avisos_ui(const std::vector<std::string>& lineas) {
 Pantalla::V caja_roja() { return raiz(caja(10, 10, 40, 40).fill(ROJO)); }
 
 TEST(Acquire, OchoTimeoutsAvisanTresVecesPidenSieteRedibujosYRehacen) {
-  FuenteGuionada f;
+  EventLoopGuionado bucle;
   uint32_t n = 0;
   bool rehacer = false;
   const SurfaceError timeout{SurfaceError::Tipo::Timeout, {}};
@@ -48,20 +48,20 @@ TEST(Acquire, OchoTimeoutsAvisanTresVecesPidenSieteRedibujosYRehacen) {
   std::vector<size_t> redibujos;
   CapturaStderr c;
   for (int i = 1; i <= 8; ++i) {
-    fallo_acquire(timeout, n, rehacer, f, 1);
-    redibujos.push_back(f.tomar_redibujos().size());
+    fallo_acquire(timeout, n, rehacer, bucle, 1);
+    redibujos.push_back(bucle.tomar_redibujos().size());
     if (i == 5) {
       // Occluded frames between failures neither count nor reset the count.
       const uint64_t antes = redraw::OCLUIDOS.load();
-      fallo_acquire(tapada, n, rehacer, f, 1);
+      fallo_acquire(tapada, n, rehacer, bucle, 1);
       EXPECT_EQ(n, 5u);
       EXPECT_EQ(redraw::OCLUIDOS.load(), antes + 1);
-      EXPECT_FALSE(f.hay_redibujos());
+      EXPECT_FALSE(bucle.hay_redibujos());
     }
     EXPECT_EQ(rehacer, i == 8) << i;
   }
   EXPECT_EQ(n, 0u);
-  fallo_acquire(timeout, n, rehacer, f, 1);  // the count starts again
+  fallo_acquire(timeout, n, rehacer, bucle, 1);  // the count starts again
   EXPECT_EQ(redibujos, (std::vector<size_t>{1, 1, 1, 1, 1, 1, 1, 0}));
   EXPECT_EQ(c.lineas(), (std::vector<std::string>{
                             "tessuri-ui: acquire falló (Timeout), salteo el frame (1/8)",
@@ -86,16 +86,16 @@ TEST(Acquire, OtrosErroresMuestranSuFormaDeDepuracionYDeviceLostSoloMarca) {
       {{SurfaceError::Tipo::DeviceLost, {}}, "", false, true},
   };
   for (const Caso& k : casos) {
-    FuenteGuionada f;
+    EventLoopGuionado bucle;
     uint32_t n = 0;
     bool rehacer = false;
     CapturaStderr c;
-    fallo_acquire(k.e, n, rehacer, f, 1);
+    fallo_acquire(k.e, n, rehacer, bucle, 1);
     auto l = c.lineas();
     EXPECT_EQ(l, k.aviso.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.aviso});
     EXPECT_EQ(n, k.cuenta ? 1u : 0u);
     EXPECT_EQ(rehacer, k.rehacer);
-    EXPECT_EQ(f.hay_redibujos(), k.cuenta);
+    EXPECT_EQ(bucle.hay_redibujos(), k.cuenta);
   }
 }
 
@@ -107,16 +107,16 @@ TEST(Cuadro, ElSegundoRedibujoSinCambiosNoLlamaAViewYPresentaLoMismo) {
   uint64_t r1 = 0, r2 = 0;
   std::vector<uint8_t> px1, px2;
   uint32_t ancho = 0;
-  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+  a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     v1 = Pantalla::vistas;
     p1 = a.superficie()->presentes();
     px1 = a.superficie()->ultimo_presente();
     r1 = redraw::RETENIDOS.load();
     ancho = rt.state->surface->width();
     EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(false));
-    s.pedir_redibujo(1);
+    bucle.pedir_redibujo(1);
   });
-  a.en(20ms, [&](Runtime<Pantalla>&, Shell&) {
+  a.en(20ms, [&](Runtime<Pantalla>&, EventLoop&) {
     v2 = Pantalla::vistas;
     p2 = a.superficie()->presentes();
     px2 = a.superficie()->ultimo_presente();
@@ -145,22 +145,22 @@ TEST(Cuadro, ElSegundoRedibujoSinCambiosNoLlamaAViewYPresentaLoMismo) {
 TEST(Cuadro, UnRedibujoOciosoPresentaElTargetGuardadoSinRasterizar) {
   struct Caso {
     std::string nombre;
-    std::function<void(Runtime<Pantalla>&, Shell&)> antes;  // before the redraw
+    std::function<void(Runtime<Pantalla>&, EventLoop&)> antes;  // before the redraw
     uint64_t rasterizados;  // during the redraw
     int vistas;             // views built during the redraw
   };
   const std::vector<Caso> casos = {
-      {"ocioso", [](Runtime<Pantalla>&, Shell&) {}, 0, 0},
+      {"ocioso", [](Runtime<Pantalla>&, EventLoop&) {}, 0, 0},
       {"texturas nuevas del mismo tamaño",
-       [](Runtime<Pantalla>& rt, Shell&) {
+       [](Runtime<Pantalla>& rt, EventLoop&) {
          const uint32_t w = rt.state->surface->width(), h = rt.state->surface->height();
          rt.state->surface->resize(w + 8, h);
          rt.state->surface->resize(w, h);
        },
        1, 0},
-      {"resize", [](Runtime<Pantalla>& rt, Shell&) { rt.state->surface->resize(640, 480); }, 1, 1},
+      {"resize", [](Runtime<Pantalla>& rt, EventLoop&) { rt.state->surface->resize(640, 480); }, 1, 1},
       {"pérdida del device",
-       [](Runtime<Pantalla>& rt, Shell&) { rt.state->surface->soltar_vk_surface(); }, 1, 1},
+       [](Runtime<Pantalla>& rt, EventLoop&) { rt.state->surface->soltar_vk_surface(); }, 1, 1},
   };
   for (const Caso& c : casos) {
     ArnesPantalla a;
@@ -168,15 +168,15 @@ TEST(Cuadro, UnRedibujoOciosoPresentaElTargetGuardadoSinRasterizar) {
     uint64_t r0 = 0, r1 = 0;
     int v0 = 0, v1 = 0;
     std::vector<uint8_t> px0, px1;
-    a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
       ASSERT_TRUE(redraw::fast_path_possible(*rt.state)) << c.nombre;
       px0 = a.superficie()->ultimo_presente();
       r0 = redraw::RASTERIZADOS.load();
       v0 = Pantalla::vistas;
-      c.antes(rt, s);
-      s.pedir_redibujo(1);
+      c.antes(rt, bucle);
+      bucle.pedir_redibujo(1);
     });
-    a.en(30ms, [&](Runtime<Pantalla>&, Shell&) {
+    a.en(30ms, [&](Runtime<Pantalla>&, EventLoop&) {
       px1 = a.superficie()->ultimo_presente();
       r1 = redraw::RASTERIZADOS.load();
       v1 = Pantalla::vistas;
@@ -195,15 +195,15 @@ TEST(Cuadro, UnRedibujoOciosoPresentaElTargetGuardadoSinRasterizar) {
 TEST(Cuadro, TrasUnMensajeUnRebuildOUnaCacheDeHitsElCuadroEsCompleto) {
   struct Caso {
     std::string nombre;
-    std::function<void(Runtime<Pantalla>&, Shell&)> provocar;
+    std::function<void(Runtime<Pantalla>&, EventLoop&)> provocar;
     int vistas;  // view calls from the provocation through the next redraw
   };
   const std::vector<Caso> casos = {
-      {"nada", [](Runtime<Pantalla>&, Shell&) {}, 0},
-      {"mensaje", [](Runtime<Pantalla>& rt, Shell& s) { rt.dispatch_model(s, Nota{"m"}); }, 1},
-      {"rebuild", [](Runtime<Pantalla>& rt, Shell& s) { rt.rebuild_gpu_after_device_loss(s); }, 1},
+      {"nada", [](Runtime<Pantalla>&, EventLoop&) {}, 0},
+      {"mensaje", [](Runtime<Pantalla>& rt, EventLoop& bucle) { rt.dispatch_model(bucle, Nota{"m"}); }, 1},
+      {"rebuild", [](Runtime<Pantalla>& rt, EventLoop& bucle) { rt.rebuild_gpu_after_device_loss(bucle); }, 1},
       {"hit cache",
-       [](Runtime<Pantalla>& rt, Shell&) {
+       [](Runtime<Pantalla>& rt, EventLoop&) {
          rt.state->invalidar_render();
          input::build_hit_cache(*rt.state);
          EXPECT_EQ(rt.state->passes_encoded, std::nullopt);
@@ -215,12 +215,12 @@ TEST(Cuadro, TrasUnMensajeUnRebuildOUnaCacheDeHitsElCuadroEsCompleto) {
     ArnesPantalla a;
     Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
     int antes = 0, despues = 0;
-    a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
       antes = Pantalla::vistas;
-      k.provocar(rt, s);
-      s.pedir_redibujo(1);
+      k.provocar(rt, bucle);
+      bucle.pedir_redibujo(1);
     });
-    a.en(20ms, [&](Runtime<Pantalla>&, Shell&) { despues = Pantalla::vistas; });
+    a.en(20ms, [&](Runtime<Pantalla>&, EventLoop&) { despues = Pantalla::vistas; });
     ASSERT_TRUE(a.correr()) << k.nombre;
     EXPECT_EQ(despues - antes, k.vistas) << k.nombre;
   }
@@ -248,20 +248,20 @@ TEST(Cuadro, UnFalloDeRasterAvisaUnaVezPorCuadroYElCuadroSePresenta) {
   Pantalla::vista = [](const ModeloPantalla&) { return con_fallo_de_raster(); };
   std::vector<size_t> presentes;
   CapturaStderr c;
-  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+  a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     presentes.push_back(a.superficie()->presentes());
     EXPECT_FALSE(rt.state->last_scene_fingerprint);
-    rt.dispatch_model(s, Nota{"otra vez"});
+    rt.dispatch_model(bucle, Nota{"otra vez"});
   });
-  a.en(20ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+  a.en(20ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     presentes.push_back(a.superficie()->presentes());
     EXPECT_FALSE(rt.state->last_scene_fingerprint);
     // The rest of the frame ran: its bookkeeping is there.
     EXPECT_TRUE(rt.state->render_cache);
     EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(false));
-    s.pedir_redibujo(1);  // nothing changed: the fast path fails quietly, the full frame warns
+    bucle.pedir_redibujo(1);  // nothing changed: the fast path fails quietly, the full frame warns
   });
-  a.en(30ms, [&](Runtime<Pantalla>&, Shell&) { presentes.push_back(a.superficie()->presentes()); });
+  a.en(30ms, [&](Runtime<Pantalla>&, EventLoop&) { presentes.push_back(a.superficie()->presentes()); });
   ASSERT_TRUE(a.correr());
   std::vector<std::string> avisos;
   for (const auto& l : c.lineas())
@@ -279,10 +279,10 @@ TEST(Cuadro, UnBackdropBlurMantieneLosCuadrosCompletos) {
   };
   std::vector<int> vistas;
   for (int i = 1; i <= 3; ++i)
-    a.en(i * 10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    a.en(i * 10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
       vistas.push_back(Pantalla::vistas);
       EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(true));
-      s.pedir_redibujo(1);
+      bucle.pedir_redibujo(1);
     });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(vistas, (std::vector<int>{1, 2, 3}));
@@ -293,13 +293,13 @@ TEST(Cuadro, UnResizeConservaLaCacheYDibujaCompleto) {
   ArnesPantalla a;
   Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
   int antes = 0;
-  a.en(10ms, [&](Runtime<Pantalla>&, Shell&) { antes = Pantalla::vistas; });
+  a.en(10ms, [&](Runtime<Pantalla>&, EventLoop&) { antes = Pantalla::vistas; });
   a.ventana(20ms, ev::Resized{640, 480});
-  a.en(20ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+  a.en(20ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     EXPECT_TRUE(rt.state->render_cache);
-    EXPECT_TRUE(s.hay_redibujos());
+    EXPECT_TRUE(bucle.hay_redibujos());
   });
-  a.en(30ms, [&](Runtime<Pantalla>& rt, Shell&) {
+  a.en(30ms, [&](Runtime<Pantalla>& rt, EventLoop&) {
     EXPECT_EQ(Pantalla::vistas, antes + 1);
     EXPECT_EQ(rt.state->cached_frame_size, (std::pair<uint32_t, uint32_t>{640, 480}));
   });
@@ -309,12 +309,12 @@ TEST(Cuadro, UnResizeConservaLaCacheYDibujaCompleto) {
 TEST(Cuadro, UnaPerdidaEnElCaminoRapidoSoloMarcaElRebuild) {
   ArnesPantalla a;
   Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
-  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+  a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     RuntimeState<Pantalla>& st = *rt.state;
     ASSERT_TRUE(redraw::fast_path_possible(st));
     st.surface->soltar_vk_surface();  // the next acquire reports a device loss
     CapturaStderr c;
-    redraw::handle_redraw(st, rt.handle, s);
+    redraw::handle_redraw(st, rt.handle, bucle);
     EXPECT_TRUE(st.rebuild_pending);
     EXPECT_EQ(st.acquire_failures, 0u);
     EXPECT_EQ(avisos_ui(c.lineas()), std::vector<std::string>{});
@@ -328,20 +328,20 @@ TEST(Rebuild, UnaPerdidaDesdeOtroHiloDaUnRebuildYLuegoPresentaNormal) {
   Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
   size_t superficies = 0;
   CapturaStderr c;
-  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
-    superficies = a.f.ventanas().at(0)->superficies().size();
+  a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
+    superficies = a.bucle.ventanas().at(0)->superficies().size();
     const tessuri_hal::gpu::Device device = rt.state->gpu->device;
     std::thread([device] { device.lose(tessuri_hal::gpu::DeviceLostReason::Unknown, "prueba"); }).join();
-    rt.dispatch_model(s, Nota{"tras la pérdida"});  // this frame's present is not presented
+    rt.dispatch_model(bucle, Nota{"tras la pérdida"});  // this frame's present is not presented
   });
-  for (int i = 2; i <= 4; ++i) a.en(i * 10ms, [&](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
+  for (int i = 2; i <= 4; ++i) a.en(i * 10ms, [&](Runtime<Pantalla>&, EventLoop& bucle) { bucle.pedir_redibujo(1); });
   ASSERT_TRUE(a.correr());
   auto l = avisos_ui(c.lineas());
   EXPECT_EQ(std::count(l.begin(), l.end(),
                        "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 "
                        "secundaria/s)."),
             1);
-  EXPECT_GT(a.f.ventanas().at(0)->superficies().size(), superficies);
+  EXPECT_GT(a.bucle.ventanas().at(0)->superficies().size(), superficies);
   EXPECT_GE(a.superficie()->presentes(), 2u);
   EXPECT_FALSE(tessuri_hal::DEVICE_PERDIDO_GLOBAL.load());
 }
@@ -353,21 +353,21 @@ TEST(Rebuild, TresRebuildsFallidosEsperanSuPausaConElBucleDormido) {
   auto real = a.rt->plataforma.recrear;
   a.rt->plataforma.recrear = [&, real](std::shared_ptr<tessuri_hal::Window> w)
       -> std::expected<std::pair<tessuri_hal::Hal, tessuri_hal::WindowSurface>, tessuri_hal::HalError> {
-    intentos.push_back(a.f.ahora() - a.f.inicio());
+    intentos.push_back(a.bucle.ahora() - a.bucle.inicio());
     if (intentos.size() <= 3) return std::unexpected(tessuri_hal::HalError::no_adapter());
     return real(std::move(w));
   };
   size_t presentes_antes = 0;
-  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+  a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     presentes_antes = a.superficie()->presentes();
     rt.state->surface->soltar_vk_surface();
-    s.pedir_redibujo(1);
+    bucle.pedir_redibujo(1);
   });
   bool final = false;
-  a.en(2s, [&](Runtime<Pantalla>& rt, Shell&) {
+  a.en(2s, [&](Runtime<Pantalla>& rt, EventLoop&) {
     final = true;
     EXPECT_FALSE(rt.state->rebuild_pending);
-    EXPECT_EQ(rt.state->rebuild_espera, REBUILD_ESPERA_INICIAL);
+    EXPECT_EQ(rt.state->espera_reconstruccion, ESPERA_RECONSTRUCCION_INICIAL);
   });
   CapturaStderr c;
   ASSERT_TRUE(a.correr());
@@ -381,11 +381,11 @@ TEST(Rebuild, TresRebuildsFallidosEsperanSuPausaConElBucleDormido) {
   EXPECT_EQ(l.back(),
             "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+0 secundaria/s).");
   // Asleep until each retry: the turns in between waited for its instant.
-  const auto esperas = a.f.esperas();
+  const auto esperas = a.bucle.esperas();
   for (auto d : {110ms, 310ms, 710ms})
-    EXPECT_NE(std::find(esperas.begin(), esperas.end(), Espera::wait_until(a.f.inicio() + d)), esperas.end())
+    EXPECT_NE(std::find(esperas.begin(), esperas.end(), Espera::wait_until(a.bucle.inicio() + d)), esperas.end())
         << d.count();
-  EXPECT_LT(a.f.vueltas(), 40u);
+  EXPECT_LT(a.bucle.vueltas(), 40u);
   EXPECT_GE(a.superficie()->presentes(), 1u);  // the new surface presents
 }
 
@@ -397,7 +397,7 @@ TEST(Rebuild, CadaPerdidaSimuladaDaUnRebuild) {
     if (tessuri_hal::simulacion::PERIOD() != std::optional<uint64_t>(2)) return 77;
     ArnesPantalla a;
     Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
-    for (int i = 1; i <= 3; ++i) a.en(i * 10ms, [](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
+    for (int i = 1; i <= 3; ++i) a.en(i * 10ms, [](Runtime<Pantalla>&, EventLoop& bucle) { bucle.pedir_redibujo(1); });
     return a.correr() ? 0 : 1;
   });
   ASSERT_TRUE(WIFEXITED(hijo.estado));

@@ -29,7 +29,7 @@ Pantalla::V zona(float x, const std::string& nombre, uint8_t cursor) {
 
 std::vector<std::string> cursores(const ArnesPantalla& a) {
   std::vector<std::string> r;
-  for (const auto& p : a.f.ventanas().at(0)->pedidos())
+  for (const auto& p : a.bucle.ventanas().at(0)->pedidos())
     if (p.starts_with("cursor ")) r.push_back(p);
   return r;
 }
@@ -39,10 +39,10 @@ TEST(Hover, DeAaBMandaLaSalidaDeAAntesDeLaEntradaDeByDentroDeBNada) {
   Pantalla::vista = [](const ModeloPantalla&) { return raiz(zona(0, "A", 1), zona(100, "B", 2)); };
   a.ventana(10ms, ev::CursorMoved{0, 10, 10});
   a.ventana(20ms, ev::CursorMoved{0, 20, 20});
-  a.en(20ms, [](Runtime<Pantalla>&, Shell& s) { EXPECT_FALSE(s.hay_redibujos()); });
+  a.en(20ms, [](Runtime<Pantalla>&, EventLoop& bucle) { EXPECT_FALSE(bucle.hay_redibujos()); });
   a.ventana(30ms, ev::CursorMoved{0, 110, 10});
   a.ventana(40ms, ev::CursorMoved{0, 120, 20});
-  a.en(40ms, [](Runtime<Pantalla>&, Shell& s) { EXPECT_FALSE(s.hay_redibujos()); });
+  a.en(40ms, [](Runtime<Pantalla>&, EventLoop& bucle) { EXPECT_FALSE(bucle.hay_redibujos()); });
   a.ventana(45ms, ev::CursorLeft{});
   a.ventana(50ms, ev::CursorMoved{0, 300, 300});
   ASSERT_TRUE(a.correr());
@@ -112,7 +112,7 @@ TEST(Gestos, PinzaYRotacionPasanFaseValorYPuntoLocal) {
 TEST(Ventana, ElArchivoSoltadoLlegaALaAplicacionPorLaVentanaYPorElHandle) {
   ArnesPantalla a;
   a.ventana(10ms, ev::DroppedFile{"/tmp/uno.txt"});
-  a.en(20ms, [](Runtime<Pantalla>& rt, Shell&) { rt.handle.archivo_soltado("/tmp/dos.txt"); });
+  a.en(20ms, [](Runtime<Pantalla>& rt, EventLoop&) { rt.handle.archivo_soltado("/tmp/dos.txt"); });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(a.rt->state->model->notas, (std::vector<std::string>{"drop /tmp/uno.txt", "drop /tmp/dos.txt"}));
 }
@@ -120,7 +120,7 @@ TEST(Ventana, ElArchivoSoltadoLlegaALaAplicacionPorLaVentanaYPorElHandle) {
 TEST(Ventana, PerderElFocoDuranteUnArrastreLoTerminaUnaVez) {
   ArnesPantalla a;
   std::vector<std::string> llamadas;
-  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell&) {
+  a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop&) {
     DragState d;
     d.handler.v = DragHandlerKind::Grab{
         std::make_shared<const std::function<std::optional<tessuri_compositor::AnyMsg>(
@@ -134,10 +134,10 @@ TEST(Ventana, PerderElFocoDuranteUnArrastreLoTerminaUnaVez) {
   });
   a.ventana(20ms, ev::Focused{true});
   a.ventana(20ms, ev::Focused{false});
-  a.en(20ms, [](Runtime<Pantalla>& rt, Shell& s) {
+  a.en(20ms, [](Runtime<Pantalla>& rt, EventLoop& bucle) {
     EXPECT_FALSE(rt.state->drag);
     EXPECT_FALSE(rt.state->render_cache);
-    EXPECT_TRUE(s.hay_redibujos());
+    EXPECT_TRUE(bucle.hay_redibujos());
   });
   a.ventana(30ms, ev::Focused{false});
   ASSERT_TRUE(a.correr());
@@ -147,12 +147,12 @@ TEST(Ventana, PerderElFocoDuranteUnArrastreLoTerminaUnaVez) {
 
 TEST(Ventana, SinEstadoLosEventosSeDescartan) {
   Runtime<Pantalla> rt(Handle<Nota>::headless());
-  FuenteGuionada f;
-  rt.handle_primary_window_event(f, ev::DroppedFile{"/tmp/x"});
-  rt.handle_primary_window_event(f, ev::RedrawRequested{});
-  rt.aplicar_file_drop(f, "/tmp/y");
-  EXPECT_FALSE(f.hay_redibujos());
-  EXPECT_FALSE(f.saliendo());
+  EventLoopGuionado bucle;
+  rt.handle_primary_window_event(bucle, ev::DroppedFile{"/tmp/x"});
+  rt.handle_primary_window_event(bucle, ev::RedrawRequested{});
+  rt.aplicar_file_drop(bucle, "/tmp/y");
+  EXPECT_FALSE(bucle.hay_redibujos());
+  EXPECT_FALSE(bucle.saliendo());
 }
 
 TEST(HitCache, ReconstruyeConElOverlayQueGanaAlArbolPrincipal) {
@@ -161,7 +161,7 @@ TEST(HitCache, ReconstruyeConElOverlayQueGanaAlArbolPrincipal) {
   Pantalla::overlay = [](const ModeloPantalla&) {
     return std::optional<Pantalla::V>(raiz(caja(0, 0, 50, 50).on_click(Nota{"overlay"})));
   };
-  a.en(10ms, [](Runtime<Pantalla>& rt, Shell&) {
+  a.en(10ms, [](Runtime<Pantalla>& rt, EventLoop&) {
     rt.state->invalidar_render();
     const int antes = Pantalla::vistas;
     input::build_hit_cache(*rt.state);
@@ -188,7 +188,7 @@ TEST(HitCache, ConLayoutBuilderViewSeLlamaDosVeces) {
       return caja(0, 0, w / 2, h).on_click(Nota{fmt::format("{}x{}", w, h)});
     }));
   };
-  a.en(10ms, [](Runtime<Pantalla>& rt, Shell&) {
+  a.en(10ms, [](Runtime<Pantalla>& rt, EventLoop&) {
     rt.state->invalidar_render();
     const int antes = Pantalla::vistas;
     input::build_hit_cache(*rt.state);
@@ -211,7 +211,7 @@ TEST(HitCache, ElDobleToqueDaLaFuncionAntesQueElMensajeYElPuntoLocal) {
                     .double_tap_holds_click(true),
                 caja(200, 20, 100, 50).on_double_tap(Nota{"solo mensaje"}));
   };
-  a.en(10ms, [](Runtime<Pantalla>& rt, Shell&) {
+  a.en(10ms, [](Runtime<Pantalla>& rt, EventLoop&) {
     const RenderCache& c = *rt.state->render_cache;
     auto h = helpers::double_tap_hit_from_cache(c, 15, 30);
     ASSERT_TRUE(h);

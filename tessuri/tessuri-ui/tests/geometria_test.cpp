@@ -2,7 +2,7 @@
 // measured, then a numbered snapshot after every frame, held snapshots
 // unchanged by later ones. The counter is process-wide, so the sequence is
 // one case.
-#include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_ui/geometria.hpp"
 
 #include <gtest/gtest.h>
 

@@ -55,7 +55,7 @@ TEST(Over, LaCapaSeComponeEncimaYMantieneLosCuadrosCompletos) {
   Pantalla::vista = [](const ModeloPantalla&) { return con_over(); };
   std::vector<uint8_t> px;
   uint32_t ancho = 0;
-  a.en(10ms, [&](Runtime<Pantalla>& rt, Shell&) {
+  a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop&) {
     px = a.superficie()->ultimo_presente();
     ancho = rt.state->surface->width();
     EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(true));
@@ -95,9 +95,9 @@ TEST(Over, ElSegundoCuadroIgualAciertaYTrasUnRebuildLaScratchEsNueva) {
     if (!redraw::over_debug()) return 77;  // read already in this process
     ArnesPantalla a;
     Pantalla::vista = [](const ModeloPantalla&) { return con_over(); };
-    a.en(10ms, [](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
-    a.en(20ms, [](Runtime<Pantalla>& rt, Shell& s) {
-      rt.rebuild_gpu_after_device_loss(s);
+    a.en(10ms, [](Runtime<Pantalla>&, EventLoop& bucle) { bucle.pedir_redibujo(1); });
+    a.en(20ms, [](Runtime<Pantalla>& rt, EventLoop& bucle) {
+      rt.rebuild_gpu_after_device_loss(bucle);
       if (rt.state->over_scratch || rt.state->last_over_fingerprint) std::exit(3);
     });
     return a.correr() ? 0 : 1;
@@ -178,8 +178,8 @@ TEST(Over, CadaInterruptorCambiaLoQueHaceLaCapa) {
       ArnesPantalla a;
       Pantalla::vista = [](const ModeloPantalla&) { return con_over(); };
       int r = 1;
-      a.en(10ms, [](Runtime<Pantalla>&, Shell& s) { s.pedir_redibujo(1); });
-      a.en(20ms, [&](Runtime<Pantalla>& rt, Shell&) { r = k.revisar(a, rt); });
+      a.en(10ms, [](Runtime<Pantalla>&, EventLoop& bucle) { bucle.pedir_redibujo(1); });
+      a.en(20ms, [&](Runtime<Pantalla>& rt, EventLoop&) { r = k.revisar(a, rt); });
       if (!a.correr()) return 2;
       return r;
     });
@@ -212,16 +212,16 @@ TEST(Over, UnaCapaSinContenidoNoHaceScratchNiComponeNada) {
     ArnesPantalla a;
     Pantalla::vista = [v = k.vista](const ModeloPantalla&) { return v(); };
     size_t presentes = 0;
-    a.en(10ms, [&](Runtime<Pantalla>& rt, Shell& s) {
+    a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
       const auto& st = *rt.state;
       EXPECT_FALSE(st.over_scratch) << k.nombre;
       EXPECT_FALSE(st.last_over_fingerprint) << k.nombre;
       EXPECT_EQ(st.passes_encoded, std::optional<bool>(false)) << k.nombre;
       EXPECT_TRUE(rojo_en(a, st.surface->width(), 20, 20)) << k.nombre;
       presentes = a.superficie()->presentes();
-      s.pedir_redibujo(1);
+      bucle.pedir_redibujo(1);
     });
-    a.en(20ms, [&](Runtime<Pantalla>& rt, Shell&) {
+    a.en(20ms, [&](Runtime<Pantalla>& rt, EventLoop&) {
       EXPECT_FALSE(rt.state->over_scratch) << k.nombre;
       EXPECT_EQ(a.superficie()->presentes(), presentes + 1) << k.nombre;
     });

@@ -49,7 +49,7 @@ Corrida correr(const char* valor, int cuadros) {
       return raiz(caja(10, 10, 200, 40).fill(ROJO).text("cuadro " + std::to_string(m.n), 14, BLANCO));
     };
     for (int i = 1; i < cuadros; ++i)
-      a.en(i * 10ms, [](Runtime<Pantalla>& rt, eventloop::Shell& s) { rt.dispatch_model(s, Nota{"otro"}); });
+      a.en(i * 10ms, [](Runtime<Pantalla>& rt, eventloop::EventLoop& bucle) { rt.dispatch_model(bucle, Nota{"otro"}); });
     if (!a.correr()) return 255;
     return static_cast<int>(a.superficie()->presentes());
   });

@@ -69,7 +69,7 @@ TEST_F(Rueda, ElInterruptorSeLeeEnCadaEvento) {
   Pizarra::vista = pantalla;
   t.mover(5ms, 120, 120);
   t.rueda(10ms, 0, -1, false);
-  t.en(15ms, [](Runtime<Pizarra>&, Shell&) { tessuri_entrada::fijar_politica_rueda(true, false); });
+  t.en(15ms, [](Runtime<Pizarra>&, EventLoop&) { tessuri_entrada::fijar_politica_rueda(true, false); });
   t.rueda(20ms, 0, -1, false);
   ASSERT_TRUE(t.correr());
   EXPECT_EQ(t.log(), (std::vector<std::string>{"rueda 0 1@10", "rueda 0 -1@20"}));
@@ -107,7 +107,7 @@ TEST_F(Rueda, TresEventosAntesDelPrimerFotogramaSeReproducenUnaVezSumados) {
   t.rueda(0ms, 0, -1, false);
   t.rueda(0ms, 0.5f, -1, false);
   std::optional<std::array<float, 2>> antes;
-  t.en(0ms, [&](Runtime<Pizarra>& rt, Shell&) { antes = rt.state->early_wheel; });
+  t.en(0ms, [&](Runtime<Pizarra>& rt, EventLoop&) { antes = rt.state->early_wheel; });
   ASSERT_TRUE(t.correr());
   EXPECT_EQ(antes, (std::array<float, 2>{0.5f, 3}));
   EXPECT_EQ(t.log(), (std::vector<std::string>{"rueda 0.5 3@0"}));

@@ -101,7 +101,7 @@ struct Banco : ArnesDe<AppSec> {
     AppSec::arrastres = 0;
   }
   std::shared_ptr<gpu::SuperficieGuionada> superficie(size_t ventana) const {
-    return f.ventanas().at(ventana - 1)->superficies().back();
+    return bucle.ventanas().at(ventana - 1)->superficies().back();
   }
   // (B, G, R) of the last frame presented in that window, at (x, y).
   std::array<int, 3> pixel(size_t ventana, uint32_t x, uint32_t y) const {
@@ -127,41 +127,41 @@ std::vector<uint64_t> claves(const Runtime<AppSec>& rt) {
 TEST(Secundarias, AbrirCerrarPorClave) {
   Banco b;
   std::vector<std::vector<uint64_t>> pasos;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) {
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) {
     rt.handle.abrir_ventana(7, "uno", 200, 100);
     rt.handle.abrir_ventana(7, "dos", 300, 300);
   });
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell&) {
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop&) {
     pasos.push_back(claves(rt));
     rt.handle.cerrar_ventana(9);
   });
-  b.en(10ms, [&](Runtime<AppSec>& rt, Shell&) {
+  b.en(10ms, [&](Runtime<AppSec>& rt, EventLoop&) {
     pasos.push_back(claves(rt));
     rt.handle.cerrar_ventana(7);
   });
-  b.en(15ms, [&](Runtime<AppSec>& rt, Shell&) { pasos.push_back(claves(rt)); });
+  b.en(15ms, [&](Runtime<AppSec>& rt, EventLoop&) { pasos.push_back(claves(rt)); });
   ASSERT_TRUE(b.correr());
   const std::vector<std::vector<uint64_t>> esperados = {{7}, {7}, {}};
   EXPECT_EQ(pasos, esperados);
-  const auto reg = b.f.registro();
+  const auto reg = b.bucle.registro();
   std::vector<std::string> ventanas;
   for (const auto& l : reg)
     if (l.rfind("ventana ", 0) == 0) ventanas.push_back(l);
   const std::vector<std::string> esperadas = {"ventana \"tessuri\" 1280x800 oculta", "ventana \"uno\" 200x100 visible"};
   EXPECT_EQ(ventanas, esperadas);
   EXPECT_EQ(std::count(reg.begin(), reg.end(), "focus"), 1);
-  ASSERT_EQ(b.f.ventanas().size(), 2u);
-  EXPECT_EQ(b.f.ventanas()[1], nullptr) << "the closed window is released";
+  ASSERT_EQ(b.bucle.ventanas().size(), 2u);
+  EXPECT_EQ(b.bucle.ventanas()[1], nullptr) << "the closed window is released";
 }
 
 TEST(Secundarias, FallosAlAbrirSeAvisanYNoCambianLaLista) {
   Banco b;
   size_t tras_ventana = 9, tras_surface = 9;
-  b.en(1ms, [&](Runtime<AppSec>& rt, Shell&) {
-    b.f.fallar_ventana("sin pantalla");
+  b.en(1ms, [&](Runtime<AppSec>& rt, EventLoop&) {
+    b.bucle.fallar_ventana("sin pantalla");
     rt.handle.abrir_ventana(7, "uno", 200, 100);
   });
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell&) {
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop&) {
     tras_ventana = rt.secondaries.size();
     rt.plataforma.crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
       return std::expected<tessuri_hal::WindowSurface, tessuri_hal::HalError>(
@@ -169,7 +169,7 @@ TEST(Secundarias, FallosAlAbrirSeAvisanYNoCambianLaLista) {
     };
     rt.handle.abrir_ventana(7, "uno", 200, 100);
   });
-  b.en(10ms, [&](Runtime<AppSec>& rt, Shell&) { tras_surface = rt.secondaries.size(); });
+  b.en(10ms, [&](Runtime<AppSec>& rt, EventLoop&) { tras_surface = rt.secondaries.size(); });
   tessuri_hal::pruebas::CapturaStderr c;
   ASSERT_TRUE(b.correr());
   const auto lineas = c.lineas();
@@ -184,24 +184,24 @@ TEST(Secundarias, FallosAlAbrirSeAvisanYNoCambianLaLista) {
 
 TEST(Secundarias, UnMensajeDeLaSecundariaTiraElCacheDelPrimarioYRedibujaAmbas) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
   std::array<int, 3> antes{}, despues{};
   size_t presentes_antes = 0, presentes_despues = 0;
   bool cache_primario = true;
   std::vector<uint64_t> redibujos;
   int clicks = 0;
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
     antes = b.pixel(2, 50, 50);
     presentes_antes = b.presentes(2);
     rt.state->render_cache.emplace();
-    rt.handle_secondary_event(s, 0, ev::CursorMoved{0, 50, 50});
-    rt.handle_secondary_event(s, 0, boton(ev::Boton::Left, true));
+    rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 50, 50});
+    rt.handle_secondary_event(bucle, 0, boton(ev::Boton::Left, true));
     clicks = rt.state->model->clicks;
     cache_primario = rt.state->render_cache.has_value();
-    redibujos = s.tomar_redibujos();
+    redibujos = bucle.tomar_redibujos();
     presentes_despues = b.presentes(2);
     despues = b.pixel(2, 50, 50);
-    rt.handle_secondary_event(s, 0, boton(ev::Boton::Left, false));
+    rt.handle_secondary_event(bucle, 0, boton(ev::Boton::Left, false));
   });
   ASSERT_TRUE(b.correr());
   EXPECT_EQ(antes, BGR_ROJO);
@@ -233,17 +233,17 @@ TEST(Secundarias, LoQueNoHaceNada) {
   };
   for (const Caso& c : casos) {
     Banco b;
-    b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+    b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
     size_t antes = 0, despues = 0;
     std::vector<std::string> vistos{"?"};
     std::vector<uint64_t> redibujos{99};
-    b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+    b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
       if (c.sin_cache) rt.secondaries[0].render_cache.reset();
       antes = b.presentes(2);
-      for (const auto& e : c.eventos) rt.handle_secondary_event(s, 0, e);
+      for (const auto& e : c.eventos) rt.handle_secondary_event(bucle, 0, e);
       despues = b.presentes(2);
       vistos = rt.state->model->vistos;
-      redibujos = s.tomar_redibujos();
+      redibujos = bucle.tomar_redibujos();
     });
     ASSERT_TRUE(b.correr()) << c.que;
     EXPECT_EQ(vistos, std::vector<std::string>{}) << c.que;
@@ -254,17 +254,17 @@ TEST(Secundarias, LoQueNoHaceNada) {
 
 TEST(Secundarias, RuedaYArrastreConSoltarSobreElDestino) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
   std::vector<std::string> vistos;
   bool arrastrando = false, sin_arrastre = false;
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
-    rt.handle_secondary_event(s, 0, ev::CursorMoved{0, 150, 50});
-    rt.handle_secondary_event(s, 0, ev::MouseWheel{0, 0, 3, false});
-    rt.handle_secondary_event(s, 0, boton(ev::Boton::Left, true));
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
+    rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 150, 50});
+    rt.handle_secondary_event(bucle, 0, ev::MouseWheel{0, 0, 3, false});
+    rt.handle_secondary_event(bucle, 0, boton(ev::Boton::Left, true));
     arrastrando = rt.secondaries[0].drag.has_value();
-    rt.handle_secondary_event(s, 0, ev::CursorMoved{0, 100, 50});
-    rt.handle_secondary_event(s, 0, ev::CursorMoved{0, 40, 40});
-    rt.handle_secondary_event(s, 0, boton(ev::Boton::Left, false));
+    rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 100, 50});
+    rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 40, 40});
+    rt.handle_secondary_event(bucle, 0, boton(ev::Boton::Left, false));
     sin_arrastre = !rt.secondaries[0].drag.has_value();
     vistos = rt.state->model->vistos;
   });
@@ -278,19 +278,19 @@ TEST(Secundarias, RuedaYArrastreConSoltarSobreElDestino) {
 
 TEST(Secundarias, PerdidaDelDeviceEnLaSecundariaPideElRebuildDelPrimario) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
   bool pendiente = false;
   std::vector<uint64_t> redibujos;
   size_t antes = 0, despues = 0;
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
     auto sup = b.superficie(2);
     sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
     sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
     antes = b.presentes(2);
-    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+    rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
     despues = b.presentes(2);
     pendiente = rt.state->rebuild_pending;
-    redibujos = s.tomar_redibujos();
+    redibujos = bucle.tomar_redibujos();
     rt.state->rebuild_pending = false;
   });
   ASSERT_TRUE(b.correr());
@@ -301,16 +301,16 @@ TEST(Secundarias, PerdidaDelDeviceEnLaSecundariaPideElRebuildDelPrimario) {
 
 TEST(Secundarias, AcquireQueVenceSoloPideOtroRedibujoSinAvisar) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
   std::vector<uint64_t> redibujos;
   std::string avisos = "?";
   bool pendiente = true;
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
     b.superficie(2)->encolar_adquisicion(gpu::SurfaceStatus::Timeout);
     tessuri_hal::pruebas::CapturaStderr c;
-    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+    rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
     avisos = c.texto();
-    redibujos = s.tomar_redibujos();
+    redibujos = bucle.tomar_redibujos();
     pendiente = rt.state->rebuild_pending;
   });
   ASSERT_TRUE(b.correr());
@@ -321,12 +321,12 @@ TEST(Secundarias, AcquireQueVenceSoloPideOtroRedibujoSinAvisar) {
 
 TEST(Secundarias, ElPintorGpuCorreConSuRectanguloYSinPintorNoHayNadaQueEnviar) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) {
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) {
     rt.handle.abrir_ventana(7, "sin pintor", 200, 100);
     rt.handle.abrir_ventana(8, "con pintor", 200, 100);
   });
   std::array<int, 3> sin{}, con{};
-  b.en(5ms, [&](Runtime<AppSec>&, Shell&) {
+  b.en(5ms, [&](Runtime<AppSec>&, EventLoop&) {
     sin = b.pixel(2, 150, 50);
     con = b.pixel(3, 150, 50);
   });
@@ -342,11 +342,11 @@ TEST(Secundarias, DespacharConIndiceFueraDeRangoAplicaElMensaje) {
   Banco b;
   std::vector<std::string> vistos;
   std::vector<uint64_t> redibujos;
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
-    s.tomar_redibujos();
-    rt.dispatch_and_render_secondary(s, 5, MsgSec{1});
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
+    bucle.tomar_redibujos();
+    rt.dispatch_and_render_secondary(bucle, 5, MsgSec{1});
     vistos = rt.state->model->vistos;
-    redibujos = s.tomar_redibujos();
+    redibujos = bucle.tomar_redibujos();
   });
   ASSERT_TRUE(b.correr());
   EXPECT_EQ(vistos, std::vector<std::string>{"1"});
@@ -355,13 +355,13 @@ TEST(Secundarias, DespacharConIndiceFueraDeRangoAplicaElMensaje) {
 
 TEST(Secundarias, SuspenderSueltaLasVentanas) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
-  b.f.en(5ms, EvSuspender{});
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.bucle.en(5ms, EvSuspender{});
   size_t tras = 9;
-  b.en(6ms, [&](Runtime<AppSec>& rt, Shell&) { tras = rt.secondaries.size(); });
+  b.en(6ms, [&](Runtime<AppSec>& rt, EventLoop&) { tras = rt.secondaries.size(); });
   ASSERT_TRUE(b.correr());
   EXPECT_EQ(tras, 0u);
-  EXPECT_EQ(b.f.ventanas().at(1), nullptr);
+  EXPECT_EQ(b.bucle.ventanas().at(1), nullptr);
 }
 
 size_t reconstrucciones(const std::string& err) {
@@ -374,22 +374,22 @@ size_t reconstrucciones(const std::string& err) {
 
 TEST(Secundarias, UnaPerdidaVistaPrimeroEnLaSecundariaDaUnSoloRebuildTrasElCuadroDelPrimario) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
   std::shared_ptr<gpu::SuperficieGuionada> primaria;
   size_t presentes_primaria = 0;
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
     primaria = b.superficie(1);
     presentes_primaria = primaria->presentes();
     auto sup = b.superficie(2);
     sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
     sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
-    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+    rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
   });
   size_t superficies_primaria = 0, superficies_secundaria = 0;
   bool pendiente = true;
-  b.en(50ms, [&](Runtime<AppSec>& rt, Shell&) {
-    superficies_primaria = b.f.ventanas()[0]->superficies().size();
-    superficies_secundaria = b.f.ventanas()[1]->superficies().size();
+  b.en(50ms, [&](Runtime<AppSec>& rt, EventLoop&) {
+    superficies_primaria = b.bucle.ventanas()[0]->superficies().size();
+    superficies_secundaria = b.bucle.ventanas()[1]->superficies().size();
     pendiente = rt.state->rebuild_pending;
   });
   tessuri_hal::pruebas::CapturaStderr c;
@@ -404,8 +404,8 @@ TEST(Secundarias, UnaPerdidaVistaPrimeroEnLaSecundariaDaUnSoloRebuildTrasElCuadr
 
 TEST(Secundarias, UnaSecundariaSinSurfaceNuevaHaceCrecerLaEsperaEnVezDeReiniciarla) {
   Banco b;
-  b.en(1ms, [](Runtime<AppSec>& rt, Shell&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
-  b.en(5ms, [&](Runtime<AppSec>& rt, Shell& s) {
+  b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
+  b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
     rt.plataforma.crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
       return std::expected<tessuri_hal::WindowSurface, tessuri_hal::HalError>(
           std::unexpected(tessuri_hal::HalError::create_surface("sin surface")));
@@ -413,15 +413,15 @@ TEST(Secundarias, UnaSecundariaSinSurfaceNuevaHaceCrecerLaEsperaEnVezDeReiniciar
     // The window left on its old surface goes on reporting the loss.
     auto sup = b.superficie(2);
     for (int i = 0; i < 8; ++i) sup->encolar_adquisicion(gpu::SurfaceStatus::Lost);
-    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+    rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
   });
   std::chrono::milliseconds espera_50{}, espera_300{};
   tessuri_hal::pruebas::CapturaStderr c;
-  b.en(50ms, [&](Runtime<AppSec>& rt, Shell& s) {
-    espera_50 = rt.state->rebuild_espera;
-    rt.handle_secondary_event(s, 0, ev::RedrawRequested{});
+  b.en(50ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
+    espera_50 = rt.state->espera_reconstruccion;
+    rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
   });
-  b.en(300ms, [&](Runtime<AppSec>& rt, Shell&) { espera_300 = rt.state->rebuild_espera; });
+  b.en(300ms, [&](Runtime<AppSec>& rt, EventLoop&) { espera_300 = rt.state->espera_reconstruccion; });
   ASSERT_TRUE(b.correr());
   const std::string err = c.texto();
   const size_t i = err.find("tessuri-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: "

@@ -211,7 +211,7 @@ TEST_F(Portapapeles, ArrastrarYCtrlC) {
   copy_to_clipboard("antes");
   AppSel::teclas = 0;
   ArnesDe<AppSel> a;
-  a.en(10ms, [&](Runtime<AppSel>& rt, eventloop::Shell&) {
+  a.en(10ms, [&](Runtime<AppSel>& rt, eventloop::EventLoop&) {
     auto& st = *rt.state;
     st.render_cache = cache_de("abcdef");
     iniciar_seleccion(st.selection, *st.render_cache, *st.typesetter, x_de(4), Y0 + 10);
@@ -244,7 +244,7 @@ struct AppTexto {
 TEST_F(Seleccion, PulsarArrastrarYSoltarEnLaVentana) {
   ArnesDe<AppTexto> a;
   std::optional<Rect> caja;
-  a.en(10ms, [&](Runtime<AppTexto>& rt, eventloop::Shell&) {
+  a.en(10ms, [&](Runtime<AppTexto>& rt, eventloop::EventLoop&) {
     ASSERT_TRUE(rt.state->render_cache) << "the first frame has run";
     caja = rt.state->render_cache->layout.get(rt.state->render_cache->mounted.nodes.at(0).layout_node);
   });
@@ -257,12 +257,12 @@ TEST_F(Seleccion, PulsarArrastrarYSoltarEnLaVentana) {
   b.ventana(10ms, ev::CursorMoved{0, x(1), y});
   b.ventana(10ms, ev::MouseInput{0, true, ev::Boton::Left});
   std::optional<std::string> durante;
-  b.en(20ms, [&](Runtime<AppTexto>&, Shell&) { durante = texto_seleccionado(); });
+  b.en(20ms, [&](Runtime<AppTexto>&, EventLoop&) { durante = texto_seleccionado(); });
   b.ventana(30ms, ev::CursorMoved{0, x(3), y});
   b.ventana(40ms, ev::CursorMoved{0, x(4), y});
   b.ventana(50ms, ev::MouseInput{0, false, ev::Boton::Left});
   std::optional<TextSelection> sel_final;
-  b.en(60ms, [&](Runtime<AppTexto>& rt, Shell&) { sel_final = rt.state->selection; });
+  b.en(60ms, [&](Runtime<AppTexto>& rt, EventLoop&) { sel_final = rt.state->selection; });
   ASSERT_TRUE(b.correr());
   EXPECT_EQ(durante, std::nullopt);
   EXPECT_EQ(texto_seleccionado(), "bcd");

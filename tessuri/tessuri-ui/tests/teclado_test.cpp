@@ -33,12 +33,12 @@ struct AppTeclas {
   using Model = int;
   using Msg = Nada;
   static inline std::vector<Vista> vistas;
-  static inline const FuenteGuionada* fuente = nullptr;
+  static inline const EventLoopGuionado* bucle = nullptr;
   static Model init(Handle<Msg>&) { return 0; }
   static Model update(Model m, Msg, Handle<Msg>&) { return m; }
   static tessuri_compositor::View<Msg> view(const Model&) { return {}; }
   static void on_key(const Model&, const KeyEvent& e) {
-    const auto d = fuente->ahora() - fuente->inicio();
+    const auto d = bucle->ahora() - bucle->inicio();
     vistas.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(d).count(), e});
   }
 };
@@ -46,10 +46,10 @@ struct AppTeclas {
 struct Banco : ArnesDe<AppTeclas> {
   Banco() {
     AppTeclas::vistas.clear();
-    AppTeclas::fuente = &f;
+    AppTeclas::bucle = &bucle;
   }
   void modificadores(Reloj::duration d, Modifiers m) {
-    en(d, [m](Runtime<AppTeclas>& rt, Shell&) { rt.state->modifiers = m; });
+    en(d, [m](Runtime<AppTeclas>& rt, EventLoop&) { rt.state->modifiers = m; });
   }
   // (ms, pressed, repeat) of every event the hook saw.
   std::vector<std::tuple<int64_t, bool, bool>> linea() const {
@@ -136,8 +136,8 @@ TEST(Teclado, UnaRepeticionDelSistemaApagaLaDelSoftwareHastaSuspender) {
   b.ventana(310ms, soltar(letra("a")));
   b.ventana(400ms, pulsar(letra("x"), "x"));
   b.ventana(1500ms, soltar(letra("x")));
-  b.f.en(1600ms, EvSuspender{});
-  b.f.en(1610ms, EvReanudar{});
+  b.bucle.en(1600ms, EvSuspender{});
+  b.bucle.en(1610ms, EvReanudar{});
   b.ventana(1700ms, pulsar(letra("x"), "x"));
   b.ventana(2400ms, soltar(letra("x")));
   ASSERT_TRUE(b.correr());
@@ -191,7 +191,7 @@ TEST(Teclado, TabMueveElFocoYNoLlegaALaAplicacion) {
   };
   for (const Caso& c : casos) {
     Banco b;
-    b.en(10ms, [&](Runtime<AppTeclas>& rt, Shell&) {
+    b.en(10ms, [&](Runtime<AppTeclas>& rt, EventLoop&) {
       rt.state->render_cache = c.cache();
       rt.state->focus = c.foco_antes;
       rt.state->modifiers = c.mods;
@@ -199,7 +199,7 @@ TEST(Teclado, TabMueveElFocoYNoLlegaALaAplicacion) {
     b.ventana(10ms, pulsar(nombrada("Tab")));
     std::optional<uint64_t> foco;
     bool cache = true;
-    b.en(10ms, [&](Runtime<AppTeclas>& rt, Shell&) {
+    b.en(10ms, [&](Runtime<AppTeclas>& rt, EventLoop&) {
       foco = rt.state->focus;
       cache = rt.state->render_cache.has_value();
     });
@@ -247,7 +247,7 @@ TEST(Teclado, CopiarConCtrlOMetaSeTragaLaTecla) {
   };
   for (const Caso& c : casos) {
     Banco b;
-    b.en(10ms, [&](Runtime<AppTeclas>& rt, Shell&) {
+    b.en(10ms, [&](Runtime<AppTeclas>& rt, EventLoop&) {
       rt.state->render_cache = con_texto();
       rt.state->selection = c.seleccion;
       rt.state->modifiers = c.mods;
@@ -269,7 +269,7 @@ TEST(Teclado, CopiarConCtrlOMetaSeTragaLaTecla) {
 
 TEST(Teclado, SinEstadoLaTeclaSePierde) {
   Banco b;
-  b.f.en(5ms, EvSuspender{});
+  b.bucle.en(5ms, EvSuspender{});
   b.ventana(10ms, pulsar(letra("a"), "a"));
   ASSERT_TRUE(b.correr());
   EXPECT_TRUE(AppTeclas::vistas.empty());

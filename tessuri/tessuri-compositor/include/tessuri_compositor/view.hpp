@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tessuri_compositor/any_msg.hpp"
+#include "tessuri_compositor/gesture_phase.hpp"
 #include "tessuri_compositor/pintura.hpp"
 #include "tessuri_compositor/semantics.hpp"
 #include "tessuri_layout/motor/estilo.hpp"
@@ -71,8 +72,6 @@ using MsgSlot = std::optional<AnyMsg>;
 
 // Phase of a drag: 0 while moving (with the deltas), 1 at the end.
 enum class DragPhase : uint8_t { Move = 0, End = 1 };
-// Phase of a scale or rotate gesture.
-enum class GesturePhase : uint8_t { Started = 0, Moved = 1, Ended = 2 };
 
 // What a rest-aware scroll handler gives back: its message and the part of
 // the delta it did not use, which goes on along the scroll chain.

@@ -31,8 +31,8 @@
 
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_entrada/entrada.hpp"
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
-#include "tessuri_ui/detail/eventloop/cola.hpp"
+#include "tessuri_ui/cola.hpp"
+#include "tessuri_ui/evento_accesible.hpp"
 
 namespace tessuri_ui {
 

@@ -8,15 +8,17 @@
 // "tessuri-ui · " line); 101 after any uncaught exception or invariant stop.
 // Those early exits wait for no other thread and run no static destructors.
 //
-// The public headers are this one and app.hpp. Runtime<A> is a template
-// over the application, so what it instantiates here lives in detail/;
+// The public headers are this one, app.hpp (with cola.hpp and
+// evento_accesible.hpp, which the handle and the user events name) and
+// geometria.hpp. Runtime<A> is a template over the application, so what it
+// instantiates here lives in detail/ (all of it through detail/motor.hpp);
 // everything else of the runtime is private to the library.
 #include <expected>
 #include <memory>
 #include <string>
 
 #include "tessuri_ui/app.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace tessuri_ui {
 
@@ -25,7 +27,7 @@ namespace eventloop {
 // Steps 1 to 4 of run: the first timing milestone, the wheel policy, the
 // terminate handler, then the SDL loop. Without a loop it writes its line
 // and ends the process with 3.
-std::unique_ptr<Fuente> preparar_run() noexcept;
+std::unique_ptr<EventLoop> preparar_run() noexcept;
 
 // Writes the line of a loop that ended with an error and ends the process
 // with 3.
@@ -35,14 +37,14 @@ std::unique_ptr<Fuente> preparar_run() noexcept;
 // loop's queue, the loop until it exits, then the Runtime released in its
 // field order. The loop's error, if it ended with one.
 template <App A>
-std::expected<void, std::string> ejecutar(Fuente& fuente, Plataforma plataforma = Plataforma::real()) {
+std::expected<void, std::string> ejecutar(EventLoop& bucle, Plataforma plataforma = Plataforma::real()) {
   using Evento = UserEvent<typename A::Msg>;
-  auto cola = std::make_shared<Cola<Evento>>([&fuente] { fuente.despertar(); });
+  auto cola = std::make_shared<Cola<Evento>>([&bucle] { bucle.despertar(); });
   std::expected<void, std::string> r;
   {
     Runtime<A> rt(Handle<typename A::Msg>::proxy(cola));
     rt.plataforma = std::move(plataforma);
-    r = correr_bucle(fuente, rt);
+    r = correr_bucle(bucle, rt);
     // Senders on other threads fail from here on and never reach the loop.
     cola->cerrar();
   }
@@ -52,8 +54,8 @@ std::expected<void, std::string> ejecutar(Fuente& fuente, Plataforma plataforma 
 // Steps 5 to 8 as run takes them: a loop that ended with an error writes
 // its line and ends the process with 3.
 template <App A>
-void correr_hasta_el_fin(Fuente& fuente, Plataforma plataforma = Plataforma::real()) noexcept {
-  auto r = ejecutar<A>(fuente, std::move(plataforma));
+void correr_hasta_el_fin(EventLoop& bucle, Plataforma plataforma = Plataforma::real()) noexcept {
+  auto r = ejecutar<A>(bucle, std::move(plataforma));
   if (!r) terminar_con_error(r.error());
 }
 
@@ -63,7 +65,7 @@ void correr_hasta_el_fin(Fuente& fuente, Plataforma plataforma = Plataforma::rea
 // it goes straight to the terminate handler (report, 101).
 template <App A>
 void run() noexcept {
-  std::unique_ptr<eventloop::Fuente> bucle = eventloop::preparar_run();
+  std::unique_ptr<eventloop::EventLoop> bucle = eventloop::preparar_run();
   eventloop::correr_hasta_el_fin<A>(*bucle);
 }
 

@@ -9,28 +9,28 @@ namespace {
 constexpr std::size_t VUELTAS_MAXIMAS = 100000;
 }  // namespace
 
-FuenteGuionada::FuenteGuionada()
+EventLoopGuionado::EventLoopGuionado()
     : inicio_(Instante{} + std::chrono::hours(1)), reloj_(inicio_), registro_(std::make_shared<std::vector<std::string>>()) {}
 
-void FuenteGuionada::en(Reloj::duration desde, EventoShell e) { guion_.push_back({inicio_ + desde, std::move(e)}); }
+void EventLoopGuionado::en(Reloj::duration desde, EventoBucle e) { guion_.push_back({inicio_ + desde, std::move(e)}); }
 
-std::vector<std::string> FuenteGuionada::registro() const {
+std::vector<std::string> EventLoopGuionado::registro() const {
   std::lock_guard l(m_);
   return *registro_;
 }
 
-std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> FuenteGuionada::ventanas() const {
+std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> EventLoopGuionado::ventanas() const {
   std::vector<std::shared_ptr<tessuri_hal::FakeWindow>> r;
   for (const auto& w : ventanas_) r.push_back(w.lock());
   return r;
 }
 
-std::size_t FuenteGuionada::despertares() const {
+std::size_t EventLoopGuionado::despertares() const {
   std::lock_guard l(m_);
   return despertares_;
 }
 
-std::expected<VentanaCreada, std::string> FuenteGuionada::crear_ventana(const AtributosVentana& a) {
+std::expected<VentanaCreada, std::string> EventLoopGuionado::crear_ventana(const AtributosVentana& a) {
   {
     std::lock_guard l(m_);
     registro_->push_back(fmt::format("ventana \"{}\" {}x{} {}{}", a.titulo, a.ancho, a.alto,
@@ -51,19 +51,19 @@ std::expected<VentanaCreada, std::string> FuenteGuionada::crear_ventana(const At
   return VentanaCreada{ventanas_.size(), w};
 }
 
-std::unique_ptr<AdaptadorAccesible> FuenteGuionada::crear_adaptador(uint64_t ventana, PublicarAccesible publicar) {
+std::unique_ptr<AdaptadorAccesible> EventLoopGuionado::crear_adaptador(uint64_t ventana, PublicarAccesible publicar) {
   auto a = std::make_unique<AdaptadorGrabado>(ventana, std::move(publicar), registro_);
   adaptadores_.push_back(a.get());
   return a;
 }
 
-void FuenteGuionada::despertar() {
+void EventLoopGuionado::despertar() {
   std::lock_guard l(m_);
   ++despiertos_;
   ++despertares_;
 }
 
-void FuenteGuionada::esperar(Espera e) {
+void EventLoopGuionado::esperar(Espera e) {
   esperas_.push_back(e);
   if (++vueltas_ > VUELTAS_MAXIMAS) {
     error_ = "guion: el bucle no dejó de sondear";
@@ -88,7 +88,7 @@ void FuenteGuionada::esperar(Espera e) {
   if (proximo > reloj_) reloj_ = proximo;
 }
 
-std::optional<EventoShell> FuenteGuionada::sacar() {
+std::optional<EventoBucle> EventLoopGuionado::sacar() {
   {
     std::lock_guard l(m_);
     if (despiertos_ > 0) {
@@ -97,7 +97,7 @@ std::optional<EventoShell> FuenteGuionada::sacar() {
     }
   }
   if (guion_.empty() || guion_.front().cuando > reloj_) return std::nullopt;
-  EventoShell e = std::move(guion_.front().evento);
+  EventoBucle e = std::move(guion_.front().evento);
   guion_.pop_front();
   return e;
 }

@@ -5,11 +5,11 @@
 // adapters it made (AdaptadorGrabado), in one log shared with the windows'
 // requests.
 //
-//   FuenteGuionada f;
-//   f.en(ms(10), EvVentana{1, ev::Touch{...}});     // 10 ms after the start
-//   f.en(ms(20), EvAccion{[](Manejador& m, Shell&) { ... }});
-//   correr_bucle(f, manejador);                      // ends once the script is spent and the loop would wait
-//   f.esperas();   f.registro();
+//   EventLoopGuionado bucle;
+//   bucle.en(ms(10), EvVentana{1, ev::Touch{...}});     // 10 ms after the start
+//   bucle.en(ms(20), EvAccion{[](Manejador& m, EventLoop&) { ... }});
+//   correr_bucle(bucle, manejador);                      // ends once the script is spent and the loop would wait
+//   bucle.esperas();   bucle.registro();
 //
 // Windows are FakeWindows numbered 1, 2, ... in creation order; a wait
 // with nothing scripted ahead ends the loop (as if closed).
@@ -20,18 +20,18 @@
 #include <vector>
 
 #include "tessuri_hal/window.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 
-class FuenteGuionada final : public Fuente {
+class EventLoopGuionado final : public EventLoop {
  public:
-  FuenteGuionada();
+  EventLoopGuionado();
 
   // The clock's start.
   Instante inicio() const { return inicio_; }
   // Scripts an event at inicio() + desde; events keep their order.
-  void en(Reloj::duration desde, EventoShell e);
+  void en(Reloj::duration desde, EventoBucle e);
 
   // The loop ends with this error at its next turn.
   void fallar(std::string texto) { error_ = std::move(texto); }
@@ -58,13 +58,13 @@ class FuenteGuionada final : public Fuente {
   Instante ahora() const override { return reloj_; }
   void despertar() override;
   void esperar(Espera e) override;
-  std::optional<EventoShell> sacar() override;
+  std::optional<EventoBucle> sacar() override;
   std::optional<std::string> error() const override { return error_; }
 
  private:
   struct Paso {
     Instante cuando;
-    EventoShell evento;
+    EventoBucle evento;
   };
   Instante inicio_;
   Instante reloj_;

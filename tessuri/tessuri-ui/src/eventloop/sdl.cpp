@@ -220,7 +220,7 @@ void SdlEventLoop::esperar(Espera e) {
   if (hay) traducir(ev);
 }
 
-std::optional<EventoShell> SdlEventLoop::sacar() {
+std::optional<EventoBucle> SdlEventLoop::sacar() {
   perdidas_a_cierres();
   SDL_Event ev;
   while (listos_.empty() && SDL_PollEvent(&ev)) traducir(ev);
@@ -228,7 +228,7 @@ std::optional<EventoShell> SdlEventLoop::sacar() {
   // queue empty none is coming.
   if (listos_.empty() && tecla_pendiente_) soltar_pendiente();
   if (listos_.empty()) return std::nullopt;
-  EventoShell r = std::move(listos_.front());
+  EventoBucle r = std::move(listos_.front());
   listos_.pop_front();
   return r;
 }

@@ -20,7 +20,7 @@
 
 #include "eventloop/sdl_gestos.hpp"
 #include "tessuri_hal/window_sdl.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 union SDL_Event;
 
@@ -31,7 +31,7 @@ inline constexpr const char* BUCLE_RECREADO = "EventLoop can't be recreated";
 // "offscreen" and "dummy" only run when named.
 inline constexpr const char* CONTROLADORES_REALES[] = {"x11", "wayland"};
 
-class SdlEventLoop final : public Fuente {
+class SdlEventLoop final : public EventLoop {
  public:
   static std::expected<std::unique_ptr<SdlEventLoop>, std::string> crear();
   ~SdlEventLoop() override;
@@ -44,7 +44,7 @@ class SdlEventLoop final : public Fuente {
   // The window's display mode's rate, else its display's current mode's.
   std::optional<double> frecuencia_refresco(uint64_t ventana) const override;
   void esperar(Espera e) override;
-  std::optional<EventoShell> sacar() override;
+  std::optional<EventoBucle> sacar() override;
 
   uint32_t tipo_despertar() const { return tipo_; }
   // SDL's text when waiting for events failed.
@@ -58,7 +58,7 @@ class SdlEventLoop final : public Fuente {
   void perdidas_a_cierres();
   const uint32_t tipo_;
   std::optional<std::string> error_;
-  std::deque<EventoShell> listos_;
+  std::deque<EventoBucle> listos_;
   tessuri_entrada::Modifiers mods_;
   // A key press held back until the text it types (if any) has arrived.
   std::optional<EvVentana> tecla_pendiente_;

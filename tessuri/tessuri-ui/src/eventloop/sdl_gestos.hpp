@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 

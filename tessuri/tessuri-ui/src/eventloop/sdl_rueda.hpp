@@ -12,7 +12,7 @@
 //   a_ventana(e.wheel.windowID, rueda_de(e.wheel));
 #include <SDL.h>
 
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -3,15 +3,15 @@
 // the source's log.
 //
 //   Arnes a;
-//   a.f.en(ms(10), EvAccion{...});
+//   a.bucle.en(ms(10), EvAccion{...});
 //   a.correr();                       // until the script is spent
-//   a.f.registro(); a.rt.state; a.f.esperas();
+//   a.bucle.registro(); a.rt.state; a.bucle.esperas();
 #include <memory>
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/demo.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace tessuri_ui::pruebas {
 

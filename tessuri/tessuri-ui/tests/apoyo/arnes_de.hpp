@@ -4,7 +4,7 @@
 //
 //   ArnesDe<AppTeclas> a;
 //   a.ventana(10ms, pulsar(ev::TeclaLogica::named("ArrowRight")));   // window 1
-//   a.en(20ms, [](Runtime<AppTeclas>& rt, Shell& s) { ... });
+//   a.en(20ms, [](Runtime<AppTeclas>& rt, EventLoop& bucle) { ... });
 //   a.correr();
 #include <functional>
 #include <memory>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace tessuri_ui::pruebas {
 
@@ -21,26 +21,26 @@ using namespace std::chrono_literals;
 template <App A>
 struct ArnesDe {
   using Msg = typename A::Msg;
-  eventloop::FuenteGuionada f;
+  eventloop::EventLoopGuionado bucle;
   std::shared_ptr<eventloop::Cola<UserEvent<Msg>>> cola;
   std::unique_ptr<Runtime<A>> rt;
 
   ArnesDe() {
-    cola = std::make_shared<eventloop::Cola<UserEvent<Msg>>>([this] { f.despertar(); });
+    cola = std::make_shared<eventloop::Cola<UserEvent<Msg>>>([this] { bucle.despertar(); });
     rt = std::make_unique<Runtime<A>>(Handle<Msg>::proxy(cola));
   }
   ~ArnesDe() {
     rt.reset();
     cola->cerrar();
   }
-  bool correr() { return eventloop::correr_bucle(f, *rt).has_value(); }
-  void en(eventloop::Reloj::duration desde, std::function<void(Runtime<A>&, eventloop::Shell&)> fn) {
-    f.en(desde, eventloop::EvAccion{[fn = std::move(fn)](eventloop::Manejador& m, eventloop::Shell& s) {
-           fn(static_cast<Runtime<A>&>(m), s);
+  bool correr() { return eventloop::correr_bucle(bucle, *rt).has_value(); }
+  void en(eventloop::Reloj::duration desde, std::function<void(Runtime<A>&, eventloop::EventLoop&)> fn) {
+    bucle.en(desde, eventloop::EvAccion{[fn = std::move(fn)](eventloop::Manejador& m, eventloop::EventLoop& bucle) {
+           fn(static_cast<Runtime<A>&>(m), bucle);
          }});
   }
   void ventana(eventloop::Reloj::duration desde, eventloop::EventoVentana e) {
-    f.en(desde, eventloop::EvVentana{1, std::move(e)});
+    bucle.en(desde, eventloop::EvVentana{1, std::move(e)});
   }
 };
 

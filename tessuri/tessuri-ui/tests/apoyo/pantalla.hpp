@@ -6,7 +6,7 @@
 //
 //   ArnesPantalla a;
 //   Pantalla::vista = [](const ModeloPantalla& m) { return caja(0, 0, 64, 64).fill(ROJO); };
-//   a.en(ms(10), [](Runtime<Pantalla>& rt, Shell& s) { ... });
+//   a.en(ms(10), [](Runtime<Pantalla>& rt, EventLoop& s) { ... });
 //   a.correr();
 #include <atomic>
 #include <filesystem>
@@ -22,7 +22,7 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace tessuri_ui::pruebas {
 
@@ -55,14 +55,14 @@ struct Pantalla {
 
 struct ArnesPantalla : ArnesDe<Pantalla> {
   ArnesPantalla() {
-    rt->plataforma = plataforma_registrada(f.registro_compartido());
+    rt->plataforma = plataforma_registrada(bucle.registro_compartido());
     Pantalla::vista = nullptr;
     Pantalla::overlay = nullptr;
     Pantalla::vistas = 0;
   }
   // The window's platform surface now (a rebuild makes a new one).
   std::shared_ptr<tessuri_hal::gpu::SuperficieGuionada> superficie() const {
-    return f.ventanas().at(0)->superficies().back();
+    return bucle.ventanas().at(0)->superficies().back();
   }
 };
 

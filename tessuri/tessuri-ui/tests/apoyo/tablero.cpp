@@ -5,20 +5,20 @@
 namespace tessuri_ui::pruebas {
 
 ModeloPizarra Pizarra::update(ModeloPizarra m, Nota n, Handle<Nota>&) {
-  const auto ms = reloj ? std::chrono::duration_cast<std::chrono::milliseconds>(reloj->ahora() - reloj->inicio()).count()
+  const auto ms = bucle ? std::chrono::duration_cast<std::chrono::milliseconds>(bucle->ahora() - bucle->inicio()).count()
                         : 0;
   m.log.push_back(n.texto + "@" + std::to_string(ms));
   return m;
 }
 
 Tablero::Tablero() {
-  rt->plataforma = plataforma_registrada(f.registro_compartido());
-  Pizarra::reloj = &f;
+  rt->plataforma = plataforma_registrada(bucle.registro_compartido());
+  Pizarra::bucle = &bucle;
   Pizarra::vista = nullptr;
   Pizarra::overlay = nullptr;
 }
 
-Tablero::~Tablero() { Pizarra::reloj = nullptr; }
+Tablero::~Tablero() { Pizarra::bucle = nullptr; }
 
 void Tablero::mover(eventloop::Reloj::duration t, double x, double y) { ventana(t, eventloop::ev::CursorMoved{0, x, y}); }
 void Tablero::boton(eventloop::Reloj::duration t, eventloop::ev::Boton b, bool pulsado) {

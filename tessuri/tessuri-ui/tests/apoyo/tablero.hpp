@@ -19,7 +19,7 @@
 #include "apoyo/vistas.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/motor.hpp"
 
 namespace tessuri_ui::pruebas {
 
@@ -32,7 +32,7 @@ struct Pizarra {
   using Msg = Nota;
   static inline std::function<tessuri_compositor::View<Msg>(const Model&)> vista;
   static inline std::function<std::optional<tessuri_compositor::View<Msg>>(const Model&)> overlay;
-  static inline const eventloop::FuenteGuionada* reloj = nullptr;
+  static inline const eventloop::EventLoopGuionado* bucle = nullptr;
 
   static Model init(Handle<Msg>&) { return {}; }
   static Model update(Model m, Msg n, Handle<Msg>&);

@@ -20,7 +20,7 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_text/seleccion.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui {
 
@@ -28,10 +28,9 @@ using eventloop::Instante;
 using Punto = std::array<double, 2>;
 
 // The click of a press, waiting for the release or the end of its hold-back
-// window.
-template <typename Msg>
+// window. Its message stays boxed, as the node gave it, until it is applied.
 struct PendingClick {
-  std::optional<Msg> message;
+  std::optional<tessuri_compositor::AnyMsg> message;
   std::optional<Instante> deadline;  // none: the message goes out at the release
   Punto press_position{};
   bool released = false;  // the button went up while the deadline still ran
@@ -123,7 +122,7 @@ struct SecondaryState {
   std::optional<DragState> drag;
   // Plain.
   uint64_t key = 0;
-  uint64_t window_id = 0;
+  uint64_t id_ventana = 0;
   std::optional<std::size_t> hover;
   Punto cursor_position{};
   tessuri_entrada::Modifiers modifiers;

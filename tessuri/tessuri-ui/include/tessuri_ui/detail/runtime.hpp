@@ -5,8 +5,8 @@
 // registries, the model and the input bookkeeping.
 //
 //   Runtime<Demo> rt(Handle<Demo::Msg>::proxy(cola));
-//   correr_bucle(fuente, rt);          // resume, events, timers, suspend
-//   rt.dispatch_model(shell, msg);     // apply one message
+//   correr_bucle(bucle, rt);           // resume, events, timers, suspend
+//   rt.dispatch_model(bucle, msg);     // apply one message
 //
 // Every message goes through one update step, eventloop::actualizar (take
 // the model out, update through the watchdog, put the new one back).
@@ -56,7 +56,7 @@
 #include "tessuri_ui/detail/eventloop/plataforma.hpp"
 #include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
 #include "tessuri_ui/detail/eventloop/tipografo.hpp"
@@ -84,8 +84,8 @@ void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
 // A failed GPU-stack rebuild is retried after this wait, doubled after each
 // further failure up to the last, so a device that stays unavailable is not
 // asked again every turn of the loop.
-inline constexpr auto REBUILD_ESPERA_INICIAL = std::chrono::milliseconds(100);
-inline constexpr auto REBUILD_ESPERA_MAXIMA = std::chrono::milliseconds(2000);
+inline constexpr auto ESPERA_RECONSTRUCCION_INICIAL = std::chrono::milliseconds(100);
+inline constexpr auto ESPERA_RECONSTRUCCION_MAXIMA = std::chrono::milliseconds(2000);
 
 // The key repeat when the platform does not repeat keys itself.
 inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
@@ -162,20 +162,20 @@ struct RuntimeState {
   // Plain fields.
 
   // The window system's id of the primary window.
-  uint64_t window_id = 0;
+  uint64_t id_ventana = 0;
   // Mounted index of the node under the pointer.
   std::optional<std::size_t> hover;
   // The on_hover_leave message of the hovered node, taken when it became
   // hovered: the mounted list may have changed under the index since.
-  std::optional<tessuri_compositor::AnyMsg> hover_leave;
+  std::optional<tessuri_compositor::AnyMsg> salida_hover;
   // Focus key of the focused node.
   std::optional<uint64_t> focus;
   // The text selection.
   std::optional<TextSelection> selection;
   // The click waiting for its release or its hold-back.
-  std::optional<PendingClick<Msg>> pending_click;
+  std::optional<PendingClick> pending_click;
   // The right click waiting for its release.
-  std::optional<PendingClick<Msg>> pending_right_click;
+  std::optional<PendingClick> pending_right_click;
   // The last tap on a double-tap target, and where.
   std::optional<std::pair<Instante, Punto>> last_tap;
   // Last pointer position in physical window pixels.
@@ -205,7 +205,7 @@ struct RuntimeState {
   std::optional<HuellaEscena> last_scene_fingerprint;
   // The texture that holds that scene's pixels, while nothing else has
   // drawn into it: an idle frame presents it again as it is.
-  std::weak_ptr<tessuri_hal::gpu::detalle::TextureImpl> kept_target;
+  std::weak_ptr<tessuri_hal::gpu::detalle::TextureImpl> destino_guardado;
   // The last frame's over-layer fingerprint.
   std::optional<uint64_t> last_over_fingerprint;
   // Per-stream over-layer fingerprints of the last frame.
@@ -213,9 +213,9 @@ struct RuntimeState {
   // Surface acquires failed in a row.
   uint32_t acquire_failures = 0;
   // The wait before the next retry of a failed rebuild, doubled each time.
-  std::chrono::milliseconds rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
+  std::chrono::milliseconds espera_reconstruccion = eventloop::ESPERA_RECONSTRUCCION_INICIAL;
   // When a failed rebuild may run again.
-  std::optional<Instante> rebuild_reintento;
+  std::optional<Instante> reintento_reconstruccion;
   // The last full frame's size.
   std::pair<uint32_t, uint32_t> cached_frame_size{0, 0};
   // An animation of the last full frame goes on.
@@ -227,11 +227,11 @@ struct RuntimeState {
   // Whether the last full frame encoded GPU passes; none before the first.
   std::optional<bool> passes_encoded;
   // When the next frame of a running animation or ripple is due.
-  std::optional<Instante> next_paced_frame;
+  std::optional<Instante> proximo_cuadro_pautado;
   // Repaint-cache hits.
-  uint64_t repaint_hits = 0;
+  uint64_t aciertos_repintado = 0;
   // Repaint-cache misses.
-  uint64_t repaint_misses = 0;
+  uint64_t fallos_repintado = 0;
 
   RuntimeState() = default;
   RuntimeState(const RuntimeState&) = delete;
@@ -356,97 +356,97 @@ class Runtime final : public eventloop::Manejador {
   }
 
   // Applies a message to the model; dropped when there is no state.
-  void dispatch_model(eventloop::Shell& s, Msg msg,
+  void dispatch_model(eventloop::EventLoop& bucle, Msg msg,
                       const std::source_location sitio = std::source_location::current()) {
     if (!state) return;
-    aplicar(s, std::move(msg), sitio);
+    aplicar(bucle, std::move(msg), sitio);
   }
 
-  void resumed(eventloop::Shell& s) override;
-  void suspended(eventloop::Shell& s) override;
-  void window_event(eventloop::Shell& s, uint64_t ventana, eventloop::EventoVentana e) override;
-  void user_events(eventloop::Shell& s) override;
-  void about_to_wait(eventloop::Shell& s) override;
+  void resumed(eventloop::EventLoop& bucle) override;
+  void suspended(eventloop::EventLoop& bucle) override;
+  void window_event(eventloop::EventLoop& bucle, uint64_t ventana, eventloop::EventoVentana e) override;
+  void user_events(eventloop::EventLoop& bucle) override;
+  void about_to_wait(eventloop::EventLoop& bucle) override;
 
   // The primary window's events (touch already emulated), one row per kind
   // of event; see the rows below.
-  void handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e);
+  void handle_primary_window_event(eventloop::EventLoop& bucle, eventloop::EventoVentana e);
   // Hands the path to the application; applies the message it returns.
-  void aplicar_file_drop(eventloop::Shell& s, std::filesystem::path ruta);
+  void aplicar_file_drop(eventloop::EventLoop& bucle, std::filesystem::path ruta);
   // Replaces the GPU stack of the primary and secondary windows after a
   // device loss, keeping the model, the window and the CPU side.
-  void rebuild_gpu_after_device_loss(eventloop::Shell& s);
+  void rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle);
 
   // Rows of handle_primary_window_event (eventloop/input/ventana.hpp).
-  void on_resized(eventloop::Shell& s, const eventloop::ev::Resized& e);
-  void on_focused(eventloop::Shell& s, const eventloop::ev::Focused& e);
-  void on_modifiers(eventloop::Shell& s, const eventloop::ev::ModifiersChanged& e);
-  void on_cursor_moved(eventloop::Shell& s, const eventloop::ev::CursorMoved& e);
-  void on_pinch(eventloop::Shell& s, const eventloop::ev::PinchGesture& e);
-  void on_rotation(eventloop::Shell& s, const eventloop::ev::RotationGesture& e);
-  void on_scale_factor(eventloop::Shell& s);
-  void on_redraw(eventloop::Shell& s);
+  void al_redimensionar(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e);
+  void al_enfocar(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e);
+  void al_cambiar_modificadores(eventloop::EventLoop& bucle, const eventloop::ev::ModifiersChanged& e);
+  void al_mover_cursor(eventloop::EventLoop& bucle, const eventloop::ev::CursorMoved& e);
+  void al_pellizcar(eventloop::EventLoop& bucle, const eventloop::ev::PinchGesture& e);
+  void al_rotar(eventloop::EventLoop& bucle, const eventloop::ev::RotationGesture& e);
+  void al_cambiar_escala(eventloop::EventLoop& bucle);
+  void al_redibujar(eventloop::EventLoop& bucle);
   // Hover, cursor and the hover messages at the stored cursor position.
-  void actualizar_hover(eventloop::Shell& s);
+  void actualizar_hover(eventloop::EventLoop& bucle);
   // The pointer-move handler under the stored cursor position.
-  void pointer_move(eventloop::Shell& s);
+  void mover_puntero(eventloop::EventLoop& bucle);
 
   // Rows of the keyboard (eventloop/input/teclado.hpp).
-  void handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e);
-  void handle_text_input(eventloop::Shell& s, const eventloop::ev::TextInput& e);
+  void handle_keyboard_input(eventloop::EventLoop& bucle, const eventloop::ev::KeyboardInput& e);
+  void atender_texto(eventloop::EventLoop& bucle, const eventloop::ev::TextInput& e);
   // Rows of the pointer buttons (eventloop/input/botones.hpp).
-  void handle_left_press(eventloop::Shell& s);
-  void handle_right_press(eventloop::Shell& s);
-  void handle_middle_press(eventloop::Shell& s);
-  void handle_left_release(eventloop::Shell& s);
-  void handle_right_release(eventloop::Shell& s);
+  void handle_left_press(eventloop::EventLoop& bucle);
+  void handle_right_press(eventloop::EventLoop& bucle);
+  void handle_middle_press(eventloop::EventLoop& bucle);
+  void handle_left_release(eventloop::EventLoop& bucle);
+  void handle_right_release(eventloop::EventLoop& bucle);
   // Row of the wheel (eventloop/input/rueda.hpp).
-  void handle_mouse_wheel(eventloop::Shell& s, const eventloop::ev::MouseWheel& e);
+  void atender_rueda(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e);
   // Cursor-move steps of the text selection (eventloop/redraw/seleccion.hpp) and of
   // an active drag (eventloop/input/arrastre.hpp).
-  void extender_seleccion(eventloop::Shell& s);
-  void mover_arrastre(eventloop::Shell& s);
+  void extender_seleccion(eventloop::EventLoop& bucle);
+  void mover_arrastre(eventloop::EventLoop& bucle);
 
   // Secondary windows (eventloop/secondary.hpp), by their place in
   // `secondaries`. An index past the list is a broken invariant for
   // render_secondary; dispatch_and_render_secondary then only applies the
   // message.
-  void handle_secondary_event(eventloop::Shell& s, std::size_t index, eventloop::EventoVentana e);
-  void render_secondary(eventloop::Shell& s, std::size_t index);
-  void dispatch_and_render_secondary(eventloop::Shell& s, std::size_t index, Msg msg,
+  void handle_secondary_event(eventloop::EventLoop& bucle, std::size_t index, eventloop::EventoVentana e);
+  void render_secondary(eventloop::EventLoop& bucle, std::size_t index);
+  void dispatch_and_render_secondary(eventloop::EventLoop& bucle, std::size_t index, Msg msg,
                                      const std::source_location sitio = std::source_location::current());
 
   // Update the model, drop the render cache, redraw.
-  void aplicar(eventloop::Shell& s, Msg msg, const std::source_location sitio) {
+  void aplicar(eventloop::EventLoop& bucle, Msg msg, const std::source_location sitio) {
     RuntimeState<A>& st = *state;
     eventloop::actualizar(st, handle, std::move(msg), sitio);
     st.invalidar_render();
-    s.pedir_redibujo(st.window_id);
+    bucle.pedir_redibujo(st.id_ventana);
   }
-  void aplicar_caja(eventloop::Shell& s, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
-    aplicar(s, std::move(m).template unbox<Msg>(), sitio);
+  void aplicar_caja(eventloop::EventLoop& bucle, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
+    aplicar(bucle, std::move(m).template unbox<Msg>(), sitio);
   }
 
  private:
-  void user_event(eventloop::Shell& s, Evento e);
-  void abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentana pedido);
+  void evento_de_usuario(eventloop::EventLoop& bucle, Evento e);
+  void abrir_ventana(eventloop::EventLoop& bucle, typename Evento::AbrirVentana pedido);
   void cerrar_ventana(uint64_t key);
   // The input steps of a secondary window.
-  void secondary_pointer(eventloop::Shell& s, std::size_t index, Punto p);
-  void secondary_wheel(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e);
-  void secondary_button(eventloop::Shell& s, std::size_t index, bool pulsado);
-  void secondary_apply(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m);
+  void puntero_secundaria(eventloop::EventLoop& bucle, std::size_t index, Punto p);
+  void rueda_secundaria(eventloop::EventLoop& bucle, std::size_t index, const eventloop::ev::MouseWheel& e);
+  void boton_secundaria(eventloop::EventLoop& bucle, std::size_t index, bool pulsado);
+  void aplicar_secundaria(eventloop::EventLoop& bucle, std::size_t index, tessuri_compositor::AnyMsg m);
   // A request of the accessibility adapter, against the last full frame.
-  void accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e);
+  void accesibilidad(eventloop::EventLoop& bucle, const eventloop::EventoAccesible& e);
   // The storage of the last batch, handed back to the queue at the next.
   std::vector<Evento> lote_;
 };
 
 template <App A>
-void Runtime<A>::resumed(eventloop::Shell& s) {
+void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   if (state) return;
   eventloop::timing_hito("resumed:entrada");
-  auto creada = s.crear_ventana({hooks::titulo<A>(), 1280, 800, false, hooks::fondo<A>()});
+  auto creada = bucle.crear_ventana({hooks::titulo<A>(), 1280, 800, false, hooks::fondo<A>()});
   if (!creada) panico::panic("create window: " + creada.error());
   std::shared_ptr<tessuri_hal::Window> ventana = creada->ventana;
   const uint64_t id = creada->id;
@@ -457,7 +457,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
   if (std::holds_alternative<typename Handle<Msg>::Lifted>(handle.canal()))
     panico::panic("el runtime nunca corre con un handle lifteado");
   Handle<Msg> clon = Handle<Msg>::proxy(proxy->cola);
-  auto adaptador = s.crear_adaptador(id, [clon](eventloop::EventoAccesible e) { clon.accesibilidad(std::move(e)); });
+  auto adaptador = bucle.crear_adaptador(id, [clon](eventloop::EventoAccesible e) { clon.accesibilidad(std::move(e)); });
 
   ventana->show();
   eventloop::aplicar_fullscreen_inicial<A>(*ventana);
@@ -478,7 +478,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
 
   auto st = std::make_unique<RuntimeState<A>>();
   st->window = ventana;
-  st->window_id = id;
+  st->id_ventana = id;
   st->overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(hal->device));
   st->blur_compositor.emplace(tessuri_hal::BlurCompositor::create(hal->device));
   st->color_filter_compositor.emplace(tessuri_hal::ColorFilterCompositor::create(hal->device));
@@ -488,7 +488,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
   st->renderer.emplace(std::move(*renderer));
   st->a11y_adapter = std::move(adaptador);
 
-  s.pedir_redibujo(id);
+  bucle.pedir_redibujo(id);
 
   if (stashed_model) {
     st->model.emplace(std::move(*stashed_model));
@@ -514,7 +514,7 @@ void Runtime<A>::resumed(eventloop::Shell& s) {
 }
 
 template <App A>
-void Runtime<A>::suspended(eventloop::Shell&) {
+void Runtime<A>::suspended(eventloop::EventLoop&) {
   if (!state) return;
   std::unique_ptr<RuntimeState<A>> st = std::move(state);
   if (st->model) stashed_model = std::move(st->model);
@@ -525,57 +525,57 @@ void Runtime<A>::suspended(eventloop::Shell&) {
 }
 
 template <App A>
-void Runtime<A>::window_event(eventloop::Shell& s, uint64_t ventana, eventloop::EventoVentana e) {
+void Runtime<A>::window_event(eventloop::EventLoop& bucle, uint64_t ventana, eventloop::EventoVentana e) {
   std::optional<eventloop::perf::CronometroOtros> cronometro;
   if (!std::holds_alternative<eventloop::ev::RedrawRequested>(e)) cronometro.emplace();
   for (std::size_t i = 0; i < secondaries.size(); ++i) {
-    if (secondaries[i].window_id == ventana) {
-      handle_secondary_event(s, i, std::move(e));
+    if (secondaries[i].id_ventana == ventana) {
+      handle_secondary_event(bucle, i, std::move(e));
       return;
     }
   }
   if (const auto* t = std::get_if<eventloop::ev::Touch>(&e)) {
-    for (auto& emulado : eventloop::emular_toque(active_touch, *t)) handle_primary_window_event(s, std::move(emulado));
+    for (auto& emulado : eventloop::emular_toque(active_touch, *t)) handle_primary_window_event(bucle, std::move(emulado));
     return;
   }
-  handle_primary_window_event(s, std::move(e));
+  handle_primary_window_event(bucle, std::move(e));
 }
 
 template <App A>
-void Runtime<A>::user_events(eventloop::Shell& s) {
+void Runtime<A>::user_events(eventloop::EventLoop& bucle) {
   const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
   if (proxy == nullptr || !proxy->cola) return;
   proxy->cola->tomar(lote_);
   for (Evento& e : lote_) {
     eventloop::perf::CronometroOtros cronometro;
-    user_event(s, std::move(e));
+    evento_de_usuario(bucle, std::move(e));
   }
   lote_.clear();
 }
 
 template <App A>
-void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
+void Runtime<A>::evento_de_usuario(eventloop::EventLoop& bucle, Evento e) {
   std::visit(
       [&](auto&& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, typename Evento::Mensaje>) {
-          if (state) aplicar(s, std::move(x.msg), std::source_location::current());
+          if (state) aplicar(bucle, std::move(x.msg), std::source_location::current());
         } else if constexpr (std::is_same_v<T, typename Evento::Salir>) {
-          s.salir();
+          bucle.salir();
         } else if constexpr (std::is_same_v<T, typename Evento::Minimizar>) {
           if (state) state->window->set_minimized(x.minimizar);
         } else if constexpr (std::is_same_v<T, typename Evento::PantallaCompleta>) {
           if (state) state->window->set_fullscreen(x.activar);
         } else if constexpr (std::is_same_v<T, typename Evento::Accesibilidad>) {
-          if (state) accesibilidad(s, x.evento);
+          if (state) accesibilidad(bucle, x.evento);
         } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
           x.respuesta.set_value(std::nullopt);
         } else if constexpr (std::is_same_v<T, typename Evento::AbrirVentana>) {
-          abrir_ventana(s, std::move(x));
+          abrir_ventana(bucle, std::move(x));
         } else if constexpr (std::is_same_v<T, typename Evento::CerrarVentana>) {
           cerrar_ventana(x.key);
         } else if constexpr (std::is_same_v<T, typename Evento::ArchivoSoltado>) {
-          aplicar_file_drop(s, std::move(x.ruta));
+          aplicar_file_drop(bucle, std::move(x.ruta));
         }
         // Despertar only lets the timer step run.
       },
@@ -583,11 +583,11 @@ void Runtime<A>::user_event(eventloop::Shell& s, Evento e) {
 }
 
 template <App A>
-void Runtime<A>::about_to_wait(eventloop::Shell& s) {
+void Runtime<A>::about_to_wait(eventloop::EventLoop& bucle) {
   eventloop::perf::CronometroOtros cronometro;
   if (!state) return;
   RuntimeState<A>& st = *state;
-  const Instante ahora = s.ahora();
+  const Instante ahora = bucle.ahora();
   bool sondear = false;
 
   if (!st.os_repeats && st.held_key && ahora >= st.held_key->first) {
@@ -616,52 +616,52 @@ void Runtime<A>::about_to_wait(eventloop::Shell& s) {
     } else {
       msg = std::move(std::get<tessuri_compositor::AnyMsg>(lp.action));
     }
-    if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+    if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
   }
 
   if (state && st.pending_click && st.pending_click->message && st.pending_click->released &&
       st.pending_click->deadline && ahora >= *st.pending_click->deadline) {
-    Msg msg = std::move(*st.pending_click->message);
+    tessuri_compositor::AnyMsg msg = std::move(*st.pending_click->message);
     st.pending_click.reset();
-    aplicar(s, std::move(msg), std::source_location::current());
+    aplicar_caja(bucle, std::move(msg), std::source_location::current());
   }
 
   // A failed rebuild's retry, once its back-off has passed.
-  if (st.rebuild_reintento && ahora >= *st.rebuild_reintento) {
-    st.rebuild_reintento.reset();
-    s.pedir_redibujo(st.window_id);
+  if (st.reintento_reconstruccion && ahora >= *st.reintento_reconstruccion) {
+    st.reintento_reconstruccion.reset();
+    bucle.pedir_redibujo(st.id_ventana);
   }
 
   // The next frame of an animation at the display's next refresh; input
   // that arrives meanwhile ends the wait.
-  if (st.next_paced_frame && ahora >= *st.next_paced_frame) {
-    st.next_paced_frame.reset();
-    s.pedir_redibujo(st.window_id);
+  if (st.proximo_cuadro_pautado && ahora >= *st.proximo_cuadro_pautado) {
+    st.proximo_cuadro_pautado.reset();
+    bucle.pedir_redibujo(st.id_ventana);
   }
 
   if (sondear) {
-    s.fijar_espera(eventloop::Espera::poll());
+    bucle.fijar_espera(eventloop::Espera::poll());
     return;
   }
   std::optional<Instante> proxima;
   auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
-  if (st.rebuild_reintento) considerar(*st.rebuild_reintento);
-  if (st.next_paced_frame) considerar(*st.next_paced_frame);
+  if (st.reintento_reconstruccion) considerar(*st.reintento_reconstruccion);
+  if (st.proximo_cuadro_pautado) considerar(*st.proximo_cuadro_pautado);
   if (st.long_press) considerar(st.long_press->deadline);
   if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
   if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
     considerar(*st.pending_click->deadline);
-  s.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
+  bucle.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
 }
 
 template <App A>
-void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAccesible& e) {
+void Runtime<A>::accesibilidad(eventloop::EventLoop& bucle, const eventloop::EventoAccesible& e) {
   RuntimeState<A>& st = *state;
   if (std::holds_alternative<eventloop::ArbolInicialPedido>(e.pedido)) {
     // Without the frame of a render cache there is nothing to publish: the
     // next frame publishes the tree.
     if (st.render_cache) eventloop::push_a11y_tree(st);
-    else s.pedir_redibujo(st.window_id);
+    else bucle.pedir_redibujo(st.id_ventana);
     return;
   }
   const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
@@ -675,7 +675,7 @@ void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAcces
       case eventloop::AccionAccesible::Focus:
         st.focus = nodos[*i].focus_key;
         st.invalidar_render();
-        s.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
         return;
       case eventloop::AccionAccesible::Click:
       case eventloop::AccionAccesible::Expand:
@@ -687,19 +687,7 @@ void Runtime<A>::accesibilidad(eventloop::Shell& s, const eventloop::EventoAcces
   } else {
     msg = a11y::accion_externa(nodos, st.render_cache->layout, p->objetivo, p->accion);
   }
-  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 
 }  // namespace tessuri_ui
-
-// The member and step definitions that live apart from this file.
-#include "tessuri_ui/detail/eventloop/input/arrastre.hpp"
-#include "tessuri_ui/detail/eventloop/input/botones.hpp"
-#include "tessuri_ui/detail/eventloop/input/rueda.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/seleccion.hpp"
-#include "tessuri_ui/detail/eventloop/input/teclado.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
-#include "tessuri_ui/detail/eventloop/rebuild.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/redraw.hpp"
-#include "tessuri_ui/detail/eventloop/input/ventana.hpp"
-#include "tessuri_ui/detail/eventloop/secondary.hpp"

@@ -6,7 +6,7 @@
 
 namespace tessuri_ui::eventloop::redraw {
 
-void fallo_acquire(const tessuri_hal::SurfaceError& e, uint32_t& fallos, bool& rebuild_pending, Shell& s,
+void fallo_acquire(const tessuri_hal::SurfaceError& e, uint32_t& fallos, bool& rebuild_pending, EventLoop& bucle,
                    uint64_t ventana) {
   using Tipo = tessuri_hal::SurfaceError::Tipo;
   if (e.tipo == Tipo::Occluded) {
@@ -22,7 +22,7 @@ void fallo_acquire(const tessuri_hal::SurfaceError& e, uint32_t& fallos, bool& r
     aviso_error(fmt::format("tessuri-ui: acquire falló ({}), salteo el frame ({}/{})", tessuri_hal::debug(e), n,
                             ACQUIRE_FALLOS_MAX));
   if (n < ACQUIRE_FALLOS_MAX) {
-    s.pedir_redibujo(ventana);
+    bucle.pedir_redibujo(ventana);
     return;
   }
   aviso_error(fmt::format("tessuri-ui: {} acquire fallidos seguidos (último: {}) → rehago el stack GPU",

@@ -4,7 +4,7 @@
 // assistive client is active, and posting its requests back as user events
 // through a clone of the loop's proxy.
 //
-//   auto a = shell.crear_adaptador(*ventana, [proxy](EventoAccesible e) { proxy.accesibilidad(std::move(e)); });
+//   auto a = bucle.crear_adaptador(*ventana, [proxy](EventoAccesible e) { proxy.accesibilidad(std::move(e)); });
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -16,31 +16,9 @@
 #include <variant>
 #include <vector>
 
+#include "tessuri_ui/evento_accesible.hpp"
+
 namespace tessuri_ui::eventloop {
-
-// What assistive technology asks of a node.
-enum class AccionAccesible : uint8_t { Click, Focus, Blur, Collapse, Expand, ScrollIntoView, SetValue, Other };
-
-struct ArbolInicialPedido {
-  bool operator==(const ArbolInicialPedido&) const = default;
-};
-struct AccionPedida {
-  AccionAccesible accion = AccionAccesible::Click;
-  uint64_t objetivo = 0;               // node identity
-  std::optional<std::string> datos;    // e.g. the value of SetValue
-  bool operator==(const AccionPedida&) const = default;
-};
-struct AccesibilidadDesactivada {
-  bool operator==(const AccesibilidadDesactivada&) const = default;
-};
-
-struct EventoAccesible {
-  uint64_t ventana = 0;  // the window system's id of the window
-  std::variant<ArbolInicialPedido, AccionPedida, AccesibilidadDesactivada> pedido;
-  bool operator==(const EventoAccesible&) const = default;
-};
-
-using PublicarAccesible = std::function<void(EventoAccesible)>;
 
 // Roles by their WAI-ARIA names (texto); Label and Terminal are the
 // platform's own roles, which WAI-ARIA lacks; MultilineTextbox is a textbox

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "tessuri_compositor/sugerencia.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop::perf {
 

@@ -19,22 +19,22 @@ namespace eventloop {
 
 // The rebuild failed: ask again once the back-off has passed.
 template <App A>
-void programar_reintento_rebuild(RuntimeState<A>& st, Shell& s) {
+void programar_reintento_rebuild(RuntimeState<A>& st, EventLoop& bucle) {
   st.rebuild_pending = true;
-  st.rebuild_reintento = s.ahora() + st.rebuild_espera;
-  st.rebuild_espera = std::min<std::chrono::milliseconds>(st.rebuild_espera * 2, REBUILD_ESPERA_MAXIMA);
+  st.reintento_reconstruccion = bucle.ahora() + st.espera_reconstruccion;
+  st.espera_reconstruccion = std::min<std::chrono::milliseconds>(st.espera_reconstruccion * 2, ESPERA_RECONSTRUCCION_MAXIMA);
 }
 
 // Whether a pending rebuild may run now (its back-off has passed).
 template <App A>
-bool rebuild_due(const RuntimeState<A>& st, const Shell& s) {
-  return st.rebuild_pending && (!st.rebuild_reintento || s.ahora() >= *st.rebuild_reintento);
+bool rebuild_due(const RuntimeState<A>& st, const EventLoop& bucle) {
+  return st.rebuild_pending && (!st.reintento_reconstruccion || bucle.ahora() >= *st.reintento_reconstruccion);
 }
 
 }  // namespace eventloop
 
 template <App A>
-void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::Shell& s) {
+void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   st.rebuild_pending = false;
@@ -45,7 +45,7 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::Shell& s) {
   if (!nuevo) {
     tessuri_hal::aviso::escribir("tessuri-ui: rebuild de device tras DeviceLost falló: {}; reintento al próximo frame",
                                  tessuri_hal::texto(nuevo.error()));
-    eventloop::programar_reintento_rebuild(st, s);
+    eventloop::programar_reintento_rebuild(st, bucle);
     return;
   }
   auto renderer = plataforma.crear_renderer(nuevo->first);
@@ -53,7 +53,7 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::Shell& s) {
     tessuri_hal::aviso::escribir(
         "tessuri-ui: renderer raster no reinicializó tras DeviceLost: {}; reintento al próximo frame",
         tessuri_raster::texto(renderer.error()));
-    eventloop::programar_reintento_rebuild(st, s);
+    eventloop::programar_reintento_rebuild(st, bucle);
     return;
   }
   st.overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(nuevo->first.device));
@@ -67,7 +67,7 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::Shell& s) {
   st.last_over_fingerprint.reset();
   st.invalidar_render();
   st.passes_encoded.reset();
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 
   bool secundarias_rehechas = true;
   for (SecondaryState& sec : secondaries) {
@@ -81,17 +81,17 @@ void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::Shell& s) {
     }
     sec.surface.emplace(std::move(*sup));
     sec.render_cache.reset();
-    s.pedir_redibujo(sec.window_id);
+    bucle.pedir_redibujo(sec.id_ventana);
   }
   // A window left on its old surface goes on reporting the loss: the
   // back-off grows instead of resetting, so those reports cannot set off
   // one full rebuild after another.
   if (secundarias_rehechas) {
-    st.rebuild_espera = eventloop::REBUILD_ESPERA_INICIAL;
-    st.rebuild_reintento.reset();
+    st.espera_reconstruccion = eventloop::ESPERA_RECONSTRUCCION_INICIAL;
+    st.reintento_reconstruccion.reset();
   } else {
-    st.rebuild_reintento = s.ahora() + st.rebuild_espera;
-    st.rebuild_espera = std::min<std::chrono::milliseconds>(st.rebuild_espera * 2, eventloop::REBUILD_ESPERA_MAXIMA);
+    st.reintento_reconstruccion = bucle.ahora() + st.espera_reconstruccion;
+    st.espera_reconstruccion = std::min<std::chrono::milliseconds>(st.espera_reconstruccion * 2, eventloop::ESPERA_RECONSTRUCCION_MAXIMA);
   }
   tessuri_hal::aviso::escribir(
       "tessuri-ui: stack GPU reconstruido tras DeviceLost (device+surface+renderer+compositores+{} secundaria/s).",

@@ -3,10 +3,10 @@
 // ripples): one per refresh of the window's display, not one per turn of
 // the loop.
 //
-//   st.next_paced_frame = s.ahora() + periodo_de_cuadro(s.frecuencia_refresco(id));
+//   st.proximo_cuadro_pautado = s.ahora() + periodo_de_cuadro(s.frecuencia_refresco(id));
 #include <optional>
 
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 

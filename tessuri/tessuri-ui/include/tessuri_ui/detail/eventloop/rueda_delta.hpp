@@ -8,7 +8,7 @@
 #include <array>
 
 #include "tessuri_entrada/entrada.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 

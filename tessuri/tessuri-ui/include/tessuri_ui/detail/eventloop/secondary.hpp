@@ -40,7 +40,7 @@ tessuri_compositor::View<typename A::Msg> view_secondary(const typename A::Model
 }  // namespace hooks
 
 template <App A>
-void Runtime<A>::abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentana pedido) {
+void Runtime<A>::abrir_ventana(eventloop::EventLoop& bucle, typename Evento::AbrirVentana pedido) {
   for (SecondaryState& sec : secondaries) {
     if (sec.key == pedido.key) {
       sec.window->focus();
@@ -48,7 +48,7 @@ void Runtime<A>::abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentan
     }
   }
   if (!state) return;
-  auto creada = s.crear_ventana({std::move(pedido.titulo), pedido.ancho, pedido.alto, true, std::nullopt});
+  auto creada = bucle.crear_ventana({std::move(pedido.titulo), pedido.ancho, pedido.alto, true, std::nullopt});
   if (!creada) {
     tessuri_hal::aviso::escribir("open_window: no pude crear la ventana: {}", creada.error());
     return;
@@ -58,7 +58,7 @@ void Runtime<A>::abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentan
     tessuri_hal::aviso::escribir("open_window: no pude crear la surface: {}", tessuri_hal::texto(surface.error()));
     return;
   }
-  s.pedir_redibujo(creada->id);
+  bucle.pedir_redibujo(creada->id);
   SecondaryState sec;
   sec.window = std::move(creada->ventana);
   sec.surface.emplace(std::move(*surface));
@@ -66,7 +66,7 @@ void Runtime<A>::abrir_ventana(eventloop::Shell& s, typename Evento::AbrirVentan
   sec.typesetter.emplace();
   sec.layout_tree.emplace();
   sec.key = pedido.key;
-  sec.window_id = creada->id;
+  sec.id_ventana = creada->id;
   secondaries.push_back(std::move(sec));
 }
 
@@ -81,15 +81,15 @@ void Runtime<A>::cerrar_ventana(uint64_t key) {
 }
 
 template <App A>
-void Runtime<A>::dispatch_and_render_secondary(eventloop::Shell& s, std::size_t index, Msg msg,
+void Runtime<A>::dispatch_and_render_secondary(eventloop::EventLoop& bucle, std::size_t index, Msg msg,
                                                const std::source_location sitio) {
   if (!state) return;
-  aplicar(s, std::move(msg), sitio);
-  if (index < secondaries.size()) render_secondary(s, index);
+  aplicar(bucle, std::move(msg), sitio);
+  if (index < secondaries.size()) render_secondary(bucle, index);
 }
 
 template <App A>
-void Runtime<A>::render_secondary(eventloop::Shell& s, std::size_t index) {
+void Runtime<A>::render_secondary(eventloop::EventLoop& bucle, std::size_t index) {
   namespace render = tessuri_compositor::render;
   SecondaryState& sec = secondaries.at(index);
   if (!state) return;
@@ -101,11 +101,11 @@ void Runtime<A>::render_secondary(eventloop::Shell& s, std::size_t index) {
   if (!frame) {
     using T = tessuri_hal::SurfaceError::Tipo;
     if (frame.error().tipo == T::Occluded) return;
-    s.pedir_redibujo(sec.window_id);
+    bucle.pedir_redibujo(sec.id_ventana);
     if (frame.error().tipo == T::DeviceLost) {
       // The whole stack is rebuilt from the primary window's next frame.
       st.rebuild_pending = true;
-      s.pedir_redibujo(st.window_id);
+      bucle.pedir_redibujo(st.id_ventana);
     }
     return;
   }
@@ -150,16 +150,16 @@ void Runtime<A>::render_secondary(eventloop::Shell& s, std::size_t index) {
 }
 
 template <App A>
-void Runtime<A>::handle_secondary_event(eventloop::Shell& s, std::size_t index, eventloop::EventoVentana e) {
+void Runtime<A>::handle_secondary_event(eventloop::EventLoop& bucle, std::size_t index, eventloop::EventoVentana e) {
   namespace ev = eventloop::ev;
   std::visit(
       [&](auto&& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, ev::Resized>) {
           secondaries[index].surface->resize(x.width, x.height);
-          render_secondary(s, index);
+          render_secondary(bucle, index);
         } else if constexpr (std::is_same_v<T, ev::ScaleFactorChanged> || std::is_same_v<T, ev::RedrawRequested>) {
-          render_secondary(s, index);
+          render_secondary(bucle, index);
         } else if constexpr (std::is_same_v<T, ev::CloseRequested>) {
           secondaries.erase(secondaries.begin() + static_cast<std::ptrdiff_t>(index));
         } else if constexpr (std::is_same_v<T, ev::ModifiersChanged>) {
@@ -170,18 +170,18 @@ void Runtime<A>::handle_secondary_event(eventloop::Shell& s, std::size_t index, 
           const tessuri_entrada::KeyEvent evento = eventloop::helpers::evento_de_tecla(x, secondaries[index].modifiers);
           hooks::on_key<A>(*state->model, evento);
         } else if constexpr (std::is_same_v<T, ev::CursorMoved>) {
-          secondary_pointer(s, index, {x.x, x.y});
+          puntero_secundaria(bucle, index, {x.x, x.y});
         } else if constexpr (std::is_same_v<T, ev::MouseWheel>) {
-          secondary_wheel(s, index, x);
+          rueda_secundaria(bucle, index, x);
         } else if constexpr (std::is_same_v<T, ev::MouseInput>) {
-          if (x.boton == ev::Boton::Left) secondary_button(s, index, x.pressed);
+          if (x.boton == ev::Boton::Left) boton_secundaria(bucle, index, x.pressed);
         }
       },
       std::move(e));
 }
 
 template <App A>
-void Runtime<A>::secondary_pointer(eventloop::Shell& s, std::size_t index, Punto p) {
+void Runtime<A>::puntero_secundaria(eventloop::EventLoop& bucle, std::size_t index, Punto p) {
   namespace hit = tessuri_compositor::render::hit;
   SecondaryState& sec = secondaries[index];
   sec.cursor_position = p;
@@ -191,11 +191,11 @@ void Runtime<A>::secondary_pointer(eventloop::Shell& s, std::size_t index, Punto
     const float dy = static_cast<float>(p[1] - d.last_position[1]);
     d.last_position = p;
     if (dx != 0 || dy != 0) {
-      registrar_muestra(d, s.ahora(), dx, dy);
+      registrar_muestra(d, bucle.ahora(), dx, dy);
       auto msg = eventloop::input::llamar_arrastre(d.handler, tessuri_compositor::DragPhase::Move, dx, dy, {0, 0});
-      if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+      if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
     }
-    render_secondary(s, index);
+    render_secondary(bucle, index);
     return;
   }
   const float x = static_cast<float>(p[0]), y = static_cast<float>(p[1]);
@@ -210,17 +210,17 @@ void Runtime<A>::secondary_pointer(eventloop::Shell& s, std::size_t index, Punto
       if (auto r = c.layout.get(nodo.layout_node); r && nodo.on_pointer_move) {
         auto msg = (*nodo.on_pointer_move)(x - r->x, y - r->y, r->width, r->height);
         if (msg && msg->has_value()) {
-          secondary_apply(s, index, std::move(*msg));
+          aplicar_secundaria(bucle, index, std::move(*msg));
           return;
         }
       }
     }
   }
-  if (cambio) render_secondary(s, index);
+  if (cambio) render_secondary(bucle, index);
 }
 
 template <App A>
-void Runtime<A>::secondary_wheel(eventloop::Shell& s, std::size_t index, const eventloop::ev::MouseWheel& e) {
+void Runtime<A>::rueda_secundaria(eventloop::EventLoop& bucle, std::size_t index, const eventloop::ev::MouseWheel& e) {
   namespace hit = tessuri_compositor::render::hit;
   const auto [dx, dy] = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
   SecondaryState& sec = secondaries[index];
@@ -230,12 +230,12 @@ void Runtime<A>::secondary_wheel(eventloop::Shell& s, std::size_t index, const e
   auto mensajes = hit::consume_scroll_chain(sec.render_cache->mounted.nodes, cadena, dx, dy);
   for (auto& m : mensajes) {
     if (!m.has_value()) break;
-    secondary_apply(s, index, std::move(m));
+    aplicar_secundaria(bucle, index, std::move(m));
   }
 }
 
 template <App A>
-void Runtime<A>::secondary_button(eventloop::Shell& s, std::size_t index, bool pulsado) {
+void Runtime<A>::boton_secundaria(eventloop::EventLoop& bucle, std::size_t index, bool pulsado) {
   namespace hit = tessuri_compositor::render::hit;
   SecondaryState& sec = secondaries[index];
   const float x = static_cast<float>(sec.cursor_position[0]), y = static_cast<float>(sec.cursor_position[1]);
@@ -256,7 +256,7 @@ void Runtime<A>::secondary_button(eventloop::Shell& s, std::size_t index, bool p
     };
     auto empezar = [&](DragHandlerKind k) {
       sec.drag = arrastre(std::move(k));
-      render_secondary(s, index);
+      render_secondary(bucle, index);
     };
     if (nodo.draggable_fling) {
       empezar({DragHandlerKind::Fling{nodo.draggable_fling}});
@@ -269,9 +269,9 @@ void Runtime<A>::secondary_button(eventloop::Shell& s, std::size_t index, bool p
         // what the drag needs first.
         if (msg && msg->has_value()) {
           DragState d = arrastre(std::move(k));
-          aplicar_caja(s, std::move(*msg), std::source_location::current());
+          aplicar_caja(bucle, std::move(*msg), std::source_location::current());
           secondaries[index].drag = std::move(d);
-          render_secondary(s, index);
+          render_secondary(bucle, index);
           return;
         }
       }
@@ -280,10 +280,10 @@ void Runtime<A>::secondary_button(eventloop::Shell& s, std::size_t index, bool p
       empezar({DragHandlerKind::Simple{nodo.draggable}});
     } else if (nodo.on_click_at && r) {
       auto msg = (*nodo.on_click_at)(x - r->x, y - r->y, r->width, r->height);
-      if (msg && msg->has_value()) secondary_apply(s, index, std::move(*msg));
+      if (msg && msg->has_value()) aplicar_secundaria(bucle, index, std::move(*msg));
     } else if (nodo.on_click && nodo.on_click->has_value()) {
       tessuri_compositor::AnyMsg copia = *nodo.on_click;
-      secondary_apply(s, index, std::move(copia));
+      aplicar_secundaria(bucle, index, std::move(copia));
     }
     return;
   }
@@ -294,19 +294,19 @@ void Runtime<A>::secondary_button(eventloop::Shell& s, std::size_t index, bool p
     const auto& c = *sec.render_cache;
     if (auto t = hit::hit_test_drop(c.mounted.nodes, c.layout, x, y); t && c.mounted.nodes[*t].on_drop) {
       auto msg = (*c.mounted.nodes[*t].on_drop)(*d.payload);
-      if (msg && msg->has_value()) secondary_apply(s, index, std::move(*msg));
+      if (msg && msg->has_value()) aplicar_secundaria(bucle, index, std::move(*msg));
     }
   }
   std::array<float, 2> fin{0, 0};
-  if (std::holds_alternative<DragHandlerKind::Fling>(d.handler.v)) fin = compute_drag_velocity(d.samples, s.ahora());
+  if (std::holds_alternative<DragHandlerKind::Fling>(d.handler.v)) fin = compute_drag_velocity(d.samples, bucle.ahora());
   auto msg = eventloop::input::llamar_arrastre(d.handler, tessuri_compositor::DragPhase::End, 0, 0, fin);
-  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
-  if (index < secondaries.size()) render_secondary(s, index);
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
+  if (index < secondaries.size()) render_secondary(bucle, index);
 }
 
 template <App A>
-void Runtime<A>::secondary_apply(eventloop::Shell& s, std::size_t index, tessuri_compositor::AnyMsg m) {
-  dispatch_and_render_secondary(s, index, std::move(m).template unbox<Msg>());
+void Runtime<A>::aplicar_secundaria(eventloop::EventLoop& bucle, std::size_t index, tessuri_compositor::AnyMsg m) {
+  dispatch_and_render_secondary(bucle, index, std::move(m).template unbox<Msg>());
 }
 
 }  // namespace tessuri_ui

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tessuri_entrada/entrada.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 

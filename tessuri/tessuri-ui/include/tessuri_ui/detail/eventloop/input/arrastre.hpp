@@ -59,7 +59,7 @@ void poner_cursor(RuntimeState<A>& st, uint8_t codigo) {
 // A left press on a node with a drag callback: the new drag replaces any
 // earlier one.
 template <App A>
-void empezar_arrastre(Runtime<A>& rt, Shell& s, DragHandlerKind h, std::optional<uint64_t> payload,
+void empezar_arrastre(Runtime<A>& rt, EventLoop& bucle, DragHandlerKind h, std::optional<uint64_t> payload,
                       std::shared_ptr<const tessuri_compositor::CargaArrastre> datos, Punto pos) {
   RuntimeState<A>& st = *rt.state;
   const bool simple = std::holds_alternative<DragHandlerKind::Simple>(h.v);
@@ -70,7 +70,7 @@ void empezar_arrastre(Runtime<A>& rt, Shell& s, DragHandlerKind h, std::optional
   d.drag_data = std::move(datos);
   st.drag = std::move(d);
   if (!simple) {
-    s.pedir_redibujo(st.window_id);
+    bucle.pedir_redibujo(st.id_ventana);
     return;
   }
   // A plain drag shows its drop target from the press on.
@@ -78,14 +78,14 @@ void empezar_arrastre(Runtime<A>& rt, Shell& s, DragHandlerKind h, std::optional
     auto t = drop_en(*st.render_cache, pos);
     if (t != st.render_cache->drop_target) {
       st.render_cache->drop_target = t;
-      s.pedir_redibujo(st.window_id);
+      bucle.pedir_redibujo(st.id_ventana);
     }
   }
 }
 
 // The drag ends at the left release: the drop, then the drag's end call.
 template <App A>
-void terminar_arrastre(Runtime<A>& rt, Shell& s) {
+void terminar_arrastre(Runtime<A>& rt, EventLoop& bucle) {
   RuntimeState<A>& st = *rt.state;
   if (!st.drag) return;
   DragState d = std::move(*st.drag);
@@ -103,21 +103,21 @@ void terminar_arrastre(Runtime<A>& rt, Shell& s) {
       }
     }
   }
-  auto m = llamar_arrastre(d.handler, tessuri_compositor::DragPhase::End, 0, 0, compute_drag_velocity(d.samples, s.ahora()));
+  auto m = llamar_arrastre(d.handler, tessuri_compositor::DragPhase::End, 0, 0, compute_drag_velocity(d.samples, bucle.ahora()));
   if (m && m->has_value()) actualizar_modelo(rt, std::move(*m));
   st.invalidar_render();
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 }  // namespace eventloop::input
 
 template <App A>
-void Runtime<A>::mover_arrastre(eventloop::Shell& s) {
+void Runtime<A>::mover_arrastre(eventloop::EventLoop& bucle) {
   namespace input = eventloop::input;
   if (!state || !state->drag) return;
   RuntimeState<A>& st = *state;
   DragState& d = *st.drag;
-  const Instante ahora = s.ahora();
+  const Instante ahora = bucle.ahora();
   const Punto pos = st.cursor_position;
   const float dx = float(pos[0] - d.last_position[0]);
   const float dy = float(pos[1] - d.last_position[1]);
@@ -194,7 +194,7 @@ void Runtime<A>::mover_arrastre(eventloop::Shell& s) {
     }
   }
 
-  if (aplicado || objetivo_cambio || salio || (st.drag && st.drag->drag_data)) s.pedir_redibujo(st.window_id);
+  if (aplicado || objetivo_cambio || salio || (st.drag && st.drag->drag_data)) bucle.pedir_redibujo(st.id_ventana);
 }
 
 namespace eventloop::redraw {

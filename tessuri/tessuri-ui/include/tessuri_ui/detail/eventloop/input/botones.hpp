@@ -40,7 +40,7 @@ void diagnosticar_click(const std::optional<RenderCache>& cache, float x, float 
 // so a selection there is cleared. The model did not change: the render
 // cache stays for the moves and the release that follow.
 template <App A>
-void seleccion_al_pulsar(Runtime<A>& rt, Shell& s) {
+void seleccion_al_pulsar(Runtime<A>& rt, EventLoop& bucle) {
   RuntimeState<A>& st = *rt.state;
   bool cambio = false;
   if (st.render_cache) {
@@ -53,12 +53,12 @@ void seleccion_al_pulsar(Runtime<A>& rt, Shell& s) {
   }
   if (!cambio) return;
   st.redibujar_completo();
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 // A message applied during the drag may have dropped the cache: the node is
 // found again in a fresh one.
 template <App A>
-void seleccion_al_soltar(Runtime<A>& rt, Shell&) {
+void seleccion_al_soltar(Runtime<A>& rt, EventLoop&) {
   RuntimeState<A>& st = *rt.state;
   if (st.selection && !st.render_cache) build_hit_cache(st);
   helpers::terminar_seleccion(st.selection, st.render_cache);
@@ -84,7 +84,7 @@ std::optional<ClickHit> click_en_arbol_fresco(RuntimeState<A>& st, float x, floa
 }  // namespace eventloop::input
 
 template <App A>
-void Runtime<A>::handle_left_press(eventloop::Shell& s) {
+void Runtime<A>::handle_left_press(eventloop::EventLoop& bucle) {
   namespace hit = tessuri_compositor::render::hit;
   namespace helpers = eventloop::helpers;
   namespace input = eventloop::input;
@@ -106,7 +106,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
         auto m = r && r->width > 0.5f ? (*nodo.on_click_screen)(r->x, r->y, r->width, r->height)
                                       : (*nodo.on_click_screen)(x, y, 0, 0);
         if (m && m->has_value())
-          st.pending_click = PendingClick<Msg>{std::move(*m).template unbox<Msg>(), std::nullopt, pos, false};
+          st.pending_click = PendingClick{std::move(*m), std::nullopt, pos, false};
         return;
       }
     }
@@ -124,9 +124,9 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
     }
   }
 
-  input::seleccion_al_pulsar(*this, s);
+  input::seleccion_al_pulsar(*this, bucle);
 
-  const Instante ahora = s.ahora();
+  const Instante ahora = bucle.ahora();
   bool consumida = false;
   std::optional<Instante> plazo;
 
@@ -144,7 +144,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
         } else {
           m = std::get<tessuri_compositor::AnyMsg>(std::move(d->action));
         }
-        if (m && m->has_value()) aplicar_caja(s, std::move(*m), std::source_location::current());
+        if (m && m->has_value()) aplicar_caja(bucle, std::move(*m), std::source_location::current());
       } else {
         st.last_tap = std::pair{ahora, pos};
         if (d->holds_click) plazo = ahora + DOBLE_TOQUE_VENTANA;
@@ -161,7 +161,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
       if (st.ripples && r->ripple.duration) {
         st.ripples->trigger(r->ripple.key, r->x, r->y, r->ripple.color, *r->ripple.duration, ahora);
         st.redibujar_completo();
-        s.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
       }
     }
   }
@@ -181,10 +181,10 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
   if (!click) return;
   auto pendiente = [&](std::optional<tessuri_compositor::AnyMsg> m) {
     if (!m || !m->has_value() || consumida) return;
-    st.pending_click = PendingClick<Msg>{std::move(*m).template unbox<Msg>(), plazo, pos, false};
+    st.pending_click = PendingClick{std::move(*m), plazo, pos, false};
   };
   if (click->draggable_fling) {
-    input::empezar_arrastre(*this, s, DragHandlerKind{DragHandlerKind::Fling{click->draggable_fling}},
+    input::empezar_arrastre(*this, bucle, DragHandlerKind{DragHandlerKind::Fling{click->draggable_fling}},
                             click->drag_payload, std::move(datos), pos);
   } else if (click->draggable_grab && click->rect) {
     const std::array<float, 2> agarre{x - click->rect->x, y - click->rect->y};
@@ -193,13 +193,13 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
       if (click->drag_payload || plazo) {
         pendiente(std::move(m));
       } else if (m && m->has_value() && !consumida) {
-        aplicar_caja(s, std::move(*m), std::source_location::current());
+        aplicar_caja(bucle, std::move(*m), std::source_location::current());
       }
     }
-    input::empezar_arrastre(*this, s, DragHandlerKind{DragHandlerKind::Grab{click->draggable_grab, agarre}},
+    input::empezar_arrastre(*this, bucle, DragHandlerKind{DragHandlerKind::Grab{click->draggable_grab, agarre}},
                             click->drag_payload, std::move(datos), pos);
   } else if (click->draggable) {
-    input::empezar_arrastre(*this, s, DragHandlerKind{DragHandlerKind::Simple{click->draggable}},
+    input::empezar_arrastre(*this, bucle, DragHandlerKind{DragHandlerKind::Simple{click->draggable}},
                             click->drag_payload, std::move(datos), pos);
   } else if (click->on_click_at && click->rect) {
     pendiente((*click->on_click_at)(x - click->rect->x, y - click->rect->y, click->rect->width,
@@ -210,7 +210,7 @@ void Runtime<A>::handle_left_press(eventloop::Shell& s) {
 }
 
 template <App A>
-void Runtime<A>::handle_left_release(eventloop::Shell& s) {
+void Runtime<A>::handle_left_release(eventloop::EventLoop& bucle) {
   namespace hit = tessuri_compositor::render::hit;
   if (!state) return;
   RuntimeState<A>& st = *state;
@@ -232,18 +232,18 @@ void Runtime<A>::handle_left_release(eventloop::Shell& s) {
   st.dragged_out = false;
 
   if (st.pending_click) {
-    PendingClick<Msg> p = std::move(*st.pending_click);
+    PendingClick p = std::move(*st.pending_click);
     st.pending_click.reset();
-    if (p.deadline && *p.deadline > s.ahora()) {
+    if (p.deadline && *p.deadline > bucle.ahora()) {
       p.released = true;
       st.pending_click = std::move(p);
     } else if (p.message) {
-      aplicar(s, std::move(*p.message), std::source_location::current());
+      aplicar_caja(bucle, std::move(*p.message), std::source_location::current());
     }
   }
 
-  eventloop::input::seleccion_al_soltar(*this, s);
-  eventloop::input::terminar_arrastre(*this, s);
+  eventloop::input::seleccion_al_soltar(*this, bucle);
+  eventloop::input::terminar_arrastre(*this, bucle);
 }
 
 namespace eventloop::input {
@@ -268,7 +268,7 @@ std::optional<NodoBajoCursor> nodo_bajo_cursor(RuntimeState<A>& st, Prueba prueb
 }  // namespace eventloop::input
 
 template <App A>
-void Runtime<A>::handle_right_press(eventloop::Shell&) {
+void Runtime<A>::handle_right_press(eventloop::EventLoop&) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   auto bajo = eventloop::input::nodo_bajo_cursor(st, tessuri_compositor::render::hit::hit_test_right_click);
@@ -282,25 +282,25 @@ void Runtime<A>::handle_right_press(eventloop::Shell&) {
   else m = nodo.on_right_click;
   if (m && m->has_value())
     st.pending_right_click =
-        PendingClick<Msg>{std::move(*m).template unbox<Msg>(), std::nullopt, st.cursor_position, false};
+        PendingClick{std::move(*m), std::nullopt, st.cursor_position, false};
 }
 
 template <App A>
-void Runtime<A>::handle_right_release(eventloop::Shell& s) {
+void Runtime<A>::handle_right_release(eventloop::EventLoop& bucle) {
   if (!state || !state->pending_right_click) return;
-  PendingClick<Msg> p = std::move(*state->pending_right_click);
+  PendingClick p = std::move(*state->pending_right_click);
   state->pending_right_click.reset();
-  if (p.message) aplicar(s, std::move(*p.message), std::source_location::current());
+  if (p.message) aplicar_caja(bucle, std::move(*p.message), std::source_location::current());
 }
 
 template <App A>
-void Runtime<A>::handle_middle_press(eventloop::Shell& s) {
+void Runtime<A>::handle_middle_press(eventloop::EventLoop& bucle) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   auto bajo = eventloop::input::nodo_bajo_cursor(st, tessuri_compositor::render::hit::hit_test_middle_click);
   if (!bajo) return;
   std::optional<tessuri_compositor::AnyMsg> m = bajo->arbol.mounted.nodes[bajo->indice].on_middle_click;
-  if (m && m->has_value()) aplicar_caja(s, std::move(*m), std::source_location::current());
+  if (m && m->has_value()) aplicar_caja(bucle, std::move(*m), std::source_location::current());
 }
 
 }  // namespace tessuri_ui

@@ -19,7 +19,7 @@ namespace eventloop::input {
 // Ctrl over a scale handler zooms by 1.1 a line; anything else scrolls the
 // chain under the pointer, whose messages go out in order with one redraw.
 template <App A>
-void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s, DeltaRueda d) {
+void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLoop& bucle, DeltaRueda d) {
   const auto [dx, dy] = d;
   namespace hit = tessuri_compositor::render::hit;
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
@@ -30,7 +30,7 @@ void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
       if (m && m->has_value()) {
         actualizar(st, handle, std::move(*m).template unbox<typename A::Msg>(), std::source_location::current());
         st.invalidar_render();
-        s.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
       }
       return;
     }
@@ -46,32 +46,32 @@ void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   for (auto& m : mensajes)
     actualizar(st, handle, std::move(m).template unbox<typename A::Msg>(), std::source_location::current());
   st.invalidar_render();
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 }  // namespace eventloop::input
 
 template <App A>
-void Runtime<A>::handle_mouse_wheel(eventloop::Shell& s, const eventloop::ev::MouseWheel& e) {
+void Runtime<A>::atender_rueda(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   const eventloop::DeltaRueda d = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
   if (st.render_cache) {
-    eventloop::input::process_wheel(st, handle, s, d);
+    eventloop::input::process_wheel(st, handle, bucle, d);
     return;
   }
   // No tree to hit-test yet: the next full frame replays the sum.
   const eventloop::DeltaRueda suma = st.early_wheel.value_or(eventloop::DeltaRueda{0, 0});
   st.early_wheel = eventloop::DeltaRueda{suma[0] + d[0], suma[1] + d[1]};
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 namespace eventloop::redraw {
 
 // Frame step 35: called when early_wheel held a delta (already cleared).
 template <App A>
-void replay_early_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s, DeltaRueda d) {
-  input::process_wheel(st, handle, s, d);
+void replay_early_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLoop& bucle, DeltaRueda d) {
+  input::process_wheel(st, handle, bucle, d);
 }
 
 }  // namespace eventloop::redraw

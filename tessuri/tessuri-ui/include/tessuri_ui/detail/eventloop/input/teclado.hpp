@@ -10,7 +10,7 @@
 namespace tessuri_ui {
 
 template <App A>
-void Runtime<A>::handle_keyboard_input(eventloop::Shell& s, const eventloop::ev::KeyboardInput& e) {
+void Runtime<A>::handle_keyboard_input(eventloop::EventLoop& bucle, const eventloop::ev::KeyboardInput& e) {
   namespace h = eventloop::helpers;
   RuntimeState<A>& st = *state;
   if (h::sonda_teclas_activa()) h::depurar_tecla(e, st.modifiers);
@@ -23,7 +23,7 @@ void Runtime<A>::handle_keyboard_input(eventloop::Shell& s, const eventloop::ev:
   } else if (e.pressed) {
     if (!st.os_repeats) {
       if (h::repite_en_software(e, st.modifiers)) {
-        st.held_key = std::pair{s.ahora() + eventloop::PRIMERA_REPETICION, e};
+        st.held_key = std::pair{bucle.ahora() + eventloop::PRIMERA_REPETICION, e};
         st.repeat_primed = false;
       } else {
         st.held_key.reset();
@@ -41,7 +41,7 @@ void Runtime<A>::handle_keyboard_input(eventloop::Shell& s, const eventloop::ev:
         st.focus = tessuri_compositor::render::hit::next_focus(orden, st.focus, st.modifiers.shift);
         if (!st.model) panico::panic("model");
         st.invalidar_render();
-        s.pedir_redibujo(st.window_id);
+        bucle.pedir_redibujo(st.id_ventana);
         return;
       }
     }
@@ -60,6 +60,6 @@ void Runtime<A>::handle_keyboard_input(eventloop::Shell& s, const eventloop::ev:
 }
 
 template <App A>
-void Runtime<A>::handle_text_input(eventloop::Shell&, const eventloop::ev::TextInput&) {}
+void Runtime<A>::atender_texto(eventloop::EventLoop&, const eventloop::ev::TextInput&) {}
 
 }  // namespace tessuri_ui

@@ -3,7 +3,7 @@
 // event to the part of the runtime that handles it. With no runtime state
 // (before the first resume, while suspended) every event is dropped.
 //
-//   rt.handle_primary_window_event(shell, ev::CursorMoved{0, 120, 48});
+//   rt.handle_primary_window_event(bucle, ev::CursorMoved{0, 120, 48});
 //
 // Cursor moves run in order: store the position, extend a selection being
 // made, disarm a long press past 8 pixels, discard pending clicks past 6,
@@ -50,45 +50,45 @@ inline float angulo_rotacion(const ev::RotationGesture& e) {
 }  // namespace eventloop
 
 template <App A>
-void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::EventoVentana e) {
+void Runtime<A>::handle_primary_window_event(eventloop::EventLoop& bucle, eventloop::EventoVentana e) {
   namespace ev = eventloop::ev;
   if (!state) return;
   std::visit(
       [&](auto&& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, ev::Resized>) {
-          on_resized(s, x);
+          al_redimensionar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::CloseRequested>) {
-          s.salir();
+          bucle.salir();
         } else if constexpr (std::is_same_v<T, ev::DroppedFile>) {
-          aplicar_file_drop(s, std::move(x.path));
+          aplicar_file_drop(bucle, std::move(x.path));
         } else if constexpr (std::is_same_v<T, ev::Focused>) {
-          on_focused(s, x);
+          al_enfocar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::KeyboardInput>) {
-          handle_keyboard_input(s, x);
+          handle_keyboard_input(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::TextInput>) {
-          handle_text_input(s, x);
+          atender_texto(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::ModifiersChanged>) {
-          on_modifiers(s, x);
+          al_cambiar_modificadores(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::CursorMoved>) {
-          on_cursor_moved(s, x);
+          al_mover_cursor(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::MouseWheel>) {
-          handle_mouse_wheel(s, x);
+          atender_rueda(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::MouseInput>) {
-          if (x.pressed && x.boton == ev::Boton::Left) handle_left_press(s);
-          else if (x.pressed && x.boton == ev::Boton::Right) handle_right_press(s);
-          else if (x.pressed && x.boton == ev::Boton::Middle) handle_middle_press(s);
-          else if (!x.pressed && x.boton == ev::Boton::Left) handle_left_release(s);
-          else if (!x.pressed && x.boton == ev::Boton::Right) handle_right_release(s);
+          if (x.pressed && x.boton == ev::Boton::Left) handle_left_press(bucle);
+          else if (x.pressed && x.boton == ev::Boton::Right) handle_right_press(bucle);
+          else if (x.pressed && x.boton == ev::Boton::Middle) handle_middle_press(bucle);
+          else if (!x.pressed && x.boton == ev::Boton::Left) handle_left_release(bucle);
+          else if (!x.pressed && x.boton == ev::Boton::Right) handle_right_release(bucle);
           // A middle release and the other buttons do nothing.
         } else if constexpr (std::is_same_v<T, ev::PinchGesture>) {
-          on_pinch(s, x);
+          al_pellizcar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::RotationGesture>) {
-          on_rotation(s, x);
+          al_rotar(bucle, x);
         } else if constexpr (std::is_same_v<T, ev::ScaleFactorChanged>) {
-          on_scale_factor(s);
+          al_cambiar_escala(bucle);
         } else if constexpr (std::is_same_v<T, ev::RedrawRequested>) {
-          on_redraw(s);
+          al_redibujar(bucle);
         }
         // Cursor left changes nothing (the hover stays until the next move);
         // touch arrives here already turned into pointer events.
@@ -97,15 +97,15 @@ void Runtime<A>::handle_primary_window_event(eventloop::Shell& s, eventloop::Eve
 }
 
 template <App A>
-void Runtime<A>::aplicar_file_drop(eventloop::Shell& s, std::filesystem::path ruta) {
+void Runtime<A>::aplicar_file_drop(eventloop::EventLoop& bucle, std::filesystem::path ruta) {
   if (!state) return;
   if (!state->model) panico::panic("model");
   std::optional<Msg> msg = hooks::on_file_drop<A>(std::move(ruta));
-  if (msg) aplicar(s, std::move(*msg), std::source_location::current());
+  if (msg) aplicar(bucle, std::move(*msg), std::source_location::current());
 }
 
 template <App A>
-void Runtime<A>::on_resized(eventloop::Shell& s, const eventloop::ev::Resized& e) {
+void Runtime<A>::al_redimensionar(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e) {
   RuntimeState<A>& st = *state;
   // The render cache stays: the next frame sees the size differ and runs
   // in full.
@@ -113,11 +113,11 @@ void Runtime<A>::on_resized(eventloop::Shell& s, const eventloop::ev::Resized& e
   if (!st.model) panico::panic("model");
   const bool fs = st.window->fullscreen();
   if (fs != st.fullscreen) st.fullscreen = fs;
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 template <App A>
-void Runtime<A>::on_focused(eventloop::Shell& s, const eventloop::ev::Focused& e) {
+void Runtime<A>::al_enfocar(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e) {
   RuntimeState<A>& st = *state;
   if (e.focused || !st.drag) return;
   // Losing focus mid-drag ends the drag, with no drop.
@@ -134,25 +134,25 @@ void Runtime<A>::on_focused(eventloop::Shell& s, const eventloop::ev::Focused& e
         else msg = (*h.f)(fin, 0, 0, 0, 0);
       },
       d.handler.v);
-  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
   if (!state) return;
   state->invalidar_render();
-  s.pedir_redibujo(state->window_id);
+  bucle.pedir_redibujo(state->id_ventana);
 }
 
 template <App A>
-void Runtime<A>::on_modifiers(eventloop::Shell&, const eventloop::ev::ModifiersChanged& e) {
+void Runtime<A>::al_cambiar_modificadores(eventloop::EventLoop&, const eventloop::ev::ModifiersChanged& e) {
   RuntimeState<A>& st = *state;
   st.modifiers = e.modifiers;
   if (!st.model) panico::panic("model");
 }
 
 template <App A>
-void Runtime<A>::on_cursor_moved(eventloop::Shell& s, const eventloop::ev::CursorMoved& e) {
+void Runtime<A>::al_mover_cursor(eventloop::EventLoop& bucle, const eventloop::ev::CursorMoved& e) {
   RuntimeState<A>& st = *state;
   st.cursor_position = {e.x, e.y};
   if (!st.model) panico::panic("model");
-  extender_seleccion(s);
+  extender_seleccion(bucle);
   const Punto p = st.cursor_position;
   if (st.long_press && eventloop::distancia(st.long_press->press_position, p) > eventloop::LONG_PRESS_TOLERANCIA)
     st.long_press.reset();
@@ -161,36 +161,36 @@ void Runtime<A>::on_cursor_moved(eventloop::Shell& s, const eventloop::ev::Curso
   if (st.pending_right_click &&
       eventloop::distancia(st.pending_right_click->press_position, p) > eventloop::CLICK_TOLERANCIA)
     st.pending_right_click.reset();
-  if (st.drag) mover_arrastre(s);
-  else if (st.render_cache) actualizar_hover(s);
-  if (state && state->render_cache) pointer_move(s);
+  if (st.drag) mover_arrastre(bucle);
+  else if (st.render_cache) actualizar_hover(bucle);
+  if (state && state->render_cache) mover_puntero(bucle);
 }
 
 template <App A>
-void Runtime<A>::actualizar_hover(eventloop::Shell& s) {
+void Runtime<A>::actualizar_hover(eventloop::EventLoop& bucle) {
   namespace hit = tessuri_compositor::render::hit;
   RuntimeState<A>& st = *state;
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
   eventloop::helpers::ArbolDePrueba a = eventloop::helpers::arbol_de_prueba(*st.render_cache);
   const std::optional<size_t> nuevo = hit::hit_test_hover(a.mounted.nodes, a.layout, x, y);
   if (nuevo == st.hover) return;
-  std::optional<tessuri_compositor::AnyMsg> leave = std::move(st.hover_leave);
+  std::optional<tessuri_compositor::AnyMsg> leave = std::move(st.salida_hover);
   std::optional<tessuri_compositor::AnyMsg> enter;
-  st.hover_leave.reset();
+  st.salida_hover.reset();
   if (nuevo) {
     enter = a.mounted.nodes[*nuevo].on_hover_enter;
-    st.hover_leave = a.mounted.nodes[*nuevo].on_hover_leave;
+    st.salida_hover = a.mounted.nodes[*nuevo].on_hover_leave;
   }
   st.window->set_cursor(eventloop::cursor_css(hit::hit_test_cursor(a.mounted.nodes, a.layout, x, y)));
   st.hover = nuevo;
   st.invalidar_render();
-  s.pedir_redibujo(st.window_id);
-  if (leave && leave->has_value()) aplicar_caja(s, std::move(*leave), std::source_location::current());
-  if (enter && enter->has_value() && state) aplicar_caja(s, std::move(*enter), std::source_location::current());
+  bucle.pedir_redibujo(st.id_ventana);
+  if (leave && leave->has_value()) aplicar_caja(bucle, std::move(*leave), std::source_location::current());
+  if (enter && enter->has_value() && state) aplicar_caja(bucle, std::move(*enter), std::source_location::current());
 }
 
 template <App A>
-void Runtime<A>::pointer_move(eventloop::Shell& s) {
+void Runtime<A>::mover_puntero(eventloop::EventLoop& bucle) {
   namespace hit = tessuri_compositor::render::hit;
   RuntimeState<A>& st = *state;
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
@@ -202,42 +202,42 @@ void Runtime<A>::pointer_move(eventloop::Shell& s) {
   if (!r || !nodo.on_pointer_move) return;
   tessuri_compositor::PointHandler h = nodo.on_pointer_move;
   std::optional<tessuri_compositor::AnyMsg> msg = (*h)(x - r->x, y - r->y, r->width, r->height);
-  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 
 template <App A>
-void Runtime<A>::on_pinch(eventloop::Shell& s, const eventloop::ev::PinchGesture& e) {
+void Runtime<A>::al_pellizcar(eventloop::EventLoop& bucle, const eventloop::ev::PinchGesture& e) {
   RuntimeState<A>& st = *state;
   if (!st.render_cache) return;
   auto g = eventloop::helpers::scale_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
                                                     float(st.cursor_position[1]));
   if (!g || !g->handler) return;
   auto msg = (*g->handler)(e.fase, eventloop::factor_pinch(e), g->x, g->y);
-  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 
 template <App A>
-void Runtime<A>::on_rotation(eventloop::Shell& s, const eventloop::ev::RotationGesture& e) {
+void Runtime<A>::al_rotar(eventloop::EventLoop& bucle, const eventloop::ev::RotationGesture& e) {
   RuntimeState<A>& st = *state;
   if (!st.render_cache) return;
   auto g = eventloop::helpers::rotate_hit_from_cache(*st.render_cache, float(st.cursor_position[0]),
                                                      float(st.cursor_position[1]));
   if (!g || !g->handler) return;
   auto msg = (*g->handler)(e.fase, eventloop::angulo_rotacion(e), g->x, g->y);
-  if (msg && msg->has_value()) aplicar_caja(s, std::move(*msg), std::source_location::current());
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 
 template <App A>
-void Runtime<A>::on_scale_factor(eventloop::Shell& s) {
+void Runtime<A>::al_cambiar_escala(eventloop::EventLoop& bucle) {
   RuntimeState<A>& st = *state;
   if (!st.model) panico::panic("model");
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 template <App A>
-void Runtime<A>::on_redraw(eventloop::Shell& s) {
-  eventloop::redraw::handle_redraw(*state, handle, s);
-  if (state && eventloop::rebuild_due(*state, s)) rebuild_gpu_after_device_loss(s);
+void Runtime<A>::al_redibujar(eventloop::EventLoop& bucle) {
+  eventloop::redraw::handle_redraw(*state, handle, bucle);
+  if (state && eventloop::rebuild_due(*state, bucle)) rebuild_gpu_after_device_loss(bucle);
 }
 
 }  // namespace tessuri_ui

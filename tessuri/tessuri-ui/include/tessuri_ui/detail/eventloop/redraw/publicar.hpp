@@ -1,7 +1,7 @@
 #pragma once
 // What a full frame publishes at its end: the measured nodes' geometry and
 // the accessibility tree.
-#include "tessuri_ui/detail/geometria.hpp"
+#include "tessuri_ui/geometria.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui::eventloop::redraw {

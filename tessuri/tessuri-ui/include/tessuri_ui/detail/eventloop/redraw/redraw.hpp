@@ -3,8 +3,8 @@
 // the application's view is built, so a frame that cannot be shown costs no
 // view, mount or layout; one instant, the loop's, serves the whole frame.
 //
-//   redraw::handle_redraw(st, handle, shell);   // for every redraw request
-//   if (st.rebuild_pending) runtime.rebuild_gpu_after_device_loss(shell);
+//   redraw::handle_redraw(st, handle, bucle);   // for every redraw request
+//   if (st.rebuild_pending) runtime.rebuild_gpu_after_device_loss(bucle);
 //
 // The frame: fast path (the kept target, or the kept scene, presented
 // again) when nothing can differ;
@@ -64,7 +64,7 @@ template <App A>
 bool target_con_el_cuadro_anterior(const RuntimeState<A>& st, const tessuri_hal::Frame& frame) {
   const std::optional<HuellaEscena>& h = st.last_scene_fingerprint;
   if (!h || h->width != frame.width || h->height != frame.height) return false;
-  const auto guardada = st.kept_target.lock();
+  const auto guardada = st.destino_guardado.lock();
   return guardada && guardada == frame.intermediate_view.texture().impl();
 }
 
@@ -75,7 +75,7 @@ template <App A>
 bool target_intacto(const RuntimeState<A>& st, const tessuri_hal::Frame& frame) {
   const std::optional<HuellaEscena>& h = st.last_scene_fingerprint;
   if (!h || h->width != frame.width || h->height != frame.height) return false;
-  const auto guardada = st.kept_target.lock();
+  const auto guardada = st.destino_guardado.lock();
   if (!guardada || guardada != frame.intermediate_view.texture().impl()) return false;
   return tessuri_raster::huella::huella_escena(*st.scene).value_or(0) == h->huella;
 }
@@ -88,7 +88,7 @@ Rapido fast_path(RuntimeState<A>& st) {
   auto frame = st.surface->acquire();
   if (!frame) {
     st.last_scene_fingerprint.reset();
-    st.kept_target.reset();
+    st.destino_guardado.reset();
     if (frame.error().tipo == tessuri_hal::SurfaceError::Tipo::DeviceLost) {
       st.rebuild_pending = true;
       return Rapido::Perdido;
@@ -97,12 +97,12 @@ Rapido fast_path(RuntimeState<A>& st) {
   }
   if (!target_intacto(st, *frame)) {
     st.last_scene_fingerprint.reset();
-    st.kept_target.reset();
+    st.destino_guardado.reset();
     RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
     if (!st.renderer->render(*st.gpu, *st.scene, *frame, NEGRO)) return Rapido::Fallido;
     st.last_scene_fingerprint =
         HuellaEscena{tessuri_raster::huella::huella_escena(*st.scene).value_or(0), frame->width, frame->height};
-    st.kept_target = frame->intermediate_view.texture().impl();
+    st.destino_guardado = frame->intermediate_view.texture().impl();
   }
   timing_primer_present();
   notificar_present(*st.window);
@@ -116,7 +116,7 @@ Rapido fast_path(RuntimeState<A>& st) {
 }
 
 template <App A>
-void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& s) {
+void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLoop& bucle) {
   namespace render = tessuri_compositor::render;
   using render::montaje::Mounted;
   using tessuri_layout::ComputedLayout;
@@ -128,12 +128,12 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   med.inicio();
   auto frame = st.surface->acquire();
   if (!frame) {
-    fallo_acquire(frame.error(), st.acquire_failures, st.rebuild_pending, s, st.window_id);
+    fallo_acquire(frame.error(), st.acquire_failures, st.rebuild_pending, bucle, st.id_ventana);
     return;
   }
   st.acquire_failures = 0;
   const uint32_t fw = frame->width, fh = frame->height;
-  const Instante ahora = s.ahora();
+  const Instante ahora = bucle.ahora();
   tessuri_text::Typesetter& ts = *st.typesetter;
   med.tras_acquire();
 
@@ -229,12 +229,12 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   st.last_scene_fingerprint = huella;
 
   RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
-  st.kept_target = frame->intermediate_view.texture().impl();
+  st.destino_guardado = frame->intermediate_view.texture().impl();
   tessuri_hal::Zona zona = tessuri_hal::Zona::entera(fw, fh);
   if (auto r = st.renderer->render_cambios(*st.gpu, escena, *frame, NEGRO, intacto); !r) {
     aviso_error("render error: " + tessuri_raster::texto(r.error()));
     st.last_scene_fingerprint.reset();
-    st.kept_target.reset();
+    st.destino_guardado.reset();
   } else {
     zona = *r;
   }
@@ -260,7 +260,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   med.antes_submit();
   // The passes draw over the rasterised scene: the target no longer holds it
   // alone, and what they drew may reach past the zone.
-  if (pasadas) st.kept_target.reset();
+  if (pasadas) st.destino_guardado.reset();
   if (pasadas) zona = tessuri_hal::Zona::entera(fw, fh);
   if (pasadas) st.gpu->queue.submit(encoder.finish());
   med.tras_submit();
@@ -275,9 +275,9 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
     hooks::on_frame<A>(*st.model);
   }
   if (ripples || moviendo)
-    st.next_paced_frame = ahora + periodo_de_cuadro(s.frecuencia_refresco(st.window_id));
+    st.proximo_cuadro_pautado = ahora + periodo_de_cuadro(bucle.frecuencia_refresco(st.id_ventana));
   else
-    st.next_paced_frame.reset();
+    st.proximo_cuadro_pautado.reset();
   st.cached_frame_size = {fw, fh};
   st.still_moving = moviendo;
   st.ripples_running = ripples;
@@ -289,7 +289,7 @@ void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Shell& 
   if (st.early_wheel) {
     const DeltaRueda d = *st.early_wheel;
     st.early_wheel.reset();
-    replay_early_wheel(st, handle, s, d);
+    replay_early_wheel(st, handle, bucle, d);
   }
 }
 

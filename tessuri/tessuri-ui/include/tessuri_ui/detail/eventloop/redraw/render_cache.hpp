@@ -11,7 +11,7 @@
 
 #include "tessuri_hal/surface.hpp"
 #include "tessuri_ui/detail/eventloop/perf.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 // Consecutive failed acquires after which the GPU stack is rebuilt.
@@ -28,7 +28,7 @@ using perf::RETENIDOS;
 
 // Acquire failures of the full pipeline: counts, warns the first three and
 // the eighth, asks for the retry or the rebuild. The frame is skipped.
-void fallo_acquire(const tessuri_hal::SurfaceError& e, uint32_t& fallos, bool& rebuild_pending, Shell& s,
+void fallo_acquire(const tessuri_hal::SurfaceError& e, uint32_t& fallos, bool& rebuild_pending, EventLoop& bucle,
                    uint64_t ventana);
 
 }  // namespace tessuri_ui::eventloop::redraw

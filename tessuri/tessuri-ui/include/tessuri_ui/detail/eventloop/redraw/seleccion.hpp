@@ -12,13 +12,13 @@ namespace tessuri_ui {
 // the node is found again in a fresh one. The selection's change leaves the
 // cache to the next moves and the release.
 template <App A>
-void Runtime<A>::extender_seleccion(eventloop::Shell& s) {
+void Runtime<A>::extender_seleccion(eventloop::EventLoop& bucle) {
   RuntimeState<A>& st = *state;
   if (st.selection && st.selection->selecting && !st.render_cache) eventloop::input::build_hit_cache(st);
   const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
   if (!eventloop::helpers::extender_seleccion(st.selection, st.render_cache, *st.typesetter, x, y)) return;
   st.redibujar_completo();
-  s.pedir_redibujo(st.window_id);
+  bucle.pedir_redibujo(st.id_ventana);
 }
 
 namespace eventloop::redraw {

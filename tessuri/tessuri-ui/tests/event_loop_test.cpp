@@ -7,7 +7,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/eventloop/shell.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace {
 
@@ -17,70 +17,70 @@ using namespace std::chrono_literals;
 
 struct Grabador final : Manejador {
   std::vector<std::string> vistos;
-  std::function<void(Shell&, uint64_t)> al_redibujar;
-  void resumed(Shell&) override { vistos.push_back("resumed"); }
-  void suspended(Shell&) override { vistos.push_back("suspended"); }
-  void window_event(Shell& s, uint64_t v, EventoVentana e) override {
+  std::function<void(EventLoop&, uint64_t)> al_redibujar;
+  void resumed(EventLoop&) override { vistos.push_back("resumed"); }
+  void suspended(EventLoop&) override { vistos.push_back("suspended"); }
+  void window_event(EventLoop& bucle, uint64_t v, EventoVentana e) override {
     if (std::holds_alternative<ev::RedrawRequested>(e)) {
       vistos.push_back("redraw " + std::to_string(v));
-      if (al_redibujar) al_redibujar(s, v);
+      if (al_redibujar) al_redibujar(bucle, v);
     } else {
       vistos.push_back("evento " + std::to_string(v));
     }
   }
-  void user_events(Shell&) override { vistos.push_back("usuario"); }
-  void about_to_wait(Shell&) override { vistos.push_back("about_to_wait"); }
+  void user_events(EventLoop&) override { vistos.push_back("usuario"); }
+  void about_to_wait(EventLoop&) override { vistos.push_back("about_to_wait"); }
 };
 
 TEST(Turno, RedibujosAgrupadosPorVentanaAntesDeAboutToWait) {
-  FuenteGuionada f;
+  EventLoopGuionado bucle;
   Grabador g;
-  f.en(1ms, EvAccion{[](Manejador&, Shell& s) {
-         s.pedir_redibujo(2);
-         s.pedir_redibujo(1);
-         s.pedir_redibujo(2);
+  bucle.en(1ms, EvAccion{[](Manejador&, EventLoop& bucle) {
+         bucle.pedir_redibujo(2);
+         bucle.pedir_redibujo(1);
+         bucle.pedir_redibujo(2);
        }});
-  f.en(1ms, EvVentana{1, ev::RedrawRequested{}});  // the platform's own joins them
-  f.en(1ms, EvVentana{3, ev::Focused{true}});
+  bucle.en(1ms, EvVentana{1, ev::RedrawRequested{}});  // the platform's own joins them
+  bucle.en(1ms, EvVentana{3, ev::Focused{true}});
   // One asked for while redrawing waits for the next turn, which polls.
   bool una_vez = false;
-  g.al_redibujar = [&](Shell& s, uint64_t v) {
+  g.al_redibujar = [&](EventLoop& bucle, uint64_t v) {
     if (v == 1 && !una_vez) {
       una_vez = true;
-      s.pedir_redibujo(1);
+      bucle.pedir_redibujo(1);
     }
   };
-  ASSERT_TRUE(correr_bucle(f, g).has_value());
+  ASSERT_TRUE(correr_bucle(bucle, g).has_value());
   // The first wait runs the clock to 1 ms.
   const std::vector<std::string> esperado = {"resumed",  "evento 3",      "redraw 2", "redraw 1",
                                              "about_to_wait", "redraw 1", "about_to_wait"};
   EXPECT_EQ(g.vistos, esperado);
   const std::vector<Espera> esperas = {Espera::wait(), Espera::poll(), Espera::wait()};
-  EXPECT_EQ(f.esperas(), esperas);
+  EXPECT_EQ(bucle.esperas(), esperas);
 }
 
 TEST(Turno, SuspenderYReanudarLleganAlManejador) {
-  FuenteGuionada f;
+  EventLoopGuionado bucle;
   Grabador g;
-  f.en(1ms, EvSuspender{});
-  f.en(2ms, EvReanudar{});
-  ASSERT_TRUE(correr_bucle(f, g).has_value());
+  bucle.en(1ms, EvSuspender{});
+  bucle.en(2ms, EvReanudar{});
+  ASSERT_TRUE(correr_bucle(bucle, g).has_value());
   EXPECT_EQ(g.vistos,
             (std::vector<std::string>{"resumed", "suspended", "about_to_wait", "resumed", "about_to_wait"}));
 }
 
 TEST(Turno, UnBucleQueNuncaEsperaTerminaConError) {
-  FuenteGuionada f;
+  EventLoopGuionado bucle;
   struct Sondeador final : Manejador {
-    void resumed(Shell&) override {}
-    void suspended(Shell&) override {}
-    void window_event(Shell&, uint64_t, EventoVentana) override {}
-    void user_events(Shell&) override {}
-    void about_to_wait(Shell& s) override { s.fijar_espera(Espera::poll()); }
+    void resumed(EventLoop&) override {}
+    void suspended(EventLoop&) override {}
+    void window_event(EventLoop&, uint64_t, EventoVentana) override {}
+    void user_events(EventLoop&) override {}
+    void about_to_wait(EventLoop& bucle) override { bucle.fijar_espera(Espera::poll()); }
   } m;
-  f.en(0s, EvAccion{[](Manejador&, Shell&) {}});
-  f.en(1s, EvSuspender{});  // never reached: polling does not move the clock
-  auto r = correr_bucle(f, m);
+  bucle.en(0s, EvAccion{[](Manejador&, EventLoop&) {}});
+  bucle.en(1s, EvSuspender{});  // never reached: polling does not move the clock
+  auto r = correr_bucle(bucle, m);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "guion: el bucle no dejó de sondear");
 }

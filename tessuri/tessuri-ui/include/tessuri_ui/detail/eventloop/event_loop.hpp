@@ -1,12 +1,12 @@
 #pragma once
-// The window and event-loop shell the runtime runs on: one loop per process
-// that calls one handler (Manejador) for everything that happens, and what a
-// handler may ask of it while handling (Shell): create windows and their
-// accessibility adapters, request redraws, choose how the loop waits next,
-// ask it to exit, and read its clock.
+// The event loop the runtime runs on (EventLoop): one per process, calling
+// one handler (Manejador) for everything that happens. While handling, a
+// handler may ask the loop to create windows and their accessibility
+// adapters, request redraws, choose how it waits next, exit, and read its
+// clock.
 //
-//   Fuente& f = ...;                       // SdlEventLoop or FuenteGuionada
-//   auto r = correr_bucle(f, manejador);   // one resume first, then turns until exit
+//   EventLoop& bucle = ...;                    // SdlEventLoop or EventLoopGuionado
+//   auto r = correr_bucle(bucle, manejador);   // one resume first, then turns until exit
 //
 // A turn: wait as the last turn asked (poll, wait, wait until an instant),
 // hand over every event that is there, then each window's coalesced redraw
@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-#include "tessuri_compositor/view.hpp"
+#include "tessuri_compositor/gesture_phase.hpp"
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_hal/window.hpp"
 #include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
@@ -174,10 +174,38 @@ struct VentanaCreada {
   std::shared_ptr<tessuri_hal::Window> ventana;
 };
 
-// What a handler may ask of the loop while it handles an event (UI thread).
-class Shell {
+class EventLoop;
+
+class Manejador {
  public:
-  virtual ~Shell() = default;
+  virtual ~Manejador() = default;
+  virtual void resumed(EventLoop& bucle) = 0;
+  virtual void suspended(EventLoop& bucle) = 0;
+  virtual void window_event(EventLoop& bucle, uint64_t ventana, EventoVentana e) = 0;
+  // The proxy's queue has events (take them all).
+  virtual void user_events(EventLoop& bucle) = 0;
+  virtual void about_to_wait(EventLoop& bucle) = 0;
+};
+
+struct EvVentana {
+  uint64_t ventana = 0;
+  EventoVentana evento;
+};
+struct EvUsuario {};
+struct EvSuspender {};
+struct EvReanudar {};
+// A scripted step (tests): run with the handler and the loop.
+struct EvAccion {
+  std::function<void(Manejador&, EventLoop&)> f;
+};
+using EventoBucle = std::variant<EvVentana, EvUsuario, EvSuspender, EvReanudar, EvAccion>;
+
+// The event loop: where its events come from (esperar, sacar, error; the
+// loop's own side) and what a handler may ask of it while it handles one
+// (the rest; UI thread).
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
   virtual std::expected<VentanaCreada, std::string> crear_ventana(const AtributosVentana& a) = 0;
   virtual std::unique_ptr<AdaptadorAccesible> crear_adaptador(uint64_t ventana, PublicarAccesible publicar) = 0;
   // Coalesced per window; delivered before "about to wait".
@@ -198,6 +226,13 @@ class Shell {
     return std::nullopt;
   }
 
+  // Blocks as the wait says until an event may be there (or the deadline).
+  virtual void esperar(Espera e) = 0;
+  // The next event that is there, without blocking.
+  virtual std::optional<EventoBucle> sacar() = 0;
+  // A loop that cannot go on (its error text); checked every turn.
+  virtual std::optional<std::string> error() const { return std::nullopt; }
+
   // Taken by the loop: the windows with a redraw outstanding, in request order.
   std::vector<uint64_t> tomar_redibujos();
   bool hay_redibujos() const { return !redibujos_.empty(); }
@@ -208,43 +243,8 @@ class Shell {
   bool saliendo_ = false;
 };
 
-class Manejador {
- public:
-  virtual ~Manejador() = default;
-  virtual void resumed(Shell& s) = 0;
-  virtual void suspended(Shell& s) = 0;
-  virtual void window_event(Shell& s, uint64_t ventana, EventoVentana e) = 0;
-  // The proxy's queue has events (take them all).
-  virtual void user_events(Shell& s) = 0;
-  virtual void about_to_wait(Shell& s) = 0;
-};
-
-struct EvVentana {
-  uint64_t ventana = 0;
-  EventoVentana evento;
-};
-struct EvUsuario {};
-struct EvSuspender {};
-struct EvReanudar {};
-// A scripted step (tests): run with the handler and the shell.
-struct EvAccion {
-  std::function<void(Manejador&, Shell&)> f;
-};
-using EventoShell = std::variant<EvVentana, EvUsuario, EvSuspender, EvReanudar, EvAccion>;
-
-// Where a loop's events come from.
-class Fuente : public Shell {
- public:
-  // Blocks as the wait says until an event may be there (or the deadline).
-  virtual void esperar(Espera e) = 0;
-  // The next event that is there, without blocking.
-  virtual std::optional<EventoShell> sacar() = 0;
-  // A loop that cannot go on (the source's error text); checked every turn.
-  virtual std::optional<std::string> error() const { return std::nullopt; }
-};
-
 // Runs the loop until a handler asks it to exit; the source's error, if it
 // ended with one.
-std::expected<void, std::string> correr_bucle(Fuente& fuente, Manejador& m);
+std::expected<void, std::string> correr_bucle(EventLoop& bucle, Manejador& m);
 
 }  // namespace tessuri_ui::eventloop

@@ -274,7 +274,12 @@ class Pasada {
                                                     double perp) const {
     double v;
     if (along >= 0 && along <= t.largo) {
-      v = t.perfil.franja(perp, medio_);  // beside the piece: the strip across it
+      // Beside the piece: the strip across it. Where the square lies wholly
+      // outside the strip, on either side, both ends of the profile come out
+      // as the same value to the last bit, so the strip gives exactly none:
+      // that needs no profile.
+      if (medio_ - perp <= -t.perfil.borde || -medio_ - perp >= t.perfil.borde) return 0;
+      v = t.perfil.franja(perp, medio_);
     } else {
       // Past an end: the strip across the line to that end, which meets the
       // strip beside the piece at its end and rounds the cap.

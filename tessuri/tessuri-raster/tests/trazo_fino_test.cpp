@@ -159,6 +159,40 @@ TEST(TrazoFino, StraightStrokesCoverTheirExactArea) {
     }
 }
 
+// The rows near joints and ends pass over the profile where a pixel's
+// square lies wholly outside the strip (none) or wholly inside it (all):
+// the profile itself must give exactly those bytes there, for every
+// direction and width, up to the very edge of each region.
+TEST(TrazoFino, TheProfileIsExactlyNoneOutsideTheStripAndAllInside) {
+  auto byte = [](double v) { return uint32_t(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+  std::mt19937 azar(11);
+  std::uniform_real_distribution<double> angulo(0, 2 * PI), poco(-1e-6, 1e-6);
+  int fuera = 0, dentro = 0;
+  for (int i = 0; i < 400; ++i) {
+    const double a = i < 8 ? i * PI / 4 : angulo(azar);  // the axes and diagonals first
+    const cairo::Perfil p = cairo::Perfil::de(std::cos(a), std::sin(a));
+    for (double ancho : {0.3, 0.7, 1.0, 1.6, 2.4, 4.0}) {
+      const double medio = ancho / 2;
+      // Distances about each edge of the regions, some a few bits off it.
+      for (double borde : {medio + p.borde, medio - p.borde, -medio + p.borde, -medio - p.borde})
+        for (double d : {borde, std::nextafter(borde, 10.0), std::nextafter(borde, -10.0), borde + poco(azar),
+                         borde + 0.3, borde - 0.3, borde + 2.0, borde - 2.0}) {
+          const double cerca = medio - d, lejos = -medio - d;
+          const uint32_t q = byte(p.franja(d, medio));
+          if (cerca <= -p.borde || lejos >= p.borde) {
+            ++fuera;
+            EXPECT_EQ(q, 0u) << "angle " << a << " width " << ancho << " distance " << d;
+          } else if (cerca >= p.borde && lejos <= -p.borde) {
+            ++dentro;
+            EXPECT_EQ(q, 255u) << "angle " << a << " width " << ancho << " distance " << d;
+          }
+        }
+    }
+  }
+  EXPECT_GT(fuera, 1000);
+  EXPECT_GT(dentro, 1000);
+}
+
 // A zero-length segment draws a round dot about its point: full where the
 // pixel lies inside the disc, nothing beyond its reach. The strip facing
 // the point covers more than the disc does, up to 0.48 px² more here (a

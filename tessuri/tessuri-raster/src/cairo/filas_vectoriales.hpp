@@ -143,7 +143,8 @@ extern std::atomic<bool> USAR_AVX2;
 // four are left before `fin`; returns the first row not drawn, `datos` at
 // its start.
 [[gnu::target("avx2")]] int filas_de_un_par(const Recta r, int y, int fin, uint8_t*& datos);
-// Rows from y, two pairs a row, two at a time while two are left.
+// Rows from y, two pairs a row, four at a time while four are left, then
+// two at a time while two are.
 [[gnu::target("avx2")]] int filas_de_dos_pares(const Recta r, int y, int fin, uint8_t*& datos);
 #endif
 

@@ -274,7 +274,16 @@ class Pasada {
                                                     double perp) const {
     double v;
     if (along >= 0 && along <= t.largo) {
-      v = t.perfil.franja(perp, medio_);  // beside the piece: the strip across it
+      // Beside the piece: the strip across it. Where the square lies wholly
+      // outside the strip, on either side, both ends of the profile come out
+      // as the same value to the last bit, so the strip gives exactly none;
+      // where it lies wholly inside, the far end gives exactly none and the
+      // near one the whole square to within a rounding error, so 255. Neither
+      // needs the profile worked out.
+      const double cerca = medio_ - perp, lejos = -medio_ - perp, borde = t.perfil.borde;
+      if (cerca <= -borde || lejos >= borde) return 0;
+      if (cerca >= borde && lejos <= -borde) return 255;
+      v = t.perfil.franja(perp, medio_);
     } else {
       // Past an end: the strip across the line to that end, which meets the
       // strip beside the piece at its end and rounds the cap.

@@ -9,6 +9,8 @@
 
 #include "tessuri_raster/cambios.hpp"
 
+#include "escena/cursor.hpp"
+
 namespace tessuri_raster::cambios {
 namespace {
 
@@ -151,24 +153,12 @@ class Lector {
       h.write_u64(uint64_t(a) << 32 | b);
       l.sumar(geometria_ * Point{f32(a), f32(b)});
     };
-    while (pt_ < e_.path_tags.size()) {
-      const uint8_t tag = e_.path_tags[pt_++];
-      if (tag == path_tag::PATH) break;
-      if (tag == path_tag::TRANSFORM) {
-        if (ti_ < e_.transforms.size()) {
-          actual_ = e_.transforms[ti_++].to_affine();
-          clave_actual_ = clave_de(actual_);
-        }
-        continue;
-      }
-      if (tag == path_tag::STYLE) {
-        if (si_ < e_.styles.size()) style_ = e_.styles[si_++];
-        continue;
-      }
+    while (const auto t = cursor_.siguiente(e_)) {
+      const uint8_t tag = *t;
       if (!empezado) {
         empezado = true;
-        geometria_ = actual_;
-        clave_geometria_ = clave_actual_;
+        geometria_ = cursor_.actual;
+        clave_geometria_ = clave_de(geometria_);
       }
       h.write_u64(tag);
       if (inicio_subpath) {
@@ -178,10 +168,11 @@ class Lector {
       for (int i = 0; i < (tag & path_tag::SEGMENT_MASK); ++i) punto();
       if (tag & path_tag::SUBPATH_END) inicio_subpath = true;
     }
-    if (!empezado) geometria_ = actual_, clave_geometria_ = clave_actual_;
+    const uint64_t clave_actual = clave_de(cursor_.actual);
+    if (!empezado) geometria_ = cursor_.actual, clave_geometria_ = clave_actual;
     h.write_u64(clave_geometria_);
-    h.write_u64(clave_actual_);  // the brush's
-    h.write_u64(style_.flags_and_miter_limit), h.write_u64(style_.line_width);
+    h.write_u64(clave_actual);  // the brush's
+    h.write_u64(cursor_.style.flags_and_miter_limit), h.write_u64(cursor_.style.line_width);
   }
 
   void objeto(uint32_t tag) {
@@ -226,10 +217,10 @@ class Lector {
       caja = pixeles(b, 0, padre.caja);
     } else {
       double alcance = 0;
-      if (style_.es_stroke()) {
+      if (cursor_.style.es_stroke()) {
         double k = std::numbers::sqrt2;
-        if (style_.join() == Join::Miter) k = std::max(k, double(style_.miter_limit()));
-        alcance = std::abs(double(style_.width())) * 0.5 * k * estiramiento(geometria_);
+        if (cursor_.style.join() == Join::Miter) k = std::max(k, double(cursor_.style.miter_limit()));
+        alcance = std::abs(double(cursor_.style.width())) * 0.5 * k * estiramiento(geometria_);
       }
       caja = pixeles(l, alcance, padre.caja);
     }
@@ -282,10 +273,10 @@ class Lector {
   const Encoding& e_;
   std::vector<Objeto>& out_;
   std::vector<Capa> capas_;
-  size_t pt_ = 0, pd_ = 0, dd_ = 0, ti_ = 0, si_ = 0, pc_ = 0, gr_ = 0;
-  Affine actual_{}, geometria_{};
-  uint64_t clave_actual_ = clave_de(Affine{}), clave_geometria_ = clave_actual_;
-  EncodedStyle style_{};
+  CursorDeTrazado cursor_;
+  size_t pd_ = 0, dd_ = 0, pc_ = 0, gr_ = 0;
+  Affine geometria_{};
+  uint64_t clave_geometria_ = clave_de(Affine{});
 };
 
 }  // namespace

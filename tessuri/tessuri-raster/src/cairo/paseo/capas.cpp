@@ -53,7 +53,7 @@ void Paseo::abrir_capa() {
   c.blend = w(dd_);
   c.alpha = std::clamp(fw(dd_ + 1), 0.0f, 1.0f);
   if (!std::isfinite(fw(dd_ + 1))) c.alpha = 0.0f;
-  c.regla = style_.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+  c.regla = cursor_.style.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
   if (valido_) a_cairo();
   cairo_save(cr_);
   cairo_identity_matrix(cr_);

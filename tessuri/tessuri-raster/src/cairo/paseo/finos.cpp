@@ -19,15 +19,15 @@ bool semejanza(const Affine& t) {
 }  // namespace
 
 bool Paseo::es_fino() const {
-  if (!style_.es_stroke() || style_.join() != Join::Round || style_.start_cap() != Cap::Round ||
-      style_.end_cap() != Cap::Round || !semejanza(geometria_))
+  if (!cursor_.style.es_stroke() || cursor_.style.join() != Join::Round || cursor_.style.start_cap() != Cap::Round ||
+      cursor_.style.end_cap() != Cap::Round || !semejanza(geometria_))
     return false;
   const double ancho = ancho_en_el_dispositivo();
   return ancho > 0 && ancho <= TrazoFino::ANCHO_MAXIMO;
 }
 
 double Paseo::ancho_en_el_dispositivo() const {
-  return std::abs(double(style_.width())) * std::sqrt(std::abs(geometria_.determinante()));
+  return std::abs(double(cursor_.style.width())) * std::sqrt(std::abs(geometria_.determinante()));
 }
 
 bool Paseo::guardar_fino() {

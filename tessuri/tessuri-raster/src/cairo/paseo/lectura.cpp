@@ -28,20 +28,11 @@ void Paseo::leer_path() {
   Point actual{};
   Subpath sp;
   auto tangente = [](Point a, Point b) { return Point{b.x - a.x, b.y - a.y}; };
-  while (pt_ < e_.path_tags.size()) {
-    uint8_t tag = e_.path_tags[pt_++];
-    if (tag == path_tag::PATH) break;
-    if (tag == path_tag::TRANSFORM) {
-      if (ti_ < e_.transforms.size()) actual_ = e_.transforms[ti_++].to_affine();
-      continue;
-    }
-    if (tag == path_tag::STYLE) {
-      if (si_ < e_.styles.size()) style_ = e_.styles[si_++];
-      continue;
-    }
+  while (const auto t = cursor_.siguiente(e_)) {
+    const uint8_t tag = *t;
     if (!empezado) {
       empezado = true;
-      geometria_ = actual_;
+      geometria_ = cursor_.actual;
       geo_ok_ = valida(geometria_);
     }
     if (inicio_subpath) {
@@ -95,10 +86,10 @@ void Paseo::leer_path() {
     }
   }
   if (!empezado) {
-    geometria_ = actual_;
+    geometria_ = cursor_.actual;
     geo_ok_ = valida(geometria_);
   }
-  pincel_ = actual_;
+  pincel_ = cursor_.actual;
   valido_ = geo_ok_ && puntos_ok_ && valida(pincel_);
 }
 

@@ -22,6 +22,7 @@
 #include "cairo/curvas.hpp"
 #include "cairo/recursos.hpp"
 #include "cairo/tanda.hpp"
+#include "escena/cursor.hpp"
 #include "tessuri_hal/obreros.hpp"
 #include "tessuri_raster/codificacion.hpp"
 #include "tessuri_raster/pincel.hpp"
@@ -195,9 +196,8 @@ class Paseo {
   std::optional<Filas> filas_;  // a band's rows; none for the whole target
   double y_min_ = 0, y_max_ = 0;  // rows of the path just read, in device pixels
   std::array<cairo_font_options_t*, 2> opciones_{};
-  size_t pt_ = 0, pd_ = 0, dd_ = 0, pc_ = 0, gr_ = 0, ti_ = 0, si_ = 0;
-  Affine actual_{};  // the transform stream's current transform
-  EncodedStyle style_{};
+  CursorDeTrazado cursor_;  // the path tags, and the transform and style they stepped to
+  size_t pd_ = 0, dd_ = 0, pc_ = 0, gr_ = 0;
   Affine geometria_{}, pincel_{};
   bool geo_ok_ = true, puntos_ok_ = true, valido_ = true;
   std::vector<PathEl> elementos_;  // the path just read, in its own space

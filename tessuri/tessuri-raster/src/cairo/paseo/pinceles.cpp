@@ -71,8 +71,8 @@ bool Paseo::barrido(const Affine& bt) {
   if (!p) return false;
   double x0, y0, x1, y1;
   cairo_save(cr_);
-  if (style_.es_stroke()) {
-    cairo_set_line_width(cr_, style_.width());
+  if (cursor_.style.es_stroke()) {
+    cairo_set_line_width(cr_, cursor_.style.width());
     cairo_stroke_extents(cr_, &x0, &y0, &x1, &y1);
   } else {
     cairo_fill_extents(cr_, &x0, &y0, &x1, &y1);

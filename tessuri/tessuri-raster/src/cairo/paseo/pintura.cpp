@@ -37,10 +37,10 @@ void Paseo::aplicar_stroke(float ancho, Join join, float miter, Cap cap) {
 bool Paseo::fuera_de_las_filas() const {
   if (!filas_) return false;
   double alcance = 1.0;
-  if (style_.es_stroke()) {
+  if (cursor_.style.es_stroke()) {
     double k = std::numbers::sqrt2;
-    if (style_.join() == Join::Miter) k = std::max(k, double(style_.miter_limit()));
-    alcance += std::abs(style_.width()) * 0.5 * k * estiramiento(geometria_);
+    if (cursor_.style.join() == Join::Miter) k = std::max(k, double(cursor_.style.miter_limit()));
+    alcance += std::abs(cursor_.style.width()) * 0.5 * k * estiramiento(geometria_);
   }
   return filas_->pierde(y_min_, y_max_, alcance);
 }
@@ -54,7 +54,7 @@ void Paseo::pintar(uint32_t tag) {
   if (tag == draw_tag::COLOR && es_fino() && guardar_fino()) return;
   dibujar_corrida();
   a_cairo();
-  if (tag == draw_tag::COLOR && (!style_.es_stroke() || style_.start_cap() == style_.end_cap())) {
+  if (tag == draw_tag::COLOR && (!cursor_.style.es_stroke() || cursor_.style.start_cap() == cursor_.style.end_cap())) {
     pintar_color();
     return;
   }
@@ -75,11 +75,11 @@ void Paseo::pintar(uint32_t tag) {
     cairo_push_group(cr_);
     cairo_append_path(cr_, path);
   }
-  if (!style_.es_stroke()) {
-    cairo_set_fill_rule(cr_, style_.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  if (!cursor_.style.es_stroke()) {
+    cairo_set_fill_rule(cr_, cursor_.style.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr_);
-  } else if (style_.start_cap() == style_.end_cap()) {
-    aplicar_stroke(style_.width(), style_.join(), style_.miter_limit(), style_.start_cap());
+  } else if (cursor_.style.start_cap() == cursor_.style.end_cap()) {
+    aplicar_stroke(cursor_.style.width(), cursor_.style.join(), cursor_.style.miter_limit(), cursor_.style.start_cap());
     cairo_stroke(cr_);
   } else {
     stroke_con_caps();
@@ -94,11 +94,11 @@ void Paseo::pintar(uint32_t tag) {
 
 void Paseo::pintar_color() {
   cairo_set_source_rgba(cr_, fw(dd_), fw(dd_ + 1), fw(dd_ + 2), fw(dd_ + 3));
-  if (!style_.es_stroke()) {
-    cairo_set_fill_rule(cr_, style_.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  if (!cursor_.style.es_stroke()) {
+    cairo_set_fill_rule(cr_, cursor_.style.fill() == Fill::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr_);
   } else {
-    aplicar_stroke(style_.width(), style_.join(), style_.miter_limit(), style_.start_cap());
+    aplicar_stroke(cursor_.style.width(), cursor_.style.join(), cursor_.style.miter_limit(), cursor_.style.start_cap());
     cairo_stroke(cr_);
   }
 }
@@ -112,8 +112,8 @@ void Paseo::stroke_con_caps() {
   cairo_append_path(cr_, path);
   cairo_path_destroy(path);
   cairo_set_source_rgba(cr_, 0, 0, 0, 1);
-  float ancho = style_.width();
-  aplicar_stroke(ancho, style_.join(), style_.miter_limit(), Cap::Butt);
+  float ancho = cursor_.style.width();
+  aplicar_stroke(ancho, cursor_.style.join(), cursor_.style.miter_limit(), Cap::Butt);
   cairo_stroke(cr_);
   double r = ancho / 2.0;
   auto cap = [&](const Extremo& e, Cap c, double sentido) {
@@ -135,8 +135,8 @@ void Paseo::stroke_con_caps() {
   };
   for (const Subpath& s : subpaths_) {
     if (s.cerrado || !s.con_tangentes) continue;
-    cap(s.inicio, style_.start_cap(), -1.0);
-    cap(s.fin, style_.end_cap(), 1.0);
+    cap(s.inicio, cursor_.style.start_cap(), -1.0);
+    cap(s.fin, cursor_.style.end_cap(), 1.0);
   }
   cairo_pattern_t* mascara = cairo_pop_group(cr_);
   cairo_set_source(cr_, fuente_pincel);

@@ -150,8 +150,7 @@ void push_a11y_tree(RuntimeState<A>& st) {
 namespace eventloop::redraw {
 // Makes the repaint-boundary detector when its report is on
 // (eventloop/redraw/medicion.hpp).
-template <App A>
-void crear_detector(RuntimeState<A>& st);
+void crear_detector(EstadoVentana& st);
 }  // namespace eventloop::redraw
 
 template <App A>

@@ -187,27 +187,7 @@ struct EstadoVentana {
   EstadoVentana() = default;
   EstadoVentana(const EstadoVentana&) = delete;
   EstadoVentana& operator=(const EstadoVentana&) = delete;
-  ~EstadoVentana() {
-    soltar_hasta_el_modelo();
-    typesetter.reset();
-    layout_tree.reset();
-    layout_tree_aux.reset();
-    render_cache.reset();
-    previous_mount.reset();
-    recycled_layout_map.reset();
-    drag.reset();
-    a11y_adapter.reset();
-    long_press.reset();
-    held_key.reset();
-    retained_layout.reset();
-    memo_registry.reset();
-    anim_registry.reset();
-    size_anim_registry.reset();
-    hero_registry.reset();
-    ripples.reset();
-    repaint_cache.reset();
-    boundary_detector.reset();
-  }
+  ~EstadoVentana();
 
   // The next redraw runs in full though the model did not change: what
   // changed (a selection, the focus, a ripple) is the frame's own to paint,
@@ -216,29 +196,12 @@ struct EstadoVentana {
 
   // Hit tests never run against a tree drawn from an older model. The
   // cache's mount and layout stay for the next frame to recycle.
-  void invalidar_render() {
-    if (!render_cache) return;
-    RenderCache c = std::move(*render_cache);
-    render_cache.reset();
-    previous_mount = std::move(c.mounted);
-    recycled_layout_map = std::move(c.layout);
-  }
+  void invalidar_render();
 
  protected:
   // The fields released before the model: the window and its GPU stack go
   // first, the model after them, then the CPU side.
-  void soltar_hasta_el_modelo() {
-    window.reset();
-    gpu.reset();
-    surface.reset();
-    renderer.reset();
-    scene.reset();
-    overlay_compositor.reset();
-    over_scratch.reset();
-    prev_path_coords = {};
-    blur_compositor.reset();
-    color_filter_compositor.reset();
-  }
+  void soltar_hasta_el_modelo();
 };
 
 }  // namespace tessuri_ui

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "tessuri_compositor/render/rango.hpp"
+#include "tessuri_raster/escena.hpp"
 #include "tessuri_text/typesetter.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::fantasma {
 
@@ -77,3 +81,19 @@ AnyView vista(const tessuri_compositor::CargaArrastre& carga, const Caja& caja) 
 }
 
 }  // namespace tessuri_ui::fantasma
+
+namespace tessuri_ui::eventloop::redraw {
+
+void pintar_fantasma(EstadoVentana& st, tessuri_raster::Scene& escena, uint32_t width, uint32_t height) {
+  if (!st.drag || !st.drag->drag_data) return;
+  const tessuri_compositor::CargaArrastre& carga = *st.drag->drag_data;
+  const fantasma::Caja caja = fantasma::caja(float(st.cursor_position[0]), float(st.cursor_position[1]),
+                                             fantasma::ancho_contenido(carga), float(width), float(height));
+  OverlayCache arbol = helpers::montar_overlay(fantasma::vista(carga, caja), float(width), float(height),
+                                               *st.typesetter, "layout del fantasma");
+  tessuri_compositor::Affine xf;
+  tessuri_compositor::render::rango::paint_range(escena, arbol.mounted, arbol.layout, *st.typesetter, false, 0, false,
+                                                 0, 0, arbol.mounted.nodes.size(), xf);
+}
+
+}  // namespace tessuri_ui::eventloop::redraw

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "tessuri_ui/detail/estado_ventana.hpp"
+
 namespace tessuri_ui::eventloop {
 
 std::string_view cursor_css(uint8_t codigo) {
@@ -13,3 +15,9 @@ std::string_view cursor_css(uint8_t codigo) {
 }
 
 }  // namespace tessuri_ui::eventloop
+
+namespace tessuri_ui::eventloop::input {
+
+void poner_cursor(EstadoVentana& st, uint8_t codigo) { st.window->set_cursor(cursor_css(codigo)); }
+
+}  // namespace tessuri_ui::eventloop::input

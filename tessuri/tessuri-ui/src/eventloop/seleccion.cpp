@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "tessuri_text/seleccion.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/seleccion.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
@@ -145,3 +146,15 @@ void pintar_seleccion(tessuri_raster::Scene& escena, const std::vector<Rect>& re
 void copy_to_clipboard(const std::string& texto) { (void)SDL_SetClipboardText(texto.c_str()); }
 
 }  // namespace tessuri_ui::eventloop::helpers
+
+namespace tessuri_ui::eventloop::redraw {
+
+void pintar_seleccion(EstadoVentana& st, tessuri_raster::Scene& escena,
+                      const tessuri_compositor::render::montaje::Mounted& mounted,
+                      const tessuri_layout::ComputedLayout& layout) {
+  if (!st.selection) return;
+  helpers::pintar_seleccion(escena,
+                            helpers::rects_de_seleccion(*st.typesetter, *st.selection, mounted.nodes, layout));
+}
+
+}  // namespace tessuri_ui::eventloop::redraw

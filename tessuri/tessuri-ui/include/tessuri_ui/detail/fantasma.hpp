@@ -6,7 +6,17 @@
 //   float w = fantasma::ancho_contenido(*carga);
 //   Caja c = fantasma::caja(px, py, w, ancho_superficie, alto_superficie);
 //   AnyView v = fantasma::vista(*carga, c);     // mount, lay out, paint on top
+#include <cstdint>
+
 #include "tessuri_compositor/view.hpp"
+
+namespace tessuri_raster {
+class Scene;
+}  // namespace tessuri_raster
+
+namespace tessuri_ui {
+struct EstadoVentana;
+}  // namespace tessuri_ui
 
 namespace tessuri_ui::fantasma {
 
@@ -49,3 +59,11 @@ Caja caja(float px, float py, float ancho_contenido, float ancho_superficie, flo
 tessuri_compositor::AnyView vista(const tessuri_compositor::CargaArrastre& carga, const Caja& caja);
 
 }  // namespace tessuri_ui::fantasma
+
+namespace tessuri_ui::eventloop::redraw {
+
+// Frame step 20: the ghost of an active drag with drag data, beside the
+// pointer, above everything else of the frame.
+void pintar_fantasma(EstadoVentana& st, tessuri_raster::Scene& escena, uint32_t width, uint32_t height);
+
+}  // namespace tessuri_ui::eventloop::redraw

@@ -11,27 +11,10 @@
 
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_hal/surface.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui {
-
-namespace eventloop {
-
-// The rebuild failed: ask again once the back-off has passed.
-template <App A>
-void programar_reintento_rebuild(RuntimeState<A>& st, EventLoop& bucle) {
-  st.rebuild_pending = true;
-  st.reintento_reconstruccion = bucle.ahora() + st.espera_reconstruccion;
-  st.espera_reconstruccion = std::min<std::chrono::milliseconds>(st.espera_reconstruccion * 2, ESPERA_RECONSTRUCCION_MAXIMA);
-}
-
-// Whether a pending rebuild may run now (its back-off has passed).
-template <App A>
-bool rebuild_due(const RuntimeState<A>& st, const EventLoop& bucle) {
-  return st.rebuild_pending && (!st.reintento_reconstruccion || bucle.ahora() >= *st.reintento_reconstruccion);
-}
-
-}  // namespace eventloop
 
 template <App A>
 void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle) {

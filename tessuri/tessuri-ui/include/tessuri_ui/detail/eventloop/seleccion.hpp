@@ -23,6 +23,10 @@
 #include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 
+namespace tessuri_ui {
+struct EstadoVentana;
+}  // namespace tessuri_ui
+
 namespace tessuri_ui::eventloop::helpers {
 
 using tessuri_compositor::TextSpec;
@@ -87,3 +91,13 @@ void pintar_seleccion(tessuri_raster::Scene& escena, const std::vector<Rect>& re
 void copy_to_clipboard(const std::string& texto);
 
 }  // namespace tessuri_ui::eventloop::helpers
+
+namespace tessuri_ui::eventloop::redraw {
+
+// Frame step 18: paints the highlight of the window's selection into the
+// scene, over the node found again by its key in this frame's list.
+void pintar_seleccion(EstadoVentana& st, tessuri_raster::Scene& escena,
+                      const tessuri_compositor::render::montaje::Mounted& mounted,
+                      const tessuri_layout::ComputedLayout& layout);
+
+}  // namespace tessuri_ui::eventloop::redraw

@@ -51,11 +51,6 @@ inline std::optional<std::size_t> drop_en(const RenderCache& c, const Punto& p) 
   return tessuri_compositor::render::hit::hit_test_drop(c.mounted.nodes, c.layout, float(p[0]), float(p[1]));
 }
 
-template <App A>
-void poner_cursor(RuntimeState<A>& st, uint8_t codigo) {
-  st.window->set_cursor(cursor_css(codigo));
-}
-
 // A left press on a node with a drag callback: the new drag replaces any
 // earlier one.
 template <App A>
@@ -196,24 +191,5 @@ void Runtime<A>::mover_arrastre(eventloop::EventLoop& bucle) {
 
   if (aplicado || objetivo_cambio || salio || (st.drag && st.drag->drag_data)) bucle.pedir_redibujo(st.id_ventana);
 }
-
-namespace eventloop::redraw {
-
-// Frame step 20: the ghost of an active drag with drag data, beside the
-// pointer, above everything else of the frame.
-template <App A>
-void pintar_fantasma(RuntimeState<A>& st, tessuri_raster::Scene& escena, uint32_t width, uint32_t height) {
-  if (!st.drag || !st.drag->drag_data) return;
-  const tessuri_compositor::CargaArrastre& carga = *st.drag->drag_data;
-  const fantasma::Caja caja = fantasma::caja(float(st.cursor_position[0]), float(st.cursor_position[1]),
-                                             fantasma::ancho_contenido(carga), float(width), float(height));
-  OverlayCache arbol = helpers::montar_overlay(fantasma::vista(carga, caja), float(width), float(height),
-                                               *st.typesetter, "layout del fantasma");
-  tessuri_compositor::Affine xf;
-  tessuri_compositor::render::rango::paint_range(escena, arbol.mounted, arbol.layout, *st.typesetter, false, 0, false,
-                                                 0, 0, arbol.mounted.nodes.size(), xf);
-}
-
-}  // namespace eventloop::redraw
 
 }  // namespace tessuri_ui

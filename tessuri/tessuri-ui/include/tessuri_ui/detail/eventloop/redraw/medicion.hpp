@@ -13,7 +13,7 @@
 #include "tessuri_ui/detail/alloc.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/perf.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 
@@ -151,20 +151,11 @@ class MedicionCuadro {
 
 // Step 15: the repaint-boundary suggestions of this frame, when the
 // detector exists.
-template <App A>
-void observar_boundaries(RuntimeState<A>& st, const tessuri_compositor::render::montaje::Mounted& mounted,
+void observar_boundaries(EstadoVentana& st, const tessuri_compositor::render::montaje::Mounted& mounted,
                          const tessuri_layout::ComputedLayout& layout, std::optional<size_t> hover,
-                         std::optional<size_t> drop) {
-  if (!st.boundary_detector) return;
-  auto sugerencias = st.boundary_detector->observar(mounted, layout, hover.has_value(), hover.value_or(0),
-                                                    drop.has_value(), drop.value_or(0));
-  perf::reportar_boundaries(sugerencias);
-}
+                         std::optional<size_t> drop);
 
 // Made at resume when the boundary report is on.
-template <App A>
-void crear_detector(RuntimeState<A>& st) {
-  if (perf::boundary_hint()) st.boundary_detector.emplace();
-}
+void crear_detector(EstadoVentana& st);
 
 }  // namespace tessuri_ui::eventloop::redraw

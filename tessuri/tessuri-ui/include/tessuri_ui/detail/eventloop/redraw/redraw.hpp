@@ -45,74 +45,18 @@
 
 namespace tessuri_ui::eventloop::redraw {
 
-inline constexpr tessuri_raster::Color NEGRO{0, 0, 0, 1};
-
-// Whether the last full frame may be shown again as it is.
-template <App A>
-bool fast_path_possible(const RuntimeState<A>& st) {
-  return st.render_cache && !st.drag && !st.long_press && st.passes_encoded.has_value() && !st.still_moving &&
-         !st.ripples_running && !st.overlay_present && !*st.passes_encoded &&
-         st.surface->width() == st.cached_frame_size.first && st.surface->height() == st.cached_frame_size.second;
-}
-
-enum class Rapido : uint8_t { Presentado, Perdido, Fallido };
-
-// Whether the frame's target holds what the last full frame (or fast path)
-// rasterised into it: the same texture at the same size, nothing drawn
-// into it since.
-template <App A>
-bool target_con_el_cuadro_anterior(const RuntimeState<A>& st, const tessuri_hal::Frame& frame) {
-  const std::optional<HuellaEscena>& h = st.last_scene_fingerprint;
-  if (!h || h->width != frame.width || h->height != frame.height) return false;
-  const auto guardada = st.destino_guardado.lock();
-  return guardada && guardada == frame.intermediate_view.texture().impl();
-}
-
-// Whether the frame's target still holds the kept scene as the last full
-// frame left it: the same texture at the same size, nothing drawn into it
-// since, and the kept scene the one rasterised then.
-template <App A>
-bool target_intacto(const RuntimeState<A>& st, const tessuri_hal::Frame& frame) {
-  const std::optional<HuellaEscena>& h = st.last_scene_fingerprint;
-  if (!h || h->width != frame.width || h->height != frame.height) return false;
-  const auto guardada = st.destino_guardado.lock();
-  if (!guardada || guardada != frame.intermediate_view.texture().impl()) return false;
-  return tessuri_raster::huella::huella_escena(*st.scene).value_or(0) == h->huella;
-}
-
 // The kept target presented again, or the kept scene rendered into a
 // target that lost it; Fallido sends the redraw down the full pipeline.
 template <App A>
 Rapido fast_path(RuntimeState<A>& st) {
-  RETENIDOS.fetch_add(1, std::memory_order_relaxed);
-  auto frame = st.surface->acquire();
-  if (!frame) {
-    st.last_scene_fingerprint.reset();
-    st.destino_guardado.reset();
-    if (frame.error().tipo == tessuri_hal::SurfaceError::Tipo::DeviceLost) {
-      st.rebuild_pending = true;
-      return Rapido::Perdido;
-    }
-    return Rapido::Fallido;
-  }
-  if (!target_intacto(st, *frame)) {
-    st.last_scene_fingerprint.reset();
-    st.destino_guardado.reset();
-    RASTERIZADOS.fetch_add(1, std::memory_order_relaxed);
-    if (!st.renderer->render(*st.gpu, *st.scene, *frame, NEGRO)) return Rapido::Fallido;
-    st.last_scene_fingerprint =
-        HuellaEscena{tessuri_raster::huella::huella_escena(*st.scene).value_or(0), frame->width, frame->height};
-    st.destino_guardado = frame->intermediate_view.texture().impl();
-  }
-  timing_primer_present();
-  notificar_present(*st.window);
-  st.surface->present(std::move(*frame), *st.gpu);
+  const Rapido r = presentar_retenido(st);
+  if (r != Rapido::Presentado) return r;
   MedicionCuadro::fin_fast_path();
   if (modo_vsync_activo()) {
     if (!st.model) panico::panic("model");
     hooks::on_frame<A>(*st.model);
   }
-  return Rapido::Presentado;
+  return r;
 }
 
 template <App A>

@@ -10,12 +10,20 @@
 #include <cstdint>
 
 #include "tessuri_hal/surface.hpp"
+#include "tessuri_raster/renderer.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/eventloop/perf.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 namespace tessuri_ui::eventloop {
 // Consecutive failed acquires after which the GPU stack is rebuilt.
 inline constexpr uint32_t ACQUIRE_FALLOS_MAX = 8;
+
+// The rebuild failed: ask again once the back-off has passed.
+void programar_reintento_rebuild(EstadoVentana& st, EventLoop& bucle);
+
+// Whether a pending rebuild may run now (its back-off has passed).
+bool rebuild_due(const EstadoVentana& st, const EventLoop& bucle);
 }  // namespace tessuri_ui::eventloop
 
 namespace tessuri_ui::eventloop::redraw {
@@ -25,6 +33,29 @@ namespace tessuri_ui::eventloop::redraw {
 using perf::OCLUIDOS;
 using perf::RASTERIZADOS;
 using perf::RETENIDOS;
+
+inline constexpr tessuri_raster::Color NEGRO{0, 0, 0, 1};
+
+// Whether the last full frame may be shown again as it is.
+bool fast_path_possible(const EstadoVentana& st);
+
+enum class Rapido : uint8_t { Presentado, Perdido, Fallido };
+
+// Whether the frame's target holds what the last full frame (or fast path)
+// rasterised into it: the same texture at the same size, nothing drawn
+// into it since.
+bool target_con_el_cuadro_anterior(const EstadoVentana& st, const tessuri_hal::Frame& frame);
+
+// Whether the frame's target still holds the kept scene as the last full
+// frame left it: the same texture at the same size, nothing drawn into it
+// since, and the kept scene the one rasterised then.
+bool target_intacto(const EstadoVentana& st, const tessuri_hal::Frame& frame);
+
+// The fast path up to its present: the kept target presented again, or the
+// kept scene rendered into a target that lost it; Fallido sends the redraw
+// down the full pipeline. The frame's end (its measure, the application's
+// frame hook) is the caller's.
+Rapido presentar_retenido(EstadoVentana& st);
 
 // Acquire failures of the full pipeline: counts, warns the first three and
 // the eighth, asks for the retry or the rebuild. The frame is skipped.

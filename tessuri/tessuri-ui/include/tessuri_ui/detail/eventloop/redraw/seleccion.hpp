@@ -1,6 +1,6 @@
 #pragma once
-// Text selection: its extension while the pointer moves, and its highlight
-// in the frame.
+// Text selection: its extension while the pointer moves; its highlight in
+// the frame is redraw::pintar_seleccion (eventloop/seleccion.hpp).
 #include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
@@ -20,20 +20,5 @@ void Runtime<A>::extender_seleccion(eventloop::EventLoop& bucle) {
   st.redibujar_completo();
   bucle.pedir_redibujo(st.id_ventana);
 }
-
-namespace eventloop::redraw {
-
-// Frame step 18: paints the highlight of `selection` into the scene, over
-// the node found again by its key in this frame's list.
-template <App A>
-void pintar_seleccion(RuntimeState<A>& st, tessuri_raster::Scene& escena,
-                      const tessuri_compositor::render::montaje::Mounted& mounted,
-                      const tessuri_layout::ComputedLayout& layout) {
-  if (!st.selection) return;
-  helpers::pintar_seleccion(escena,
-                            helpers::rects_de_seleccion(*st.typesetter, *st.selection, mounted.nodes, layout));
-}
-
-}  // namespace eventloop::redraw
 
 }  // namespace tessuri_ui

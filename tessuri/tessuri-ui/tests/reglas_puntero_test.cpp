@@ -2,7 +2,7 @@
 // velocity, and the wheel's delta conversion with its natural switches.
 #include <gtest/gtest.h>
 
-#include "tessuri_ui/detail/doble_toque.hpp"
+#include "doble_toque.hpp"
 #include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
 #include "tessuri_ui/detail/velocidad.hpp"
 

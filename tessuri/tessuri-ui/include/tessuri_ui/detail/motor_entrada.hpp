@@ -1,0 +1,79 @@
+#pragma once
+// The input engine's steps, compiled once in the library: each works on the
+// window's state apart from the model (EstadoVentana) and hands back the
+// messages Runtime<A> must apply, which it applies where the step returns,
+// in order. A step that needs the application (a view for a fresh tree, a
+// hook) is split there: the template makes that call between two steps.
+//
+//   if (auto m = input::soltar_izquierdo(st, bucle)) rt.aplicar_caja(bucle, std::move(*m), sitio);
+#include <memory>
+#include <optional>
+
+#include "tessuri_compositor/any_msg.hpp"
+#include "tessuri_compositor/view.hpp"
+#include "tessuri_ui/detail/estado.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+
+namespace tessuri_ui {
+struct EstadoVentana;
+}  // namespace tessuri_ui
+
+namespace tessuri_ui::eventloop::input {
+
+// The buttons (eventloop/input/botones.cpp).
+
+// What the first steps of a left press leave to the rest of it.
+struct PulsacionIzquierda {
+  Punto pos{};
+  Instante ahora{};
+  // A double tap took the click: the press leaves none pending.
+  bool consumida = false;
+  // The hold-back of a click on a target that waits for a double tap.
+  std::optional<Instante> plazo;
+  // The double tap's message, applied before the press goes on.
+  std::optional<tessuri_compositor::AnyMsg> doble_toque;
+};
+
+// The left press up to its double tap, over the render cache (rebuilt by
+// the caller when it was absent, `reconstruida`): the click diagnostic, a
+// screen-rectangle click, focus, the text selection, the double tap. None
+// when a screen-rectangle click ended the press.
+std::optional<PulsacionIzquierda> empezar_pulsacion_izquierda(EstadoVentana& st, EventLoop& bucle,
+                                                              bool reconstruida);
+// The long press and the ripple under the press, when there is a render
+// cache (the double tap's message drops it).
+void armar_pulsacion_izquierda(EstadoVentana& st, EventLoop& bucle, const PulsacionIzquierda& p);
+// The click record under (x, y) in the render cache.
+std::optional<ClickHit> click_en_cache(const RenderCache& cache, float x, float y);
+
+// A drag a press starts.
+struct ArrastreNuevo {
+  DragHandlerKind handler;
+  std::optional<uint64_t> payload;
+  std::shared_ptr<const tessuri_compositor::CargaArrastre> datos;
+  Punto pos{};
+};
+// What the press's click does: a message to apply now, then a drag to start.
+struct ClickResuelto {
+  std::optional<tessuri_compositor::AnyMsg> mensaje;
+  std::optional<ArrastreNuevo> arrastre;
+};
+// The click record of the press: a drag, a pending click, or a press
+// message of a grab drag with neither payload nor hold-back, applied at
+// once. `datos` is the drag data of a cached frame's node only.
+ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, ClickHit click,
+                             std::shared_ptr<const tessuri_compositor::CargaArrastre> datos);
+
+// The left release up to the selection: the drag's cursor, the long press,
+// and the pending click's message when it goes out now.
+std::optional<tessuri_compositor::AnyMsg> soltar_izquierdo(EstadoVentana& st, EventLoop& bucle);
+// The right press arms the right click under the cursor; the render cache
+// is there (built by the caller when absent).
+void pulsar_derecho(EstadoVentana& st);
+// The right release's message.
+std::optional<tessuri_compositor::AnyMsg> soltar_derecho(EstadoVentana& st);
+// The middle press's message, over the render cache.
+std::optional<tessuri_compositor::AnyMsg> pulsar_medio(EstadoVentana& st);
+
+}  // namespace tessuri_ui::eventloop::input

@@ -6,6 +6,7 @@
 // hook) is split there: the template makes that call between two steps.
 //
 //   if (auto m = input::soltar_izquierdo(st, bucle)) rt.aplicar_caja(bucle, std::move(*m), sitio);
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -75,5 +76,35 @@ void pulsar_derecho(EstadoVentana& st);
 std::optional<tessuri_compositor::AnyMsg> soltar_derecho(EstadoVentana& st);
 // The middle press's message, over the render cache.
 std::optional<tessuri_compositor::AnyMsg> pulsar_medio(EstadoVentana& st);
+
+// Drags (eventloop/input/arrastre.cpp). A drag's messages keep the render
+// cache: the drag goes on hit-testing the frame it started on.
+
+// The drag callback with its kind's arguments.
+std::optional<tessuri_compositor::AnyMsg> llamar_arrastre(const DragHandlerKind& h, tessuri_compositor::DragPhase fase,
+                                                          float dx, float dy, std::array<float, 2> velocidad);
+// A left press on a node with a drag callback: the new drag replaces any
+// earlier one.
+void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, ArrastreNuevo nuevo);
+// The drop's message of a drag ending at the cursor, over the render cache
+// (built by the caller when the drag has a payload and there is none).
+std::optional<tessuri_compositor::AnyMsg> mensaje_de_soltar(const EstadoVentana& st, const DragState& d);
+// The drag's end call, with a fling's release velocity at `ahora`.
+std::optional<tessuri_compositor::AnyMsg> fin_de_arrastre(const DragState& d, Instante ahora);
+// The move of the active drag to the cursor: its sample and its move
+// message.
+std::optional<tessuri_compositor::AnyMsg> paso_de_arrastre(EstadoVentana& st, Instante ahora);
+// What the rest of a move of a drag with a payload left: the drag-hold's
+// message, and whether the frame changed (drop target, hand-over).
+struct SeguimientoArrastre {
+  std::optional<tessuri_compositor::AnyMsg> sostenido;
+  bool cambio = false;
+};
+// The drop target under the cursor, the drag-hold, the drag cursor and the
+// hand-over to the desktop of a drag that leaves the window with files.
+SeguimientoArrastre seguir_arrastre(EstadoVentana& st, Instante ahora);
+// The redraw after a move of the drag: when a message went in, the frame
+// changed or the drag still carries its data (the ghost follows it).
+void redibujar_arrastre(EstadoVentana& st, EventLoop& bucle, bool cambio);
 
 }  // namespace tessuri_ui::eventloop::input

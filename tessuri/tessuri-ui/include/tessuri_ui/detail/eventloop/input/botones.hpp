@@ -73,9 +73,7 @@ void Runtime<A>::handle_left_press(eventloop::EventLoop& bucle) {
   if (!click) return;
   input::ClickResuelto r = input::resolver_click(st, *p, std::move(*click), std::move(datos));
   if (r.mensaje) aplicar_caja(bucle, std::move(*r.mensaje), std::source_location::current());
-  if (r.arrastre)
-    input::empezar_arrastre(*this, bucle, std::move(r.arrastre->handler), r.arrastre->payload,
-                            std::move(r.arrastre->datos), r.arrastre->pos);
+  if (r.arrastre) input::empezar_arrastre(st, bucle, std::move(*r.arrastre));
 }
 
 template <App A>

@@ -9,12 +9,14 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tessuri_compositor/any_msg.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
 
 namespace tessuri_ui {
 struct EstadoVentana;
@@ -106,5 +108,14 @@ SeguimientoArrastre seguir_arrastre(EstadoVentana& st, Instante ahora);
 // The redraw after a move of the drag: when a message went in, the frame
 // changed or the drag still carries its data (the ghost follows it).
 void redibujar_arrastre(EstadoVentana& st, EventLoop& bucle, bool cambio);
+
+// The wheel (eventloop/input/rueda.cpp).
+
+// The delta of a wheel event to scroll by now; none while there is no
+// render cache: the delta joins the sum the next full frame replays.
+std::optional<DeltaRueda> delta_a_desplazar(EstadoVentana& st, EventLoop& bucle, const ev::MouseWheel& e);
+// Ctrl over a scale handler zooms by 1.1 a line (its one message); anything
+// else scrolls the chain under the pointer, whose messages go out in order.
+std::vector<tessuri_compositor::AnyMsg> mensajes_de_rueda(const EstadoVentana& st, DeltaRueda d);
 
 }  // namespace tessuri_ui::eventloop::input

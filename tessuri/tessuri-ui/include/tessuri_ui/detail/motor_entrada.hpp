@@ -13,6 +13,7 @@
 
 #include "tessuri_compositor/any_msg.hpp"
 #include "tessuri_compositor/view.hpp"
+#include "tessuri_entrada/entrada.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache.hpp"
@@ -117,5 +118,12 @@ std::optional<DeltaRueda> delta_a_desplazar(EstadoVentana& st, EventLoop& bucle,
 // Ctrl over a scale handler zooms by 1.1 a line (its one message); anything
 // else scrolls the chain under the pointer, whose messages go out in order.
 std::vector<tessuri_compositor::AnyMsg> mensajes_de_rueda(const EstadoVentana& st, DeltaRueda d);
+
+// The keyboard (eventloop/input/teclado.cpp).
+
+// The software repeat, Tab's focus traversal and the copy of a selection;
+// the key event for the application's key hook, none when the key was
+// taken here.
+std::optional<tessuri_entrada::KeyEvent> atender_tecla(EstadoVentana& st, EventLoop& bucle, const ev::KeyboardInput& e);
 
 }  // namespace tessuri_ui::eventloop::input

@@ -126,4 +126,26 @@ std::vector<tessuri_compositor::AnyMsg> mensajes_de_rueda(const EstadoVentana& s
 // taken here.
 std::optional<tessuri_entrada::KeyEvent> atender_tecla(EstadoVentana& st, EventLoop& bucle, const ev::KeyboardInput& e);
 
+// The primary window's other rows (eventloop/input/ventana.cpp).
+
+// The surface follows the window's size, and its full-screen state is noted.
+void redimensionar(EstadoVentana& st, EventLoop& bucle, const ev::Resized& e);
+// Losing focus mid-drag ends the drag, with no drop: its end message.
+std::optional<tessuri_compositor::AnyMsg> soltar_por_foco(EstadoVentana& st);
+// A long press past 8 pixels from its press is disarmed, pending clicks past
+// 6 discarded.
+void desarmar_lejanos(EstadoVentana& st);
+// The hover's leave and enter messages, in that order.
+struct CambioHover {
+  std::optional<tessuri_compositor::AnyMsg> salida;
+  std::optional<tessuri_compositor::AnyMsg> entrada;
+};
+// Hover and cursor at the stored cursor position, over the render cache.
+CambioHover cambiar_hover(EstadoVentana& st, EventLoop& bucle);
+// The pointer-move handler's message under the cursor, over the render cache.
+std::optional<tessuri_compositor::AnyMsg> mensaje_de_puntero(const EstadoVentana& st);
+// The gestures' messages of the handler under the cursor.
+std::optional<tessuri_compositor::AnyMsg> mensaje_de_pellizco(const EstadoVentana& st, const ev::PinchGesture& e);
+std::optional<tessuri_compositor::AnyMsg> mensaje_de_rotacion(const EstadoVentana& st, const ev::RotationGesture& e);
+
 }  // namespace tessuri_ui::eventloop::input

@@ -9,9 +9,10 @@
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/eventloop/cursor.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 #include "tessuri_ui/detail/velocidad.hpp"
+
+#include "eventloop/cursor.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

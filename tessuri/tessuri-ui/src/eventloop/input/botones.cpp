@@ -11,11 +11,11 @@
 
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/eventloop/cursor.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 
 #include "doble_toque.hpp"
+#include "eventloop/cursor.hpp"
 #include "eventloop/input/click_diag.hpp"
 #include "seleccion.hpp"
 

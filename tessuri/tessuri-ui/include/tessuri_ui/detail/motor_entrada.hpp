@@ -148,4 +148,31 @@ std::optional<tessuri_compositor::AnyMsg> mensaje_de_puntero(const EstadoVentana
 std::optional<tessuri_compositor::AnyMsg> mensaje_de_pellizco(const EstadoVentana& st, const ev::PinchGesture& e);
 std::optional<tessuri_compositor::AnyMsg> mensaje_de_rotacion(const EstadoVentana& st, const ev::RotationGesture& e);
 
+// A secondary window's input (eventloop/input/secundaria.cpp), over its
+// own state: its messages go to the model.
+
+// What an input step of a secondary window leaves to do, in this order:
+// a message to apply, alone or with the window's render
+// (`con_cuadro`); then a drag to start; then the window's render.
+struct PasoSecundaria {
+  std::optional<tessuri_compositor::AnyMsg> mensaje;
+  bool con_cuadro = false;
+  std::optional<DragState> arrastre;
+  bool pintar = false;
+};
+// A cursor move: an active drag's move, else the hover and the
+// pointer-move handler under the cursor.
+PasoSecundaria mover_en_secundaria(SecondaryState& sec, EventLoop& bucle, Punto p);
+// The scroll chain's messages under the cursor, up to the first empty one.
+std::vector<tessuri_compositor::AnyMsg> mensajes_de_rueda_secundaria(const SecondaryState& sec,
+                                                                     const ev::MouseWheel& e);
+// A left press: a drag (a grab drag's press message first), else a click.
+PasoSecundaria pulsar_en_secundaria(const SecondaryState& sec);
+// The left release takes the window's drag, if there is one.
+std::optional<DragState> soltar_en_secundaria(SecondaryState& sec);
+// The drop's message of that drag at the cursor.
+std::optional<tessuri_compositor::AnyMsg> mensaje_de_soltar_secundaria(const SecondaryState& sec, const DragState& d);
+// The drag's end call; a fling's with its release velocity.
+std::optional<tessuri_compositor::AnyMsg> fin_de_arrastre_secundario(const DragState& d, EventLoop& bucle);
+
 }  // namespace tessuri_ui::eventloop::input

@@ -10,9 +10,9 @@
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
-#include "tessuri_ui/detail/velocidad.hpp"
 
 #include "eventloop/cursor.hpp"
+#include "velocidad.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

@@ -50,6 +50,9 @@ std::optional<PulsacionIzquierda> empezar_pulsacion_izquierda(EstadoVentana& st,
 void armar_pulsacion_izquierda(EstadoVentana& st, EventLoop& bucle, const PulsacionIzquierda& p);
 // The click record under (x, y) in the render cache.
 std::optional<ClickHit> click_en_cache(const RenderCache& cache, float x, float y);
+// The click record under (x, y) in a tree of its own mounted from the view
+// at the surface's size.
+std::optional<ClickHit> click_en_vista(EstadoVentana& st, tessuri_compositor::AnyView vista, float x, float y);
 
 // A drag a press starts.
 struct ArrastreNuevo {

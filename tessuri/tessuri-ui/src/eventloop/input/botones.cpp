@@ -147,6 +147,12 @@ std::optional<ClickHit> click_en_cache(const RenderCache& cache, float x, float 
   return lookup_click_hit(arbol.mounted, arbol.layout, x, y);
 }
 
+std::optional<ClickHit> click_en_vista(EstadoVentana& st, tessuri_compositor::AnyView vista, float x, float y) {
+  OverlayCache t = helpers::montar_overlay(std::move(vista), float(st.surface->width()), float(st.surface->height()),
+                                           *st.typesetter);
+  return lookup_click_hit(t.mounted, t.layout, x, y);
+}
+
 ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, ClickHit click,
                              std::shared_ptr<const tessuri_compositor::CargaArrastre> datos) {
   const float x = float(p.pos[0]), y = float(p.pos[1]);

@@ -40,9 +40,7 @@ std::optional<ClickHit> click_en_arbol_fresco(RuntimeState<A>& st, float x, floa
   auto overlay = vigia::aplicar_view_overlay<A>(*st.model);
   // The overlay, when there is one, is the tree hit first and here the only
   // one: a click that misses it is not sent to the main tree.
-  OverlayCache t = helpers::montar_overlay(overlay ? std::move(*overlay).into_any() : std::move(vista).into_any(), w,
-                                           h, *st.typesetter);
-  return lookup_click_hit(t.mounted, t.layout, x, y);
+  return click_en_vista(st, overlay ? std::move(*overlay).into_any() : std::move(vista).into_any(), x, y);
 }
 
 }  // namespace eventloop::input

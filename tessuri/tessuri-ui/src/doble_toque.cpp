@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/doble_toque.hpp"
+#include "doble_toque.hpp"
 
 #include <cmath>
 

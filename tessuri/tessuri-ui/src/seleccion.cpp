@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/seleccion.hpp"
+#include "seleccion.hpp"
 
 #include <utility>
 

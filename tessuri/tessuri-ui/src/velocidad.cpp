@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/velocidad.hpp"
+#include "velocidad.hpp"
 
 #include <optional>
 #include <variant>

@@ -11,6 +11,8 @@
 #include "apoyo/pantalla.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
+#include "eventloop/cursor.hpp"
+
 namespace tessuri_ui::pruebas {
 namespace {
 

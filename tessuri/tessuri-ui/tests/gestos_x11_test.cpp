@@ -13,7 +13,7 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/vistas.hpp"
-#include "tessuri_ui/detail/seleccion.hpp"
+#include "seleccion.hpp"
 #include "tessuri_ui/run.hpp"
 
 // Xlib after the API's headers: its macros (None, ...) clash with names there.

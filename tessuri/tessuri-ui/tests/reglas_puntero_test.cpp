@@ -2,9 +2,10 @@
 // velocity, and the wheel's delta conversion with its natural switches.
 #include <gtest/gtest.h>
 
-#include "tessuri_ui/detail/doble_toque.hpp"
 #include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
-#include "tessuri_ui/detail/velocidad.hpp"
+
+#include "doble_toque.hpp"
+#include "velocidad.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/lista_montada.hpp"
-#include "tessuri_ui/detail/seleccion.hpp"
+#include "seleccion.hpp"
 
 namespace {
 

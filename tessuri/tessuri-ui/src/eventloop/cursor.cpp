@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/cursor.hpp"
+#include "eventloop/cursor.hpp"
 
 #include <array>
 

@@ -4,7 +4,8 @@
 
 #include "tessuri_text/seleccion.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/seleccion.hpp"
+
+#include "seleccion.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
 

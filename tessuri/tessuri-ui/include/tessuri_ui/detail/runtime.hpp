@@ -82,10 +82,6 @@ void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
   if (hooks::pantalla_completa_inicial<A>()) ventana.set_fullscreen(true);
 }
 
-// The key repeat when the platform does not repeat keys itself.
-inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
-inline constexpr auto REPETICION = std::chrono::milliseconds(40);
-
 }  // namespace eventloop
 
 // The primary window's state with the application's model.

@@ -1,3 +1,5 @@
+#include "eventloop/input/click_diag.hpp"
+
 #include <cstdlib>
 #include <string>
 

@@ -18,13 +18,11 @@
 #include "tessuri_compositor/render/medicion.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/rango.hpp"
-#include "tessuri_entrada/rueda.hpp"
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/eventloop/input/arrastre.hpp"
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/velocidad.hpp"
+#include "tessuri_ui/detail/motor_entrada.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui {
 
@@ -182,125 +180,34 @@ void Runtime<A>::handle_secondary_event(eventloop::EventLoop& bucle, std::size_t
 
 template <App A>
 void Runtime<A>::puntero_secundaria(eventloop::EventLoop& bucle, std::size_t index, Punto p) {
-  namespace hit = tessuri_compositor::render::hit;
-  SecondaryState& sec = secondaries[index];
-  sec.cursor_position = p;
-  if (sec.drag) {
-    DragState& d = *sec.drag;
-    const float dx = static_cast<float>(p[0] - d.last_position[0]);
-    const float dy = static_cast<float>(p[1] - d.last_position[1]);
-    d.last_position = p;
-    if (dx != 0 || dy != 0) {
-      registrar_muestra(d, bucle.ahora(), dx, dy);
-      auto msg = eventloop::input::llamar_arrastre(d.handler, tessuri_compositor::DragPhase::Move, dx, dy, {0, 0});
-      if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
-    }
-    render_secondary(bucle, index);
-    return;
-  }
-  const float x = static_cast<float>(p[0]), y = static_cast<float>(p[1]);
-  std::optional<std::size_t> hover;
-  if (sec.render_cache) hover = hit::hit_test_hover(sec.render_cache->mounted.nodes, sec.render_cache->layout, x, y);
-  const bool cambio = hover != sec.hover;
-  sec.hover = hover;
-  if (sec.render_cache) {
-    const auto& c = *sec.render_cache;
-    if (auto i = hit::hit_test_pointer_move(c.mounted.nodes, c.layout, x, y)) {
-      const auto& nodo = c.mounted.nodes[*i];
-      if (auto r = c.layout.get(nodo.layout_node); r && nodo.on_pointer_move) {
-        auto msg = (*nodo.on_pointer_move)(x - r->x, y - r->y, r->width, r->height);
-        if (msg && msg->has_value()) {
-          aplicar_secundaria(bucle, index, std::move(*msg));
-          return;
-        }
-      }
-    }
-  }
-  if (cambio) render_secondary(bucle, index);
+  eventloop::input::PasoSecundaria r = eventloop::input::mover_en_secundaria(secondaries[index], bucle, p);
+  if (r.mensaje && r.con_cuadro) aplicar_secundaria(bucle, index, std::move(*r.mensaje));
+  else if (r.mensaje) aplicar_caja(bucle, std::move(*r.mensaje), std::source_location::current());
+  if (r.pintar) render_secondary(bucle, index);
 }
 
 template <App A>
 void Runtime<A>::rueda_secundaria(eventloop::EventLoop& bucle, std::size_t index, const eventloop::ev::MouseWheel& e) {
-  namespace hit = tessuri_compositor::render::hit;
-  const auto [dx, dy] = eventloop::delta_de_rueda(e, tessuri_entrada::politica_rueda());
-  SecondaryState& sec = secondaries[index];
-  if (!sec.render_cache) return;
-  const float x = static_cast<float>(sec.cursor_position[0]), y = static_cast<float>(sec.cursor_position[1]);
-  const auto cadena = hit::hit_test_scroll_chain(sec.render_cache->mounted.nodes, sec.render_cache->layout, x, y);
-  auto mensajes = hit::consume_scroll_chain(sec.render_cache->mounted.nodes, cadena, dx, dy);
-  for (auto& m : mensajes) {
-    if (!m.has_value()) break;
+  for (auto& m : eventloop::input::mensajes_de_rueda_secundaria(secondaries[index], e))
     aplicar_secundaria(bucle, index, std::move(m));
-  }
 }
 
 template <App A>
 void Runtime<A>::boton_secundaria(eventloop::EventLoop& bucle, std::size_t index, bool pulsado) {
-  namespace hit = tessuri_compositor::render::hit;
-  SecondaryState& sec = secondaries[index];
-  const float x = static_cast<float>(sec.cursor_position[0]), y = static_cast<float>(sec.cursor_position[1]);
+  namespace input = eventloop::input;
   if (pulsado) {
-    if (!sec.render_cache) return;
-    const auto& c = *sec.render_cache;
-    const auto i = hit::hit_test_click(c.mounted.nodes, c.layout, x, y);
-    if (!i) return;
-    const auto& nodo = c.mounted.nodes[*i];
-    const auto r = c.layout.get(nodo.layout_node);
-    auto arrastre = [&](DragHandlerKind k) {
-      DragState d;
-      d.payload = nodo.drag_payload;
-      d.drag_data = nodo.drag_data;
-      d.handler = std::move(k);
-      d.last_position = sec.cursor_position;
-      return d;
-    };
-    auto empezar = [&](DragHandlerKind k) {
-      sec.drag = arrastre(std::move(k));
-      render_secondary(bucle, index);
-    };
-    if (nodo.draggable_fling) {
-      empezar({DragHandlerKind::Fling{nodo.draggable_fling}});
-    } else if (nodo.draggable_grab && r) {
-      const std::array<float, 2> agarre{x - r->x, y - r->y};
-      DragHandlerKind k{DragHandlerKind::Grab{nodo.draggable_grab, agarre}};
-      if (nodo.on_click_at) {
-        auto msg = (*nodo.on_click_at)(agarre[0], agarre[1], r->width, r->height);
-        // The handler may be gone with the cache the message drops: keep
-        // what the drag needs first.
-        if (msg && msg->has_value()) {
-          DragState d = arrastre(std::move(k));
-          aplicar_caja(bucle, std::move(*msg), std::source_location::current());
-          secondaries[index].drag = std::move(d);
-          render_secondary(bucle, index);
-          return;
-        }
-      }
-      empezar(std::move(k));
-    } else if (nodo.draggable) {
-      empezar({DragHandlerKind::Simple{nodo.draggable}});
-    } else if (nodo.on_click_at && r) {
-      auto msg = (*nodo.on_click_at)(x - r->x, y - r->y, r->width, r->height);
-      if (msg && msg->has_value()) aplicar_secundaria(bucle, index, std::move(*msg));
-    } else if (nodo.on_click && nodo.on_click->has_value()) {
-      tessuri_compositor::AnyMsg copia = *nodo.on_click;
-      aplicar_secundaria(bucle, index, std::move(copia));
-    }
+    input::PasoSecundaria r = input::pulsar_en_secundaria(secondaries[index]);
+    if (r.mensaje && r.con_cuadro) aplicar_secundaria(bucle, index, std::move(*r.mensaje));
+    else if (r.mensaje) aplicar_caja(bucle, std::move(*r.mensaje), std::source_location::current());
+    if (r.arrastre) secondaries[index].drag = std::move(*r.arrastre);
+    if (r.pintar) render_secondary(bucle, index);
     return;
   }
-  if (!sec.drag) return;
-  DragState d = std::move(*sec.drag);
-  sec.drag.reset();
-  if (d.payload && sec.render_cache) {
-    const auto& c = *sec.render_cache;
-    if (auto t = hit::hit_test_drop(c.mounted.nodes, c.layout, x, y); t && c.mounted.nodes[*t].on_drop) {
-      auto msg = (*c.mounted.nodes[*t].on_drop)(*d.payload);
-      if (msg && msg->has_value()) aplicar_secundaria(bucle, index, std::move(*msg));
-    }
-  }
-  std::array<float, 2> fin{0, 0};
-  if (std::holds_alternative<DragHandlerKind::Fling>(d.handler.v)) fin = compute_drag_velocity(d.samples, bucle.ahora());
-  auto msg = eventloop::input::llamar_arrastre(d.handler, tessuri_compositor::DragPhase::End, 0, 0, fin);
-  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
+  std::optional<DragState> d = input::soltar_en_secundaria(secondaries[index]);
+  if (!d) return;
+  if (auto m = input::mensaje_de_soltar_secundaria(secondaries[index], *d)) aplicar_secundaria(bucle, index, std::move(*m));
+  if (auto m = input::fin_de_arrastre_secundario(*d, bucle))
+    aplicar_caja(bucle, std::move(*m), std::source_location::current());
   if (index < secondaries.size()) render_secondary(bucle, index);
 }
 

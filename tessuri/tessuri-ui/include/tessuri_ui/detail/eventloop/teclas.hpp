@@ -6,10 +6,19 @@
 //   tessuri_entrada::Key k = tecla_de_ventana(e);          // Other for unnamed keys
 //   if (mods.ctrl && key_is_char(k, 'c')) ...              // Ctrl+C and Ctrl+Shift+C
 //   if (sonda_teclas_activa()) depurar_tecla(e, mods);     // "tessuri-key: t=..."
+#include <chrono>
 #include <string>
 
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
+
+namespace tessuri_ui::eventloop {
+
+// The key repeat when the platform does not repeat keys itself.
+inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
+inline constexpr auto REPETICION = std::chrono::milliseconds(40);
+
+}  // namespace tessuri_ui::eventloop
 
 namespace tessuri_ui::eventloop::helpers {
 

@@ -292,8 +292,7 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   auto renderer = plataforma.crear_renderer(*hal);
   if (!renderer) panico::panic("renderer: " + tessuri_raster::debug(renderer.error()));
   // The model's init may wait on work of the app's own (an analysis): the
-  // first frame's image and threads are made meanwhile.
-  renderer->prepare(surface->width(), surface->height());
+  // first frame's heap is faulted in meanwhile.
   eventloop::reservar_memoria_de_cuadros();
   eventloop::timing_hito("resumed:renderer-listo");
 
@@ -319,6 +318,10 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
     st->model.emplace(eventloop::vigia::aplicar_init<A>(handle));
     plaza::publicar();
   }
+  // The raster's image and threads are made once init has returned, beside
+  // the first frame's view, mount and layout: made while an analysis init
+  // waits on ran, their page traps slowed it more than they saved.
+  st->renderer->prepare(st->surface->width(), st->surface->height());
 
   st->layout_tree.emplace();
   st->layout_tree_aux.emplace();

@@ -1,0 +1,54 @@
+#pragma once
+// The frame engine as the template over the application sees it: steps
+// over the window's state, never the model. A full frame is split where
+// the application is called (its views, its frame hook); what one step
+// leaves for the next stays in the window's state, and each step returns
+// what the template must do next.
+//
+//   auto tam = redraw::empezar_cuadro(st, bucle);        // acquire; none: skipped
+//   AnyView vista = ...;                                 // the application's view
+//   redraw::animar_tamanos(st, vista);                   // size tweens
+//   std::optional<AnyView> overlay = ...;                // the application's overlay
+//   if (redraw::presentar_cuadro(st, std::move(vista), std::move(overlay))) ...;  // on_frame
+//   redraw::cerrar_cuadro(st, bucle);                    // bookkeeping, geometry, render cache
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "tessuri_compositor/view.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+
+namespace tessuri_ui::eventloop::redraw {
+
+// How the fast path ended, and whether the application's frame hook is due.
+struct FinRapido {
+  Rapido rapido = Rapido::Fallido;
+  bool on_frame = false;
+};
+
+// The fast path: the kept target (or scene) presented again and, when
+// presented, the frame's measure closed.
+FinRapido presentar_rapido(EstadoVentana& st);
+
+// Full frame, first step: the measure starts and the surface texture is
+// acquired. The frame's size, or none when the frame is skipped (the
+// failure is handled: counted, retried or the rebuild asked for).
+std::optional<std::pair<uint32_t, uint32_t>> empezar_cuadro(EstadoVentana& st, EventLoop& bucle);
+
+// Second step, with the application's view: its size tweens.
+void animar_tamanos(EstadoVentana& st, tessuri_compositor::AnyView& vista);
+
+// Third step, with the overlay view: memo builders, mount, layout,
+// animations, hits, paint, rasterising, GPU passes, over layers, the
+// submission and the present. Whether the application's frame hook is due.
+bool presentar_cuadro(EstadoVentana& st, tessuri_compositor::AnyView vista,
+                      std::optional<tessuri_compositor::AnyView> vista_overlay);
+
+// Last step, after the frame hook: the pace of the next frame, the
+// bookkeeping the next frame and the input handlers read, the published
+// geometry and the new render cache.
+void cerrar_cuadro(EstadoVentana& st, EventLoop& bucle);
+
+}  // namespace tessuri_ui::eventloop::redraw

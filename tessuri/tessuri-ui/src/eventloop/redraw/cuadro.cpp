@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eventloop/redraw/cuadro_en_curso.hpp"
+#include "eventloop/redraw/publicar.hpp"
 #include "panico/panico.hpp"
 #include "tessuri_compositor/render/anim.hpp"
 #include "tessuri_compositor/render/cache.hpp"
@@ -21,7 +22,6 @@
 #include "tessuri_ui/detail/eventloop/pases.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/medicion.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/publicar.hpp"
 #include "tessuri_ui/detail/eventloop/ritmo.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"

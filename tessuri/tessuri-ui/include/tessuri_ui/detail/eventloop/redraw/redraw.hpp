@@ -24,13 +24,18 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
 #include "tessuri_ui/detail/eventloop/input/rueda.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/publicar.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
+
+// Frame step 34, with the new render cache in place.
+template <App A>
+void publicar_accesible(RuntimeState<A>& st) {
+  push_a11y_tree(st);
+}
 
 // The kept target presented again, or the kept scene rendered into a
 // target that lost it; Fallido sends the redraw down the full pipeline.

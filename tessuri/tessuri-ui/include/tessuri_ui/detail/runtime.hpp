@@ -149,7 +149,7 @@ void push_a11y_tree(RuntimeState<A>& st) {
 
 namespace eventloop::redraw {
 // Makes the repaint-boundary detector when its report is on
-// (eventloop/redraw/medicion.hpp).
+// (src/eventloop/redraw/medicion.hpp).
 void crear_detector(EstadoVentana& st);
 }  // namespace eventloop::redraw
 

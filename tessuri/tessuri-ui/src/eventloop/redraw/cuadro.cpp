@@ -5,8 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "eventloop/pases.hpp"
 #include "eventloop/redraw/cuadro_en_curso.hpp"
+#include "eventloop/redraw/interruptores.hpp"
+#include "eventloop/redraw/medicion.hpp"
 #include "eventloop/redraw/publicar.hpp"
+#include "eventloop/ritmo.hpp"
 #include "panico/panico.hpp"
 #include "tessuri_compositor/render/anim.hpp"
 #include "tessuri_compositor/render/cache.hpp"
@@ -19,10 +23,6 @@
 #include "tessuri_raster/huella.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
-#include "tessuri_ui/detail/eventloop/pases.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/medicion.hpp"
-#include "tessuri_ui/detail/eventloop/ritmo.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
 #include "tessuri_ui/detail/fantasma.hpp"

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "eventloop/redraw/medicion.hpp"
 #include "tessuri_compositor/render/memo.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_hal/surface.hpp"
 #include "tessuri_layout/layout.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/medicion.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

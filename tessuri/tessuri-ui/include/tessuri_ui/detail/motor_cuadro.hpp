@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "tessuri_compositor/view.hpp"
+#include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/eventloop/plataforma.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
@@ -52,3 +55,12 @@ bool presentar_cuadro(EstadoVentana& st, tessuri_compositor::AnyView vista,
 void cerrar_cuadro(EstadoVentana& st, EventLoop& bucle);
 
 }  // namespace tessuri_ui::eventloop::redraw
+
+namespace tessuri_ui::eventloop {
+
+// The GPU stack of the primary and secondary windows replaced after a
+// device loss (eventloop/rebuild.hpp), or the retry scheduled.
+void reconstruir_gpu(EstadoVentana& st, std::vector<SecondaryState>& secundarias, const Plataforma& plataforma,
+                     EventLoop& bucle);
+
+}  // namespace tessuri_ui::eventloop

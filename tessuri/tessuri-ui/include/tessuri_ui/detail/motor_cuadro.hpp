@@ -63,4 +63,9 @@ namespace tessuri_ui::eventloop {
 void reconstruir_gpu(EstadoVentana& st, std::vector<SecondaryState>& secundarias, const Plataforma& plataforma,
                      EventLoop& bucle);
 
+// A secondary window's frame from its view (eventloop/secondary.hpp): a
+// fresh mount and layout, hover and drop feedback, the primary window's
+// renderer and device, GPU painters, the window's own surface.
+void pintar_secundaria(EstadoVentana& st, SecondaryState& sec, EventLoop& bucle, tessuri_compositor::AnyView vista);
+
 }  // namespace tessuri_ui::eventloop

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessuri_compositor/layout_builder.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
@@ -69,3 +70,23 @@ void reconstruir_gpu(EstadoVentana& st, std::vector<SecondaryState>& secundarias
 void pintar_secundaria(EstadoVentana& st, SecondaryState& sec, EventLoop& bucle, tessuri_compositor::AnyView vista);
 
 }  // namespace tessuri_ui::eventloop
+
+namespace tessuri_ui::eventloop::helpers {
+
+// The layout builders' measuring pass (eventloop/hit_cache_app.hpp): the
+// first view laid out at the size, and the constraints its builders met.
+std::vector<tessuri_compositor::layout_builder::Constraints> medir_constructores(tessuri_compositor::AnyView vista,
+                                                                                 float width, float height,
+                                                                                 tessuri_text::Typesetter& ts);
+
+}  // namespace tessuri_ui::eventloop::helpers
+
+namespace tessuri_ui::eventloop::input {
+
+// The render cache mounted and laid out from the current model's views
+// (eventloop/hit_cache_app.hpp) at the surface's size, its overlay part
+// included; the next redraw runs in full.
+void montar_hit_cache(EstadoVentana& st, float w, float h, tessuri_compositor::AnyView vista,
+                      std::optional<tessuri_compositor::AnyView> overlay);
+
+}  // namespace tessuri_ui::eventloop::input

@@ -90,3 +90,12 @@ void montar_hit_cache(EstadoVentana& st, float w, float h, tessuri_compositor::A
                       std::optional<tessuri_compositor::AnyView> overlay);
 
 }  // namespace tessuri_ui::eventloop::input
+
+namespace tessuri_ui::eventloop::redraw {
+
+// The text selection extended to the stored cursor position, with the
+// render cache in place (eventloop/redraw/seleccion.hpp); a change asks for
+// a full redraw.
+void seguir_seleccion(EstadoVentana& st, EventLoop& bucle);
+
+}  // namespace tessuri_ui::eventloop::redraw

@@ -13,6 +13,7 @@
 //   redraw::cerrar_cuadro(st, bucle);                    // bookkeeping, geometry, render cache
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
+#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/plataforma.hpp"
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
@@ -99,3 +101,18 @@ namespace tessuri_ui::eventloop::redraw {
 void seguir_seleccion(EstadoVentana& st, EventLoop& bucle);
 
 }  // namespace tessuri_ui::eventloop::redraw
+
+namespace tessuri_ui::eventloop {
+
+// The accessibility tree of the last full frame, focus and title included;
+// built only while the adapter is active (push_a11y_tree). The render
+// cache must exist.
+ActualizacionArbol arbol_accesible(const EstadoVentana& st, const std::string& titulo);
+
+// An action the adapter asked for, against the last full frame: a focus
+// moved here (with its redraw), or the message the template applies. None
+// without a render cache.
+std::optional<tessuri_compositor::AnyMsg> accion_accesible(EstadoVentana& st, EventLoop& bucle,
+                                                           const AccionPedida& p);
+
+}  // namespace tessuri_ui::eventloop

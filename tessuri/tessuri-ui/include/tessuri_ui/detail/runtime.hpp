@@ -46,7 +46,6 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
@@ -63,6 +62,7 @@
 #include "tessuri_ui/detail/eventloop/tipografo.hpp"
 #include "tessuri_ui/detail/eventloop/toque.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/plaza.hpp"
 
 namespace tessuri_ui {
@@ -132,17 +132,7 @@ void actualizar(RuntimeState<A>& st, Handle<typename A::Msg>& handle, typename A
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
   if (!st.render_cache || !st.a11y_adapter) return;
-  st.a11y_adapter->update_if_active([&] {
-    const auto& nodos = st.render_cache->mounted.nodes;
-    std::optional<std::size_t> foco;
-    if (st.focus)
-      for (std::size_t i = 0; i < nodos.size(); ++i)
-        if (nodos[i].focus_key == st.focus) {
-          foco = i;
-          break;
-        }
-    return a11y::build_tree(nodos, st.render_cache->layout, foco, hooks::titulo<A>(), a11y::ID_ARBOL);
-  });
+  st.a11y_adapter->update_if_active([&] { return arbol_accesible(st, hooks::titulo<A>()); });
 }
 
 }  // namespace eventloop
@@ -490,28 +480,8 @@ void Runtime<A>::accesibilidad(eventloop::EventLoop& bucle, const eventloop::Eve
     return;
   }
   const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
-  if (p == nullptr || !st.render_cache) return;
-  const auto& nodos = st.render_cache->mounted.nodes;
-  std::optional<tessuri_compositor::AnyMsg> msg;
-  if (p->objetivo < a11y::BASE_INJERTO) {
-    auto i = a11y::mounted_idx_for(p->objetivo);
-    if (!i || *i >= nodos.size()) return;
-    switch (p->accion) {
-      case eventloop::AccionAccesible::Focus:
-        st.focus = nodos[*i].focus_key;
-        st.invalidar_render();
-        bucle.pedir_redibujo(st.id_ventana);
-        return;
-      case eventloop::AccionAccesible::Click:
-      case eventloop::AccionAccesible::Expand:
-      case eventloop::AccionAccesible::Collapse:
-        msg = a11y::accion_propia(nodos, st.render_cache->layout, *i, p->accion);
-        break;
-      default: return;
-    }
-  } else {
-    msg = a11y::accion_externa(nodos, st.render_cache->layout, p->objetivo, p->accion);
-  }
+  if (p == nullptr) return;
+  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::accion_accesible(st, bucle, *p);
   if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 

@@ -49,6 +49,10 @@ struct CuadroEnCurso;
 inline constexpr auto ESPERA_RECONSTRUCCION_INICIAL = std::chrono::milliseconds(100);
 inline constexpr auto ESPERA_RECONSTRUCCION_MAXIMA = std::chrono::milliseconds(2000);
 
+// The key repeat when the platform does not repeat keys itself.
+inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
+inline constexpr auto REPETICION = std::chrono::milliseconds(40);
+
 }  // namespace eventloop
 
 // Everything of the primary window but the application's model: the GPU

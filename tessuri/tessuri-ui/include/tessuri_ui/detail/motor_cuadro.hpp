@@ -116,3 +116,29 @@ std::optional<tessuri_compositor::AnyMsg> accion_accesible(EstadoVentana& st, Ev
                                                            const AccionPedida& p);
 
 }  // namespace tessuri_ui::eventloop
+
+namespace tessuri_ui::eventloop {
+
+// The timer steps before the loop waits (Runtime::about_to_wait), at the
+// turn's one instant.
+
+// The held key's software repeat: due now (the key event the template
+// hands to the application), or its deadline just seen (the loop polls
+// once more first).
+struct Repeticion {
+  bool sondear = false;
+  std::optional<tessuri_entrada::KeyEvent> tecla;
+};
+Repeticion repetir_tecla(EstadoVentana& st, Instante ahora);
+
+// The armed long press once due, disarmed: its message, if it makes one.
+std::optional<tessuri_compositor::AnyMsg> pulsacion_larga_vencida(EstadoVentana& st, Instante ahora);
+
+// The released click held back for a double click, once due: its message.
+std::optional<tessuri_compositor::AnyMsg> clic_vencido(EstadoVentana& st, Instante ahora);
+
+// The rebuild's retry and the next animation frame when due, then the
+// loop's wait: a poll, the earliest deadline, or none.
+void programar_espera(EstadoVentana& st, EventLoop& bucle, Instante ahora, bool sondear);
+
+}  // namespace tessuri_ui::eventloop

@@ -82,10 +82,6 @@ void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
   if (hooks::pantalla_completa_inicial<A>()) ventana.set_fullscreen(true);
 }
 
-// The key repeat when the platform does not repeat keys itself.
-inline constexpr auto PRIMERA_REPETICION = std::chrono::milliseconds(600);
-inline constexpr auto REPETICION = std::chrono::milliseconds(40);
-
 }  // namespace eventloop
 
 // The primary window's state with the application's model.
@@ -403,70 +399,22 @@ void Runtime<A>::about_to_wait(eventloop::EventLoop& bucle) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   const Instante ahora = bucle.ahora();
-  bool sondear = false;
 
-  if (!st.os_repeats && st.held_key && ahora >= st.held_key->first) {
-    if (!st.repeat_primed) {
-      st.repeat_primed = true;
-      sondear = true;
-    } else {
-      st.held_key->first = ahora + eventloop::REPETICION;
-      st.repeat_primed = false;
-      const eventloop::ev::KeyboardInput& k = st.held_key->second;
-      // The held key again, as a software repeat.
-      tessuri_entrada::KeyEvent repetida = eventloop::helpers::evento_de_tecla(k, st.modifiers);
-      repetida.state = tessuri_entrada::KeyState::Pressed;
-      repetida.repeat = true;
-      if (!st.model) panico::panic("model");
-      hooks::on_key<A>(*st.model, repetida);
-    }
+  const eventloop::Repeticion repeticion = eventloop::repetir_tecla(st, ahora);
+  if (repeticion.tecla) {
+    if (!st.model) panico::panic("model");
+    hooks::on_key<A>(*st.model, *repeticion.tecla);
   }
 
-  if (st.long_press && ahora >= st.long_press->deadline) {
-    PendingLongPress lp = std::move(*st.long_press);
-    st.long_press.reset();
-    std::optional<tessuri_compositor::AnyMsg> msg;
-    if (auto* f = std::get_if<tessuri_compositor::PointHandler>(&lp.action)) {
-      if (*f) msg = (**f)(lp.relative[0], lp.relative[1], lp.width, lp.height);
-    } else {
-      msg = std::move(std::get<tessuri_compositor::AnyMsg>(lp.action));
-    }
-    if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
+  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::pulsacion_larga_vencida(st, ahora);
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
+
+  if (state) {
+    if (auto clic = eventloop::clic_vencido(st, ahora))
+      aplicar_caja(bucle, std::move(*clic), std::source_location::current());
   }
 
-  if (state && st.pending_click && st.pending_click->message && st.pending_click->released &&
-      st.pending_click->deadline && ahora >= *st.pending_click->deadline) {
-    tessuri_compositor::AnyMsg msg = std::move(*st.pending_click->message);
-    st.pending_click.reset();
-    aplicar_caja(bucle, std::move(msg), std::source_location::current());
-  }
-
-  // A failed rebuild's retry, once its back-off has passed.
-  if (st.reintento_reconstruccion && ahora >= *st.reintento_reconstruccion) {
-    st.reintento_reconstruccion.reset();
-    bucle.pedir_redibujo(st.id_ventana);
-  }
-
-  // The next frame of an animation at the display's next refresh; input
-  // that arrives meanwhile ends the wait.
-  if (st.proximo_cuadro_pautado && ahora >= *st.proximo_cuadro_pautado) {
-    st.proximo_cuadro_pautado.reset();
-    bucle.pedir_redibujo(st.id_ventana);
-  }
-
-  if (sondear) {
-    bucle.fijar_espera(eventloop::Espera::poll());
-    return;
-  }
-  std::optional<Instante> proxima;
-  auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
-  if (st.reintento_reconstruccion) considerar(*st.reintento_reconstruccion);
-  if (st.proximo_cuadro_pautado) considerar(*st.proximo_cuadro_pautado);
-  if (st.long_press) considerar(st.long_press->deadline);
-  if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
-  if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
-    considerar(*st.pending_click->deadline);
-  bucle.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
+  eventloop::programar_espera(st, bucle, ahora, repeticion.sondear);
 }
 
 template <App A>

@@ -12,6 +12,7 @@
 //   if (redraw::presentar_cuadro(st, std::move(vista), std::move(overlay))) ...;  // on_frame
 //   redraw::cerrar_cuadro(st, bucle);                    // bookkeeping, geometry, render cache
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -140,5 +141,32 @@ std::optional<tessuri_compositor::AnyMsg> clic_vencido(EstadoVentana& st, Instan
 // The rebuild's retry and the next animation frame when due, then the
 // loop's wait: a poll, the earliest deadline, or none.
 void programar_espera(EstadoVentana& st, EventLoop& bucle, Instante ahora, bool sondear);
+
+}  // namespace tessuri_ui::eventloop
+
+namespace tessuri_ui::eventloop {
+
+// The resume's steps (Runtime::resumed), around the application's init.
+
+// The primary window, shown by the caller.
+VentanaCreada crear_ventana_primaria(EventLoop& bucle, std::string titulo, std::optional<uint32_t> fondo);
+
+// The window's GPU stack, its first frame's image prepared and the frame
+// memory reserved before the model's init, which may wait.
+struct PilaGpu {
+  tessuri_hal::Hal hal;
+  tessuri_hal::WindowSurface surface;
+  tessuri_raster::Renderer renderer;
+};
+PilaGpu levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana);
+
+// The window, its GPU stack, the compositing passes, the typesetter and
+// the accessibility adapter into the state; the first redraw asked for.
+void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, PilaGpu pila,
+                      std::unique_ptr<AdaptadorAccesible> adaptador);
+
+// After the model: the layout trees, the registries, the scene and the
+// boundary detector; the frame memory kept from here on.
+void preparar_registros(EstadoVentana& st);
 
 }  // namespace tessuri_ui::eventloop

@@ -50,7 +50,6 @@
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/file_drop.hpp"
-#include "tessuri_ui/detail/eventloop/memoria.hpp"
 #include "tessuri_ui/detail/eventloop/perf.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/plataforma.hpp"
@@ -59,7 +58,6 @@
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/eventloop/tipografo.hpp"
 #include "tessuri_ui/detail/eventloop/toque.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
@@ -132,12 +130,6 @@ void push_a11y_tree(RuntimeState<A>& st) {
 }
 
 }  // namespace eventloop
-
-namespace eventloop::redraw {
-// Makes the repaint-boundary detector when its report is on
-// (src/eventloop/redraw/medicion.hpp).
-void crear_detector(EstadoVentana& st);
-}  // namespace eventloop::redraw
 
 template <App A>
 class Runtime final : public eventloop::Manejador {
@@ -257,10 +249,11 @@ template <App A>
 void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   if (state) return;
   eventloop::timing_hito("resumed:entrada");
-  auto creada = bucle.crear_ventana({hooks::titulo<A>(), 1280, 800, false, hooks::fondo<A>()});
-  if (!creada) panico::panic("create window: " + creada.error());
-  std::shared_ptr<tessuri_hal::Window> ventana = creada->ventana;
-  const uint64_t id = creada->id;
+  std::string titulo = hooks::titulo<A>();
+  const std::optional<uint32_t> fondo = hooks::fondo<A>();
+  eventloop::VentanaCreada creada = eventloop::crear_ventana_primaria(bucle, std::move(titulo), fondo);
+  std::shared_ptr<tessuri_hal::Window> ventana = creada.ventana;
+  const uint64_t id = creada.id;
 
   const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
   if (std::holds_alternative<typename Handle<Msg>::Headless>(handle.canal()))
@@ -273,33 +266,10 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   ventana->show();
   eventloop::aplicar_fullscreen_inicial<A>(*ventana);
 
-  eventloop::timing_hito("resumed:antes-de-Hal");
-  auto hal = plataforma.crear_hal(ventana);
-  if (!hal) panico::panic("hal: " + tessuri_hal::debug(hal.error()));
-  eventloop::timing_hito("resumed:Hal-listo");
-  auto surface = plataforma.crear_surface(*hal, ventana);
-  if (!surface) panico::panic("surface: " + tessuri_hal::debug(surface.error()));
-  auto renderer = plataforma.crear_renderer(*hal);
-  if (!renderer) panico::panic("renderer: " + tessuri_raster::debug(renderer.error()));
-  // The model's init may wait on work of the app's own (an analysis): the
-  // first frame's image and threads are made meanwhile.
-  renderer->prepare(surface->width(), surface->height());
-  eventloop::reservar_memoria_de_cuadros();
-  eventloop::timing_hito("resumed:renderer-listo");
+  eventloop::PilaGpu pila = eventloop::levantar_gpu(plataforma, ventana);
 
   auto st = std::make_unique<RuntimeState<A>>();
-  st->window = ventana;
-  st->id_ventana = id;
-  st->overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(hal->device));
-  st->blur_compositor.emplace(tessuri_hal::BlurCompositor::create(hal->device));
-  st->color_filter_compositor.emplace(tessuri_hal::ColorFilterCompositor::create(hal->device));
-  st->typesetter.emplace(eventloop::tomar_tipografo());
-  st->gpu.emplace(std::move(*hal));
-  st->surface.emplace(std::move(*surface));
-  st->renderer.emplace(std::move(*renderer));
-  st->a11y_adapter = std::move(adaptador);
-
-  bucle.pedir_redibujo(id);
+  eventloop::instalar_ventana(*st, bucle, std::move(creada), std::move(pila), std::move(adaptador));
 
   if (stashed_model) {
     st->model.emplace(std::move(*stashed_model));
@@ -310,17 +280,7 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
     plaza::publicar();
   }
 
-  st->layout_tree.emplace();
-  st->layout_tree_aux.emplace();
-  st->memo_registry.emplace();
-  st->anim_registry.emplace();
-  st->size_anim_registry.emplace();
-  st->hero_registry.emplace();
-  st->ripples.emplace();
-  st->repaint_cache.emplace();
-  st->scene.emplace();
-  eventloop::redraw::crear_detector(*st);
-  eventloop::conservar_memoria_de_cuadros();
+  eventloop::preparar_registros(*st);
   state = std::move(st);
 }
 

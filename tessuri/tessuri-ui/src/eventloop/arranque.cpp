@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "eventloop/memoria.hpp"
 #include "eventloop/redraw/medicion.hpp"
+#include "eventloop/tipografo.hpp"
 #include "panico/panico.hpp"
-#include "tessuri_ui/detail/eventloop/memoria.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/eventloop/tipografo.hpp"
 
 namespace tessuri_ui::eventloop {
 

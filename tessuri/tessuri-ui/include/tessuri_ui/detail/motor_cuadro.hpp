@@ -1,9 +1,12 @@
 #pragma once
 // The frame engine as the template over the application sees it: steps
-// over the window's state, never the model. A full frame is split where
-// the application is called (its views, its frame hook); what one step
-// leaves for the next stays in the window's state, and each step returns
-// what the template must do next.
+// over the window's state, never the model, defined in src/. Besides the
+// frame: the GPU rebuild, a secondary window's frame, the hit cache's
+// mount, the selection's extension, the accessibility tree and actions,
+// the timer steps and the resume's setup. A step that the application is
+// called in the middle of is split there; what one step leaves for the
+// next stays in the window's state, and each step returns what the
+// template must do next.
 //
 //   auto tam = redraw::empezar_cuadro(st, bucle);        // acquire; none: skipped
 //   AnyView vista = ...;                                 // the application's view

@@ -67,6 +67,7 @@
 #include "piso_texto.hpp"
 #include "eventloop/sdl.hpp"
 #include "tessuri_widget_nodegraph/viewport.hpp"
+#include "tessuri_ui/geometria.hpp"
 
 namespace {
 

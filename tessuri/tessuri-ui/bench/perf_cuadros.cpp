@@ -31,7 +31,7 @@
 #include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 // After the runtime, which it builds on.
-#include "tessuri_ui/detail/eventloop/redraw/medicion.hpp"
+#include "eventloop/redraw/medicion.hpp"
 
 namespace {
 

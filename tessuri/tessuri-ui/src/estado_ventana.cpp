@@ -1,6 +1,10 @@
 #include "tessuri_ui/detail/estado_ventana.hpp"
 
+#include "eventloop/redraw/cuadro_en_curso.hpp"
+
 namespace tessuri_ui {
+
+EstadoVentana::EstadoVentana() = default;
 
 EstadoVentana::~EstadoVentana() {
   soltar_hasta_el_modelo();
@@ -22,6 +26,7 @@ EstadoVentana::~EstadoVentana() {
   ripples.reset();
   repaint_cache.reset();
   boundary_detector.reset();
+  cuadro_en_curso.reset();
 }
 
 void EstadoVentana::invalidar_render() {

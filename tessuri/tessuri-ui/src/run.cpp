@@ -7,11 +7,11 @@
 
 #include "a11y/atk/escucha.hpp"
 #include "eventloop/sdl.hpp"
+#include "eventloop/tipografo.hpp"
 #include "panico.hpp"
 #include "rueda.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/eventloop/tipografo.hpp"
 
 namespace tessuri_ui::eventloop {
 

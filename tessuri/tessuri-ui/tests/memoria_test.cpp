@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tessuri_ui/detail/eventloop/memoria.hpp"
+#include "eventloop/memoria.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
+#include "eventloop/redraw/interruptores.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
 
 namespace tessuri_ui::pruebas {

@@ -5,7 +5,7 @@
 
 #include "apoyo/apoyo.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/eventloop/tipografo.hpp"
+#include "eventloop/tipografo.hpp"
 
 namespace {
 

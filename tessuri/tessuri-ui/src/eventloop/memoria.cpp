@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/memoria.hpp"
+#include "eventloop/memoria.hpp"
 
 #include <malloc.h>
 

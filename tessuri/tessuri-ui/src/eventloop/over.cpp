@@ -11,7 +11,7 @@
 #include "tessuri_compositor/render/capas.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_raster/huella.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
+#include "eventloop/redraw/interruptores.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop::over {

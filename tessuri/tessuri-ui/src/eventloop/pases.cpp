@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/pases.hpp"
+#include "eventloop/pases.hpp"
 
 #include <variant>
 

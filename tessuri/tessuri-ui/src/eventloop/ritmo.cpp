@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/ritmo.hpp"
+#include "eventloop/ritmo.hpp"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/tipografo.hpp"
+#include "eventloop/tipografo.hpp"
 
 #include <mutex>
 #include <optional>

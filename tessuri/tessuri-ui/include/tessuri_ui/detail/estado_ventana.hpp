@@ -38,6 +38,11 @@ namespace tessuri_ui {
 
 namespace eventloop {
 
+namespace redraw {
+// A full frame between its engine steps (src/eventloop/redraw/cuadro_en_curso.hpp).
+struct CuadroEnCurso;
+}  // namespace redraw
+
 // A failed GPU-stack rebuild is retried after this wait, doubled after each
 // further failure up to the last, so a device that stays unavailable is not
 // asked again every turn of the loop.
@@ -109,6 +114,8 @@ struct EstadoVentana {
   std::optional<tessuri_compositor::render::cache::RepaintCache> repaint_cache;
   // Present only while the boundary report is on.
   std::optional<tessuri_compositor::sugerencia::DetectorBoundaries> boundary_detector;
+  // The full frame in progress, empty between frames; made with the first.
+  std::unique_ptr<eventloop::redraw::CuadroEnCurso> cuadro_en_curso;
 
   // Plain fields.
 
@@ -184,7 +191,7 @@ struct EstadoVentana {
   // Repaint-cache misses.
   uint64_t fallos_repintado = 0;
 
-  EstadoVentana() = default;
+  EstadoVentana();
   EstadoVentana(const EstadoVentana&) = delete;
   EstadoVentana& operator=(const EstadoVentana&) = delete;
   ~EstadoVentana();

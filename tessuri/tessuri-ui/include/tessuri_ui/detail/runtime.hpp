@@ -46,12 +46,10 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/file_drop.hpp"
-#include "tessuri_ui/detail/eventloop/memoria.hpp"
 #include "tessuri_ui/detail/eventloop/perf.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/plataforma.hpp"
@@ -60,9 +58,9 @@
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/eventloop/tipografo.hpp"
 #include "tessuri_ui/detail/eventloop/toque.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/plaza.hpp"
 
 namespace tessuri_ui {
@@ -128,26 +126,10 @@ void actualizar(RuntimeState<A>& st, Handle<typename A::Msg>& handle, typename A
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
   if (!st.render_cache || !st.a11y_adapter) return;
-  st.a11y_adapter->update_if_active([&] {
-    const auto& nodos = st.render_cache->mounted.nodes;
-    std::optional<std::size_t> foco;
-    if (st.focus)
-      for (std::size_t i = 0; i < nodos.size(); ++i)
-        if (nodos[i].focus_key == st.focus) {
-          foco = i;
-          break;
-        }
-    return a11y::build_tree(nodos, st.render_cache->layout, foco, hooks::titulo<A>(), a11y::ID_ARBOL);
-  });
+  st.a11y_adapter->update_if_active([&] { return arbol_accesible(st, hooks::titulo<A>()); });
 }
 
 }  // namespace eventloop
-
-namespace eventloop::redraw {
-// Makes the repaint-boundary detector when its report is on
-// (eventloop/redraw/medicion.hpp).
-void crear_detector(EstadoVentana& st);
-}  // namespace eventloop::redraw
 
 template <App A>
 class Runtime final : public eventloop::Manejador {
@@ -267,10 +249,11 @@ template <App A>
 void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   if (state) return;
   eventloop::timing_hito("resumed:entrada");
-  auto creada = bucle.crear_ventana({hooks::titulo<A>(), 1280, 800, false, hooks::fondo<A>()});
-  if (!creada) panico::panic("create window: " + creada.error());
-  std::shared_ptr<tessuri_hal::Window> ventana = creada->ventana;
-  const uint64_t id = creada->id;
+  std::string titulo = hooks::titulo<A>();
+  const std::optional<uint32_t> fondo = hooks::fondo<A>();
+  eventloop::VentanaCreada creada = eventloop::crear_ventana_primaria(bucle, std::move(titulo), fondo);
+  std::shared_ptr<tessuri_hal::Window> ventana = creada.ventana;
+  const uint64_t id = creada.id;
 
   const auto* proxy = std::get_if<typename Handle<Msg>::Proxy>(&handle.canal());
   if (std::holds_alternative<typename Handle<Msg>::Headless>(handle.canal()))
@@ -283,32 +266,10 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   ventana->show();
   eventloop::aplicar_fullscreen_inicial<A>(*ventana);
 
-  eventloop::timing_hito("resumed:antes-de-Hal");
-  auto hal = plataforma.crear_hal(ventana);
-  if (!hal) panico::panic("hal: " + tessuri_hal::debug(hal.error()));
-  eventloop::timing_hito("resumed:Hal-listo");
-  auto surface = plataforma.crear_surface(*hal, ventana);
-  if (!surface) panico::panic("surface: " + tessuri_hal::debug(surface.error()));
-  auto renderer = plataforma.crear_renderer(*hal);
-  if (!renderer) panico::panic("renderer: " + tessuri_raster::debug(renderer.error()));
-  // The model's init may wait on work of the app's own (an analysis): the
-  // first frame's heap is faulted in meanwhile.
-  eventloop::reservar_memoria_de_cuadros();
-  eventloop::timing_hito("resumed:renderer-listo");
+  eventloop::PilaGpu pila = eventloop::levantar_gpu(plataforma, ventana);
 
   auto st = std::make_unique<RuntimeState<A>>();
-  st->window = ventana;
-  st->id_ventana = id;
-  st->overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(hal->device));
-  st->blur_compositor.emplace(tessuri_hal::BlurCompositor::create(hal->device));
-  st->color_filter_compositor.emplace(tessuri_hal::ColorFilterCompositor::create(hal->device));
-  st->typesetter.emplace(eventloop::tomar_tipografo());
-  st->gpu.emplace(std::move(*hal));
-  st->surface.emplace(std::move(*surface));
-  st->renderer.emplace(std::move(*renderer));
-  st->a11y_adapter = std::move(adaptador);
-
-  bucle.pedir_redibujo(id);
+  eventloop::instalar_ventana(*st, bucle, std::move(creada), std::move(pila), std::move(adaptador));
 
   if (stashed_model) {
     st->model.emplace(std::move(*stashed_model));
@@ -318,22 +279,8 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
     st->model.emplace(eventloop::vigia::aplicar_init<A>(handle));
     plaza::publicar();
   }
-  // The raster's image and threads are made once init has returned, beside
-  // the first frame's view, mount and layout: made while an analysis init
-  // waits on ran, their page traps slowed it more than they saved.
-  st->renderer->prepare(st->surface->width(), st->surface->height());
 
-  st->layout_tree.emplace();
-  st->layout_tree_aux.emplace();
-  st->memo_registry.emplace();
-  st->anim_registry.emplace();
-  st->size_anim_registry.emplace();
-  st->hero_registry.emplace();
-  st->ripples.emplace();
-  st->repaint_cache.emplace();
-  st->scene.emplace();
-  eventloop::redraw::crear_detector(*st);
-  eventloop::conservar_memoria_de_cuadros();
+  eventloop::preparar_registros(*st);
   state = std::move(st);
 }
 
@@ -412,70 +359,22 @@ void Runtime<A>::about_to_wait(eventloop::EventLoop& bucle) {
   if (!state) return;
   RuntimeState<A>& st = *state;
   const Instante ahora = bucle.ahora();
-  bool sondear = false;
 
-  if (!st.os_repeats && st.held_key && ahora >= st.held_key->first) {
-    if (!st.repeat_primed) {
-      st.repeat_primed = true;
-      sondear = true;
-    } else {
-      st.held_key->first = ahora + eventloop::REPETICION;
-      st.repeat_primed = false;
-      const eventloop::ev::KeyboardInput& k = st.held_key->second;
-      // The held key again, as a software repeat.
-      tessuri_entrada::KeyEvent repetida = eventloop::helpers::evento_de_tecla(k, st.modifiers);
-      repetida.state = tessuri_entrada::KeyState::Pressed;
-      repetida.repeat = true;
-      if (!st.model) panico::panic("model");
-      hooks::on_key<A>(*st.model, repetida);
-    }
+  const eventloop::Repeticion repeticion = eventloop::repetir_tecla(st, ahora);
+  if (repeticion.tecla) {
+    if (!st.model) panico::panic("model");
+    hooks::on_key<A>(*st.model, *repeticion.tecla);
   }
 
-  if (st.long_press && ahora >= st.long_press->deadline) {
-    PendingLongPress lp = std::move(*st.long_press);
-    st.long_press.reset();
-    std::optional<tessuri_compositor::AnyMsg> msg;
-    if (auto* f = std::get_if<tessuri_compositor::PointHandler>(&lp.action)) {
-      if (*f) msg = (**f)(lp.relative[0], lp.relative[1], lp.width, lp.height);
-    } else {
-      msg = std::move(std::get<tessuri_compositor::AnyMsg>(lp.action));
-    }
-    if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
+  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::pulsacion_larga_vencida(st, ahora);
+  if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
+
+  if (state) {
+    if (auto clic = eventloop::clic_vencido(st, ahora))
+      aplicar_caja(bucle, std::move(*clic), std::source_location::current());
   }
 
-  if (state && st.pending_click && st.pending_click->message && st.pending_click->released &&
-      st.pending_click->deadline && ahora >= *st.pending_click->deadline) {
-    tessuri_compositor::AnyMsg msg = std::move(*st.pending_click->message);
-    st.pending_click.reset();
-    aplicar_caja(bucle, std::move(msg), std::source_location::current());
-  }
-
-  // A failed rebuild's retry, once its back-off has passed.
-  if (st.reintento_reconstruccion && ahora >= *st.reintento_reconstruccion) {
-    st.reintento_reconstruccion.reset();
-    bucle.pedir_redibujo(st.id_ventana);
-  }
-
-  // The next frame of an animation at the display's next refresh; input
-  // that arrives meanwhile ends the wait.
-  if (st.proximo_cuadro_pautado && ahora >= *st.proximo_cuadro_pautado) {
-    st.proximo_cuadro_pautado.reset();
-    bucle.pedir_redibujo(st.id_ventana);
-  }
-
-  if (sondear) {
-    bucle.fijar_espera(eventloop::Espera::poll());
-    return;
-  }
-  std::optional<Instante> proxima;
-  auto considerar = [&](Instante t) { proxima = proxima ? std::min(*proxima, t) : t; };
-  if (st.reintento_reconstruccion) considerar(*st.reintento_reconstruccion);
-  if (st.proximo_cuadro_pautado) considerar(*st.proximo_cuadro_pautado);
-  if (st.long_press) considerar(st.long_press->deadline);
-  if (st.held_key && !st.os_repeats) considerar(st.held_key->first);
-  if (st.pending_click && st.pending_click->message && st.pending_click->released && st.pending_click->deadline)
-    considerar(*st.pending_click->deadline);
-  bucle.fijar_espera(proxima ? eventloop::Espera::wait_until(*proxima) : eventloop::Espera::wait());
+  eventloop::programar_espera(st, bucle, ahora, repeticion.sondear);
 }
 
 template <App A>
@@ -489,28 +388,8 @@ void Runtime<A>::accesibilidad(eventloop::EventLoop& bucle, const eventloop::Eve
     return;
   }
   const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
-  if (p == nullptr || !st.render_cache) return;
-  const auto& nodos = st.render_cache->mounted.nodes;
-  std::optional<tessuri_compositor::AnyMsg> msg;
-  if (p->objetivo < a11y::BASE_INJERTO) {
-    auto i = a11y::mounted_idx_for(p->objetivo);
-    if (!i || *i >= nodos.size()) return;
-    switch (p->accion) {
-      case eventloop::AccionAccesible::Focus:
-        st.focus = nodos[*i].focus_key;
-        st.invalidar_render();
-        bucle.pedir_redibujo(st.id_ventana);
-        return;
-      case eventloop::AccionAccesible::Click:
-      case eventloop::AccionAccesible::Expand:
-      case eventloop::AccionAccesible::Collapse:
-        msg = a11y::accion_propia(nodos, st.render_cache->layout, *i, p->accion);
-        break;
-      default: return;
-    }
-  } else {
-    msg = a11y::accion_externa(nodos, st.render_cache->layout, p->objetivo, p->accion);
-  }
+  if (p == nullptr) return;
+  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::accion_accesible(st, bucle, *p);
   if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/redraw/interruptores.hpp"
+#include "eventloop/redraw/interruptores.hpp"
 
 #include "tessuri_hal/entorno.hpp"
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/redraw/medicion.hpp"
+#include "eventloop/redraw/medicion.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

@@ -2,7 +2,7 @@
 // Text selection: its extension while the pointer moves; its highlight in
 // the frame is redraw::pintar_seleccion (eventloop/seleccion.hpp).
 #include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui {
@@ -15,10 +15,7 @@ template <App A>
 void Runtime<A>::extender_seleccion(eventloop::EventLoop& bucle) {
   RuntimeState<A>& st = *state;
   if (st.selection && st.selection->selecting && !st.render_cache) eventloop::input::build_hit_cache(st);
-  const float x = float(st.cursor_position[0]), y = float(st.cursor_position[1]);
-  if (!eventloop::helpers::extender_seleccion(st.selection, st.render_cache, *st.typesetter, x, y)) return;
-  st.redibujar_completo();
-  bucle.pedir_redibujo(st.id_ventana);
+  eventloop::redraw::seguir_seleccion(st, bucle);
 }
 
 }  // namespace tessuri_ui

@@ -1,8 +1,10 @@
 #pragma once
-// What a full frame publishes at its end: the measured nodes' geometry and
-// the accessibility tree.
+// What a full frame publishes at its end besides the accessibility tree
+// (redraw::publicar_accesible, the template's): the measured nodes'
+// geometry.
+#include "tessuri_compositor/render/montaje.hpp"
+#include "tessuri_layout/layout.hpp"
 #include "tessuri_ui/geometria.hpp"
-#include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 
@@ -10,12 +12,6 @@ namespace tessuri_ui::eventloop::redraw {
 inline void publicar_geometria(const tessuri_compositor::render::montaje::Mounted& mounted,
                                const tessuri_layout::ComputedLayout& layout) {
   geometria::publicar_de(mounted.nodes, layout);
-}
-
-// Frame step 34, with the new render cache in place.
-template <App A>
-void publicar_accesible(RuntimeState<A>& st) {
-  push_a11y_tree(st);
 }
 
 }  // namespace tessuri_ui::eventloop::redraw

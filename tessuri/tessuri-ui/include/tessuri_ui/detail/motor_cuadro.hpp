@@ -1,0 +1,176 @@
+#pragma once
+// The frame engine as the template over the application sees it: steps
+// over the window's state, never the model, defined in src/. Besides the
+// frame: the GPU rebuild, a secondary window's frame, the hit cache's
+// mount, the selection's extension, the accessibility tree and actions,
+// the timer steps and the resume's setup. A step that the application is
+// called in the middle of is split there; what one step leaves for the
+// next stays in the window's state, and each step returns what the
+// template must do next.
+//
+//   auto tam = redraw::empezar_cuadro(st, bucle);        // acquire; none: skipped
+//   AnyView vista = ...;                                 // the application's view
+//   redraw::animar_tamanos(st, vista);                   // size tweens
+//   std::optional<AnyView> overlay = ...;                // the application's overlay
+//   if (redraw::presentar_cuadro(st, std::move(vista), std::move(overlay))) ...;  // on_frame
+//   redraw::cerrar_cuadro(st, bucle);                    // bookkeeping, geometry, render cache
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tessuri_compositor/layout_builder.hpp"
+#include "tessuri_compositor/view.hpp"
+#include "tessuri_ui/detail/estado.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/eventloop/plataforma.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+
+namespace tessuri_ui::eventloop::redraw {
+
+// How the fast path ended, and whether the application's frame hook is due.
+struct FinRapido {
+  Rapido rapido = Rapido::Fallido;
+  bool on_frame = false;
+};
+
+// The fast path: the kept target (or scene) presented again and, when
+// presented, the frame's measure closed.
+FinRapido presentar_rapido(EstadoVentana& st);
+
+// Full frame, first step: the measure starts and the surface texture is
+// acquired. The frame's size, or none when the frame is skipped (the
+// failure is handled: counted, retried or the rebuild asked for).
+std::optional<std::pair<uint32_t, uint32_t>> empezar_cuadro(EstadoVentana& st, EventLoop& bucle);
+
+// Second step, with the application's view: its size tweens.
+void animar_tamanos(EstadoVentana& st, tessuri_compositor::AnyView& vista);
+
+// Third step, with the overlay view: memo builders, mount, layout,
+// animations, hits, paint, rasterising, GPU passes, over layers, the
+// submission and the present. Whether the application's frame hook is due.
+bool presentar_cuadro(EstadoVentana& st, tessuri_compositor::AnyView vista,
+                      std::optional<tessuri_compositor::AnyView> vista_overlay);
+
+// Last step, after the frame hook: the pace of the next frame, the
+// bookkeeping the next frame and the input handlers read, the published
+// geometry and the new render cache.
+void cerrar_cuadro(EstadoVentana& st, EventLoop& bucle);
+
+}  // namespace tessuri_ui::eventloop::redraw
+
+namespace tessuri_ui::eventloop {
+
+// The GPU stack of the primary and secondary windows replaced after a
+// device loss (eventloop/rebuild.hpp), or the retry scheduled.
+void reconstruir_gpu(EstadoVentana& st, std::vector<SecondaryState>& secundarias, const Plataforma& plataforma,
+                     EventLoop& bucle);
+
+// A secondary window's frame from its view (eventloop/secondary.hpp): a
+// fresh mount and layout, hover and drop feedback, the primary window's
+// renderer and device, GPU painters, the window's own surface.
+void pintar_secundaria(EstadoVentana& st, SecondaryState& sec, EventLoop& bucle, tessuri_compositor::AnyView vista);
+
+}  // namespace tessuri_ui::eventloop
+
+namespace tessuri_ui::eventloop::helpers {
+
+// The layout builders' measuring pass (eventloop/hit_cache_app.hpp): the
+// first view laid out at the size, and the constraints its builders met.
+std::vector<tessuri_compositor::layout_builder::Constraints> medir_constructores(tessuri_compositor::AnyView vista,
+                                                                                 float width, float height,
+                                                                                 tessuri_text::Typesetter& ts);
+
+}  // namespace tessuri_ui::eventloop::helpers
+
+namespace tessuri_ui::eventloop::input {
+
+// The render cache mounted and laid out from the current model's views
+// (eventloop/hit_cache_app.hpp) at the surface's size, its overlay part
+// included; the next redraw runs in full.
+void montar_hit_cache(EstadoVentana& st, float w, float h, tessuri_compositor::AnyView vista,
+                      std::optional<tessuri_compositor::AnyView> overlay);
+
+}  // namespace tessuri_ui::eventloop::input
+
+namespace tessuri_ui::eventloop::redraw {
+
+// The text selection extended to the stored cursor position, with the
+// render cache in place (eventloop/redraw/seleccion.hpp); a change asks for
+// a full redraw.
+void seguir_seleccion(EstadoVentana& st, EventLoop& bucle);
+
+}  // namespace tessuri_ui::eventloop::redraw
+
+namespace tessuri_ui::eventloop {
+
+// The accessibility tree of the last full frame, focus and title included;
+// built only while the adapter is active (push_a11y_tree). The render
+// cache must exist.
+ActualizacionArbol arbol_accesible(const EstadoVentana& st, const std::string& titulo);
+
+// An action the adapter asked for, against the last full frame: a focus
+// moved here (with its redraw), or the message the template applies. None
+// without a render cache.
+std::optional<tessuri_compositor::AnyMsg> accion_accesible(EstadoVentana& st, EventLoop& bucle,
+                                                           const AccionPedida& p);
+
+}  // namespace tessuri_ui::eventloop
+
+namespace tessuri_ui::eventloop {
+
+// The timer steps before the loop waits (Runtime::about_to_wait), at the
+// turn's one instant.
+
+// The held key's software repeat: due now (the key event the template
+// hands to the application), or its deadline just seen (the loop polls
+// once more first).
+struct Repeticion {
+  bool sondear = false;
+  std::optional<tessuri_entrada::KeyEvent> tecla;
+};
+Repeticion repetir_tecla(EstadoVentana& st, Instante ahora);
+
+// The armed long press once due, disarmed: its message, if it makes one.
+std::optional<tessuri_compositor::AnyMsg> pulsacion_larga_vencida(EstadoVentana& st, Instante ahora);
+
+// The released click held back for a double click, once due: its message.
+std::optional<tessuri_compositor::AnyMsg> clic_vencido(EstadoVentana& st, Instante ahora);
+
+// The rebuild's retry and the next animation frame when due, then the
+// loop's wait: a poll, the earliest deadline, or none.
+void programar_espera(EstadoVentana& st, EventLoop& bucle, Instante ahora, bool sondear);
+
+}  // namespace tessuri_ui::eventloop
+
+namespace tessuri_ui::eventloop {
+
+// The resume's steps (Runtime::resumed), around the application's init.
+
+// The primary window, shown by the caller.
+VentanaCreada crear_ventana_primaria(EventLoop& bucle, std::string titulo, std::optional<uint32_t> fondo);
+
+// The window's GPU stack, with the frame memory reserved before the
+// model's init, which may wait.
+struct PilaGpu {
+  tessuri_hal::Hal hal;
+  tessuri_hal::WindowSurface surface;
+  tessuri_raster::Renderer renderer;
+};
+PilaGpu levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana);
+
+// The window, its GPU stack, the compositing passes, the typesetter and
+// the accessibility adapter into the state; the first redraw asked for.
+void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, PilaGpu pila,
+                      std::unique_ptr<AdaptadorAccesible> adaptador);
+
+// After the model: the raster's image and threads, the layout trees, the
+// registries, the scene and the boundary detector; the frame memory kept
+// from here on.
+void preparar_registros(EstadoVentana& st);
+
+}  // namespace tessuri_ui::eventloop

@@ -99,6 +99,11 @@ void Obreros::repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo)
     if (!una_pieza(l)) cambio_.wait(l);
 }
 
+uint32_t Obreros::hilos_por_parte() {
+  std::lock_guard l(m_);
+  return std::max<uint32_t>(uint32_t(hilos_.size() + 1) / std::max(n_, 1u), 1);
+}
+
 void por_tramos(Obreros& o, uint64_t n, uint64_t minimo, const std::function<void(uint64_t, uint64_t)>& trabajo) {
   static const uint32_t cores = std::min(sistema::nucleos(), PARTES_MAXIMAS);
   const uint64_t partes = std::clamp<uint64_t>(n / std::max<uint64_t>(minimo, 1), 1, cores);

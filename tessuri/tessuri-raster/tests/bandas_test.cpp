@@ -153,6 +153,51 @@ TEST(Bandas, ABackgroundClearedByTheBandsGivesTheClearedImagesBytes) {
   }
 }
 
+// Thin wires crowded into a few rows (most of them short, a few crossing
+// everything), drawn over a zone as one band whose rows the idle threads
+// share out in strips cut where the wires crowd, and as whole bands: the
+// bytes of the one-thread replay of the same zone.
+TEST(Bandas, WiresCrowdedInAFewRowsGiveTheSameBytesHoweverTheirRowsAreCut) {
+  const uint32_t W = 320, H = 480;
+  std::mt19937 g(23);
+  std::uniform_real_distribution<double> u(0, 1);
+  Scene s;
+  for (int i = 0; i < 400; ++i) {
+    BezPath p;
+    const bool largo = i % 16 == 0;
+    const double fila = i % 3 ? 150 + 20 * u(g) : 330 + 6 * u(g);
+    const Point a{u(g) * W, largo ? -10 : fila}, b{u(g) * W, largo ? H + 10.0 : fila + 30 * u(g)};
+    p.move_to(a);
+    p.curve_to({a.x + 60, a.y}, {b.x - 60, b.y}, b);
+    Stroke st;
+    st.width = 0.5 + 2.5 * u(g);
+    s.stroke(st, Affine{}, Color{float(u(g)), float(u(g)), 1, i % 4 ? 1.0f : 0.6f}, std::nullopt, p);
+  }
+  // The one-thread replay of the whole image, inside the zone; its
+  // background outside.
+  const tessuri_hal::Zona zona{13, 21, 301, 467};
+  const Color fondo{0.1f, 0.1f, 0.1f, 1};
+  cairo::Lienzo uno, vacio;
+  ASSERT_TRUE(uno.preparar(W, H, fondo));
+  ASSERT_TRUE(vacio.preparar(W, H, fondo));
+  cairo::Reproductor solo;
+  ASSERT_TRUE(solo.reproducir(s.encoding(), uno.superficie()).has_value());
+  for (auto [bandas, preparadas] : std::initializer_list<std::pair<uint32_t, uint32_t>>{{1, 8}, {1, 3}, {2, 8}, {3, 4}}) {
+    cairo::Lienzo b;
+    ASSERT_TRUE(b.preparar(W, H, fondo));
+    cairo::Reproductor rep;
+    rep.preparar_bandas(preparadas);
+    ASSERT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), bandas, std::nullopt, zona).has_value());
+    int distintos = 0;
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x) {
+        const bool dentro = x >= zona.x0 && x < zona.x1 && y >= zona.y0 && y < zona.y1;
+        distintos += b.pixel(x, y) != (dentro ? uno : vacio).pixel(x, y);
+      }
+    EXPECT_EQ(distintos, 0) << bandas << " bands, " << preparadas << " prepared";
+  }
+}
+
 std::vector<uint8_t> leer(const char* ruta) {
   std::ifstream f(ruta, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};

@@ -41,6 +41,11 @@ class Obreros {
   // from inside trabajo.
   void repartir(uint32_t n, const std::function<void(uint32_t)>& trabajo);
 
+  // From inside an item of `correr`: the threads that may take part in its
+  // share-outs, its own among them, were the round's evenly spread over its
+  // items (never under 1).
+  uint32_t hilos_por_parte();
+
  private:
   struct Reparto {
     const std::function<void(uint32_t)>* trabajo;

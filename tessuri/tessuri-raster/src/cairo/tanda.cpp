@@ -84,12 +84,14 @@ void Tanda::aplanar(size_t desde, size_t hasta, uint32_t grupo) {
 
 void Tanda::dibujar(tessuri_hal::Obreros* obreros) {
   const size_t n = crudos_.size();
-  const int tiras = std::max(1, lamina_.alto / FILAS_POR_TIRA);
-  if (obreros && tiras > 1 && n >= TRAZOS_PARA_REPARTIR) {
+  const int maximas = std::max(1, lamina_.alto / FILAS_POR_TIRA);
+  if (obreros && maximas > 1 && n >= TRAZOS_PARA_REPARTIR) {
+    const int tiras = std::min(maximas, int(obreros->hilos_por_parte() * TIRAS_POR_HILO));
     obreros->repartir(uint32_t(GRUPOS), [&](uint32_t j) { aplanar(n * j / GRUPOS, n * (j + 1) / GRUPOS, j); });
+    cortar_en_tiras(tiras);
     repartir_en_tiras(tiras);
     obreros->repartir(uint32_t(tiras), [&](uint32_t k) {
-      const auto [y0, y1] = filas_de_la_tira(int(k), tiras);
+      const int y0 = cortes_[k], y1 = cortes_[k + 1];
       for (const Encargo& e : tiras_[k]) grupos_[e.grupo].dibujar_trazo(e.trazo, y0, y1);
     });
   } else {
@@ -104,22 +106,53 @@ void Tanda::dibujar(tessuri_hal::Obreros* obreros) {
   olvidar();  // each group is started afresh when it is next filled
 }
 
-std::pair<int, int> Tanda::filas_de_la_tira(int k, int tiras) const {
-  return {lamina_.y0 + int(int64_t(lamina_.alto) * k / tiras), lamina_.y0 + int(int64_t(lamina_.alto) * (k + 1) / tiras)};
+std::pair<int, int> Tanda::filas_en_la_lamina(uint32_t g, size_t i) const {
+  const auto [desde, hasta] = grupos_[g].filas_del_trazo(i);
+  return {std::max(desde, lamina_.y0), std::min(hasta, lamina_.y0 + lamina_.alto - 1)};
+}
+
+void Tanda::cortar_en_tiras(int tiras) {
+  const int alto = lamina_.alto;
+  // Each row's cost as a running sum: a stroke adds one from its first row
+  // to its last, and its start at its first.
+  costos_.assign(size_t(alto) + 1, 0);
+  for (uint32_t g = 0; g < GRUPOS; ++g)
+    for (size_t i = 0; i < grupos_[g].trazos(); ++i) {
+      const auto [y0, y1] = filas_en_la_lamina(g, i);
+      if (y0 > y1) continue;
+      costos_[size_t(y0 - lamina_.y0)] += 1;
+      costos_[size_t(y1 - lamina_.y0) + 1] -= 1;
+    }
+  int64_t cruzan = 0, total = 0;
+  for (int64_t& c : costos_) cruzan += c, c = cruzan, total += cruzan;
+  // Starts, spread evenly: where a strip begins is not known yet, and
+  // every strip a stroke crosses starts it once.
+  total += FILAS_DE_ARRANQUE * tiras;
+  cortes_.assign(size_t(tiras) + 1, lamina_.y0 + alto);
+  cortes_[0] = lamina_.y0;
+  int64_t hasta_aqui = 0;
+  int k = 1;
+  for (int y = 0; y < alto && k < tiras; ++y) {
+    hasta_aqui += costos_[size_t(y)];
+    // Row y closes strip k − 1 once the cost up to it reaches k shares.
+    while (k < tiras && (hasta_aqui + FILAS_DE_ARRANQUE * k) * tiras >= total * k) cortes_[size_t(k++)] = lamina_.y0 + y + 1;
+  }
+  // Every strip at least one row, in order.
+  for (int j = 1; j < tiras; ++j)
+    cortes_[size_t(j)] = std::clamp(cortes_[size_t(j)], cortes_[size_t(j - 1)] + 1, lamina_.y0 + alto - (tiras - j));
 }
 
 void Tanda::repartir_en_tiras(int tiras) {
   if (tiras_.size() < size_t(tiras)) tiras_.resize(size_t(tiras));
   for (int k = 0; k < tiras; ++k) tiras_[size_t(k)].clear();
-  // The strip that holds row y: the last k whose first row, y0 + ⌊alto·k / tiras⌋, is not below it.
+  // The strip that holds row y: the last whose first row is not below it.
   auto tira = [&](int y) {
-    const int64_t k = (int64_t(y - lamina_.y0 + 1) * tiras - 1) / std::max(lamina_.alto, 1);
-    return int(std::clamp<int64_t>(k, 0, tiras - 1));
+    const auto k = std::upper_bound(cortes_.begin() + 1, cortes_.begin() + tiras, y) - (cortes_.begin() + 1);
+    return int(k);
   };
   for (uint32_t g = 0; g < GRUPOS; ++g)
     for (size_t i = 0; i < grupos_[g].trazos(); ++i) {
-      const auto [desde, hasta] = grupos_[g].filas_del_trazo(i);
-      const int y0 = std::max(desde, lamina_.y0), y1 = std::min(hasta, lamina_.y0 + lamina_.alto - 1);
+      const auto [y0, y1] = filas_en_la_lamina(g, i);
       if (y0 > y1) continue;
       for (int k = tira(y0), fin = tira(y1); k <= fin; ++k) tiras_[size_t(k)].push_back({g, uint32_t(i)});
     }

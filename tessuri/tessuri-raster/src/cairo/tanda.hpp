@@ -41,9 +41,16 @@ class Tanda {
  private:
   // Fewer strokes than this are drawn by the calling thread alone.
   static constexpr size_t TRAZOS_PARA_REPARTIR = 64;
-  // Strips of about 12 rows cost no more to draw than whole bands of 100,
-  // and let the idle threads even out the bands.
+  // No strip is cut thinner than this, in rows.
   static constexpr int FILAS_POR_TIRA = 12;
+  // Strips a thread that may help: enough for the idle threads to even out
+  // the work, few enough that a stroke is seldom started again in the next
+  // strip (each start finds its pieces afresh, mostly from memory, and 61
+  // strips of 12 rows made a large graph's wires cost half as much again
+  // as drawn whole).
+  static constexpr uint32_t TIRAS_POR_HILO = 3;
+  // What starting a stroke in a strip costs, in rows of it.
+  static constexpr int64_t FILAS_DE_ARRANQUE = 8;
   static constexpr size_t GRUPOS = 8;
 
   struct Crudo {
@@ -57,10 +64,16 @@ class Tanda {
   };
   void olvidar();
   void aplanar(size_t desde, size_t hasta, uint32_t grupo);
+  // Rows cut into `tiras` strips of about the same cost, the rows each
+  // stroke crosses and its start counted: where the wires crowd, strips
+  // are thinner. Any cut gives the same bytes.
+  void cortar_en_tiras(int tiras);
   // Each stroke of the groups, in their order, into the strips its rows
   // reach: a strip then walks its own strokes, not every stroke kept.
   void repartir_en_tiras(int tiras);
-  std::pair<int, int> filas_de_la_tira(int k, int tiras) const;
+  // The rows of stroke i of group g within the lamina, the first after the
+  // last when none.
+  std::pair<int, int> filas_en_la_lamina(uint32_t g, size_t i) const;
   void reservar();
   friend Tanda& tanda_del_hilo();
 
@@ -75,6 +88,8 @@ class Tanda {
     uint32_t grupo, trazo;
   };
   std::vector<std::vector<Encargo>> tiras_;  // each strip's strokes, kept from frame to frame
+  std::vector<int> cortes_;                  // strip k is rows [cortes_[k], cortes_[k + 1])
+  std::vector<int64_t> costos_;              // by row from the lamina's first, while cutting
 };
 
 // A thread's strokes, kept from frame to frame with their room reserved and

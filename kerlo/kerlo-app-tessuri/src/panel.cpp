@@ -21,25 +21,72 @@ constexpr uint8_t ALINEAR_INICIO = 0;
 
 bool recorte_de_lineas = true;
 
-// One line with its text, as the list shows it.
-V linea_con_texto(std::string_view l, const Palette& p) {
-  return V().text_aligned(texto_de_una_linea(l), TAMANO_HALLAZGO, p.fg_muted, ALINEAR_INICIO);
+// The list's width and each line's height, once measured: a line built at
+// its size is laid out without measuring its text again.
+struct Medidas {
+  float ancho = 0;
+  const std::vector<float>& altos;
+};
+
+// One line with its text, as the list shows it; at its measured size when
+// given.
+V linea_con_texto(std::string_view l, const Palette& p, std::optional<std::pair<float, float>> tam = std::nullopt) {
+  V v = V().text_aligned(texto_de_una_linea(l), TAMANO_HALLAZGO, p.fg_muted, ALINEAR_INICIO);
+  if (!tam) return v;
+  lm::Estilo e;
+  e.size = {lm::length(tam->first), lm::length(tam->second)};
+  // No minimum from its content, which would have the text measured.
+  e.min_size = {lm::length(0), lm::length(0)};
+  e.flex_shrink = 0;
+  return std::move(v).style(e);
 }
 
-// One line out of sight: an empty box of its height, named as the line.
-V linea_sin_texto(const LineaMedida& l) {
+// The lines from `desde` up to `hasta`, each with its text, at their
+// measured sizes when given.
+std::vector<V> lineas_de(const GrafoVista& g, const Palette& p, size_t desde, size_t hasta,
+                         const Medidas* medidas = nullptr) {
+  std::vector<V> lineas;
+  lineas.reserve(hasta - desde);
+  for (size_t k = desde; k < hasta; ++k)
+    lineas.push_back(linea_con_texto(linea_del_panel(g, k), p,
+                                     medidas ? std::optional(std::pair{medidas->ancho, medidas->altos[k]})
+                                             : std::nullopt));
+  return lineas;
+}
+
+// Up to LINEAS_POR_BLOQUE lines from `desde`. The block clips to its lines
+// grown by MARGEN_LINEAS at top and bottom (its padding, given back by its
+// margins), so its lines land where they would without it and a glyph
+// reaching out of its line still shows.
+V bloque_de_lineas(const GrafoVista& g, const Palette& p, size_t desde, const Medidas* medidas) {
   lm::Estilo e;
-  e.size = {lm::automatica(), lm::length(l.alto)};
-  tessuri_compositor::SemanticsSpec s;
-  s.label = l.nombre;
-  return V().style(e).semantics(std::move(s));
+  e.flex_direction = lm::FlexDirection::Column;
+  e.size = {lm::percent(1), lm::automatica()};
+  e.flex_shrink = 0;
+  e.padding.top = e.padding.bottom = lm::length(MARGEN_LINEAS);
+  e.margin.top = e.margin.bottom = lm::length(-MARGEN_LINEAS);
+  const size_t hasta = std::min(cuantas_lineas(g), desde + LINEAS_POR_BLOQUE);
+  return V().style(e).clip_children().children(lineas_de(g, p, desde, hasta, medidas));
+}
+
+// The list's every line in blocks, in a column as wide as the list.
+V columna_de_lineas(const GrafoVista& g, const Palette& p, const Medidas* medidas = nullptr) {
+  const size_t n = cuantas_lineas(g);
+  std::vector<V> bloques;
+  bloques.reserve((n + LINEAS_POR_BLOQUE - 1) / LINEAS_POR_BLOQUE);
+  for (size_t k = 0; k < n; k += LINEAS_POR_BLOQUE) bloques.push_back(bloque_de_lineas(g, p, k, medidas));
+  lm::Estilo e;
+  e.flex_direction = lm::FlexDirection::Column;
+  e.size = {lm::percent(1), lm::automatica()};
+  e.flex_shrink = 0;
+  return V().style(e).children(std::move(bloques));
 }
 
 // The lines measured last, with what they were measured for.
 struct Medicion {
   std::vector<std::string> lineas;
   float ancho = -1;
-  std::vector<LineaMedida> medidas;
+  ColumnaMedida columna;
 };
 
 bool mismas_lineas(const Medicion& m, const GrafoVista& g) {
@@ -49,57 +96,68 @@ bool mismas_lineas(const Medicion& m, const GrafoVista& g) {
   return true;
 }
 
-// The column of every line with its text, laid out on a typesetter of this
+// The lines laid out one under another `ancho` wide on a typesetter of this
 // thread's own (the frame's belongs to the runtime): the same fonts give
-// the same sizes.
-std::optional<std::vector<LineaMedida>> medir(const GrafoVista& g, float ancho) {
+// the same sizes. Each line's height and the column's, unrounded (the frame
+// rounds where they land).
+std::optional<ColumnaMedida> medir(const GrafoVista& g, float ancho) {
   namespace montaje = tessuri_compositor::render::montaje;
   thread_local std::optional<tessuri_text::Typesetter> ts;
   if (!ts) ts.emplace();
   const size_t n = cuantas_lineas(g);
-  std::vector<V> hijos;
-  hijos.reserve(n);
-  const Palette p = paleta_dark();
-  for (size_t k = 0; k < n; ++k) hijos.push_back(linea_con_texto(linea_del_panel(g, k), p));
   lm::Estilo e;
   e.flex_direction = lm::FlexDirection::Column;
   e.size = {lm::length(ancho), lm::automatica()};
   tessuri_layout::LayoutTree arbol;
-  montaje::Mounted montado = montaje::mount(arbol, V().style(e).children(std::move(hijos)));
+  montaje::Mounted montado = montaje::mount(arbol, V().style(e).children(lineas_de(g, paleta_dark(), 0, n)));
   tessuri_compositor::render::medicion::MedidaTexto medida{*ts, montado.text_measures};
   auto r = arbol.compute_with_measure_reciclando(montado.root, ancho, std::numeric_limits<float>::infinity(), medida,
                                                  std::nullopt);
   if (!r || montado.nodes.size() != n + 1) return std::nullopt;
-  std::vector<LineaMedida> medidas;
-  medidas.reserve(n);
-  for (size_t k = 0; k < n; ++k) {
-    const montaje::MountedNode& nodo = montado.nodes[k + 1];
-    // Unrounded: the frame rounds each line where it lands.
-    const lm::Layout& l = arbol.arbol().layout_sin_redondear(nodo.layout_node);
-    medidas.push_back({l.location.y, l.size.height, std::make_shared<const std::string>(nodo.text->text)});
-  }
-  return medidas;
+  ColumnaMedida c;
+  c.altos.reserve(n);
+  for (size_t k = 0; k < n; ++k)
+    c.altos.push_back(arbol.arbol().layout_sin_redondear(montado.nodes[k + 1].layout_node).size.height);
+  c.alto = arbol.arbol().layout_sin_redondear(montado.nodes[0].layout_node).size.height;
+  return c;
 }
 
-// The list's content at the list's size: the lines at their full height,
-// moved up by the scroll.
-V contenido_de_lista(const Model& m, const Palette& p, float alto_lista, const std::vector<LineaMedida>* medidas) {
-  const GrafoVista& g = m.grafo;
-  const size_t n = cuantas_lineas(g);
-  const float desde = m.desplazamiento_panel - MARGEN_LINEAS;
-  const float hasta = m.desplazamiento_panel + alto_lista + MARGEN_LINEAS;
-  std::vector<V> lineas;
-  lineas.reserve(n);
-  for (size_t k = 0; k < n; ++k) {
-    const bool a_la_vista = !medidas || ((*medidas)[k].y + (*medidas)[k].alto > desde && (*medidas)[k].y < hasta);
-    lineas.push_back(a_la_vista ? linea_con_texto(linea_del_panel(g, k), p) : linea_sin_texto((*medidas)[k]));
-  }
+// The list's content, moved up by the scroll.
+lm::Estilo estilo_de_contenido(const Model& m) {
   lm::Estilo e;
   e.flex_direction = lm::FlexDirection::Column;
   e.size = {lm::percent(1), lm::automatica()};
   e.flex_shrink = 0;
   e.margin.top = lm::length(-m.desplazamiento_panel);
-  return V().style(e).measure_key(CLAVE_CONTENIDO).children(std::move(lineas));
+  return e;
+}
+
+uint64_t generacion_de(const ColumnaMedida& c, const Palette& p) {
+  auto canal = [](float v) { return uint64_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  return c.generacion ^ (canal(p.fg_muted.r) << 40) ^ (canal(p.fg_muted.g) << 48) ^ (canal(p.fg_muted.b) << 56);
+}
+
+// The list's content at the list's width. A long list's lines stand in
+// blocks; while its lines are kept, the column is built and laid out once
+// for the lines, the colour and the width, and kept while only the scroll
+// moves, the content as tall as the measured column.
+V contenido_de_lista(const Model& m, const Palette& p, float ancho) {
+  const GrafoVista& g = m.grafo;
+  lm::Estilo e = estilo_de_contenido(m);
+  if (cuantas_lineas(g) <= LINEAS_ENTERAS)
+    return V().style(e).measure_key(CLAVE_CONTENIDO).children(lineas_de(g, p, 0, cuantas_lineas(g)));
+  const ColumnaMedida* columna = recorte_de_lineas ? medir_lineas(g, ancho) : nullptr;
+  if (!columna)
+    return V().style(e).measure_key(CLAVE_CONTENIDO).children(tessuri_compositor::vistas(columna_de_lineas(g, p)));
+  e.size = {lm::percent(1), lm::length(columna->alto)};
+  return V()
+      .style(e)
+      .measure_key(CLAVE_CONTENIDO)
+      .memo(CLAVE_LINEAS, generacion_de(*columna, p),
+            [&g, p, ancho, altos = columna->altos] {
+              const Medidas medidas{ancho, altos};
+              return columna_de_lineas(g, p, &medidas);
+            });
 }
 
 }  // namespace
@@ -129,19 +187,21 @@ std::string_view linea_del_panel(const GrafoVista& g, size_t k) {
   return k < g.hallazgos.size() ? g.hallazgos[k] : g.agujeros[k - g.hallazgos.size()];
 }
 
-const std::vector<LineaMedida>* medir_lineas(const GrafoVista& g, float ancho) {
+const ColumnaMedida* medir_lineas(const GrafoVista& g, float ancho) {
   thread_local Medicion ultima;
   thread_local bool valida = false;
-  if (valida && ultima.ancho == ancho && mismas_lineas(ultima, g)) return &ultima.medidas;
+  thread_local uint64_t generaciones = 0;
+  if (valida && ultima.ancho == ancho && mismas_lineas(ultima, g)) return &ultima.columna;
   valida = false;
-  auto medidas = medir(g, ancho);
-  if (!medidas) return nullptr;
+  auto columna = medir(g, ancho);
+  if (!columna) return nullptr;
   ultima.lineas.clear();
   for (size_t k = 0; k < cuantas_lineas(g); ++k) ultima.lineas.emplace_back(linea_del_panel(g, k));
   ultima.ancho = ancho;
-  ultima.medidas = std::move(*medidas);
+  ultima.columna = std::move(*columna);
+  ultima.columna.generacion = ++generaciones;
   valida = true;
-  return &ultima.medidas;
+  return &ultima.columna;
 }
 
 void set_recorte_de_lineas(bool on) { recorte_de_lineas = on; }
@@ -160,10 +220,7 @@ V lista_del_panel(const Model& m, const Palette& p) {
       .clip_children()
       .measure_key(CLAVE_LISTA)
       .on_scroll([y = m.desplazamiento_panel](float, float dy) { return rueda_del_panel(y, dy); })
-      .layout_builder([&m, p](float ancho, float alto) {
-        const bool recortar = recorte_de_lineas && cuantas_lineas(m.grafo) > LINEAS_ENTERAS;
-        return contenido_de_lista(m, p, alto, recortar ? medir_lineas(m.grafo, ancho) : nullptr);
-      });
+      .layout_builder([&m, p](float ancho, float) { return contenido_de_lista(m, p, ancho); });
 }
 
 }  // namespace kerlo_app_tessuri

@@ -389,7 +389,7 @@ TEST_F(Ventana, MilHallazgosALaMitadDeLaListaSeVenDondeLosPoneLaListaEntera) {
   pruebas::Montada mitad(m, 1280, 800);
   const size_t n = cuantas_lineas(m.grafo);
   std::vector<tessuri_layout::Rect> lineas;
-  for (size_t k = 0, i = mitad.linea(0); k < n; ++k, i = mitad.m.nodes[i].subtree_end) lineas.push_back(mitad.rect(i));
+  for (size_t k = 0; k < n; ++k) lineas.push_back(mitad.rect(mitad.linea(k)));
 
   auto tinta_en = [](const Captura& c, const tessuri_layout::Rect& r) {
     for (int y = int(r.y); y < int(r.y + r.height); ++y)

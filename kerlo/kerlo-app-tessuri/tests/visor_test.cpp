@@ -11,6 +11,8 @@
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "tessuri_compositor/accesible.hpp"
 #include "tessuri_compositor/render/hit.hpp"
+#include "tessuri_compositor/render/rango.hpp"
+#include "tessuri_raster/imagen.hpp"
 #include "tessuri_ui/geometria.hpp"
 
 namespace kerlo_app_tessuri {
@@ -330,6 +332,25 @@ Model lista_larga() {
   return m;
 }
 
+// The screen painted at 1280 × 800, culled to it or whole, and how many
+// draw objects its scene holds.
+struct Pintada {
+  tessuri_raster::ImagenCpu imagen;
+  size_t objetos = 0;
+};
+Pintada pintar(Montada& s, bool culling) {
+  namespace rango = tessuri_compositor::render::rango;
+  tessuri_raster::Scene escena;
+  {
+    rango::VisibleClip visible(culling ? std::optional(tessuri_raster::Rect{0, 0, 1280, 800}) : std::nullopt);
+    tessuri_compositor::Affine xf;
+    rango::paint_range(escena, s.m, s.mapa, s.ts, false, 0, false, 0, 0, s.m.nodes.size(), xf);
+  }
+  auto im = tessuri_raster::rasterizar(escena, 1280, 800, tessuri_raster::Color{0, 0, 0, 1});
+  EXPECT_TRUE(im.has_value());
+  return {im.value_or(tessuri_raster::ImagenCpu{}), escena.encoding().draw_tags.size()};
+}
+
 TEST(Pantalla, UnaListaLargaSoloEscribeLoQueSeVeYCadaLineaQuedaEnSuSitio) {
   Model m = lista_larga();
   const size_t n = 1002;
@@ -350,30 +371,39 @@ TEST(Pantalla, UnaListaLargaSoloEscribeLoQueSeVeYCadaLineaQuedaEnSuSitio) {
       pruebas::ListaEntera e;
       entera.emplace(m, 1280, 800);
     }
-    Montada recortada(m, 1280, 800);
-    ASSERT_EQ(recortada.m.nodes[recortada.contenido()].subtree_end, recortada.contenido() + 1 + n);
-    EXPECT_EQ(recortada.rect(recortada.contenido()), entera->rect(entera->contenido()));
-    const tessuri_layout::Rect lista = recortada.rect(recortada.lista());
+    Montada guardada(m, 1280, 800);
+    ASSERT_TRUE(guardada.guardada());
+    ASSERT_FALSE(entera->guardada());
+    EXPECT_EQ(guardada.rect(guardada.contenido()), entera->rect(entera->contenido()));
+    const tessuri_layout::Rect lista = guardada.rect(guardada.lista());
     EXPECT_EQ(lista, entera->rect(entera->lista()));
-    size_t con_texto = 0, fuera_de_sitio = 0, mal_nombradas = 0, ocultas = 0;
-    for (size_t k = 0, i = recortada.linea(0), j = entera->linea(0); k < n;
-         ++k, i = recortada.m.nodes[i].subtree_end, j = entera->m.nodes[j].subtree_end) {
-      const tessuri_layout::Rect r = recortada.rect(i), e = entera->rect(j);
+    size_t sin_texto = 0, fuera_de_sitio = 0, mal_nombradas = 0, en_la_lista = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = guardada.linea(k), j = entera->linea(k);
+      const tessuri_layout::Rect r = guardada.rect(i), e = entera->rect(j);
       fuera_de_sitio += !(r == e);
       // The same accessible name: the line's text as the list shows it.
-      mal_nombradas += tessuri_compositor::accesible::etiqueta(recortada.m.nodes[i]) !=
+      mal_nombradas += tessuri_compositor::accesible::etiqueta(guardada.m.nodes[i]) !=
                        std::optional(entera->m.nodes[j].text->text);
-      const bool con = recortada.m.nodes[i].text.has_value();
-      con_texto += con;
-      // Every line that meets the list's box shows its text.
-      ocultas += !con && e.y + e.height > lista.y && e.y < lista.y + lista.height;
+      sin_texto += !guardada.m.nodes[i].text || guardada.m.nodes[i].text->text != entera->m.nodes[j].text->text;
+      en_la_lista += e.y + e.height > lista.y && e.y < lista.y + lista.height;
     }
     EXPECT_EQ(fuera_de_sitio, 0u);
     EXPECT_EQ(mal_nombradas, 0u);
-    EXPECT_EQ(ocultas, 0u);
-    EXPECT_GT(con_texto, 50u);
-    // Only the box and its margins: a few dozen lines, not a thousand.
-    EXPECT_LE(con_texto, size_t((lista.height + 2 * MARGEN_LINEAS) / recortada.rect(recortada.linea(0)).height) + 2);
+    EXPECT_EQ(sin_texto, 0u);
+    EXPECT_GT(en_la_lista, 50u);
+
+    // The culled paint gives the whole paint's pixels, with the lines out
+    // of sight left out: every line draws at least once, and only those of
+    // the few blocks that meet the window (a block either side of the list
+    // and one above it, under the title) are drawn.
+    const Pintada recortada = pintar(guardada, true), todo = pintar(*entera, false);
+    EXPECT_EQ(recortada.imagen.words, todo.imagen.words);
+    const Pintada sin_recorte = pintar(guardada, false);
+    EXPECT_EQ(sin_recorte.imagen.words, todo.imagen.words);
+    ASSERT_GE(sin_recorte.objetos, recortada.objetos);
+    const size_t dejadas = sin_recorte.objetos - recortada.objetos;
+    EXPECT_GE(dejadas + en_la_lista + 4 * LINEAS_POR_BLOQUE, n) << dejadas << " draw objects left out";
   }
 }
 

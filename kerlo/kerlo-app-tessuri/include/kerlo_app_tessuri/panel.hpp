@@ -5,11 +5,10 @@
 // visible box and its full content are measured after every frame; the
 // wheel reads the last frame's measures.
 //
-// A long list builds with their text only the lines that meet its box (and
-// a margin); every other line stands as an empty box of the line's own
-// height, named as the line, so the list lays out to the same places and
-// reads the same to a screen reader, while a frame lays out and paints only
-// what shows.
+// A long list's lines are built, with their text, and laid out once for
+// the lines and the list's width, then kept from frame to frame while only
+// the scroll moves: every line stays in place and in the accessibility
+// tree, and a frame paints only the lines that show.
 //
 //   auto y = desplazamiento_tras_rueda(0, 1, 700, 1000);   // 40: one notch down
 //   std::optional<Msg> msg = rueda_del_panel(m.desplazamiento_panel, dy);
@@ -33,9 +32,13 @@ inline constexpr uint64_t CLAVE_LISTA = 0x6b65726c6f4c0001;
 inline constexpr uint64_t CLAVE_CONTENIDO = 0x6b65726c6f4c0002;
 // Layout pixels one wheel line moves the list.
 inline constexpr float PASO_RUEDA = 40;
-// How far past the list's box lines are still built with their text: a
-// glyph reaching out of its line's box still shows.
+// How far past its line's box a glyph may still show.
 inline constexpr float MARGEN_LINEAS = PASO_RUEDA;
+// A long list's lines in one clipping block: a frame steps over the lines
+// of every block that misses the window.
+inline constexpr size_t LINEAS_POR_BLOQUE = 16;
+// The memo key of a long list's column of lines.
+inline constexpr uint64_t CLAVE_LINEAS = 0x6b65726c6f4c0003;
 // A list of at most this many lines is built whole: it barely outgrows the
 // box, and measuring it apart would cost more than it spares.
 inline constexpr size_t LINEAS_ENTERAS = 64;
@@ -60,18 +63,19 @@ std::string_view linea_del_panel(const GrafoVista& g, size_t k);
 tessuri_compositor::View<Msg> lista_del_panel(const Model& m, const Palette& p);
 
 // The panel's lines laid out in a column `ancho` wide, as the list lays
-// them out: each one's top and height (unrounded, from the column's top)
-// and its accessible name. Kept while the lines and the width stay; none
-// when the column cannot be laid out.
-struct LineaMedida {
-  float y = 0;
+// them out: each line's height and the column's (unrounded), and a number
+// that changes whenever the lines or the width do. Kept while both stay,
+// on this thread; none when the column cannot be laid out.
+struct ColumnaMedida {
+  std::vector<float> altos;
   float alto = 0;
-  std::shared_ptr<const std::string> nombre;
+  uint64_t generacion = 0;
 };
-const std::vector<LineaMedida>* medir_lineas(const GrafoVista& g, float ancho);
+const ColumnaMedida* medir_lineas(const GrafoVista& g, float ancho);
 
-// On (the default), a long list builds with their text only the lines that
-// meet its box; off, every line (for comparisons; this thread only).
+// On (the default), a long list's lines are kept from frame to frame; off,
+// the same lines are built in every frame (for comparisons; this thread
+// only).
 void set_recorte_de_lineas(bool on);
 
 }  // namespace kerlo_app_tessuri

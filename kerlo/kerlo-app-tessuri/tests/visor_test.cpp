@@ -11,6 +11,7 @@
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "tessuri_compositor/accesible.hpp"
 #include "tessuri_compositor/render/hit.hpp"
+#include "tessuri_compositor/render/memo.hpp"
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/imagen.hpp"
 #include "tessuri_ui/geometria.hpp"
@@ -405,6 +406,33 @@ TEST(Pantalla, UnaListaLargaSoloEscribeLoQueSeVeYCadaLineaQuedaEnSuSitio) {
     const size_t dejadas = sin_recorte.objetos - recortada.objetos;
     EXPECT_GE(dejadas + en_la_lista + 4 * LINEAS_POR_BLOQUE, n) << dejadas << " draw objects left out";
   }
+}
+
+// A long list's column is built once: frames that only scroll splice the
+// kept one (a mark left on a kept line shows in each), and new lines build
+// it again.
+TEST(Pantalla, LaColumnaDeUnaListaLargaSeGuardaMientrasSoloSeDesplaza) {
+  namespace memo = tessuri_compositor::render::memo;
+  Model m = lista_larga();
+  memo::MemoRegistry memos;
+  auto marcar = [&](std::string_view linea) {
+    for (auto& n : memos.entries.at(CLAVE_LINEAS).nodes)
+      if (n.text && n.text->text == linea) n.text->text = "marca";
+  };
+  auto linea_500 = [&](const Montada& s) { return s.m.nodes[s.linea(500)].text->text; };
+  std::optional<Montada> s;
+  s.emplace(m, 1280, 800, &memos);
+  ASSERT_TRUE(s->guardada());
+  const std::string texto = linea_500(*s);
+  marcar(texto);
+  for (float y : {40.0f, 6000.0f, 6013.0f}) {
+    m.desplazamiento_panel = y;
+    s.emplace(m, 1280, 800, &memos);
+    EXPECT_EQ(linea_500(*s), "marca") << y;
+  }
+  m.grafo.hallazgos[7] = "DT-1 Aviso — lib.rs::otra";
+  s.emplace(m, 1280, 800, &memos);
+  EXPECT_EQ(linea_500(*s), texto) << "new lines";
 }
 
 TEST(Pantalla, LaRuedaSobreLaListaLaDesplazaPorLaCadenaDelCompositor) {

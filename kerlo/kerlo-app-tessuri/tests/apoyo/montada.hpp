@@ -39,9 +39,14 @@ struct Montada {
   tessuri_layout::LayoutTree arbol;
   tessuri_compositor::render::montaje::Mounted m;
   tessuri_layout::ComputedLayout mapa;
-  tessuri_compositor::render::memo::MemoRegistry memos;
+  tessuri_compositor::render::memo::MemoRegistry propias;
+  // The kept subtrees: this mount's own, or those of earlier mounts, as
+  // the frames of one window keep them.
+  tessuri_compositor::render::memo::MemoRegistry& memos;
   bool calculada = false;  // the layout succeeded (mapa holds it)
-  Montada(const kerlo_app_tessuri::Model& modelo, float ancho, float alto) {
+  Montada(const kerlo_app_tessuri::Model& modelo, float ancho, float alto,
+          tessuri_compositor::render::memo::MemoRegistry* compartidas = nullptr)
+      : memos(compartidas ? *compartidas : propias) {
     namespace lb = tessuri_compositor::layout_builder;
     auto vista = kerlo_app_tessuri::pantalla(modelo);
     if (lb::has_layout_builder(vista)) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
+#include "tessuri_hal/aviso.hpp"
 #include "apoyo/vistas.hpp"
 #include "seleccion.hpp"
 #include "tessuri_ui/run.hpp"

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "tessuri_ui/detail/a11y.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop {
 

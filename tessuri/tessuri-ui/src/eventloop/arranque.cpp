@@ -10,6 +10,8 @@
 #include "eventloop/tipografo.hpp"
 #include "panico/panico.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -6,6 +6,8 @@
 #include <variant>
 
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop {
 

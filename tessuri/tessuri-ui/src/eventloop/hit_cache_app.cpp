@@ -9,6 +9,7 @@
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/retenido.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -11,6 +11,8 @@
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop {
 

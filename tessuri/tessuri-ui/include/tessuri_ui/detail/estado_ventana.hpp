@@ -205,7 +205,6 @@ struct EstadoVentana {
   // cache's mount and layout stay for the next frame to recycle.
   void invalidar_render();
 
- protected:
   // The fields released before the model: the window and its GPU stack go
   // first, the model after them, then the CPU side.
   void soltar_hasta_el_modelo();

@@ -10,6 +10,7 @@
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 #include "eventloop/cursor.hpp"
 #include "velocidad.hpp"
@@ -41,7 +42,8 @@ std::optional<AnyMsg> llamar_arrastre(const DragHandlerKind& h, tessuri_composit
       h.v);
 }
 
-void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, ArrastreNuevo nuevo) {
+void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, Opaco<ArrastreNuevo> caja) {
+  ArrastreNuevo& nuevo = *caja;
   const bool simple = std::holds_alternative<DragHandlerKind::Simple>(nuevo.handler.v);
   DragState d;
   d.payload = nuevo.payload;

@@ -7,6 +7,7 @@
 #include "tessuri_entrada/rueda.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

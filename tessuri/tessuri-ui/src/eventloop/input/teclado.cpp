@@ -6,6 +6,7 @@
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

@@ -6,6 +6,7 @@
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
+#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 
 #include "eventloop/cursor.hpp"
 

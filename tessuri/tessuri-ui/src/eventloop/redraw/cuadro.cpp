@@ -22,10 +22,12 @@
 #include "tessuri_compositor/render/size_anim.hpp"
 #include "tessuri_raster/huella.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
 #include "tessuri_ui/detail/fantasma.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

@@ -15,7 +15,6 @@
 #include "panico/panico.hpp"
 #include "tessuri_compositor/layout_builder.hpp"
 #include "tessuri_compositor/view.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
@@ -46,14 +45,16 @@ namespace input {
 template <App A>
 void build_hit_cache(RuntimeState<A>& st) {
   if (!st.model) panico::panic("model");
-  const float w = float(st.surface->width());
-  const float h = float(st.surface->height());
-  auto vista = helpers::resolve_layout_builders<A>(*st.model, w, h, *st.typesetter);
+  EstadoVentana& v = *st.ventana;
+  const auto [sw, sh] = tamano_de_superficie(v);
+  const float w = float(sw);
+  const float h = float(sh);
+  auto vista = helpers::resolve_layout_builders<A>(*st.model, w, h, tipografo_de(v));
   if (!st.model) panico::panic("model");
   auto overlay = vigia::aplicar_view_overlay<A>(*st.model);
   std::optional<tessuri_compositor::AnyView> vista_overlay;
   if (overlay) vista_overlay.emplace(std::move(*overlay).into_any());
-  montar_hit_cache(st, w, h, std::move(vista).into_any(), std::move(vista_overlay));
+  montar_hit_cache(v, w, h, std::move(vista).into_any(), std::move(vista_overlay));
 }
 
 }  // namespace input

@@ -7,7 +7,6 @@
 #include <source_location>
 
 #include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
-#include "tessuri_ui/detail/fantasma.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
 
@@ -27,14 +26,13 @@ void actualizar_modelo(Runtime<A>& rt, tessuri_compositor::AnyMsg m,
 template <App A>
 void terminar_arrastre(Runtime<A>& rt, EventLoop& bucle) {
   RuntimeState<A>& st = *rt.state;
-  if (!st.drag) return;
-  DragState d = std::move(*st.drag);
-  st.drag.reset();
-  if (d.payload && !st.render_cache) build_hit_cache(st);
-  if (auto m = mensaje_de_soltar(st, d)) actualizar_modelo(rt, std::move(*m));
-  if (auto m = fin_de_arrastre(d, bucle.ahora())) actualizar_modelo(rt, std::move(*m));
-  st.invalidar_render();
-  bucle.pedir_redibujo(st.id_ventana);
+  EstadoVentana& v = *st.ventana;
+  Opaco<DragState> d = tomar_arrastre(v);
+  if (!d) return;
+  if (con_carga(*d) && !hay_render_cache(v)) build_hit_cache(st);
+  if (auto m = mensaje_de_soltar(v, *d)) actualizar_modelo(rt, std::move(*m));
+  if (auto m = fin_de_arrastre(*d, bucle.ahora())) actualizar_modelo(rt, std::move(*m));
+  invalidar_y_redibujar(v, bucle);
 }
 
 }  // namespace eventloop::input
@@ -42,20 +40,20 @@ void terminar_arrastre(Runtime<A>& rt, EventLoop& bucle) {
 template <App A>
 void Runtime<A>::mover_arrastre(eventloop::EventLoop& bucle) {
   namespace input = eventloop::input;
-  if (!state || !state->drag) return;
-  RuntimeState<A>& st = *state;
+  if (!state || !input::hay_arrastre(*state->ventana)) return;
+  EstadoVentana& v = *state->ventana;
   const Instante ahora = bucle.ahora();
   bool aplicado = false;
-  if (auto m = input::paso_de_arrastre(st, ahora)) {
+  if (auto m = input::paso_de_arrastre(v, ahora)) {
     input::actualizar_modelo(*this, std::move(*m));
     aplicado = true;
   }
-  input::SeguimientoArrastre s = input::seguir_arrastre(st, ahora);
+  input::SeguimientoArrastre s = input::seguir_arrastre(v, ahora);
   if (s.sostenido) {
     input::actualizar_modelo(*this, std::move(*s.sostenido));
     aplicado = true;
   }
-  input::redibujar_arrastre(st, bucle, aplicado || s.cambio);
+  input::redibujar_arrastre(v, bucle, aplicado || s.cambio);
 }
 
 }  // namespace tessuri_ui

@@ -16,13 +16,12 @@ namespace eventloop::input {
 // The wheel's messages go out in order, then one redraw.
 template <App A>
 void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLoop& bucle, DeltaRueda d) {
-  std::vector<tessuri_compositor::AnyMsg> mensajes = mensajes_de_rueda(st, d);
+  std::vector<tessuri_compositor::AnyMsg> mensajes = mensajes_de_rueda(*st.ventana, d);
   if (!st.model) panico::panic("model");
   if (mensajes.empty()) return;
   for (auto& m : mensajes)
     actualizar(st, handle, std::move(m).template unbox<typename A::Msg>(), std::source_location::current());
-  st.invalidar_render();
-  bucle.pedir_redibujo(st.id_ventana);
+  invalidar_y_redibujar(*st.ventana, bucle);
 }
 
 }  // namespace eventloop::input
@@ -31,7 +30,8 @@ template <App A>
 void Runtime<A>::atender_rueda(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e) {
   if (!state) return;
   RuntimeState<A>& st = *state;
-  if (auto d = eventloop::input::delta_a_desplazar(st, bucle, e)) eventloop::input::process_wheel(st, handle, bucle, *d);
+  if (auto d = eventloop::input::delta_a_desplazar(*st.ventana, bucle, e))
+    eventloop::input::process_wheel(st, handle, bucle, *d);
 }
 
 namespace eventloop::redraw {

@@ -12,7 +12,7 @@ namespace tessuri_ui {
 template <App A>
 void Runtime<A>::handle_keyboard_input(eventloop::EventLoop& bucle, const eventloop::ev::KeyboardInput& e) {
   RuntimeState<A>& st = *state;
-  const std::optional<tessuri_entrada::KeyEvent> evento = eventloop::input::atender_tecla(st, bucle, e);
+  const std::optional<tessuri_entrada::KeyEvent> evento = eventloop::input::atender_tecla(*st.ventana, bucle, e);
   if (!evento) return;
   if (!st.model) panico::panic("model");
   hooks::on_key<A>(*st.model, *evento);

@@ -81,61 +81,59 @@ template <App A>
 void Runtime<A>::al_redimensionar(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e) {
   RuntimeState<A>& st = *state;
   if (!st.model) panico::panic("model");
-  eventloop::input::redimensionar(st, bucle, e);
+  eventloop::input::redimensionar(*st.ventana, bucle, e);
 }
 
 template <App A>
 void Runtime<A>::al_enfocar(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e) {
-  RuntimeState<A>& st = *state;
-  if (e.focused || !st.drag) return;
-  if (auto msg = eventloop::input::soltar_por_foco(st))
+  if (e.focused || !eventloop::input::hay_arrastre(*state->ventana)) return;
+  if (auto msg = eventloop::input::soltar_por_foco(*state->ventana))
     aplicar_caja(bucle, std::move(*msg), std::source_location::current());
   if (!state) return;
-  state->invalidar_render();
-  bucle.pedir_redibujo(state->id_ventana);
+  eventloop::invalidar_y_redibujar(*state->ventana, bucle);
 }
 
 template <App A>
 void Runtime<A>::al_cambiar_modificadores(eventloop::EventLoop&, const eventloop::ev::ModifiersChanged& e) {
   RuntimeState<A>& st = *state;
-  st.modifiers = e.modifiers;
+  eventloop::input::fijar_modificadores(*st.ventana, e.modifiers);
   if (!st.model) panico::panic("model");
 }
 
 template <App A>
 void Runtime<A>::al_mover_cursor(eventloop::EventLoop& bucle, const eventloop::ev::CursorMoved& e) {
   RuntimeState<A>& st = *state;
-  st.cursor_position = {e.x, e.y};
+  eventloop::input::fijar_cursor(*st.ventana, e.x, e.y);
   if (!st.model) panico::panic("model");
   extender_seleccion(bucle);
-  eventloop::input::desarmar_lejanos(st);
-  if (st.drag) mover_arrastre(bucle);
-  else if (st.render_cache) actualizar_hover(bucle);
-  if (state && state->render_cache) mover_puntero(bucle);
+  eventloop::input::desarmar_lejanos(*st.ventana);
+  if (eventloop::input::hay_arrastre(*st.ventana)) mover_arrastre(bucle);
+  else if (eventloop::hay_render_cache(*st.ventana)) actualizar_hover(bucle);
+  if (state && eventloop::hay_render_cache(*state->ventana)) mover_puntero(bucle);
 }
 
 template <App A>
 void Runtime<A>::actualizar_hover(eventloop::EventLoop& bucle) {
-  eventloop::input::CambioHover c = eventloop::input::cambiar_hover(*state, bucle);
+  eventloop::input::CambioHover c = eventloop::input::cambiar_hover(*state->ventana, bucle);
   if (c.salida) aplicar_caja(bucle, std::move(*c.salida), std::source_location::current());
   if (c.entrada && state) aplicar_caja(bucle, std::move(*c.entrada), std::source_location::current());
 }
 
 template <App A>
 void Runtime<A>::mover_puntero(eventloop::EventLoop& bucle) {
-  if (auto msg = eventloop::input::mensaje_de_puntero(*state))
+  if (auto msg = eventloop::input::mensaje_de_puntero(*state->ventana))
     aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 
 template <App A>
 void Runtime<A>::al_pellizcar(eventloop::EventLoop& bucle, const eventloop::ev::PinchGesture& e) {
-  if (auto msg = eventloop::input::mensaje_de_pellizco(*state, e))
+  if (auto msg = eventloop::input::mensaje_de_pellizco(*state->ventana, e))
     aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 
 template <App A>
 void Runtime<A>::al_rotar(eventloop::EventLoop& bucle, const eventloop::ev::RotationGesture& e) {
-  if (auto msg = eventloop::input::mensaje_de_rotacion(*state, e))
+  if (auto msg = eventloop::input::mensaje_de_rotacion(*state->ventana, e))
     aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 
@@ -143,13 +141,13 @@ template <App A>
 void Runtime<A>::al_cambiar_escala(eventloop::EventLoop& bucle) {
   RuntimeState<A>& st = *state;
   if (!st.model) panico::panic("model");
-  bucle.pedir_redibujo(st.id_ventana);
+  bucle.pedir_redibujo(eventloop::id_de_ventana(*st.ventana));
 }
 
 template <App A>
 void Runtime<A>::al_redibujar(eventloop::EventLoop& bucle) {
   eventloop::redraw::handle_redraw(*state, handle, bucle);
-  if (state && eventloop::rebuild_due(*state, bucle)) rebuild_gpu_after_device_loss(bucle);
+  if (state && eventloop::rebuild_due(*state->ventana, bucle)) rebuild_gpu_after_device_loss(bucle);
 }
 
 }  // namespace tessuri_ui

@@ -6,7 +6,7 @@
 // (detail/motor_cuadro.hpp), in src/.
 //
 //   redraw::handle_redraw(st, handle, bucle);   // for every redraw request
-//   if (st.rebuild_pending) runtime.rebuild_gpu_after_device_loss(bucle);
+//   if (rebuild_due(ventana_de(st), bucle)) runtime.rebuild_gpu_after_device_loss(bucle);
 //
 // The frame: fast path (the kept target, or the kept scene, presented
 // again) when nothing can differ;
@@ -24,7 +24,6 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
 #include "tessuri_ui/detail/eventloop/input/rueda.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
@@ -41,7 +40,7 @@ void publicar_accesible(RuntimeState<A>& st) {
 // target that lost it; Fallido sends the redraw down the full pipeline.
 template <App A>
 Rapido fast_path(RuntimeState<A>& st) {
-  const FinRapido r = presentar_rapido(st);
+  const FinRapido r = presentar_rapido(*st.ventana);
   if (r.on_frame) {
     if (!st.model) panico::panic("model");
     hooks::on_frame<A>(*st.model);
@@ -51,32 +50,29 @@ Rapido fast_path(RuntimeState<A>& st) {
 
 template <App A>
 void handle_redraw(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLoop& bucle) {
-  if (fast_path_possible(st) && fast_path(st) != Rapido::Fallido) return;
+  EstadoVentana& v = *st.ventana;
+  if (fast_path_possible(v) && fast_path(st) != Rapido::Fallido) return;
 
   if (!st.model) panico::panic("model");
-  const auto tam = empezar_cuadro(st, bucle);
+  const auto tam = empezar_cuadro(v, bucle);
   if (!tam) return;
   const auto [fw, fh] = *tam;
 
   // View, size tweens, overlay view; the engine takes them from there.
   tessuri_compositor::AnyView vista =
-      helpers::resolve_layout_builders<A>(*st.model, float(fw), float(fh), *st.typesetter).into_any();
-  animar_tamanos(st, vista);
+      helpers::resolve_layout_builders<A>(*st.model, float(fw), float(fh), tipografo_de(v)).into_any();
+  animar_tamanos(v, vista);
   auto vista_overlay = vigia::aplicar_view_overlay<A>(*st.model);
   std::optional<tessuri_compositor::AnyView> overlay;
   if (vista_overlay) overlay.emplace(std::move(*vista_overlay).into_any());
 
-  if (presentar_cuadro(st, std::move(vista), std::move(overlay))) {
+  if (presentar_cuadro(v, std::move(vista), std::move(overlay))) {
     if (!st.model) panico::panic("model");
     hooks::on_frame<A>(*st.model);
   }
-  cerrar_cuadro(st, bucle);
+  cerrar_cuadro(v, bucle);
   publicar_accesible(st);
-  if (st.early_wheel) {
-    const DeltaRueda d = *st.early_wheel;
-    st.early_wheel.reset();
-    replay_early_wheel(st, handle, bucle, d);
-  }
+  if (const std::optional<DeltaRueda> d = input::tomar_rueda_temprana(v)) replay_early_wheel(st, handle, bucle, *d);
 }
 
 }  // namespace tessuri_ui::eventloop::redraw

@@ -3,6 +3,7 @@
 // the frame is redraw::pintar_seleccion (eventloop/seleccion.hpp).
 #include "tessuri_ui/detail/eventloop/hit_cache_app.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
+#include "tessuri_ui/detail/motor_entrada.hpp"
 #include "tessuri_ui/detail/runtime.hpp"
 
 namespace tessuri_ui {
@@ -14,8 +15,9 @@ namespace tessuri_ui {
 template <App A>
 void Runtime<A>::extender_seleccion(eventloop::EventLoop& bucle) {
   RuntimeState<A>& st = *state;
-  if (st.selection && st.selection->selecting && !st.render_cache) eventloop::input::build_hit_cache(st);
-  eventloop::redraw::seguir_seleccion(st, bucle);
+  if (eventloop::input::seleccionando(*st.ventana) && !eventloop::hay_render_cache(*st.ventana))
+    eventloop::input::build_hit_cache(st);
+  eventloop::redraw::seguir_seleccion(*st.ventana, bucle);
 }
 
 }  // namespace tessuri_ui

@@ -1,0 +1,14 @@
+// Each type an Opaco holds has its release compiled here, once.
+#include "opaco.hpp"
+
+#include "tessuri_ui/detail/estado.hpp"
+#include "tessuri_ui/detail/estado_ventana.hpp"
+
+namespace tessuri_ui {
+
+template struct Soltar<EstadoVentana>;
+template struct Soltar<Secundarias>;
+template struct Soltar<DragState>;
+template struct Soltar<eventloop::input::ArrastreNuevo>;
+
+}  // namespace tessuri_ui

@@ -145,13 +145,13 @@ void cerrar_cuadro(EstadoVentana& st, EventLoop& bucle);
 namespace tessuri_ui::eventloop {
 
 // The GPU stack of the primary and secondary windows replaced after a
-// device loss (eventloop/rebuild.hpp), or the retry scheduled.
+// device loss (filas_cuadro.hpp), or the retry scheduled.
 void reconstruir_gpu(EstadoVentana& st, Secundarias& secundarias, const Plataforma& plataforma,
                      EventLoop& bucle);
 // Whether a pending rebuild may run now (its back-off has passed).
 bool rebuild_due(const EstadoVentana& st, const EventLoop& bucle);
 
-// A secondary window's frame from its view (eventloop/secondary.hpp): a
+// A secondary window's frame from its view (filas_secundarias.hpp): a
 // fresh mount and layout, hover and drop feedback, the primary window's
 // renderer and device, GPU painters, the window's own surface.
 void pintar_secundaria(EstadoVentana& st, SecondaryState& sec, EventLoop& bucle, tessuri_compositor::AnyView vista);
@@ -179,7 +179,7 @@ void redimensionar_secundaria(SecondaryState& sec, uint32_t ancho, uint32_t alto
 
 namespace tessuri_ui::eventloop::helpers {
 
-// The layout builders' measuring pass (eventloop/hit_cache_app.hpp): the
+// The layout builders' measuring pass (filas_cuadro.hpp): the
 // first view laid out at the size, and the constraints its builders met.
 std::vector<tessuri_compositor::layout_builder::Constraints> medir_constructores(tessuri_compositor::AnyView vista,
                                                                                  float width, float height,
@@ -190,7 +190,7 @@ std::vector<tessuri_compositor::layout_builder::Constraints> medir_constructores
 namespace tessuri_ui::eventloop::input {
 
 // The render cache mounted and laid out from the current model's views
-// (eventloop/hit_cache_app.hpp) at the surface's size, its overlay part
+// (filas_cuadro.hpp) at the surface's size, its overlay part
 // included; the next redraw runs in full.
 void montar_hit_cache(EstadoVentana& st, float w, float h, tessuri_compositor::AnyView vista,
                       std::optional<tessuri_compositor::AnyView> overlay);
@@ -200,7 +200,7 @@ void montar_hit_cache(EstadoVentana& st, float w, float h, tessuri_compositor::A
 namespace tessuri_ui::eventloop::redraw {
 
 // The text selection extended to the stored cursor position, with the
-// render cache in place (eventloop/redraw/seleccion.hpp); a change asks for
+// render cache in place (filas_entrada.hpp); a change asks for
 // a full redraw.
 void seguir_seleccion(EstadoVentana& st, EventLoop& bucle);
 

@@ -177,7 +177,7 @@ class Runtime final : public eventloop::Manejador {
   // device loss, keeping the model, the window and the CPU side.
   void rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle);
 
-  // Rows of handle_primary_window_event (eventloop/input/ventana.hpp).
+  // Rows of handle_primary_window_event (filas_entrada.hpp).
   void al_redimensionar(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e);
   void al_enfocar(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e);
   void al_cambiar_modificadores(eventloop::EventLoop& bucle, const eventloop::ev::ModifiersChanged& e);
@@ -191,23 +191,23 @@ class Runtime final : public eventloop::Manejador {
   // The pointer-move handler under the stored cursor position.
   void mover_puntero(eventloop::EventLoop& bucle);
 
-  // Rows of the keyboard (eventloop/input/teclado.hpp).
+  // Rows of the keyboard (filas_entrada.hpp).
   void handle_keyboard_input(eventloop::EventLoop& bucle, const eventloop::ev::KeyboardInput& e);
   void atender_texto(eventloop::EventLoop& bucle, const eventloop::ev::TextInput& e);
-  // Rows of the pointer buttons (eventloop/input/botones.hpp).
+  // Rows of the pointer buttons (filas_entrada.hpp).
   void handle_left_press(eventloop::EventLoop& bucle);
   void handle_right_press(eventloop::EventLoop& bucle);
   void handle_middle_press(eventloop::EventLoop& bucle);
   void handle_left_release(eventloop::EventLoop& bucle);
   void handle_right_release(eventloop::EventLoop& bucle);
-  // Row of the wheel (eventloop/input/rueda.hpp).
+  // Row of the wheel (filas_entrada.hpp).
   void atender_rueda(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e);
-  // Cursor-move steps of the text selection (eventloop/redraw/seleccion.hpp) and of
-  // an active drag (eventloop/input/arrastre.hpp).
+  // Cursor-move steps of the text selection and of an active drag
+  // (filas_entrada.hpp).
   void extender_seleccion(eventloop::EventLoop& bucle);
   void mover_arrastre(eventloop::EventLoop& bucle);
 
-  // Secondary windows (eventloop/secondary.hpp), by their place in
+  // Secondary windows (filas_secundarias.hpp), by their place in
   // `secondaries` (reached with eventloop::secundaria). An index past the list is a broken invariant for
   // render_secondary; dispatch_and_render_secondary then only applies the
   // message.

@@ -9,11 +9,14 @@
 //   handle.abrir_ventana(7, "detalle", 400, 300);   // a second open of 7 focuses it
 //   static View<Msg> view_secondary(const Model&, uint64_t key);   // the application's hook
 //
-// Included at the end of runtime.hpp; the members are Runtime's.
+// The secondary windows' rows of Runtime<A>: the application's view and key
+// hook, the messages the steps hand back; the rest is the engine's
+// (eventloop/secundaria*.cpp).
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "panico/panico.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 #include "tessuri_ui/detail/runtime.hpp"

@@ -56,7 +56,6 @@
 #include <fmt/format.h>
 
 // The runtime first: its frame and input steps are defined after it.
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 #include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
@@ -66,10 +65,11 @@
 #include "medidas.hpp"
 #include "piso_cairo.hpp"
 #include "piso_texto.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "eventloop/sdl.hpp"
 #include "tessuri_widget_nodegraph/viewport.hpp"
 #include "tessuri_ui/geometria.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
 
 namespace {
 

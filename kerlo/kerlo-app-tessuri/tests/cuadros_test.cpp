@@ -29,7 +29,7 @@
 #include "tessuri_ui/geometria.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_raster/renderer.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "banco_400.hpp"
+#include "estado_ventana.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/motor.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace {
 

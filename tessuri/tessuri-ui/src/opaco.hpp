@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "tessuri_ui/detail/motor_cuadro.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui {
 

@@ -1,8 +1,8 @@
 // Each type an Opaco holds has its release compiled here, once.
 #include "opaco.hpp"
 
-#include "tessuri_ui/detail/estado.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado.hpp"
+#include "estado_ventana.hpp"
 
 namespace tessuri_ui {
 

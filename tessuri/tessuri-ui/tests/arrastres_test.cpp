@@ -7,9 +7,9 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/tablero.hpp"
+#include "estado_ventana.hpp"
+#include "fantasma.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/detail/fantasma.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 #include <fmt/ranges.h>
 
 namespace {

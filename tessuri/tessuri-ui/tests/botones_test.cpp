@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "apoyo/tablero.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
 
 namespace {
 

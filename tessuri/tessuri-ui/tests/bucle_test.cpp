@@ -5,8 +5,8 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes.hpp"
+#include "estado_ventana.hpp"
 #include "tessuri_ui/run.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace {
 

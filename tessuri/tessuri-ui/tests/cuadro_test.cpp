@@ -13,9 +13,9 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {

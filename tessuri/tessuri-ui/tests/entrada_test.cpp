@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "apoyo/pantalla.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 #include "eventloop/cursor.hpp"
 

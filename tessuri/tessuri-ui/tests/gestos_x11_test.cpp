@@ -14,7 +14,7 @@
 #include "apoyo/apoyo.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "apoyo/vistas.hpp"
-#include "seleccion.hpp"
+#include "seleccion_publicada.hpp"
 #include "tessuri_ui/run.hpp"
 
 // Xlib after the API's headers: its macros (None, ...) clash with names there.

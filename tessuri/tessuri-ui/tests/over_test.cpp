@@ -9,9 +9,9 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/over.hpp"
 #include "eventloop/redraw/interruptores.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {

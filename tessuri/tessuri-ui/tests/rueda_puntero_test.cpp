@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "apoyo/tablero.hpp"
+#include "estado_ventana.hpp"
 #include "tessuri_entrada/rueda.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace {
 

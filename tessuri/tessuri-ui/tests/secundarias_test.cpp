@@ -10,8 +10,8 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes_de.hpp"
+#include "estado_ventana.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
 namespace {
 

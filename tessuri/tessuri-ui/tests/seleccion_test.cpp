@@ -2,15 +2,15 @@
 // characters forwards, backwards and over multi-byte text, the published
 // text, nodes that cannot be selected, the overlay's precedence, the
 // highlight, and the clipboard on the X server of DISPLAY.
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/seleccion.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/lista_montada.hpp"
-#include "seleccion.hpp"
+#include "seleccion_publicada.hpp"
 
 namespace {
 

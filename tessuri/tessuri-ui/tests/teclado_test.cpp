@@ -5,8 +5,8 @@
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/lista_montada.hpp"
-#include "seleccion.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
+#include "seleccion_publicada.hpp"
 
 namespace {
 

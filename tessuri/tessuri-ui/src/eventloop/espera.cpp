@@ -6,8 +6,9 @@
 #include <variant>
 
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop {
 

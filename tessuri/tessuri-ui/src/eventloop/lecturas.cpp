@@ -4,12 +4,13 @@
 #include <utility>
 
 #include "opaco.hpp"
-#include "tessuri_ui/detail/estado.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/plaza.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
+
+#include "estado.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/seleccion.hpp"
+#include "plaza.hpp"
 
 namespace tessuri_ui::eventloop {
 

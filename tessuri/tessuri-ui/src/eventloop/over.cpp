@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/over.hpp"
+#include "eventloop/over.hpp"
 
 #include <fmt/format.h>
 

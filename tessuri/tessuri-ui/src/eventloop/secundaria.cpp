@@ -11,8 +11,9 @@
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -7,9 +7,10 @@
 
 #include "opaco.hpp"
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/estado.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
+
+#include "estado.hpp"
+#include "estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop {
 

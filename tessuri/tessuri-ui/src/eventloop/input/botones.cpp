@@ -10,17 +10,16 @@
 #include <variant>
 
 #include "tessuri_compositor/render/hit.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-
-#include "opaco.hpp"
 
 #include "doble_toque.hpp"
+#include "estado_ventana.hpp"
 #include "eventloop/cursor.hpp"
+#include "eventloop/hit_cache.hpp"
 #include "eventloop/input/click_diag.hpp"
-#include "seleccion.hpp"
+#include "eventloop/seleccion.hpp"
+#include "opaco.hpp"
+#include "seleccion_publicada.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

@@ -5,9 +5,10 @@
 
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_entrada/rueda.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

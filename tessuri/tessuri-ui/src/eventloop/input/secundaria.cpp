@@ -6,14 +6,13 @@
 
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_entrada/rueda.hpp"
-#include "tessuri_ui/detail/estado.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
+#include "estado.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 #include "opaco.hpp"
-
 #include "velocidad.hpp"
 
 namespace tessuri_ui::eventloop::input {

@@ -11,9 +11,10 @@
 #include <optional>
 
 #include "tessuri_ui/detail/alloc.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/perf.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/over.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

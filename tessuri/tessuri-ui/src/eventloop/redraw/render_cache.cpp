@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 
 #include <algorithm>
 

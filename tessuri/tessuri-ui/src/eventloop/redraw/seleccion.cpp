@@ -1,8 +1,8 @@
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "eventloop/seleccion.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

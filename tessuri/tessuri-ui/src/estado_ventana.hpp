@@ -26,13 +26,14 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/estado.hpp"
-#include "tessuri_ui/detail/file_drop.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
 #include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/teclas.hpp"
+
+#include "estado.hpp"
+#include "eventloop/over.hpp"
+#include "eventloop/seleccion.hpp"
+#include "file_drop.hpp"
 
 namespace tessuri_ui {
 

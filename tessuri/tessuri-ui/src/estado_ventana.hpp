@@ -26,13 +26,13 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
 
 #include "estado.hpp"
 #include "eventloop/over.hpp"
+#include "eventloop/rueda_delta.hpp"
 #include "eventloop/seleccion.hpp"
+#include "eventloop/teclas.hpp"
 #include "file_drop.hpp"
 
 namespace tessuri_ui {

@@ -9,10 +9,10 @@
 #include "eventloop/redraw/medicion.hpp"
 #include "eventloop/tipografo.hpp"
 #include "panico/panico.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
 
 #include "estado_ventana.hpp"
 #include "eventloop/hit_cache.hpp"
+#include "eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop {
 

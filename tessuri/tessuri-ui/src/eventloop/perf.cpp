@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/perf.hpp"
+#include "eventloop/perf.hpp"
 
 #include <fmt/format.h>
 

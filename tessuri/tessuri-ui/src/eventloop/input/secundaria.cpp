@@ -6,12 +6,12 @@
 
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_entrada/rueda.hpp"
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 
 #include "estado.hpp"
 #include "estado_ventana.hpp"
 #include "eventloop/hit_cache.hpp"
+#include "eventloop/teclas.hpp"
 #include "opaco.hpp"
 #include "velocidad.hpp"
 

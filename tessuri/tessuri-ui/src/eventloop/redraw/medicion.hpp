@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "tessuri_ui/detail/alloc.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
 
 #include "estado_ventana.hpp"
 #include "eventloop/over.hpp"
+#include "eventloop/perf.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

@@ -11,11 +11,11 @@
 
 #include "tessuri_hal/surface.hpp"
 #include "tessuri_raster/renderer.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 
 #include "estado_ventana.hpp"
+#include "eventloop/perf.hpp"
 
 namespace tessuri_ui::eventloop {
 // Consecutive failed acquires after which the GPU stack is rebuilt.

@@ -24,7 +24,7 @@
 #include "kerlo_app_tessuri/visor.hpp"
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/imagen.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
+#include "a11y.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 #include "tessuri_ui/geometria.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"

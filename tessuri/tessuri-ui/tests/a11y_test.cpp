@@ -1,8 +1,8 @@
 // The accessibility tree from a mounted list: identities, roles, hidden
 // subtrees, the click rule, grafts and focus; the requests mapped back to
 // messages; the hand-over to an active adapter only.
+#include "a11y.hpp"
 #include "estado_ventana.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "alloc.hpp"
 #include "eventloop/perf.hpp"
-#include "tessuri_ui/detail/alloc.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "alloc.hpp"
 #include "apoyo/apoyo.hpp"
-#include "tessuri_ui/detail/alloc.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tessuri_ui/detail/alloc.hpp"
+#include "alloc.hpp"
 
 #include "estado_ventana.hpp"
 #include "eventloop/over.hpp"

@@ -257,18 +257,14 @@ namespace tessuri_ui::eventloop {
 // The primary window, shown by the caller.
 VentanaCreada crear_ventana_primaria(EventLoop& bucle, std::string titulo, std::optional<uint32_t> fondo);
 
-// The window's GPU stack, with the frame memory reserved before the
-// model's init, which may wait.
-struct PilaGpu {
-  tessuri_hal::Hal hal;
-  tessuri_hal::WindowSurface surface;
-  tessuri_raster::Renderer renderer;
-};
-PilaGpu levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana);
+// The window's GPU stack (eventloop/arranque.hpp), with the frame memory
+// reserved before the model's init, which may wait.
+struct PilaGpu;
+Opaco<PilaGpu> levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana);
 
 // The window, its GPU stack, the compositing passes, the typesetter and
 // the accessibility adapter into the state; the first redraw asked for.
-void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, PilaGpu pila,
+void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, Opaco<PilaGpu> pila,
                       std::unique_ptr<AdaptadorAccesible> adaptador);
 
 // After the application's init: what it holds announced to the platform

@@ -272,7 +272,7 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   ventana->show();
   eventloop::aplicar_fullscreen_inicial<A>(*ventana);
 
-  eventloop::PilaGpu pila = eventloop::levantar_gpu(plataforma, ventana);
+  Opaco<eventloop::PilaGpu> pila = eventloop::levantar_gpu(plataforma, ventana);
 
   auto st = std::make_unique<RuntimeState<A>>();
   eventloop::instalar_ventana(*st->ventana, bucle, std::move(creada), std::move(pila), std::move(adaptador));

@@ -6,7 +6,10 @@
 // the timer steps and the resume's setup. A step that the application is
 // called in the middle of is split there; what one step leaves for the
 // next stays in the window's state, and each step returns what the
-// template must do next.
+// template must do next. The window's state is opaque here (EstadoVentana,
+// src/estado_ventana.hpp): the template owns it through Opaco and reads
+// what it needs of it through the calls below (hay_render_cache,
+// tamano_de_superficie, ...).
 //
 //   auto tam = redraw::empezar_cuadro(st, bucle);        // acquire; none: skipped
 //   AnyView vista = ...;                                 // the application's view

@@ -32,11 +32,11 @@
 #include "apoyo/programa.hpp"
 #include "espacio_2450.hpp"
 #include "espacios.hpp"
+#include "eventloop/timing.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include "kerlo_f0/proceso.hpp"
 #include "medidas.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
 
 namespace fs = std::filesystem;
 

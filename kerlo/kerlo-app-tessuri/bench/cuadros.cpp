@@ -65,9 +65,11 @@
 #include "medidas.hpp"
 #include "piso_cairo.hpp"
 #include "piso_texto.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "eventloop/sdl.hpp"
 #include "tessuri_widget_nodegraph/viewport.hpp"
 #include "tessuri_ui/geometria.hpp"
+#include "estado_ventana.hpp"
 
 namespace {
 
@@ -219,14 +221,15 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
   Abierto abierto(bucle, cola);
   tessuri_ui::Runtime<Banco>& rt = abierto.rt;
   tessuri_ui::RuntimeState<Banco>& st = abierto.st;
+  tessuri_ui::EstadoVentana& estado = ventana_de(st);
   const double creacion = abierto.creacion, primero = abierto.primero;
   auto vaciar = [&] { abierto.vaciar(); };
   auto redibujar = [&] { abierto.redibujar(); };
   const Model& m = *st.model;
-  const size_t montados = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
+  const size_t montados = estado.render_cache ? estado.render_cache->mounted.nodes.size() : 0;
   fmt::print("· grafo {} nodos, {} aristas, {} hallazgos · {} nodos montados · pantalla {}x{} · zoom {:.3f}\n",
-             m.grafo.nodos.size(), m.grafo.aristas.size(), m.grafo.hallazgos.size(), montados, st.surface->width(),
-             st.surface->height(), m.vista.zoom);
+             m.grafo.nodos.size(), m.grafo.aristas.size(), m.grafo.hallazgos.size(), montados, estado.surface->width(),
+             estado.surface->height(), m.vista.zoom);
 
   // The zooms the large graph's rows sweep, from the fitted one (the
   // minimum) to 1.
@@ -244,7 +247,7 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
   // Nodes whose centres lie on the canvas now, in window pixels.
   auto visibles = [&] {
     std::vector<std::pair<uint32_t, std::array<double, 2>>> r;
-    const auto [w, h] = lienzo(std::pair{st.surface->width(), st.surface->height()}, false);
+    const auto [w, h] = lienzo(std::pair{estado.surface->width(), estado.surface->height()}, false);
     const Model& mo = *st.model;
     const ng::NodegraphMetrics me = metricas();
     for (const NodoVista& n : mo.grafo.nodos) {
@@ -266,11 +269,11 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
   };
   std::vector<Fila> filas;
   // The floor, timed after each pan frame on the scene it painted.
-  bancos::Piso piso(int(st.surface->width()), int(st.surface->height()));
+  bancos::Piso piso(int(estado.surface->width()), int(estado.surface->height()));
   std::vector<double> piso_ms;
   bancos::PisoCairo piso_ultimo;
   auto medir_piso = [&] {
-    if (st.scene) piso_ms.push_back(ms_de([&] { piso_ultimo = piso.cuadro(*st.scene); }));
+    if (estado.scene) piso_ms.push_back(ms_de([&] { piso_ultimo = piso.cuadro(*estado.scene); }));
   };
   const double meta = grande ? 16.7 : 8.3;  // display rate: 60 Hz on the large graph, 120 Hz on the small
 
@@ -314,14 +317,14 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
     const int tramo = std::max(1, cuadros / 4);
     const float paso = -10.0f * std::log(1.0f / z0) / float(tramo);
     // Layouts the typesetter had to make: every size is new to it.
-    const uint64_t formas0 = st.typesetter->shape_cache().misses;
+    const uint64_t formas0 = estado.typesetter->shape_cache().misses;
     for (int i = 0; i < cuadros; ++i) {
       const bool sube = (i / tramo) % 2 == 0;
       rt.dispatch_model(bucle, Msg{Msg::Zoom{sube ? paso : -paso}});
       v.push_back(ms_de(redibujar));
       vaciar();
     }
-    const double formas = double(st.typesetter->shape_cache().misses - formas0) / double(cuadros);
+    const double formas = double(estado.typesetter->shape_cache().misses - formas0) / double(cuadros);
     filas.push_back({"zoom" + sufijo, v, meta,
                      fmt::format("zoom {:.3f}…{:.3f} · {:.0f} textos formados por cuadro", z0, 1.0f, formas), true});
     ir_a_zoom(z0);
@@ -368,18 +371,18 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
   // Bands as the raster chooses them, then forced to one.
   for (uint32_t bandas : {0u, 1u}) {
     if (bandas == 1 && !quiere("b1")) continue;
-    st.renderer->set_bands(bandas);
+    estado.renderer->set_bands(bandas);
     const std::string sufijo = bandas ? fmt::format(" b{}", bandas) : std::string();
     if (quiere("pan")) pan(sufijo, bandas == 0);
     if (bandas == 0 && quiere("pan"))
       filas.push_back({"piso", piso_ms, 0,
                        fmt::format("Cairo desnudo: {} trazos abiertos, {} segmentos, {}x{} ARGB32, un hilo",
-                                   piso_ultimo.trazos, piso_ultimo.segmentos, st.surface->width(),
-                                   st.surface->height())});
+                                   piso_ultimo.trazos, piso_ultimo.segmentos, estado.surface->width(),
+                                   estado.surface->height())});
     if (quiere("zoom")) zoom(sufijo);
     if (quiere("drag")) drag(sufijo);
   }
-  st.renderer->set_bands(0);
+  estado.renderer->set_bands(0);
   if (quiere("quieto")) {  // idle against a bare present
     std::vector<double> v, piso;
     int lentos = 0;
@@ -387,8 +390,8 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
     vaciar();
     for (int i = 0; i < cuadros; ++i) {
       piso.push_back(ms_de([&] {
-        auto frame = st.surface->acquire();
-        if (frame) st.surface->present(std::move(*frame), *st.gpu);
+        auto frame = estado.surface->acquire();
+        if (frame) estado.surface->present(std::move(*frame), *estado.gpu);
       }));
       const uint64_t antes = redraw::RETENIDOS.load();
       v.push_back(ms_de(redibujar));
@@ -419,12 +422,12 @@ void medir(tessuri_ui::eventloop::EventLoop& bucle, const std::shared_ptr<tessur
     fmt::print("  ventana quieta 5 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros rasterizados, {} retenidos\n", q.cpu_ms,
                q.cpu_ms / 50.0, q.rasterizados, q.retenidos);
     const Consumo o = en_marcha(rt, bucle, 3.0, [&](tessuri_ui::eventloop::EventLoop& bucle) {
-      st.ripples->trigger(~uint64_t{0}, 10, 10, tessuri_compositor::Color{1, 1, 1, 0.3f}, std::chrono::seconds(3),
+      estado.ripples->trigger(~uint64_t{0}, 10, 10, tessuri_compositor::Color{1, 1, 1, 0.3f}, std::chrono::seconds(3),
                           bucle.ahora());
-      st.redibujar_completo();
-      bucle.pedir_redibujo(st.id_ventana);
+      estado.redibujar_completo();
+      bucle.pedir_redibujo(estado.id_ventana);
     });
-    const auto hz = bucle.frecuencia_refresco(st.id_ventana);
+    const auto hz = bucle.frecuencia_refresco(estado.id_ventana);
     fmt::print("  onda de 3 s: CPU {:.0f} ms ({:.1f} %) · {} cuadros ({:.1f} por segundo, pantalla {} Hz)\n", o.cpu_ms,
                o.cpu_ms / 30.0, o.rasterizados, double(o.rasterizados) / 3.0,
                hz ? fmt::format("{:.0f}", *hz) : std::string("?"));
@@ -442,6 +445,7 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
   Abierto abierto(bucle, cola);
   tessuri_ui::Runtime<Banco>& rt = abierto.rt;
   tessuri_ui::RuntimeState<Banco>& st = abierto.st;
+  tessuri_ui::EstadoVentana& estado = ventana_de(st);
   const double primero = abierto.primero;
   auto vaciar = [&] { abierto.vaciar(); };
   auto redibujar = [&] { abierto.redibujar(); };
@@ -452,11 +456,11 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
     fmt::print("  panel: la lista no se midió\n");
     return;
   }
-  const size_t montados = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
+  const size_t montados = estado.render_cache ? estado.render_cache->mounted.nodes.size() : 0;
   fmt::print("· {} hallazgos · lista {}x{} de {} de alto · {} nodos montados · pantalla {}x{} · primer cuadro "
              "{:.1f} ms\n",
              st.model->grafo.hallazgos.size(), lista->width, lista->height, contenido->height, montados,
-             st.surface->width(), st.surface->height(), primero);
+             estado.surface->width(), estado.surface->height(), primero);
   rt.al_mover_cursor(bucle, ev::CursorMoved{0, double(lista->x + lista->width / 2),
                                              double(lista->y + lista->height / 2)});
   redibujar();
@@ -465,8 +469,8 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
   // The lines the last frame laid out within the list, for the floor.
   auto lineas_vistas = [&] {
     std::vector<bancos::LineaPiso> r;
-    if (!st.render_cache) return r;
-    const auto& c = *st.render_cache;
+    if (!estado.render_cache) return r;
+    const auto& c = *estado.render_cache;
     for (const auto& n : c.mounted.nodes) {
       if (!n.text) continue;
       const auto q = c.layout.get(n.layout_node);
@@ -475,8 +479,8 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
     }
     return r;
   };
-  bancos::Piso piso(int(st.surface->width()), int(st.surface->height()));
-  const bancos::CajaPiso caja_panel{lista->x, double(ALTO_BARRA), lista->width, st.surface->height() - ALTO_BARRA};
+  bancos::Piso piso(int(estado.surface->width()), int(estado.surface->height()));
+  const bancos::CajaPiso caja_panel{lista->x, double(ALTO_BARRA), lista->width, estado.surface->height() - ALTO_BARRA};
   const bancos::CajaPiso caja_lista{lista->x, lista->y, lista->width, lista->height};
 
   // As for the pan rows, the floor is taken in a second sweep of the same
@@ -505,9 +509,9 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
       }
       const auto vistas = lineas_vistas();
       lineas = std::max(lineas, vistas.size());
-      if (st.scene)
+      if (estado.scene)
         piso_ms.push_back(ms_de([&] {
-          piso.cuadro(*st.scene, [&](cairo_t* cr) { bancos::dibujar_lineas(cr, caja_panel, caja_lista, vistas); });
+          piso.cuadro(*estado.scene, [&](cairo_t* cr) { bancos::dibujar_lineas(cr, caja_panel, caja_lista, vistas); });
         }));
     }
     return true;
@@ -525,7 +529,7 @@ void medir_panel(tessuri_ui::eventloop::EventLoop& bucle,
              f50 > 0 ? p50 / f50 : 0.0, vueltas);
   fmt::print("  piso    mediana {:7.2f} ms · p95 {:7.2f} ms · Cairo desnudo: los cables y hasta {} líneas con su "
              "texto, {}x{} ARGB32, un hilo\n",
-             f50, f95, lineas, st.surface->width(), st.surface->height());
+             f50, f95, lineas, estado.surface->width(), estado.surface->height());
   rt.suspended(bucle);
 }
 

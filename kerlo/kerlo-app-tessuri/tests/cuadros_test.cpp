@@ -24,11 +24,12 @@
 #include "kerlo_app_tessuri/visor.hpp"
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/imagen.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
+#include "a11y.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 #include "tessuri_ui/geometria.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_raster/renderer.hpp"
+#include "estado_ventana.hpp"
 
 namespace kerlo_app_tessuri {
 namespace {
@@ -67,12 +68,14 @@ using Arnes = tessuri_ui::pruebas::ArnesDe<Visor>;
 // in `bandas` bands.
 tessuri_raster::ImagenCpu cuadro(Runtime& rt, EventLoop& bucle, bool culling, uint32_t bandas) {
   auto& st = *rt.state;
+  auto& estado = ventana_de(st);
   rango::set_culling(culling);
-  st.invalidar_render();
-  st.redibujar_completo();
+  estado.invalidar_render();
+  estado.redibujar_completo();
   tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
   rango::set_culling(true);
-  auto im = tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, bandas);
+  auto im = tessuri_raster::rasterizar(*estado.scene, estado.surface->width(), estado.surface->height(), {0, 0, 0, 1},
+                                       bandas);
   EXPECT_TRUE(im.has_value());
   return im.value_or(tessuri_raster::ImagenCpu{});
 }
@@ -89,8 +92,9 @@ size_t distintos(const tessuri_raster::ImagenCpu& a, const tessuri_raster::Image
 std::set<std::string> montados(const Runtime& rt, bool solo_dibujados = true) {
   std::set<std::string> r;
   const auto& st = *rt.state;
-  if (!st.render_cache) return r;
-  for (const auto& n : st.render_cache->mounted.nodes)
+  const auto& estado = ventana_de(st);
+  if (!estado.render_cache) return r;
+  for (const auto& n : estado.render_cache->mounted.nodes)
     if (n.semantics && n.semantics->label && n.semantics->role == 16 && (n.fill || !solo_dibujados))
       r.insert(*n.semantics->label);
   return r;
@@ -114,7 +118,8 @@ EnPantalla en_pantalla(const Model& m, uint32_t id) {
 // The node whose header lies nearest the canvas's centre.
 uint32_t nodo_central(const Runtime& rt) {
   const Model& m = *rt.state->model;
-  const auto [w, h] = lienzo(std::pair{rt.state->surface->width(), rt.state->surface->height()}, false);
+  const auto& estado = ventana_de(rt.state);
+  const auto [w, h] = lienzo(std::pair{estado.surface->width(), estado.surface->height()}, false);
   uint32_t mejor = 0;
   float d = 1e30f;
   for (const NodoVista& n : m.grafo.nodos) {
@@ -135,7 +140,7 @@ std::string titulo(const Model& m, uint32_t id) {
 // The accessibility tree the runtime gives the screen reader after the
 // last frame.
 tessuri_ui::eventloop::ActualizacionArbol arbol_accesible(const Runtime& rt) {
-  const auto& c = *rt.state->render_cache;
+  const auto& c = *ventana_de(rt.state).render_cache;
   return tessuri_ui::a11y::build_tree(c.mounted.nodes, c.layout, std::nullopt, std::string(TITULO),
                                       tessuri_ui::a11y::ID_ARBOL);
 }
@@ -212,8 +217,9 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
       rt.dispatch_model(bucle, Msg{Msg::Zoom{-40}});
       const Model& m = *rt.state->model;
       const EnPantalla p = en_pantalla(m, id);
-      const auto [w, h] = lienzo(rt.state->surface->width() ? std::optional{std::pair{rt.state->surface->width(),
-                                                                                       rt.state->surface->height()}}
+      const auto& estado = ventana_de(rt.state);
+      const auto [w, h] = lienzo(estado.surface->width() ? std::optional{std::pair{estado.surface->width(),
+                                                                                   estado.surface->height()}}
                                                              : std::nullopt,
                                  false);
       rt.dispatch_model(bucle, Msg{Msg::Pan{w / 2 - (p.x0 + p.ancho / 2), ALTO_BARRA + h / 2 - (p.y0 + p.alto / 2)}});
@@ -248,7 +254,7 @@ TEST(Cuadros, ElCuadroRecortadoEsElCuadroEntero) {
     // The source keeps the order steps were scripted in: each step
     // scripts the ones after it.
     auto medir = [&](Runtime& rt, EventLoop& bucle) {
-      arrastrando = rt.state->drag.has_value();
+      arrastrando = ventana_de(rt.state).drag.has_value();
       // Painted whole on one thread against culled and in the renderer's
       // eight bands, each band leaving out what cannot reach it.
       const auto entero = cuadro(rt, bucle, false, 1);
@@ -303,13 +309,14 @@ TEST(Cuadros, LasCurvasGuardadasDanLosPixelesDeLasAplanadasDeNuevo) {
     uint64_t reusadas = 0;
     a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
       auto& st = *rt.state;
+      auto& estado = ventana_de(st);
       if (c.zoom != 0) rt.dispatch_model(bucle, Msg{Msg::Zoom{c.zoom}});
       tessuri_raster::Rasterizador guardado;
       auto frame = [&] {
-        st.invalidar_render();
-        st.redibujar_completo();
+        estado.invalidar_render();
+        estado.redibujar_completo();
         tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
-        return guardado.rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, 8);
+        return guardado.rasterizar(*estado.scene, estado.surface->width(), estado.surface->height(), {0, 0, 0, 1}, 8);
       };
       // Two frames at the first view: the first meets the wires' shapes,
       // the second keeps their curves.
@@ -320,7 +327,7 @@ TEST(Cuadros, LasCurvasGuardadasDanLosPixelesDeLasAplanadasDeNuevo) {
       reusadas = guardado.curvas_reusadas();
       tessuri_raster::usar_curvas_guardadas(false);
       const auto sin =
-          tessuri_raster::rasterizar(*st.scene, st.surface->width(), st.surface->height(), {0, 0, 0, 1}, 8);
+          tessuri_raster::rasterizar(*estado.scene, estado.surface->width(), estado.surface->height(), {0, 0, 0, 1}, 8);
       tessuri_raster::usar_curvas_guardadas(true);
       ASSERT_TRUE(con.has_value() && sin.has_value());
       diferencias = distintos(*con, *sin);
@@ -336,7 +343,8 @@ TEST(Cuadros, LasCurvasGuardadasDanLosPixelesDeLasAplanadasDeNuevo) {
 // Below the canvas at the fitted view: node `id`, not described there.
 uint32_t nodo_bajo_el_lienzo(const Runtime& rt) {
   const Model& m = *rt.state->model;
-  const auto [w, h] = lienzo(std::pair{rt.state->surface->width(), rt.state->surface->height()}, false);
+  const auto& estado = ventana_de(rt.state);
+  const auto [w, h] = lienzo(std::pair{estado.surface->width(), estado.surface->height()}, false);
   for (const NodoVista& n : m.grafo.nodos) {
     const EnPantalla p = en_pantalla(m, n.id);
     if (p.x > 100 && p.x < w - 100 && p.y0 > ALTO_BARRA + h + 300) return n.id;
@@ -456,6 +464,7 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
     Arnes a;
     a.en(10ms, [&](Runtime& rt, EventLoop& bucle) {
       auto& st = *rt.state;
+      auto& estado = ventana_de(st);
       auto superficie = a.bucle.ventanas().at(0)->superficies().back();
       superficie->presentar_por_zonas(true);
       tessuri_ui::eventloop::redraw::handle_redraw(st, rt.handle, bucle);
@@ -488,7 +497,7 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
                        true});
       pasos.push_back({"zoom", [](Runtime& r, EventLoop& bucle) { r.dispatch_model(bucle, Msg{Msg::Zoom{1.5f}}); }, true});
       for (int i = 0; i < 3; ++i) pasos.push_back({fmt::format("rueda de vuelta {}", i), rueda(1), true});
-      const uint32_t w = st.surface->width(), h = st.surface->height();
+      const uint32_t w = estado.surface->width(), h = estado.surface->height();
       for (const Paso& paso : pasos) {
         const size_t zonas = superficie->zonas_presentadas().size();
         paso.hacer(rt, bucle);
@@ -497,7 +506,7 @@ TEST(Cuadros, LosCuadrosPorZonasMuestranLosPixelesDelCuadroEntero) {
         c.esperado_parcial = paso.parcial;
         const auto z = superficie->zonas_presentadas();
         c.parcial = z.size() == zonas + 1 && !z.back().es_entera(w, h);
-        const auto entero = tessuri_raster::rasterizar(*st.scene, w, h, {0, 0, 0, 1}, 1);
+        const auto entero = tessuri_raster::rasterizar(*estado.scene, w, h, {0, 0, 0, 1}, 1);
         const std::vector<uint8_t> visto = superficie->ultimo_presente();
         if (entero && visto.size() == entero->words.size() * 4) {
           c.distintos = 0;

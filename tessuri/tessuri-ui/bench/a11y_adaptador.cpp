@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "a11y.hpp"
 #include "a11y/atk/arbol.hpp"
 #include "a11y/atk/nodo.hpp"
 #include "medidas.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "a11y.hpp"
+#include "eventloop/seleccion.hpp"
 #include "tessuri_compositor/accesible.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 
 namespace {
 

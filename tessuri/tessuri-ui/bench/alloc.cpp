@@ -25,7 +25,7 @@
 #include <new>
 #include <string>
 
-#include "tessuri_ui/detail/alloc.hpp"
+#include "alloc.hpp"
 
 namespace {
 

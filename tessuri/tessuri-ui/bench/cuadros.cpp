@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "banco_400.hpp"
+#include "estado_ventana.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 
 namespace {
@@ -40,19 +41,20 @@ int main(int argc, char** argv) {
   auto& bucle = m.bucle;
   auto& rt = m.rt;
   RuntimeState<Banco>& st = m.st();
+  EstadoVentana& estado = ventana_de(st);
   eventloop::redraw::handle_redraw(st, rt.handle, bucle);  // the first full frame
-  size_t nodos = st.render_cache ? st.render_cache->mounted.nodes.size() : 0;
-  std::printf("pantalla %ux%u, %zu nodos\n", st.surface->width(), st.surface->height(), nodos);
+  size_t nodos = estado.render_cache ? estado.render_cache->mounted.nodes.size() : 0;
+  std::printf("pantalla %ux%u, %zu nodos\n", estado.surface->width(), estado.surface->height(), nodos);
 
   double mejor_piso = 1e9, mejor_quieto = 1e9, mejor_lleno = 1e9;
   for (int r = 0; r < rondas; ++r) {
     std::vector<double> piso, quieto, lleno;
     for (int i = 0; i < cuadros; ++i) {
       piso.push_back(ms_de([&] {
-        auto frame = st.surface->acquire();
+        auto frame = estado.surface->acquire();
         if (!frame) return;
-        (void)st.renderer->render(*st.gpu, *st.scene, *frame, {0, 0, 0, 1});
-        st.surface->present(std::move(*frame), *st.gpu);
+        (void)estado.renderer->render(*estado.gpu, *estado.scene, *frame, {0, 0, 0, 1});
+        estado.surface->present(std::move(*frame), *estado.gpu);
       }));
       const uint64_t antes = eventloop::redraw::RETENIDOS.load();
       quieto.push_back(ms_de([&] { eventloop::redraw::handle_redraw(st, rt.handle, bucle); }));

@@ -27,8 +27,9 @@
 #include <vector>
 
 #include "banco_400.hpp"
+#include "estado_ventana.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 // After the runtime, which it builds on.
 #include "eventloop/redraw/medicion.hpp"

@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "banco_400.hpp"
+#include "estado_ventana.hpp"
 #include "eventloop/falsa.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 
 namespace {
@@ -146,8 +148,8 @@ void fallo(const char* que, const std::string& porque) {
 
 // The text of the first cell in the render cache of the last frame.
 std::string texto_cuenta(const RuntimeState<Banco>& st) {
-  if (!st.render_cache) return "(sin render cache)";
-  for (const auto& n : st.render_cache->mounted.nodes)
+  if (!ventana_de(st).render_cache) return "(sin render cache)";
+  for (const auto& n : ventana_de(st).render_cache->mounted.nodes)
     if (n.text && n.text->text.rfind("cuenta ", 0) == 0) return n.text->text;
   return "(sin texto)";
 }
@@ -210,7 +212,7 @@ int main(int argc, char** argv) {
       ventana(t + 9ms, ev::CursorMoved{0, arr_x, arr_y});
       en(t + 10ms, [&, r](EventLoop&) {
         const RuntimeState<Banco>& st = *rt.state;
-        if (!st.drag || !st.drag->drag_data) fallo("arrastre", "sin arrastre con fantasma");
+        if (!ventana_de(st).drag || !ventana_de(st).drag->drag_data) fallo("arrastre", "sin arrastre con fantasma");
         if (st.model->x != 0 || st.model->y != 0) fallo("arrastre", "la celda no volvió a su sitio");
         recoger(c, arrastre[r], "arrastre", "");
       });
@@ -225,9 +227,10 @@ int main(int argc, char** argv) {
   // drag moves and the drag's release: none more.
   const int esperados = 1 + 5 * rondas * repeticiones;
   if (c.todos != esperados) fallo("cuadros", std::to_string(c.todos) + " en la corrida, no " + std::to_string(esperados));
-  if (rt.state && rt.state->render_cache)
-    std::printf("pantalla %ux%u, %zu nodos\n", rt.state->surface->width(), rt.state->surface->height(),
-                rt.state->render_cache->mounted.nodes.size());
+  if (rt.state && ventana_de(rt.state).render_cache)
+    std::printf("pantalla %ux%u, %zu nodos\n", ventana_de(rt.state).surface->width(),
+                ventana_de(rt.state).surface->height(),
+                ventana_de(rt.state).render_cache->mounted.nodes.size());
 
   double mejor_cuadro = 1e9, mejor_clic = 1e9, mejor_arrastre = 1e9;
   for (int r = 0; r < rondas; ++r) {

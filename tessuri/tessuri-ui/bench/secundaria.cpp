@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "banco_400.hpp"
+#include "estado_ventana.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 
 namespace {
@@ -39,17 +40,19 @@ int main(int argc, char** argv) {
   auto& bucle = m.bucle;
   auto& rt = m.rt;
   RuntimeState<Banco>& st = m.st();
+  EstadoVentana& estado = ventana_de(st);
   rt.handle.abrir_ventana(1, "secundaria", 1280, 800);
   rt.user_events(bucle);
-  if (rt.secondaries.size() != 1) {
+  if (secundarias_de(rt).size() != 1) {
     std::fprintf(stderr, "la ventana secundaria no se abrió\n");
     return 1;
   }
   eventloop::redraw::handle_redraw(st, rt.handle, bucle);  // the first full frames
   rt.render_secondary(bucle, 0);
-  const auto& sec = rt.secondaries[0];
-  std::printf("primaria %ux%u, %zu nodos · secundaria %ux%u, %zu nodos\n", st.surface->width(), st.surface->height(),
-              st.render_cache ? st.render_cache->mounted.nodes.size() : 0, sec.surface->width(), sec.surface->height(),
+  const auto& sec = secundarias_de(rt)[0];
+  std::printf("primaria %ux%u, %zu nodos · secundaria %ux%u, %zu nodos\n", estado.surface->width(),
+              estado.surface->height(), estado.render_cache ? estado.render_cache->mounted.nodes.size() : 0,
+              sec.surface->width(), sec.surface->height(),
               sec.render_cache ? sec.render_cache->mounted.nodes.size() : 0);
 
   double mejor_p = 1e9, mejor_s = 1e9;

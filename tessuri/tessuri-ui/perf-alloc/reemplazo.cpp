@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <new>
 
-#include "tessuri_ui/detail/alloc.hpp"
+#include "alloc.hpp"
 
 namespace {
 

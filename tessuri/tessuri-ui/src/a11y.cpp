@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/a11y.hpp"
+#include "a11y.hpp"
 
 #include <algorithm>
 

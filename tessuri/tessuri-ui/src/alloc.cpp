@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/alloc.hpp"
+#include "alloc.hpp"
 
 #include <algorithm>
 #include <cstdlib>

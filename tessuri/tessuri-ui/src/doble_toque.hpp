@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "tessuri_ui/detail/estado.hpp"
+#include "estado.hpp"
 
 namespace tessuri_ui {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
 
 #include "eventloop/redraw/cuadro_en_curso.hpp"
 

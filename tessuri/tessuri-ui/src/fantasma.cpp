@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/fantasma.hpp"
+#include "fantasma.hpp"
 
 #include <algorithm>
 #include <string>
@@ -6,8 +6,9 @@
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::fantasma {
 

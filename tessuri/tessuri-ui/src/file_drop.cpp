@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/file_drop.hpp"
+#include "file_drop.hpp"
 
 namespace tessuri_ui::file_drop {
 

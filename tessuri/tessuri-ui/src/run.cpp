@@ -11,7 +11,8 @@
 #include "panico.hpp"
 #include "rueda.hpp"
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
+
+#include "eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop {
 

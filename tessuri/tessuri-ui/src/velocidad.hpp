@@ -6,7 +6,7 @@
 #include <chrono>
 #include <deque>
 
-#include "tessuri_ui/detail/estado.hpp"
+#include "estado.hpp"
 
 namespace tessuri_ui {
 

@@ -1,7 +1,8 @@
 // The accessibility tree from a mounted list: identities, roles, hidden
 // subtrees, the click rule, grafts and focus; the requests mapped back to
 // messages; the hand-over to an active adapter only.
-#include "tessuri_ui/detail/a11y.hpp"
+#include "a11y.hpp"
+#include "estado_ventana.hpp"
 
 #include <gtest/gtest.h>
 
@@ -418,7 +419,7 @@ TEST(EnElRuntime, PedidosDelAdaptadorYArbolSoloActivo) {
   std::optional<uint64_t> foco;
   std::vector<size_t> actualizaciones;
   a.en(5ms, [&](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
-    rt.state->render_cache = cache_a11y();
+    ventana_de(rt.state).render_cache = cache_a11y();
     eventloop::push_a11y_tree(*rt.state);  // not active: nothing built
     actualizaciones.push_back(a.bucle.adaptadores().at(0)->actualizaciones().size());
   });
@@ -432,17 +433,17 @@ TEST(EnElRuntime, PedidosDelAdaptadorYArbolSoloActivo) {
   int t = 6;
   for (auto [accion, id] : pedidos) {
     a.en(std::chrono::milliseconds(t++), [&, accion, id](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
-      rt.state->render_cache = cache_a11y();
+      ventana_de(rt.state).render_cache = cache_a11y();
       a.bucle.adaptadores().at(0)->pedir_accion(accion, id);
     });
   }
   a.en(20ms, [&](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
-    rt.state->render_cache = cache_a11y();
+    ventana_de(rt.state).render_cache = cache_a11y();
     a.bucle.adaptadores().at(0)->pedir_accion(A::Focus, 1001);
   });
   a.en(30ms, [&](Runtime<AppA11y>& rt, eventloop::EventLoop&) {
-    foco = rt.state->focus;
-    rt.state->render_cache = cache_a11y();
+    foco = ventana_de(rt.state).focus;
+    ventana_de(rt.state).render_cache = cache_a11y();
     a.bucle.adaptadores().at(0)->pedir_arbol_inicial();  // active from now on: the tree is pushed
   });
   a.en(40ms, [&](Runtime<AppA11y>&, eventloop::EventLoop&) {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "tessuri_ui/detail/alloc.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
+#include "alloc.hpp"
+#include "eventloop/perf.hpp"
 
 namespace {
 

@@ -7,8 +7,9 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/tablero.hpp"
+#include "estado_ventana.hpp"
+#include "fantasma.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/detail/fantasma.hpp"
 #include <fmt/ranges.h>
 
 namespace {
@@ -195,14 +196,14 @@ TEST(Arrastres, ElArrastreFueraEscribeSusLineasUnaSolaVez) {
   t.boton(10ms, B::Left, true);
   t.mover(20ms, -5, 150);  // out
   t.en(20ms, [&](Runtime<Pizarra>& rt, EventLoop&) {
-    con_datos.push_back(rt.state->drag->drag_data != nullptr);
-    EXPECT_TRUE(rt.state->dragged_out);
-    EXPECT_EQ(rt.state->cursor_override, CURSOR_NONE);
+    con_datos.push_back(ventana_de(rt.state).drag->drag_data != nullptr);
+    EXPECT_TRUE(ventana_de(rt.state).dragged_out);
+    EXPECT_EQ(ventana_de(rt.state).cursor_override, CURSOR_NONE);
   });
   t.mover(30ms, 150, 150);   // in
   t.mover(40ms, 1280, 150);  // out again (x = width counts as out)
   t.boton(50ms, B::Left, false);
-  t.en(60ms, [&](Runtime<Pizarra>& rt, EventLoop&) { EXPECT_FALSE(rt.state->dragged_out); });
+  t.en(60ms, [&](Runtime<Pizarra>& rt, EventLoop&) { EXPECT_FALSE(ventana_de(rt.state).dragged_out); });
   testing::internal::CaptureStderr();
   ASSERT_TRUE(t.correr());
   std::string err;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "apoyo/tablero.hpp"
+#include "estado_ventana.hpp"
 
 namespace {
 
@@ -128,8 +129,8 @@ TEST(Botones, NadaSaleAlPulsarYElClicSaleEnElMismoTurnoQueLaSoltura) {
   t.boton(10ms, B::Left, true);
   t.en(20ms, [&](Runtime<Pizarra>& rt, EventLoop&) {
     al_pulsar = rt.state->model->log;
-    ASSERT_TRUE(rt.state->pending_click.has_value());
-    EXPECT_FALSE(rt.state->pending_click->deadline.has_value());
+    ASSERT_TRUE(ventana_de(rt.state).pending_click.has_value());
+    EXPECT_FALSE(ventana_de(rt.state).pending_click->deadline.has_value());
   });
   t.boton(40ms, B::Left, false);
   ASSERT_TRUE(t.correr());
@@ -158,8 +159,8 @@ TEST(Botones, ElFocoCambiaSinPedirRedibujoYLaPulsacionNoAtraviesaElOverlay) {
   t.mover(10ms, 150, 120);
   t.boton(10ms, B::Left, true);
   t.en(10ms, [&](Runtime<Pizarra>& rt, EventLoop& bucle) {
-    foco = rt.state->focus;
-    cache = rt.state->render_cache.has_value();
+    foco = ventana_de(rt.state).focus;
+    cache = ventana_de(rt.state).render_cache.has_value();
     EXPECT_FALSE(bucle.hay_redibujos());
   });
   t.boton(40ms, B::Left, false);

@@ -5,6 +5,7 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes.hpp"
+#include "estado_ventana.hpp"
 #include "tessuri_ui/run.hpp"
 
 namespace {
@@ -24,11 +25,11 @@ TEST(Bucle, ReanudarCreaOcultaAdaptadorMuestraHalSurfaceRendererEInit) {
   a.en(0ms, [&](Runtime<Demo>& rt, EventLoop&) {
     visto = true;
     ASSERT_TRUE(rt.state);
-    const auto& st = *rt.state;
+    const auto& st = ventana_de(rt.state);
     EXPECT_EQ(st.id_ventana, 1u);
     EXPECT_TRUE(st.gpu && st.surface && st.renderer && st.typesetter && st.layout_tree && st.layout_tree_aux &&
                 st.scene);
-    EXPECT_TRUE(st.model.has_value());
+    EXPECT_TRUE(rt.state->model.has_value());
     EXPECT_FALSE(st.render_cache || st.drag || st.pending_click || st.long_press || st.held_key || st.hover ||
                  st.focus);
     EXPECT_EQ(st.cursor_override, CURSOR_NONE);
@@ -82,7 +83,7 @@ TEST(Bucle, ElOrdenDeLiberacionAlSalir) {
   std::weak_ptr<tessuri_hal::Window> ventana;
   auto reg = a.bucle.registro_compartido();
   Demo::al_soltar = [&] { return std::string(ventana.expired() ? "ventana=cerrada" : "ventana=abierta"); };
-  a.en(1ms, [&](Runtime<Demo>& rt, EventLoop&) { ventana = rt.state->window; });
+  a.en(1ms, [&](Runtime<Demo>& rt, EventLoop&) { ventana = ventana_de(rt.state).window; });
   // The handle is released first: a lifted one logs its callback's end.
   struct Aviso {
     std::shared_ptr<std::vector<std::string>> r;
@@ -128,7 +129,7 @@ TEST(Bucle, MensajesSinEstadoSePierdenYElModeloSobreviveALaSuspension) {
   EXPECT_FALSE(a.rt->stashed_model);
   // Two windows, one per resume; the first was closed at the suspend.
   ASSERT_EQ(a.bucle.ventanas().size(), 2u);
-  EXPECT_EQ(a.rt->state->id_ventana, 2u);
+  EXPECT_EQ(ventana_de(a.rt->state).id_ventana, 2u);
   auto r = a.bucle.registro();
   EXPECT_EQ(std::count(r.begin(), r.end(), "adaptador soltado"), 1);
 }
@@ -141,8 +142,8 @@ TEST(Bucle, ElHandleDaElTamanoDeLaSuperficieEnInitYEnCadaUpdate) {
   Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>& h) { vistos.push_back(h.tamano_superficie()); };
   std::pair<uint32_t, uint32_t> inicial{};
   a.en(1ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
-    inicial = {rt.state->surface->width(), rt.state->surface->height()};
-    rt.state->surface->resize(900, 700);
+    inicial = {ventana_de(rt.state).surface->width(), ventana_de(rt.state).surface->height()};
+    ventana_de(rt.state).surface->resize(900, 700);
     rt.dispatch_model(bucle, Paso{1});
   });
   a.bucle.en(10ms, EvSuspender{});
@@ -173,7 +174,7 @@ TEST(Bucle, CadaCaminoDeUpdateVeElTamanoTrasUnResize) {
     std::optional<std::pair<uint32_t, uint32_t>> visto;
     Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>& h) { visto = h.tamano_superficie(); };
     a.en(1ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
-      rt.state->surface->resize(900, 700);
+      ventana_de(rt.state).surface->resize(900, 700);
       c.actualizar(rt, bucle);
     });
     a.bucle.en(10ms, EvSuspender{});
@@ -185,10 +186,10 @@ TEST(Bucle, CadaCaminoDeUpdateVeElTamanoTrasUnResize) {
 TEST(Bucle, UnMensajeAplicadoPideRedibujoYSueltaElRenderCache) {
   Arnes a;
   a.en(1ms, [](Runtime<Demo>& rt, EventLoop& bucle) {
-    rt.state->render_cache.emplace();
+    ventana_de(rt.state).render_cache.emplace();
     bucle.tomar_redibujos();
     rt.dispatch_model(bucle, Paso{1});
-    EXPECT_FALSE(rt.state->render_cache);
+    EXPECT_FALSE(ventana_de(rt.state).render_cache);
     EXPECT_EQ(bucle.tomar_redibujos(), std::vector<uint64_t>{1});
   });
   ASSERT_TRUE(a.correr());
@@ -205,12 +206,12 @@ TEST(Bucle, LongPressALos500ms) {
     PendingLongPress lp;
     lp.action = tessuri_compositor::AnyMsg(Paso{7});
     lp.deadline = bucle.ahora() + 500ms;
-    rt.state->long_press = std::move(lp);
+    ventana_de(rt.state).long_press = std::move(lp);
   });
   ASSERT_TRUE(a.correr());
   ASSERT_TRUE(cuando);
   EXPECT_EQ(*cuando, 500ms);
-  EXPECT_FALSE(a.rt->state->long_press);
+  EXPECT_FALSE(ventana_de(a.rt->state).long_press);
   auto e = a.bucle.esperas();
   EXPECT_NE(std::find(e.begin(), e.end(), hasta(a, 500ms)), e.end());
   EXPECT_EQ(e.back(), Espera::wait());
@@ -230,7 +231,7 @@ TEST(Bucle, LongPressConCallbackRecibePuntoYTamano) {
     lp.width = 50;
     lp.height = 20;
     lp.deadline = bucle.ahora() + 500ms;
-    rt.state->long_press = std::move(lp);
+    ventana_de(rt.state).long_press = std::move(lp);
   });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(args, (std::vector<float>{3, 4, 50, 20}));
@@ -242,26 +243,27 @@ TEST(Bucle, ElClickRetenidoSaleEnSuPlazo) {
   std::optional<Reloj::duration> cuando;
   Demo::en_update = [&](const ModeloDemo&, const Paso&, Handle<Paso>&) { cuando = a.bucle.ahora() - a.bucle.inicio(); };
   a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
-    rt.state->pending_click = PendingClick{tessuri_compositor::AnyMsg(Paso{9}), bucle.ahora() + 400ms, {10, 10}, false};
+    ventana_de(rt.state).pending_click =
+        PendingClick{tessuri_compositor::AnyMsg(Paso{9}), bucle.ahora() + 400ms, {10, 10}, false};
   });
   // Not released yet: the deadline alone does not fire it.
   a.en(450ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     EXPECT_FALSE(cuando);
-    rt.state->pending_click->released = true;
-    rt.state->pending_click->deadline = bucle.ahora() + 100ms;
+    ventana_de(rt.state).pending_click->released = true;
+    ventana_de(rt.state).pending_click->deadline = bucle.ahora() + 100ms;
   });
   ASSERT_TRUE(a.correr());
   ASSERT_TRUE(cuando);
   EXPECT_EQ(*cuando, 550ms);
-  EXPECT_FALSE(a.rt->state->pending_click);
+  EXPECT_FALSE(ventana_de(a.rt->state).pending_click);
 }
 
 TEST(Bucle, UnaRepeticionCebadaHaceSondearLaVuelta) {
   Arnes a;
   a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
-    rt.state->held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{0, 'a', 4, true, false}};
+    ventana_de(rt.state).held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{0, 'a', 4, true, false}};
   });
-  a.en(700ms, [&](Runtime<Demo>& rt, EventLoop&) { rt.state->held_key.reset(); });
+  a.en(700ms, [&](Runtime<Demo>& rt, EventLoop&) { ventana_de(rt.state).held_key.reset(); });
   ASSERT_TRUE(a.correr());
   auto e = a.bucle.esperas();
   // Due at 600 ms: primed, a poll turn, then the repeat fires and the next
@@ -276,12 +278,12 @@ TEST(Bucle, UnaRepeticionCebadaHaceSondearLaVuelta) {
 TEST(Bucle, ConRepeticionDelSistemaNoHayTemporizadorDeTecla) {
   Arnes a;
   a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
-    rt.state->os_repeats = true;
-    rt.state->held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{}};
+    ventana_de(rt.state).os_repeats = true;
+    ventana_de(rt.state).held_key = std::pair{bucle.ahora() + 600ms, ev::KeyboardInput{}};
   });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(a.bucle.esperas().back(), Espera::wait());
-  EXPECT_FALSE(a.rt->state->repeat_primed);
+  EXPECT_FALSE(ventana_de(a.rt->state).repeat_primed);
 }
 
 TEST(Bucle, EsperarHastaElPlazoMasCercano) {
@@ -300,7 +302,7 @@ TEST(Bucle, EsperarHastaElPlazoMasCercano) {
     Arnes a;
     std::optional<Espera> vista;
     a.en(0ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
-      auto& st = *rt.state;
+      auto& st = ventana_de(rt.state);
       if (c.largo) {
         PendingLongPress lp;
         lp.action = tessuri_compositor::AnyMsg(Paso{1});
@@ -373,7 +375,7 @@ TEST(Bucle, ElAdaptadorPideElArbolPorUnClonDelProxy) {
   std::vector<uint64_t> redibujos;
   a.en(1ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     bucle.tomar_redibujos();
-    rt.state->invalidar_render();  // as after a message: no frame to publish
+    ventana_de(rt.state).invalidar_render();  // as after a message: no frame to publish
     a.bucle.adaptadores().at(0)->pedir_arbol_inicial();
   });
   // Posted through the proxy and handled on the loop before this step: with
@@ -385,7 +387,7 @@ TEST(Bucle, ElAdaptadorPideElArbolPorUnClonDelProxy) {
   });
   a.en(2ms, [&](Runtime<Demo>& rt, EventLoop& bucle) {
     EXPECT_FALSE(bucle.hay_redibujos());  // nothing mounted: nothing to act on
-    EXPECT_EQ(rt.state->focus, std::nullopt);
+    EXPECT_EQ(ventana_de(rt.state).focus, std::nullopt);
   });
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(redibujos, std::vector<uint64_t>{1});

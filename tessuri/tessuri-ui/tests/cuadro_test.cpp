@@ -13,8 +13,9 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {
@@ -112,8 +113,8 @@ TEST(Cuadro, ElSegundoRedibujoSinCambiosNoLlamaAViewYPresentaLoMismo) {
     p1 = a.superficie()->presentes();
     px1 = a.superficie()->ultimo_presente();
     r1 = redraw::RETENIDOS.load();
-    ancho = rt.state->surface->width();
-    EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(false));
+    ancho = ventana_de(rt.state).surface->width();
+    EXPECT_EQ(ventana_de(rt.state).passes_encoded, std::optional<bool>(false));
     bucle.pedir_redibujo(1);
   });
   a.en(20ms, [&](Runtime<Pantalla>&, EventLoop&) {
@@ -153,14 +154,14 @@ TEST(Cuadro, UnRedibujoOciosoPresentaElTargetGuardadoSinRasterizar) {
       {"ocioso", [](Runtime<Pantalla>&, EventLoop&) {}, 0, 0},
       {"texturas nuevas del mismo tamaño",
        [](Runtime<Pantalla>& rt, EventLoop&) {
-         const uint32_t w = rt.state->surface->width(), h = rt.state->surface->height();
-         rt.state->surface->resize(w + 8, h);
-         rt.state->surface->resize(w, h);
+         const uint32_t w = ventana_de(rt.state).surface->width(), h = ventana_de(rt.state).surface->height();
+         ventana_de(rt.state).surface->resize(w + 8, h);
+         ventana_de(rt.state).surface->resize(w, h);
        },
        1, 0},
-      {"resize", [](Runtime<Pantalla>& rt, EventLoop&) { rt.state->surface->resize(640, 480); }, 1, 1},
+      {"resize", [](Runtime<Pantalla>& rt, EventLoop&) { ventana_de(rt.state).surface->resize(640, 480); }, 1, 1},
       {"pérdida del device",
-       [](Runtime<Pantalla>& rt, EventLoop&) { rt.state->surface->soltar_vk_surface(); }, 1, 1},
+       [](Runtime<Pantalla>& rt, EventLoop&) { ventana_de(rt.state).surface->soltar_vk_surface(); }, 1, 1},
   };
   for (const Caso& c : casos) {
     ArnesPantalla a;
@@ -169,7 +170,7 @@ TEST(Cuadro, UnRedibujoOciosoPresentaElTargetGuardadoSinRasterizar) {
     int v0 = 0, v1 = 0;
     std::vector<uint8_t> px0, px1;
     a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
-      ASSERT_TRUE(redraw::fast_path_possible(*rt.state)) << c.nombre;
+      ASSERT_TRUE(redraw::fast_path_possible(ventana_de(rt.state))) << c.nombre;
       px0 = a.superficie()->ultimo_presente();
       r0 = redraw::RASTERIZADOS.load();
       v0 = Pantalla::vistas;
@@ -204,10 +205,10 @@ TEST(Cuadro, TrasUnMensajeUnRebuildOUnaCacheDeHitsElCuadroEsCompleto) {
       {"rebuild", [](Runtime<Pantalla>& rt, EventLoop& bucle) { rt.rebuild_gpu_after_device_loss(bucle); }, 1},
       {"hit cache",
        [](Runtime<Pantalla>& rt, EventLoop&) {
-         rt.state->invalidar_render();
+         ventana_de(rt.state).invalidar_render();
          input::build_hit_cache(*rt.state);
-         EXPECT_EQ(rt.state->passes_encoded, std::nullopt);
-         EXPECT_TRUE(rt.state->render_cache);
+         EXPECT_EQ(ventana_de(rt.state).passes_encoded, std::nullopt);
+         EXPECT_TRUE(ventana_de(rt.state).render_cache);
        },
        2},
   };
@@ -250,15 +251,15 @@ TEST(Cuadro, UnFalloDeRasterAvisaUnaVezPorCuadroYElCuadroSePresenta) {
   CapturaStderr c;
   a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     presentes.push_back(a.superficie()->presentes());
-    EXPECT_FALSE(rt.state->last_scene_fingerprint);
+    EXPECT_FALSE(ventana_de(rt.state).last_scene_fingerprint);
     rt.dispatch_model(bucle, Nota{"otra vez"});
   });
   a.en(20ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     presentes.push_back(a.superficie()->presentes());
-    EXPECT_FALSE(rt.state->last_scene_fingerprint);
+    EXPECT_FALSE(ventana_de(rt.state).last_scene_fingerprint);
     // The rest of the frame ran: its bookkeeping is there.
-    EXPECT_TRUE(rt.state->render_cache);
-    EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(false));
+    EXPECT_TRUE(ventana_de(rt.state).render_cache);
+    EXPECT_EQ(ventana_de(rt.state).passes_encoded, std::optional<bool>(false));
     bucle.pedir_redibujo(1);  // nothing changed: the fast path fails quietly, the full frame warns
   });
   a.en(30ms, [&](Runtime<Pantalla>&, EventLoop&) { presentes.push_back(a.superficie()->presentes()); });
@@ -281,7 +282,7 @@ TEST(Cuadro, UnBackdropBlurMantieneLosCuadrosCompletos) {
   for (int i = 1; i <= 3; ++i)
     a.en(i * 10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
       vistas.push_back(Pantalla::vistas);
-      EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(true));
+      EXPECT_EQ(ventana_de(rt.state).passes_encoded, std::optional<bool>(true));
       bucle.pedir_redibujo(1);
     });
   ASSERT_TRUE(a.correr());
@@ -296,12 +297,12 @@ TEST(Cuadro, UnResizeConservaLaCacheYDibujaCompleto) {
   a.en(10ms, [&](Runtime<Pantalla>&, EventLoop&) { antes = Pantalla::vistas; });
   a.ventana(20ms, ev::Resized{640, 480});
   a.en(20ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
-    EXPECT_TRUE(rt.state->render_cache);
+    EXPECT_TRUE(ventana_de(rt.state).render_cache);
     EXPECT_TRUE(bucle.hay_redibujos());
   });
   a.en(30ms, [&](Runtime<Pantalla>& rt, EventLoop&) {
     EXPECT_EQ(Pantalla::vistas, antes + 1);
-    EXPECT_EQ(rt.state->cached_frame_size, (std::pair<uint32_t, uint32_t>{640, 480}));
+    EXPECT_EQ(ventana_de(rt.state).cached_frame_size, (std::pair<uint32_t, uint32_t>{640, 480}));
   });
   ASSERT_TRUE(a.correr());
 }
@@ -310,11 +311,11 @@ TEST(Cuadro, UnaPerdidaEnElCaminoRapidoSoloMarcaElRebuild) {
   ArnesPantalla a;
   Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
   a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
-    RuntimeState<Pantalla>& st = *rt.state;
+    EstadoVentana& st = ventana_de(rt.state);
     ASSERT_TRUE(redraw::fast_path_possible(st));
     st.surface->soltar_vk_surface();  // the next acquire reports a device loss
     CapturaStderr c;
-    redraw::handle_redraw(st, rt.handle, bucle);
+    redraw::handle_redraw(*rt.state, rt.handle, bucle);
     EXPECT_TRUE(st.rebuild_pending);
     EXPECT_EQ(st.acquire_failures, 0u);
     EXPECT_EQ(avisos_ui(c.lineas()), std::vector<std::string>{});
@@ -330,7 +331,7 @@ TEST(Rebuild, UnaPerdidaDesdeOtroHiloDaUnRebuildYLuegoPresentaNormal) {
   CapturaStderr c;
   a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     superficies = a.bucle.ventanas().at(0)->superficies().size();
-    const tessuri_hal::gpu::Device device = rt.state->gpu->device;
+    const tessuri_hal::gpu::Device device = ventana_de(rt.state).gpu->device;
     std::thread([device] { device.lose(tessuri_hal::gpu::DeviceLostReason::Unknown, "prueba"); }).join();
     rt.dispatch_model(bucle, Nota{"tras la pérdida"});  // this frame's present is not presented
   });
@@ -360,14 +361,14 @@ TEST(Rebuild, TresRebuildsFallidosEsperanSuPausaConElBucleDormido) {
   size_t presentes_antes = 0;
   a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
     presentes_antes = a.superficie()->presentes();
-    rt.state->surface->soltar_vk_surface();
+    ventana_de(rt.state).surface->soltar_vk_surface();
     bucle.pedir_redibujo(1);
   });
   bool final = false;
   a.en(2s, [&](Runtime<Pantalla>& rt, EventLoop&) {
     final = true;
-    EXPECT_FALSE(rt.state->rebuild_pending);
-    EXPECT_EQ(rt.state->espera_reconstruccion, ESPERA_RECONSTRUCCION_INICIAL);
+    EXPECT_FALSE(ventana_de(rt.state).rebuild_pending);
+    EXPECT_EQ(ventana_de(rt.state).espera_reconstruccion, ESPERA_RECONSTRUCCION_INICIAL);
   });
   CapturaStderr c;
   ASSERT_TRUE(a.correr());

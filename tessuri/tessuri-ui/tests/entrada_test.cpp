@@ -3,13 +3,16 @@
 // caches the input handlers read.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "apoyo/pantalla.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 #include "eventloop/cursor.hpp"
 
@@ -50,7 +53,7 @@ TEST(Hover, DeAaBMandaLaSalidaDeAAntesDeLaEntradaDeByDentroDeBNada) {
   ASSERT_TRUE(a.correr());
   EXPECT_EQ(a.rt->state->model->notas, (std::vector<std::string>{"enter A", "leave A", "enter B", "leave B"}));
   EXPECT_EQ(cursores(a), (std::vector<std::string>{"cursor pointer", "cursor text", "cursor default"}));
-  EXPECT_EQ(a.rt->state->hover, std::nullopt);
+  EXPECT_EQ(ventana_de(a.rt->state).hover, std::nullopt);
 }
 
 // The hovered node's index names another node once the list has changed:
@@ -132,13 +135,13 @@ TEST(Ventana, PerderElFocoDuranteUnArrastreLoTerminaUnaVez) {
               return std::optional<tessuri_compositor::AnyMsg>(tessuri_compositor::AnyMsg(Nota{"fin"}));
             }),
         {3, 4}};
-    rt.state->drag = std::move(d);
+    ventana_de(rt.state).drag = std::move(d);
   });
   a.ventana(20ms, ev::Focused{true});
   a.ventana(20ms, ev::Focused{false});
   a.en(20ms, [](Runtime<Pantalla>& rt, EventLoop& bucle) {
-    EXPECT_FALSE(rt.state->drag);
-    EXPECT_FALSE(rt.state->render_cache);
+    EXPECT_FALSE(ventana_de(rt.state).drag);
+    EXPECT_FALSE(ventana_de(rt.state).render_cache);
     EXPECT_TRUE(bucle.hay_redibujos());
   });
   a.ventana(30ms, ev::Focused{false});
@@ -164,19 +167,20 @@ TEST(HitCache, ReconstruyeConElOverlayQueGanaAlArbolPrincipal) {
     return std::optional<Pantalla::V>(raiz(caja(0, 0, 50, 50).on_click(Nota{"overlay"})));
   };
   a.en(10ms, [](Runtime<Pantalla>& rt, EventLoop&) {
-    rt.state->invalidar_render();
+    ventana_de(rt.state).invalidar_render();
     const int antes = Pantalla::vistas;
     input::build_hit_cache(*rt.state);
     EXPECT_EQ(Pantalla::vistas, antes + 1);
-    ASSERT_TRUE(rt.state->render_cache && rt.state->render_cache->overlay);
-    auto arbol = helpers::arbol_de_prueba(*rt.state->render_cache);
+    ASSERT_TRUE(ventana_de(rt.state).render_cache && ventana_de(rt.state).render_cache->overlay);
+    auto arbol = helpers::arbol_de_prueba(*ventana_de(rt.state).render_cache);
     auto hit = input::lookup_click_hit(arbol.mounted, arbol.layout, 10, 10);
     ASSERT_TRUE(hit && hit->on_click);
     EXPECT_EQ(hit->on_click->get<Nota>()->texto, "overlay");
     EXPECT_EQ(hit->rect, (tessuri_layout::Rect{0, 0, 50, 50}));
     // Outside the overlay's node, the overlay tree finds nothing.
     EXPECT_FALSE(input::lookup_click_hit(arbol.mounted, arbol.layout, 80, 80));
-    auto principal = input::lookup_click_hit(rt.state->render_cache->mounted, rt.state->render_cache->layout, 80, 80);
+    const RenderCache& c = *ventana_de(rt.state).render_cache;
+    auto principal = input::lookup_click_hit(c.mounted, c.layout, 80, 80);
     ASSERT_TRUE(principal && principal->on_click);
     EXPECT_EQ(principal->on_click->get<Nota>()->texto, "principal");
   });
@@ -191,11 +195,11 @@ TEST(HitCache, ConLayoutBuilderViewSeLlamaDosVeces) {
     }));
   };
   a.en(10ms, [](Runtime<Pantalla>& rt, EventLoop&) {
-    rt.state->invalidar_render();
+    ventana_de(rt.state).invalidar_render();
     const int antes = Pantalla::vistas;
     input::build_hit_cache(*rt.state);
     EXPECT_EQ(Pantalla::vistas, antes + 2);
-    const RenderCache& c = *rt.state->render_cache;
+    const RenderCache& c = *ventana_de(rt.state).render_cache;
     auto hit = input::lookup_click_hit(c.mounted, c.layout, 10, 10);
     ASSERT_TRUE(hit && hit->on_click);
     EXPECT_EQ(hit->on_click->get<Nota>()->texto, "80x40");
@@ -214,7 +218,7 @@ TEST(HitCache, ElDobleToqueDaLaFuncionAntesQueElMensajeYElPuntoLocal) {
                 caja(200, 20, 100, 50).on_double_tap(Nota{"solo mensaje"}));
   };
   a.en(10ms, [](Runtime<Pantalla>& rt, EventLoop&) {
-    const RenderCache& c = *rt.state->render_cache;
+    const RenderCache& c = *ventana_de(rt.state).render_cache;
     auto h = helpers::double_tap_hit_from_cache(c, 15, 30);
     ASSERT_TRUE(h);
     EXPECT_TRUE(std::holds_alternative<tessuri_compositor::PointHandler>(h->action));

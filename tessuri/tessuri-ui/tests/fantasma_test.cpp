@@ -1,8 +1,8 @@
 // The drag ghost's measures and placement, and the view it builds.
 #include <gtest/gtest.h>
 
+#include "fantasma.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/fantasma.hpp"
 
 namespace {
 

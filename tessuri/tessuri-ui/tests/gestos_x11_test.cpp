@@ -12,8 +12,9 @@
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
+#include "tessuri_hal/aviso.hpp"
 #include "apoyo/vistas.hpp"
-#include "seleccion.hpp"
+#include "seleccion_publicada.hpp"
 #include "tessuri_ui/run.hpp"
 
 // Xlib after the API's headers: its macros (None, ...) clash with names there.

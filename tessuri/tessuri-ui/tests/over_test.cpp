@@ -9,8 +9,9 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/over.hpp"
 #include "eventloop/redraw/interruptores.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
 
 namespace tessuri_ui::pruebas {
 namespace {
@@ -57,12 +58,12 @@ TEST(Over, LaCapaSeComponeEncimaYMantieneLosCuadrosCompletos) {
   uint32_t ancho = 0;
   a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop&) {
     px = a.superficie()->ultimo_presente();
-    ancho = rt.state->surface->width();
-    EXPECT_EQ(rt.state->passes_encoded, std::optional<bool>(true));
-    ASSERT_TRUE(rt.state->over_scratch);
-    EXPECT_EQ(rt.state->over_scratch->width, 32u);
-    EXPECT_EQ(rt.state->over_scratch->height, 32u);
-    EXPECT_TRUE(rt.state->last_over_fingerprint);
+    ancho = ventana_de(rt.state).surface->width();
+    EXPECT_EQ(ventana_de(rt.state).passes_encoded, std::optional<bool>(true));
+    ASSERT_TRUE(ventana_de(rt.state).over_scratch);
+    EXPECT_EQ(ventana_de(rt.state).over_scratch->width, 32u);
+    EXPECT_EQ(ventana_de(rt.state).over_scratch->height, 32u);
+    EXPECT_TRUE(ventana_de(rt.state).last_over_fingerprint);
   });
   ASSERT_TRUE(a.correr());
   auto pixel = [&](uint32_t x, uint32_t y) {
@@ -98,7 +99,7 @@ TEST(Over, ElSegundoCuadroIgualAciertaYTrasUnRebuildLaScratchEsNueva) {
     a.en(10ms, [](Runtime<Pantalla>&, EventLoop& bucle) { bucle.pedir_redibujo(1); });
     a.en(20ms, [](Runtime<Pantalla>& rt, EventLoop& bucle) {
       rt.rebuild_gpu_after_device_loss(bucle);
-      if (rt.state->over_scratch || rt.state->last_over_fingerprint) std::exit(3);
+      if (ventana_de(rt.state).over_scratch || ventana_de(rt.state).last_over_fingerprint) std::exit(3);
     });
     return a.correr() ? 0 : 1;
   });
@@ -138,9 +139,9 @@ TEST(Over, CadaInterruptorCambiaLoQueHaceLaCapa) {
       {"TESSURI_OVER_NOCACHE",
        [](ArnesPantalla& a, Runtime<Pantalla>& rt) {
          if (!redraw::over_nocache()) return 77;
-         if (rt.state->last_over_fingerprint) return 10;
-         if (!rt.state->over_scratch || rt.state->over_scratch->width != 32) return 11;
-         return rojo_en(a, rt.state->surface->width(), 45, 45) ? 0 : 12;
+         if (ventana_de(rt.state).last_over_fingerprint) return 10;
+         if (!ventana_de(rt.state).over_scratch || ventana_de(rt.state).over_scratch->width != 32) return 11;
+         return rojo_en(a, ventana_de(rt.state).surface->width(), 45, 45) ? 0 : 12;
        },
        {"[over] falla   scratch 32x32 reusa=false", "[over] falla   scratch 32x32 reusa=true"},
        std::vector<std::string>(2, "[over] recorte 32x32 en (32,32)")},
@@ -148,7 +149,7 @@ TEST(Over, CadaInterruptorCambiaLoQueHaceLaCapa) {
       {"TESSURI_OVER_FULLFRAME",
        [](ArnesPantalla& a, Runtime<Pantalla>& rt) {
          if (!redraw::over_fullframe()) return 77;
-         const auto& st = *rt.state;
+         const auto& st = ventana_de(rt.state);
          if (!st.over_scratch) return 10;
          if (st.over_scratch->width != st.surface->width() || st.over_scratch->height != st.surface->height())
            return 11;
@@ -161,7 +162,7 @@ TEST(Over, CadaInterruptorCambiaLoQueHaceLaCapa) {
       {"TESSURI_OVER_OFF",
        [](ArnesPantalla& a, Runtime<Pantalla>& rt) {
          if (!redraw::over_off()) return 77;
-         const auto& st = *rt.state;
+         const auto& st = ventana_de(rt.state);
          if (st.over_scratch || st.last_over_fingerprint) return 10;
          if (st.passes_encoded != std::optional<bool>(false)) return 11;
          if (Pantalla::vistas != 1) return 12;
@@ -213,7 +214,7 @@ TEST(Over, UnaCapaSinContenidoNoHaceScratchNiComponeNada) {
     Pantalla::vista = [v = k.vista](const ModeloPantalla&) { return v(); };
     size_t presentes = 0;
     a.en(10ms, [&](Runtime<Pantalla>& rt, EventLoop& bucle) {
-      const auto& st = *rt.state;
+      const auto& st = ventana_de(rt.state);
       EXPECT_FALSE(st.over_scratch) << k.nombre;
       EXPECT_FALSE(st.last_over_fingerprint) << k.nombre;
       EXPECT_EQ(st.passes_encoded, std::optional<bool>(false)) << k.nombre;
@@ -222,7 +223,7 @@ TEST(Over, UnaCapaSinContenidoNoHaceScratchNiComponeNada) {
       bucle.pedir_redibujo(1);
     });
     a.en(20ms, [&](Runtime<Pantalla>& rt, EventLoop&) {
-      EXPECT_FALSE(rt.state->over_scratch) << k.nombre;
+      EXPECT_FALSE(ventana_de(rt.state).over_scratch) << k.nombre;
       EXPECT_EQ(a.superficie()->presentes(), presentes + 1) << k.nombre;
     });
     ASSERT_TRUE(a.correr()) << k.nombre;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apoyo/apoyo.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
+#include "eventloop/perf.hpp"
 
 namespace {
 

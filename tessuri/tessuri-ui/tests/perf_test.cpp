@@ -2,7 +2,7 @@
 // TESSURI_BOUNDARY_HINT=3 for the whole program (set before anything reads
 // them); the switches' other values are in perf_entorno_test. This program
 // does not link the counting allocator.
-#include "tessuri_ui/detail/eventloop/perf.hpp"
+#include "eventloop/perf.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "alloc.hpp"
 #include "apoyo/apoyo.hpp"
-#include "tessuri_ui/detail/alloc.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // velocity, and the wheel's delta conversion with its natural switches.
 #include <gtest/gtest.h>
 
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
+#include "eventloop/rueda_delta.hpp"
 
 #include "doble_toque.hpp"
 #include "velocidad.hpp"

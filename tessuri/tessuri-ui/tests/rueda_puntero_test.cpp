@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "apoyo/tablero.hpp"
+#include "estado_ventana.hpp"
 #include "tessuri_entrada/rueda.hpp"
 
 namespace {
@@ -107,11 +108,11 @@ TEST_F(Rueda, TresEventosAntesDelPrimerFotogramaSeReproducenUnaVezSumados) {
   t.rueda(0ms, 0, -1, false);
   t.rueda(0ms, 0.5f, -1, false);
   std::optional<std::array<float, 2>> antes;
-  t.en(0ms, [&](Runtime<Pizarra>& rt, EventLoop&) { antes = rt.state->early_wheel; });
+  t.en(0ms, [&](Runtime<Pizarra>& rt, EventLoop&) { antes = ventana_de(rt.state).early_wheel; });
   ASSERT_TRUE(t.correr());
   EXPECT_EQ(antes, (std::array<float, 2>{0.5f, 3}));
   EXPECT_EQ(t.log(), (std::vector<std::string>{"rueda 0.5 3@0"}));
-  EXPECT_FALSE(t.rt->state->early_wheel.has_value());
+  EXPECT_FALSE(ventana_de(t.rt->state).early_wheel.has_value());
 }
 
 }  // namespace

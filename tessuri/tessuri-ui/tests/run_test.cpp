@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "apoyo/apoyo.hpp"
+#include "tessuri_hal/aviso.hpp"
 #include "apoyo/demo.hpp"
 #include "eventloop/sdl.hpp"
 #include "panico.hpp"

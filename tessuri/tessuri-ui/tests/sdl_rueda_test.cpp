@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
+#include "eventloop/rueda_delta.hpp"
 
 namespace {
 

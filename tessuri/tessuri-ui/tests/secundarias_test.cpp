@@ -10,6 +10,7 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes_de.hpp"
+#include "estado_ventana.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 
 namespace {
@@ -120,7 +121,7 @@ ev::MouseInput boton(ev::Boton b, bool pulsado) { return ev::MouseInput{0, pulsa
 
 std::vector<uint64_t> claves(const Runtime<AppSec>& rt) {
   std::vector<uint64_t> r;
-  for (const auto& s : rt.secondaries) r.push_back(s.key);
+  for (const auto& s : secundarias_de(rt)) r.push_back(s.key);
   return r;
 }
 
@@ -162,14 +163,14 @@ TEST(Secundarias, FallosAlAbrirSeAvisanYNoCambianLaLista) {
     rt.handle.abrir_ventana(7, "uno", 200, 100);
   });
   b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop&) {
-    tras_ventana = rt.secondaries.size();
+    tras_ventana = secundarias_de(rt).size();
     rt.plataforma.crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
       return std::expected<tessuri_hal::WindowSurface, tessuri_hal::HalError>(
           std::unexpected(tessuri_hal::HalError::create_surface("no hay")));
     };
     rt.handle.abrir_ventana(7, "uno", 200, 100);
   });
-  b.en(10ms, [&](Runtime<AppSec>& rt, EventLoop&) { tras_surface = rt.secondaries.size(); });
+  b.en(10ms, [&](Runtime<AppSec>& rt, EventLoop&) { tras_surface = secundarias_de(rt).size(); });
   tessuri_hal::pruebas::CapturaStderr c;
   ASSERT_TRUE(b.correr());
   const auto lineas = c.lineas();
@@ -193,11 +194,11 @@ TEST(Secundarias, UnMensajeDeLaSecundariaTiraElCacheDelPrimarioYRedibujaAmbas) {
   b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
     antes = b.pixel(2, 50, 50);
     presentes_antes = b.presentes(2);
-    rt.state->render_cache.emplace();
+    ventana_de(rt.state).render_cache.emplace();
     rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 50, 50});
     rt.handle_secondary_event(bucle, 0, boton(ev::Boton::Left, true));
     clicks = rt.state->model->clicks;
-    cache_primario = rt.state->render_cache.has_value();
+    cache_primario = ventana_de(rt.state).render_cache.has_value();
     redibujos = bucle.tomar_redibujos();
     presentes_despues = b.presentes(2);
     despues = b.pixel(2, 50, 50);
@@ -238,7 +239,7 @@ TEST(Secundarias, LoQueNoHaceNada) {
     std::vector<std::string> vistos{"?"};
     std::vector<uint64_t> redibujos{99};
     b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
-      if (c.sin_cache) rt.secondaries[0].render_cache.reset();
+      if (c.sin_cache) secundarias_de(rt)[0].render_cache.reset();
       antes = b.presentes(2);
       for (const auto& e : c.eventos) rt.handle_secondary_event(bucle, 0, e);
       despues = b.presentes(2);
@@ -261,11 +262,11 @@ TEST(Secundarias, RuedaYArrastreConSoltarSobreElDestino) {
     rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 150, 50});
     rt.handle_secondary_event(bucle, 0, ev::MouseWheel{0, 0, 3, false});
     rt.handle_secondary_event(bucle, 0, boton(ev::Boton::Left, true));
-    arrastrando = rt.secondaries[0].drag.has_value();
+    arrastrando = secundarias_de(rt)[0].drag.has_value();
     rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 100, 50});
     rt.handle_secondary_event(bucle, 0, ev::CursorMoved{0, 40, 40});
     rt.handle_secondary_event(bucle, 0, boton(ev::Boton::Left, false));
-    sin_arrastre = !rt.secondaries[0].drag.has_value();
+    sin_arrastre = !secundarias_de(rt)[0].drag.has_value();
     vistos = rt.state->model->vistos;
   });
   ASSERT_TRUE(b.correr());
@@ -289,9 +290,9 @@ TEST(Secundarias, PerdidaDelDeviceEnLaSecundariaPideElRebuildDelPrimario) {
     antes = b.presentes(2);
     rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
     despues = b.presentes(2);
-    pendiente = rt.state->rebuild_pending;
+    pendiente = ventana_de(rt.state).rebuild_pending;
     redibujos = bucle.tomar_redibujos();
-    rt.state->rebuild_pending = false;
+    ventana_de(rt.state).rebuild_pending = false;
   });
   ASSERT_TRUE(b.correr());
   EXPECT_TRUE(pendiente);
@@ -311,7 +312,7 @@ TEST(Secundarias, AcquireQueVenceSoloPideOtroRedibujoSinAvisar) {
     rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
     avisos = c.texto();
     redibujos = bucle.tomar_redibujos();
-    pendiente = rt.state->rebuild_pending;
+    pendiente = ventana_de(rt.state).rebuild_pending;
   });
   ASSERT_TRUE(b.correr());
   EXPECT_EQ(redibujos, std::vector<uint64_t>{2});
@@ -358,7 +359,7 @@ TEST(Secundarias, SuspenderSueltaLasVentanas) {
   b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
   b.bucle.en(5ms, EvSuspender{});
   size_t tras = 9;
-  b.en(6ms, [&](Runtime<AppSec>& rt, EventLoop&) { tras = rt.secondaries.size(); });
+  b.en(6ms, [&](Runtime<AppSec>& rt, EventLoop&) { tras = secundarias_de(rt).size(); });
   ASSERT_TRUE(b.correr());
   EXPECT_EQ(tras, 0u);
   EXPECT_EQ(b.bucle.ventanas().at(1), nullptr);
@@ -390,7 +391,7 @@ TEST(Secundarias, UnaPerdidaVistaPrimeroEnLaSecundariaDaUnSoloRebuildTrasElCuadr
   b.en(50ms, [&](Runtime<AppSec>& rt, EventLoop&) {
     superficies_primaria = b.bucle.ventanas()[0]->superficies().size();
     superficies_secundaria = b.bucle.ventanas()[1]->superficies().size();
-    pendiente = rt.state->rebuild_pending;
+    pendiente = ventana_de(rt.state).rebuild_pending;
   });
   tessuri_hal::pruebas::CapturaStderr c;
   ASSERT_TRUE(b.correr());
@@ -418,10 +419,10 @@ TEST(Secundarias, UnaSecundariaSinSurfaceNuevaHaceCrecerLaEsperaEnVezDeReiniciar
   std::chrono::milliseconds espera_50{}, espera_300{};
   tessuri_hal::pruebas::CapturaStderr c;
   b.en(50ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
-    espera_50 = rt.state->espera_reconstruccion;
+    espera_50 = ventana_de(rt.state).espera_reconstruccion;
     rt.handle_secondary_event(bucle, 0, ev::RedrawRequested{});
   });
-  b.en(300ms, [&](Runtime<AppSec>& rt, EventLoop&) { espera_300 = rt.state->espera_reconstruccion; });
+  b.en(300ms, [&](Runtime<AppSec>& rt, EventLoop&) { espera_300 = ventana_de(rt.state).espera_reconstruccion; });
   ASSERT_TRUE(b.correr());
   const std::string err = c.texto();
   const size_t i = err.find("tessuri-ui: no se pudo rehacer la surface de una ventana secundaria tras DeviceLost: "

@@ -2,14 +2,15 @@
 // characters forwards, backwards and over multi-byte text, the published
 // text, nodes that cannot be selected, the overlay's precedence, the
 // highlight, and the clipboard on the X server of DISPLAY.
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/seleccion.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/lista_montada.hpp"
-#include "seleccion.hpp"
+#include "seleccion_publicada.hpp"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_F(Portapapeles, ArrastrarYCtrlC) {
   AppSel::teclas = 0;
   ArnesDe<AppSel> a;
   a.en(10ms, [&](Runtime<AppSel>& rt, eventloop::EventLoop&) {
-    auto& st = *rt.state;
+    auto& st = ventana_de(rt.state);
     st.render_cache = cache_de("abcdef");
     iniciar_seleccion(st.selection, *st.render_cache, *st.typesetter, x_de(4), Y0 + 10);
     extender_seleccion(st.selection, st.render_cache, *st.typesetter, x_de(1), Y0 + 10);
@@ -245,8 +246,9 @@ TEST_F(Seleccion, PulsarArrastrarYSoltarEnLaVentana) {
   ArnesDe<AppTexto> a;
   std::optional<Rect> caja;
   a.en(10ms, [&](Runtime<AppTexto>& rt, eventloop::EventLoop&) {
-    ASSERT_TRUE(rt.state->render_cache) << "the first frame has run";
-    caja = rt.state->render_cache->layout.get(rt.state->render_cache->mounted.nodes.at(0).layout_node);
+    ASSERT_TRUE(ventana_de(rt.state).render_cache) << "the first frame has run";
+    const RenderCache& c = *ventana_de(rt.state).render_cache;
+    caja = c.layout.get(c.mounted.nodes.at(0).layout_node);
   });
   ASSERT_TRUE(a.correr());
   ASSERT_TRUE(caja);
@@ -262,7 +264,7 @@ TEST_F(Seleccion, PulsarArrastrarYSoltarEnLaVentana) {
   b.ventana(40ms, ev::CursorMoved{0, x(4), y});
   b.ventana(50ms, ev::MouseInput{0, false, ev::Boton::Left});
   std::optional<TextSelection> sel_final;
-  b.en(60ms, [&](Runtime<AppTexto>& rt, EventLoop&) { sel_final = rt.state->selection; });
+  b.en(60ms, [&](Runtime<AppTexto>& rt, EventLoop&) { sel_final = ventana_de(rt.state).selection; });
   ASSERT_TRUE(b.correr());
   EXPECT_EQ(durante, std::nullopt);
   EXPECT_EQ(texto_seleccionado(), "bcd");

@@ -5,7 +5,8 @@
 
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/lista_montada.hpp"
-#include "seleccion.hpp"
+#include "estado_ventana.hpp"
+#include "seleccion_publicada.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Banco : ArnesDe<AppTeclas> {
     AppTeclas::bucle = &bucle;
   }
   void modificadores(Reloj::duration d, Modifiers m) {
-    en(d, [m](Runtime<AppTeclas>& rt, EventLoop&) { rt.state->modifiers = m; });
+    en(d, [m](Runtime<AppTeclas>& rt, EventLoop&) { ventana_de(rt.state).modifiers = m; });
   }
   // (ms, pressed, repeat) of every event the hook saw.
   std::vector<std::tuple<int64_t, bool, bool>> linea() const {
@@ -79,7 +80,7 @@ TEST(Teclado, FlechaSostenidaSinRepeticionDelSistema) {
                                        {710, false, false}}));
   ASSERT_EQ(AppTeclas::vistas.size(), 5u);
   for (const Vista& v : AppTeclas::vistas) EXPECT_EQ(v.e.key, Key::named(NamedKey::ArrowRight));
-  EXPECT_FALSE(b.rt->state->held_key);
+  EXPECT_FALSE(ventana_de(b.rt->state).held_key);
 }
 
 TEST(Teclado, QueTeclasRepiten) {
@@ -192,16 +193,16 @@ TEST(Teclado, TabMueveElFocoYNoLlegaALaAplicacion) {
   for (const Caso& c : casos) {
     Banco b;
     b.en(10ms, [&](Runtime<AppTeclas>& rt, EventLoop&) {
-      rt.state->render_cache = c.cache();
-      rt.state->focus = c.foco_antes;
-      rt.state->modifiers = c.mods;
+      ventana_de(rt.state).render_cache = c.cache();
+      ventana_de(rt.state).focus = c.foco_antes;
+      ventana_de(rt.state).modifiers = c.mods;
     });
     b.ventana(10ms, pulsar(nombrada("Tab")));
     std::optional<uint64_t> foco;
     bool cache = true;
     b.en(10ms, [&](Runtime<AppTeclas>& rt, EventLoop&) {
-      foco = rt.state->focus;
-      cache = rt.state->render_cache.has_value();
+      foco = ventana_de(rt.state).focus;
+      cache = ventana_de(rt.state).render_cache.has_value();
     });
     b.ventana(20ms, soltar(nombrada("Tab")));
     ASSERT_TRUE(b.correr()) << c.que;
@@ -248,9 +249,9 @@ TEST(Teclado, CopiarConCtrlOMetaSeTragaLaTecla) {
   for (const Caso& c : casos) {
     Banco b;
     b.en(10ms, [&](Runtime<AppTeclas>& rt, EventLoop&) {
-      rt.state->render_cache = con_texto();
-      rt.state->selection = c.seleccion;
-      rt.state->modifiers = c.mods;
+      ventana_de(rt.state).render_cache = con_texto();
+      ventana_de(rt.state).selection = c.seleccion;
+      ventana_de(rt.state).modifiers = c.mods;
     });
     b.ventana(10ms, pulsar(letra("c"), c.mods.ctrl || c.mods.meta ? std::nullopt : std::optional<std::string>("c")));
     b.ventana(20ms, soltar(letra("c")));

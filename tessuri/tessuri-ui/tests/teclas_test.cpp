@@ -1,6 +1,6 @@
 // Keys as the runtime reads them: the W3C table, the shortcut letter test,
 // which presses the software repeat takes, the probe switch and its line.
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
+#include "eventloop/teclas.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 
 #include "apoyo/apoyo.hpp"
 #include "apoyo/pantalla.hpp"
+#include "eventloop/perf.hpp"
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
 #include "tessuri_ui/run.hpp"
 
 // Last: Xlib defines macros (None, Bool, ...) that other headers use as names.

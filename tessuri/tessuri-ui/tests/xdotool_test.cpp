@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "apoyo/apoyo.hpp"
+#include "tessuri_hal/aviso.hpp"
 #include "apoyo/vistas.hpp"
 #include "tessuri_ui/run.hpp"
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "tessuri_ui/detail/a11y.hpp"
+#include "a11y.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop {
 

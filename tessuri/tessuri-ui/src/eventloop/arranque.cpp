@@ -5,11 +5,16 @@
 #include <string>
 #include <utility>
 
+#include "eventloop/arranque.hpp"
 #include "eventloop/memoria.hpp"
 #include "eventloop/redraw/medicion.hpp"
 #include "eventloop/tipografo.hpp"
+#include "opaco.hpp"
 #include "panico/panico.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop {
 
@@ -19,7 +24,7 @@ VentanaCreada crear_ventana_primaria(EventLoop& bucle, std::string titulo, std::
   return std::move(*creada);
 }
 
-PilaGpu levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana) {
+Opaco<PilaGpu> levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana) {
   timing_hito("resumed:antes-de-Hal");
   auto hal = plataforma.crear_hal(ventana);
   if (!hal) panico::panic("hal: " + tessuri_hal::debug(hal.error()));
@@ -32,11 +37,12 @@ PilaGpu levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri
   // first frame's heap is faulted in meanwhile.
   reservar_memoria_de_cuadros();
   timing_hito("resumed:renderer-listo");
-  return PilaGpu{std::move(*hal), std::move(*surface), std::move(*renderer)};
+  return hacer_opaco<PilaGpu>(PilaGpu{std::move(*hal), std::move(*surface), std::move(*renderer)});
 }
 
-void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, PilaGpu pila,
+void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, Opaco<PilaGpu> caja,
                       std::unique_ptr<AdaptadorAccesible> adaptador) {
+  PilaGpu& pila = *caja;
   st.window = std::move(creada.ventana);
   st.id_ventana = creada.id;
   st.overlay_compositor.emplace(tessuri_hal::OverlayCompositor::create(pila.hal.device));

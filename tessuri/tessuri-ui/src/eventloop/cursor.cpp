@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -5,7 +5,10 @@
 #include <utility>
 #include <variant>
 
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
+#include "eventloop/teclas.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+#include "eventloop/hit_cache.hpp"
 
 #include <fmt/format.h>
 

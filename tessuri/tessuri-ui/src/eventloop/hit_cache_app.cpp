@@ -8,7 +8,9 @@
 #include "tessuri_compositor/render/medicion.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/retenido.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/over.hpp"
+#include "eventloop/over.hpp"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,8 @@
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_raster/huella.hpp"
 #include "eventloop/redraw/interruptores.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
+
+#include "eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop::over {
 

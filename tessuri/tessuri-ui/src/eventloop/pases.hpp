@@ -16,7 +16,8 @@
 #include "tessuri_hal/compositor.hpp"
 #include "tessuri_hal/hal.hpp"
 #include "tessuri_layout/layout.hpp"
-#include "tessuri_ui/detail/estado.hpp"
+
+#include "estado.hpp"
 
 namespace tessuri_ui::eventloop::pases {
 

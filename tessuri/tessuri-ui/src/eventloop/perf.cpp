@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/perf.hpp"
+#include "eventloop/perf.hpp"
 
 #include <fmt/format.h>
 
@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/alloc.hpp"
 #include "texto/utf8.hpp"
+
+#include "alloc.hpp"
 
 namespace tessuri_ui::eventloop::perf {
 

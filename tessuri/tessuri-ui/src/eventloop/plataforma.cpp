@@ -1,6 +1,9 @@
 #include "tessuri_ui/detail/eventloop/plataforma.hpp"
 
 #include "tessuri_hal/gpu/pendiente.hpp"
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/surface.hpp"
+#include "tessuri_raster/renderer.hpp"
 
 namespace tessuri_ui::eventloop {
 

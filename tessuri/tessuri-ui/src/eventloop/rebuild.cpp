@@ -7,7 +7,10 @@
 
 #include "tessuri_hal/aviso.hpp"
 #include "tessuri_hal/surface.hpp"
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
+#include "eventloop/rueda_delta.hpp"
 
 namespace tessuri_ui::eventloop {
 

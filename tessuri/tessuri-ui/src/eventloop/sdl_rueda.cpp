@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
+#include "eventloop/rueda_delta.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -10,7 +10,10 @@
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop {
 

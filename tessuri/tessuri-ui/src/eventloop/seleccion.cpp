@@ -1,11 +1,11 @@
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
+#include "eventloop/seleccion.hpp"
 
 #include <SDL.h>
 
 #include "tessuri_text/seleccion.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 
-#include "seleccion.hpp"
+#include "estado_ventana.hpp"
+#include "seleccion_publicada.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
+#include "eventloop/teclas.hpp"
 
 #include <cstdlib>
 #include <fmt/format.h>
@@ -6,7 +6,8 @@
 #include <texto/utf8.hpp>
 
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
+
+#include "eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop::helpers {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/timing.hpp"
+#include "eventloop/timing.hpp"
 
 #include <atomic>
 #include <chrono>

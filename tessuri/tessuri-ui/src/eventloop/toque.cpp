@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/toque.hpp"
+#include "eventloop/toque.hpp"
 
 namespace tessuri_ui::eventloop {
 

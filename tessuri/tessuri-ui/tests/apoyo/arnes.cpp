@@ -1,5 +1,9 @@
 #include "apoyo/arnes.hpp"
 
+#include "tessuri_hal/hal.hpp"
+#include "tessuri_hal/surface.hpp"
+#include "tessuri_raster/renderer.hpp"
+
 namespace tessuri_ui::pruebas {
 
 eventloop::Plataforma plataforma_registrada(std::shared_ptr<std::vector<std::string>> registro) {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "estado.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
-#include "tessuri_ui/detail/estado.hpp"
 
 namespace tessuri_ui::pruebas {
 

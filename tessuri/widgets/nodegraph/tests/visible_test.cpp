@@ -11,10 +11,10 @@
 #include <map>
 #include <set>
 
+#include "a11y.hpp"
 #include "apoyo/grafo.hpp"
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_compositor/render/rango.hpp"
-#include "tessuri_ui/detail/a11y.hpp"
 #include "tessuri_widget_nodegraph/viewport.hpp"
 
 namespace tessuri_widget_nodegraph {

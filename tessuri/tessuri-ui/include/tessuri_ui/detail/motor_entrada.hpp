@@ -7,6 +7,8 @@
 //
 //   if (auto m = input::soltar_izquierdo(st, bucle)) rt.aplicar_caja(bucle, std::move(*m), sitio);
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,16 +16,45 @@
 #include "tessuri_compositor/any_msg.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_entrada/entrada.hpp"
-#include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
 
 namespace tessuri_ui {
-struct EstadoVentana;
+// Defined in src/ (estado.hpp).
+struct RenderCache;
+struct DragHandlerKind;
 }  // namespace tessuri_ui
 
+namespace tessuri_ui::eventloop {
+
+// (dx, dy) in lines, positive dy scrolling the content up, towards its end:
+// the one shape of a wheel delta from the event on (handler, early wheel,
+// replay; eventloop/rueda_delta.hpp).
+using DeltaRueda = std::array<float, 2>;
+
+// One finger at a time is the primary window's left mouse button
+// (eventloop/toque.cpp): the touch as the pointer events it stands for.
+std::vector<EventoVentana> emular_toque(std::optional<uint64_t>& active_touch, const ev::Touch& t);
+
+}  // namespace tessuri_ui::eventloop
+
 namespace tessuri_ui::eventloop::input {
+
+// Defined in src/: the click record under a press (eventloop/hit_cache.hpp)
+// and a drag a press starts (estado.hpp).
+struct ClickHit;
+struct ArrastreNuevo;
+
+// What the template reads of the input state.
+bool hay_arrastre(const EstadoVentana& st);
+bool hay_seleccion(const EstadoVentana& st);
+// A selection is being made (the button that started it is still down).
+bool seleccionando(const EstadoVentana& st);
+void fijar_modificadores(EstadoVentana& st, const tessuri_entrada::Modifiers& m);
+// The pointer position, in physical window pixels.
+void fijar_cursor(EstadoVentana& st, double x, double y);
+// The wheel delta summed while there was no render cache, taken.
+std::optional<DeltaRueda> tomar_rueda_temprana(EstadoVentana& st);
 
 // The buttons (eventloop/input/botones.cpp).
 
@@ -54,23 +85,24 @@ std::optional<ClickHit> click_en_cache(const RenderCache& cache, float x, float 
 // at the surface's size.
 std::optional<ClickHit> click_en_vista(EstadoVentana& st, tessuri_compositor::AnyView vista, float x, float y);
 
-// A drag a press starts.
-struct ArrastreNuevo {
-  DragHandlerKind handler;
-  std::optional<uint64_t> payload;
-  std::shared_ptr<const tessuri_compositor::CargaArrastre> datos;
-  Punto pos{};
-};
 // What the press's click does: a message to apply now, then a drag to start.
 struct ClickResuelto {
   std::optional<tessuri_compositor::AnyMsg> mensaje;
-  std::optional<ArrastreNuevo> arrastre;
+  Opaco<ArrastreNuevo> arrastre;
 };
 // The click record of the press: a drag, a pending click, or a press
 // message of a grab drag with neither payload nor hold-back, applied at
 // once. `datos` is the drag data of a cached frame's node only.
 ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, ClickHit click,
                              std::shared_ptr<const tessuri_compositor::CargaArrastre> datos);
+// The press's click in the render cache at (x, y), with the node's drag
+// data; none when no node there takes a click.
+std::optional<ClickResuelto> resolver_click_en_cache(EstadoVentana& st, const PulsacionIzquierda& p, float x,
+                                                     float y);
+// The press's click in a tree of its own mounted from the view; no drag
+// data: a fresh tree's is not what the user sees.
+std::optional<ClickResuelto> resolver_click_en_vista(EstadoVentana& st, const PulsacionIzquierda& p,
+                                                     tessuri_compositor::AnyView vista, float x, float y);
 
 // The left release up to the selection: the drag's cursor, the long press,
 // and the pending click's message when it goes out now.
@@ -91,7 +123,14 @@ std::optional<tessuri_compositor::AnyMsg> llamar_arrastre(const DragHandlerKind&
                                                           float dx, float dy, std::array<float, 2> velocidad);
 // A left press on a node with a drag callback: the new drag replaces any
 // earlier one.
-void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, ArrastreNuevo nuevo);
+void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, Opaco<ArrastreNuevo> nuevo);
+// The active drag, taken from the state; none without one.
+Opaco<DragState> tomar_arrastre(EstadoVentana& st);
+// Whether the drag carries a payload (a drop target takes it).
+bool con_carga(const DragState& d);
+// The text selection's step of the left release: stop extending it and
+// publish its text, over the render cache.
+void terminar_seleccion_al_soltar(EstadoVentana& st);
 // The drop's message of a drag ending at the cursor, over the render cache
 // (built by the caller when the drag has a payload and there is none).
 std::optional<tessuri_compositor::AnyMsg> mensaje_de_soltar(const EstadoVentana& st, const DragState& d);
@@ -160,7 +199,7 @@ std::optional<tessuri_compositor::AnyMsg> mensaje_de_rotacion(const EstadoVentan
 struct PasoSecundaria {
   std::optional<tessuri_compositor::AnyMsg> mensaje;
   bool con_cuadro = false;
-  std::optional<DragState> arrastre;
+  Opaco<DragState> arrastre;
   bool pintar = false;
 };
 // A cursor move: an active drag's move, else the hover and the
@@ -172,7 +211,12 @@ std::vector<tessuri_compositor::AnyMsg> mensajes_de_rueda_secundaria(const Secon
 // A left press: a drag (a grab drag's press message first), else a click.
 PasoSecundaria pulsar_en_secundaria(const SecondaryState& sec);
 // The left release takes the window's drag, if there is one.
-std::optional<DragState> soltar_en_secundaria(SecondaryState& sec);
+Opaco<DragState> soltar_en_secundaria(SecondaryState& sec);
+// The drag a press started becomes the window's.
+void empezar_arrastre_secundario(SecondaryState& sec, Opaco<DragState> d);
+void fijar_modificadores(SecondaryState& sec, const tessuri_entrada::Modifiers& m);
+// A key of the secondary window, with its modifiers, for the key hook.
+tessuri_entrada::KeyEvent tecla_de_secundaria(const SecondaryState& sec, const ev::KeyboardInput& e);
 // The drop's message of that drag at the cursor.
 std::optional<tessuri_compositor::AnyMsg> mensaje_de_soltar_secundaria(const SecondaryState& sec, const DragState& d);
 // The drag's end call; a fling's with its release velocity.

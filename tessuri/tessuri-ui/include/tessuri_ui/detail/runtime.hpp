@@ -19,9 +19,9 @@
 //
 // Both records are released field by field in their declared order by
 // explicit destructors.
-#include <algorithm>
-#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -29,39 +29,13 @@
 #include <vector>
 
 #include "panico/panico.hpp"
-#include "tessuri_compositor/render/hit.hpp"
-#include "tessuri_compositor/render/anim.hpp"
-#include "tessuri_compositor/render/cache.hpp"
-#include "tessuri_compositor/render/hero.hpp"
-#include "tessuri_compositor/render/memo.hpp"
-#include "tessuri_compositor/render/retenido.hpp"
-#include "tessuri_compositor/render/ripple.hpp"
-#include "tessuri_compositor/render/size_anim.hpp"
-#include "tessuri_compositor/sugerencia.hpp"
 #include "tessuri_compositor/view.hpp"
-#include "tessuri_hal/compositor.hpp"
-#include "tessuri_hal/hal.hpp"
-#include "tessuri_hal/surface.hpp"
-#include "tessuri_layout/layout.hpp"
-#include "tessuri_raster/escena.hpp"
-#include "tessuri_raster/renderer.hpp"
-#include "tessuri_text/typesetter.hpp"
 #include "tessuri_ui/app.hpp"
-#include "tessuri_ui/detail/estado.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/file_drop.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
-#include "tessuri_ui/detail/eventloop/plataforma.hpp"
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/eventloop/toque.hpp"
+#include "tessuri_ui/detail/eventloop/plataforma.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
-#include "tessuri_ui/detail/plaza.hpp"
+#include "tessuri_ui/detail/motor_entrada.hpp"
 
 namespace tessuri_ui {
 
@@ -82,12 +56,15 @@ void aplicar_fullscreen_inicial(tessuri_hal::Window& ventana) {
 
 }  // namespace eventloop
 
-// The primary window's state with the application's model.
+// The primary window's state with the application's model. The window's
+// part is the engine's (EstadoVentana, defined in src/): the template only
+// hands it to the engine's steps.
 template <App A>
-struct RuntimeState : EstadoVentana {
+struct RuntimeState {
   using Model = typename A::Model;
   using Msg = typename A::Msg;
 
+  Opaco<EstadoVentana> ventana = eventloop::crear_estado_ventana();
   // Present except while a message is being applied.
   std::optional<Model> model;
 
@@ -95,14 +72,29 @@ struct RuntimeState : EstadoVentana {
   RuntimeState(const RuntimeState&) = delete;
   RuntimeState& operator=(const RuntimeState&) = delete;
   // The model goes after the window's GPU stack and before the rest: the
-  // base's early fields are released here first, the model next, and the
-  // base's destructor then releases the others (the early ones are empty by
+  // window's early fields are released here first, the model next, and the
+  // window's own release then takes the others (the early ones are empty by
   // then).
   ~RuntimeState() {
-    soltar_hasta_el_modelo();
+    eventloop::soltar_hasta_el_modelo(*ventana);
     model.reset();
   }
 };
+
+// The window's part of the state, for the engine's steps (and the tests,
+// which see its fields through src/estado_ventana.hpp).
+template <App A>
+EstadoVentana& ventana_de(RuntimeState<A>& st) {
+  return *st.ventana;
+}
+template <App A>
+const EstadoVentana& ventana_de(const RuntimeState<A>& st) {
+  return *st.ventana;
+}
+template <App A>
+EstadoVentana& ventana_de(const std::unique_ptr<RuntimeState<A>>& st) {
+  return *st->ventana;
+}
 
 namespace eventloop {
 
@@ -114,7 +106,10 @@ template <App A>
 void actualizar(RuntimeState<A>& st, Handle<typename A::Msg>& handle, typename A::Msg msg,
                 const std::source_location sitio) {
   if (!st.model) panico::panic("model");
-  if (st.surface) handle.anotar_superficie(st.surface->width(), st.surface->height());
+  if (hay_superficie(*st.ventana)) {
+    const auto [w, h] = tamano_de_superficie(*st.ventana);
+    handle.anotar_superficie(w, h);
+  }
   typename A::Model m = std::move(*st.model);
   st.model.reset();
   st.model.emplace(vigia::aplicar_update<A>(std::move(m), std::move(msg), handle, sitio));
@@ -125,8 +120,10 @@ void actualizar(RuntimeState<A>& st, Handle<typename A::Msg>& handle, typename A
 // without a render cache.
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
-  if (!st.render_cache || !st.a11y_adapter) return;
-  st.a11y_adapter->update_if_active([&] { return arbol_accesible(st, hooks::titulo<A>()); });
+  EstadoVentana& v = *st.ventana;
+  AdaptadorAccesible* adaptador = adaptador_accesible(v);
+  if (!hay_render_cache(v) || adaptador == nullptr) return;
+  adaptador->update_if_active([&] { return arbol_accesible(v, hooks::titulo<A>()); });
 }
 
 }  // namespace eventloop
@@ -141,7 +138,7 @@ class Runtime final : public eventloop::Manejador {
   // Released in this order.
   Handle<Msg> handle;
   std::unique_ptr<RuntimeState<A>> state;
-  std::vector<SecondaryState> secondaries;
+  Opaco<Secundarias> secondaries = eventloop::crear_secundarias();
   std::optional<Model> stashed_model;
   std::optional<uint64_t> active_touch;
 
@@ -154,7 +151,7 @@ class Runtime final : public eventloop::Manejador {
   ~Runtime() override {
     handle = Handle<Msg>::headless();
     state.reset();
-    secondaries.clear();
+    eventloop::vaciar_secundarias(*secondaries);
     stashed_model.reset();
   }
 
@@ -180,7 +177,7 @@ class Runtime final : public eventloop::Manejador {
   // device loss, keeping the model, the window and the CPU side.
   void rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle);
 
-  // Rows of handle_primary_window_event (eventloop/input/ventana.hpp).
+  // Rows of handle_primary_window_event (filas_entrada.hpp).
   void al_redimensionar(eventloop::EventLoop& bucle, const eventloop::ev::Resized& e);
   void al_enfocar(eventloop::EventLoop& bucle, const eventloop::ev::Focused& e);
   void al_cambiar_modificadores(eventloop::EventLoop& bucle, const eventloop::ev::ModifiersChanged& e);
@@ -194,24 +191,24 @@ class Runtime final : public eventloop::Manejador {
   // The pointer-move handler under the stored cursor position.
   void mover_puntero(eventloop::EventLoop& bucle);
 
-  // Rows of the keyboard (eventloop/input/teclado.hpp).
+  // Rows of the keyboard (filas_entrada.hpp).
   void handle_keyboard_input(eventloop::EventLoop& bucle, const eventloop::ev::KeyboardInput& e);
   void atender_texto(eventloop::EventLoop& bucle, const eventloop::ev::TextInput& e);
-  // Rows of the pointer buttons (eventloop/input/botones.hpp).
+  // Rows of the pointer buttons (filas_entrada.hpp).
   void handle_left_press(eventloop::EventLoop& bucle);
   void handle_right_press(eventloop::EventLoop& bucle);
   void handle_middle_press(eventloop::EventLoop& bucle);
   void handle_left_release(eventloop::EventLoop& bucle);
   void handle_right_release(eventloop::EventLoop& bucle);
-  // Row of the wheel (eventloop/input/rueda.hpp).
+  // Row of the wheel (filas_entrada.hpp).
   void atender_rueda(eventloop::EventLoop& bucle, const eventloop::ev::MouseWheel& e);
-  // Cursor-move steps of the text selection (eventloop/redraw/seleccion.hpp) and of
-  // an active drag (eventloop/input/arrastre.hpp).
+  // Cursor-move steps of the text selection and of an active drag
+  // (filas_entrada.hpp).
   void extender_seleccion(eventloop::EventLoop& bucle);
   void mover_arrastre(eventloop::EventLoop& bucle);
 
-  // Secondary windows (eventloop/secondary.hpp), by their place in
-  // `secondaries`. An index past the list is a broken invariant for
+  // Secondary windows (filas_secundarias.hpp), by their place in
+  // `secondaries` (reached with eventloop::secundaria). An index past the list is a broken invariant for
   // render_secondary; dispatch_and_render_secondary then only applies the
   // message.
   void handle_secondary_event(eventloop::EventLoop& bucle, std::size_t index, eventloop::EventoVentana e);
@@ -223,8 +220,7 @@ class Runtime final : public eventloop::Manejador {
   void aplicar(eventloop::EventLoop& bucle, Msg msg, const std::source_location sitio) {
     RuntimeState<A>& st = *state;
     eventloop::actualizar(st, handle, std::move(msg), sitio);
-    st.invalidar_render();
-    bucle.pedir_redibujo(st.id_ventana);
+    eventloop::invalidar_y_redibujar(*st.ventana, bucle);
   }
   void aplicar_caja(eventloop::EventLoop& bucle, tessuri_compositor::AnyMsg m, const std::source_location sitio) {
     aplicar(bucle, std::move(m).template unbox<Msg>(), sitio);
@@ -244,6 +240,16 @@ class Runtime final : public eventloop::Manejador {
   // The storage of the last batch, handed back to the queue at the next.
   std::vector<Evento> lote_;
 };
+
+// The secondary windows' list, for the tests (its records are in src/estado.hpp).
+template <App A>
+Secundarias& secundarias_de(Runtime<A>& rt) {
+  return *rt.secondaries;
+}
+template <App A>
+const Secundarias& secundarias_de(const Runtime<A>& rt) {
+  return *rt.secondaries;
+}
 
 template <App A>
 void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
@@ -266,21 +272,22 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   ventana->show();
   eventloop::aplicar_fullscreen_inicial<A>(*ventana);
 
-  eventloop::PilaGpu pila = eventloop::levantar_gpu(plataforma, ventana);
+  Opaco<eventloop::PilaGpu> pila = eventloop::levantar_gpu(plataforma, ventana);
 
   auto st = std::make_unique<RuntimeState<A>>();
-  eventloop::instalar_ventana(*st, bucle, std::move(creada), std::move(pila), std::move(adaptador));
+  eventloop::instalar_ventana(*st->ventana, bucle, std::move(creada), std::move(pila), std::move(adaptador));
 
   if (stashed_model) {
     st->model.emplace(std::move(*stashed_model));
     stashed_model.reset();
   } else {
-    handle.anotar_superficie(st->surface->width(), st->surface->height());
+    const auto [w, h] = eventloop::tamano_de_superficie(*st->ventana);
+    handle.anotar_superficie(w, h);
     st->model.emplace(eventloop::vigia::aplicar_init<A>(handle));
-    plaza::publicar();
+    eventloop::anunciar_presencia();
   }
 
-  eventloop::preparar_registros(*st);
+  eventloop::preparar_registros(*st->ventana);
   state = std::move(st);
 }
 
@@ -291,7 +298,7 @@ void Runtime<A>::suspended(eventloop::EventLoop&) {
   if (st->model) stashed_model = std::move(st->model);
   st.reset();
   handle.olvidar_superficie();
-  secondaries.clear();
+  eventloop::vaciar_secundarias(*secondaries);
   active_touch.reset();
 }
 
@@ -299,11 +306,9 @@ template <App A>
 void Runtime<A>::window_event(eventloop::EventLoop& bucle, uint64_t ventana, eventloop::EventoVentana e) {
   std::optional<eventloop::perf::CronometroOtros> cronometro;
   if (!std::holds_alternative<eventloop::ev::RedrawRequested>(e)) cronometro.emplace();
-  for (std::size_t i = 0; i < secondaries.size(); ++i) {
-    if (secondaries[i].id_ventana == ventana) {
-      handle_secondary_event(bucle, i, std::move(e));
-      return;
-    }
+  if (const std::optional<std::size_t> i = eventloop::secundaria_de_id(*secondaries, ventana)) {
+    handle_secondary_event(bucle, *i, std::move(e));
+    return;
   }
   if (const auto* t = std::get_if<eventloop::ev::Touch>(&e)) {
     for (auto& emulado : eventloop::emular_toque(active_touch, *t)) handle_primary_window_event(bucle, std::move(emulado));
@@ -334,9 +339,9 @@ void Runtime<A>::evento_de_usuario(eventloop::EventLoop& bucle, Evento e) {
         } else if constexpr (std::is_same_v<T, typename Evento::Salir>) {
           bucle.salir();
         } else if constexpr (std::is_same_v<T, typename Evento::Minimizar>) {
-          if (state) state->window->set_minimized(x.minimizar);
+          if (state) eventloop::ventana_primaria(*state->ventana).set_minimized(x.minimizar);
         } else if constexpr (std::is_same_v<T, typename Evento::PantallaCompleta>) {
-          if (state) state->window->set_fullscreen(x.activar);
+          if (state) eventloop::ventana_primaria(*state->ventana).set_fullscreen(x.activar);
         } else if constexpr (std::is_same_v<T, typename Evento::Accesibilidad>) {
           if (state) accesibilidad(bucle, x.evento);
         } else if constexpr (std::is_same_v<T, typename Evento::ElegirArchivo>) {
@@ -358,23 +363,24 @@ void Runtime<A>::about_to_wait(eventloop::EventLoop& bucle) {
   eventloop::perf::CronometroOtros cronometro;
   if (!state) return;
   RuntimeState<A>& st = *state;
+  EstadoVentana& v = *st.ventana;
   const Instante ahora = bucle.ahora();
 
-  const eventloop::Repeticion repeticion = eventloop::repetir_tecla(st, ahora);
+  const eventloop::Repeticion repeticion = eventloop::repetir_tecla(v, ahora);
   if (repeticion.tecla) {
     if (!st.model) panico::panic("model");
     hooks::on_key<A>(*st.model, *repeticion.tecla);
   }
 
-  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::pulsacion_larga_vencida(st, ahora);
+  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::pulsacion_larga_vencida(v, ahora);
   if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 
   if (state) {
-    if (auto clic = eventloop::clic_vencido(st, ahora))
+    if (auto clic = eventloop::clic_vencido(v, ahora))
       aplicar_caja(bucle, std::move(*clic), std::source_location::current());
   }
 
-  eventloop::programar_espera(st, bucle, ahora, repeticion.sondear);
+  eventloop::programar_espera(v, bucle, ahora, repeticion.sondear);
 }
 
 template <App A>
@@ -383,13 +389,13 @@ void Runtime<A>::accesibilidad(eventloop::EventLoop& bucle, const eventloop::Eve
   if (std::holds_alternative<eventloop::ArbolInicialPedido>(e.pedido)) {
     // Without the frame of a render cache there is nothing to publish: the
     // next frame publishes the tree.
-    if (st.render_cache) eventloop::push_a11y_tree(st);
-    else bucle.pedir_redibujo(st.id_ventana);
+    if (eventloop::hay_render_cache(*st.ventana)) eventloop::push_a11y_tree(st);
+    else bucle.pedir_redibujo(eventloop::id_de_ventana(*st.ventana));
     return;
   }
   const auto* p = std::get_if<eventloop::AccionPedida>(&e.pedido);
   if (p == nullptr) return;
-  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::accion_accesible(st, bucle, *p);
+  std::optional<tessuri_compositor::AnyMsg> msg = eventloop::accion_accesible(*st.ventana, bucle, *p);
   if (msg && msg->has_value()) aplicar_caja(bucle, std::move(*msg), std::source_location::current());
 }
 

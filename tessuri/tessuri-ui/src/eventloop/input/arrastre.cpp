@@ -8,10 +8,11 @@
 
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 
+#include "estado_ventana.hpp"
 #include "eventloop/cursor.hpp"
+#include "eventloop/hit_cache.hpp"
 #include "velocidad.hpp"
 
 namespace tessuri_ui::eventloop::input {
@@ -41,7 +42,8 @@ std::optional<AnyMsg> llamar_arrastre(const DragHandlerKind& h, tessuri_composit
       h.v);
 }
 
-void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, ArrastreNuevo nuevo) {
+void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, Opaco<ArrastreNuevo> caja) {
+  ArrastreNuevo& nuevo = *caja;
   const bool simple = std::holds_alternative<DragHandlerKind::Simple>(nuevo.handler.v);
   DragState d;
   d.payload = nuevo.payload;

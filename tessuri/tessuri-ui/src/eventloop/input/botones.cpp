@@ -10,14 +10,16 @@
 #include <variant>
 
 #include "tessuri_compositor/render/hit.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 
 #include "doble_toque.hpp"
+#include "estado_ventana.hpp"
 #include "eventloop/cursor.hpp"
+#include "eventloop/hit_cache.hpp"
 #include "eventloop/input/click_diag.hpp"
-#include "seleccion.hpp"
+#include "eventloop/seleccion.hpp"
+#include "opaco.hpp"
+#include "seleccion_publicada.hpp"
 
 namespace tessuri_ui::eventloop::input {
 
@@ -162,7 +164,7 @@ ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, Cli
     st.pending_click = PendingClick{std::move(*m), p.plazo, p.pos, false};
   };
   auto arrastre = [&](DragHandlerKind h) {
-    r.arrastre = ArrastreNuevo{std::move(h), click.drag_payload, std::move(datos), p.pos};
+    r.arrastre = hacer_opaco<ArrastreNuevo>(ArrastreNuevo{std::move(h), click.drag_payload, std::move(datos), p.pos});
   };
   if (click.draggable_fling) {
     arrastre(DragHandlerKind{DragHandlerKind::Fling{click.draggable_fling}});
@@ -185,6 +187,21 @@ ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, Cli
     pendiente(std::move(click.on_click));
   }
   return r;
+}
+
+std::optional<ClickResuelto> resolver_click_en_cache(EstadoVentana& st, const PulsacionIzquierda& p, float x,
+                                                     float y) {
+  std::optional<ClickHit> click = click_en_cache(*st.render_cache, x, y);
+  if (!click) return std::nullopt;
+  std::shared_ptr<const tessuri_compositor::CargaArrastre> datos = click->drag_data;
+  return resolver_click(st, p, std::move(*click), std::move(datos));
+}
+
+std::optional<ClickResuelto> resolver_click_en_vista(EstadoVentana& st, const PulsacionIzquierda& p,
+                                                     tessuri_compositor::AnyView vista, float x, float y) {
+  std::optional<ClickHit> click = click_en_vista(st, std::move(vista), x, y);
+  if (!click) return std::nullopt;
+  return resolver_click(st, p, std::move(*click), nullptr);
 }
 
 std::optional<AnyMsg> soltar_izquierdo(EstadoVentana& st, EventLoop& bucle) {

@@ -7,8 +7,9 @@
 
 #include "tessuri_compositor/render/hit.hpp"
 #include "tessuri_hal/aviso.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
 #include "eventloop/redraw/interruptores.hpp"
+
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

@@ -2,7 +2,7 @@
 // The click diagnostic of a left press, on while MEDIA_CLICK_DIAG is set.
 #include <optional>
 
-#include "tessuri_ui/detail/estado.hpp"
+#include "estado.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

@@ -8,6 +8,11 @@
 #include "tessuri_entrada/rueda.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 
+#include "estado.hpp"
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "eventloop/teclas.hpp"
+#include "opaco.hpp"
 #include "velocidad.hpp"
 
 namespace tessuri_ui::eventloop::input {
@@ -87,7 +92,7 @@ PasoSecundaria pulsar_en_secundaria(const SecondaryState& sec) {
     d.drag_data = nodo.drag_data;
     d.handler = std::move(k);
     d.last_position = sec.cursor_position;
-    r.arrastre = std::move(d);
+    r.arrastre = hacer_opaco<DragState>(std::move(d));
     r.pintar = true;
   };
   if (nodo.draggable_fling) {
@@ -117,11 +122,19 @@ PasoSecundaria pulsar_en_secundaria(const SecondaryState& sec) {
   return r;
 }
 
-std::optional<DragState> soltar_en_secundaria(SecondaryState& sec) {
-  if (!sec.drag) return std::nullopt;
-  DragState d = std::move(*sec.drag);
+Opaco<DragState> soltar_en_secundaria(SecondaryState& sec) {
+  if (!sec.drag) return nullptr;
+  Opaco<DragState> d = hacer_opaco<DragState>(std::move(*sec.drag));
   sec.drag.reset();
   return d;
+}
+
+void empezar_arrastre_secundario(SecondaryState& sec, Opaco<DragState> d) { sec.drag = std::move(*d); }
+
+void fijar_modificadores(SecondaryState& sec, const tessuri_entrada::Modifiers& m) { sec.modifiers = m; }
+
+tessuri_entrada::KeyEvent tecla_de_secundaria(const SecondaryState& sec, const ev::KeyboardInput& e) {
+  return helpers::evento_de_tecla(e, sec.modifiers);
 }
 
 std::optional<AnyMsg> mensaje_de_soltar_secundaria(const SecondaryState& sec, const DragState& d) {

@@ -2,10 +2,12 @@
 // traversal with Tab and the copy of a text selection; what is left goes
 // to the application's key hook.
 #include "tessuri_compositor/render/hit.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "eventloop/seleccion.hpp"
+#include "eventloop/teclas.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

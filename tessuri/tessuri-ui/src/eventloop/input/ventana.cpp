@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "tessuri_compositor/render/hit.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
 
+#include "estado_ventana.hpp"
 #include "eventloop/cursor.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui::eventloop::input {
 

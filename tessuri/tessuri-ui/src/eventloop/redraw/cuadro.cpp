@@ -21,11 +21,14 @@
 #include "tessuri_compositor/render/retenido.hpp"
 #include "tessuri_compositor/render/size_anim.hpp"
 #include "tessuri_raster/huella.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
-#include "tessuri_ui/detail/eventloop/timing.hpp"
-#include "tessuri_ui/detail/fantasma.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "eventloop/over.hpp"
+#include "eventloop/redraw/render_cache.hpp"
+#include "eventloop/seleccion.hpp"
+#include "eventloop/timing.hpp"
+#include "fantasma.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

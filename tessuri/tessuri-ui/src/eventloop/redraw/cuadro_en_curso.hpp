@@ -12,8 +12,9 @@
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_hal/surface.hpp"
 #include "tessuri_layout/layout.hpp"
-#include "tessuri_ui/detail/estado.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
+
+#include "estado.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

@@ -10,10 +10,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "tessuri_ui/detail/alloc.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
+#include "alloc.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/over.hpp"
+#include "eventloop/perf.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/redraw/render_cache.hpp"
+#include "eventloop/redraw/render_cache.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "tessuri_raster/huella.hpp"
 
-#include "tessuri_ui/detail/eventloop/timing.hpp"
+#include "eventloop/timing.hpp"
 
 namespace tessuri_ui::eventloop {
 

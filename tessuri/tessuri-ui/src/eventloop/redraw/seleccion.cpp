@@ -1,6 +1,8 @@
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
+#include "eventloop/seleccion.hpp"
+#include "eventloop/hit_cache.hpp"
+#include "estado_ventana.hpp"
 
 namespace tessuri_ui::eventloop::redraw {
 

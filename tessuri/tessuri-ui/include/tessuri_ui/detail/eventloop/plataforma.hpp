@@ -8,9 +8,19 @@
 #include <memory>
 #include <utility>
 
-#include "tessuri_hal/hal.hpp"
-#include "tessuri_hal/surface.hpp"
-#include "tessuri_raster/renderer.hpp"
+// The GPU stack's types are only named here: what builds or calls a
+// Plataforma includes their headers.
+namespace tessuri_hal {
+struct Hal;
+struct HalError;
+class Window;
+class WindowSurface;
+}  // namespace tessuri_hal
+
+namespace tessuri_raster {
+class Renderer;
+struct RasterError;
+}  // namespace tessuri_raster
 
 namespace tessuri_ui::eventloop {
 

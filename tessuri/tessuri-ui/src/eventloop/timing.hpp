@@ -12,11 +12,12 @@
 #include <string_view>
 
 #include "tessuri_hal/window.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
 
 namespace tessuri_ui::eventloop {
 
-// When TESSURI_TIMING is set (valid UTF-8, the empty value included).
-void timing_hito(std::string_view etiqueta);
+// timing_hito (detail/motor_cuadro.hpp): a milestone when TESSURI_TIMING is
+// set (valid UTF-8, the empty value included).
 // "primer-present", the first call of the process only.
 void timing_primer_present();
 // TESSURI_VSYNC_FRAMES, read on the first call.

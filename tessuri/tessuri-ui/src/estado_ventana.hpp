@@ -26,13 +26,14 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/estado.hpp"
-#include "tessuri_ui/detail/file_drop.hpp"
-#include "tessuri_ui/detail/eventloop/over.hpp"
-#include "tessuri_ui/detail/eventloop/rueda_delta.hpp"
-#include "tessuri_ui/detail/eventloop/seleccion.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
-#include "tessuri_ui/detail/eventloop/teclas.hpp"
+
+#include "estado.hpp"
+#include "eventloop/over.hpp"
+#include "eventloop/rueda_delta.hpp"
+#include "eventloop/seleccion.hpp"
+#include "eventloop/teclas.hpp"
+#include "file_drop.hpp"
 
 namespace tessuri_ui {
 
@@ -205,7 +206,6 @@ struct EstadoVentana {
   // cache's mount and layout stay for the next frame to recycle.
   void invalidar_render();
 
- protected:
   // The fields released before the model: the window and its GPU stack go
   // first, the model after them, then the CPU side.
   void soltar_hasta_el_modelo();

@@ -7,10 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/motor_entrada.hpp"
 
-namespace tessuri_ui::eventloop {
-
-std::vector<EventoVentana> emular_toque(std::optional<uint64_t>& active_touch, const ev::Touch& t);
-
-}  // namespace tessuri_ui::eventloop
+// emular_toque is declared in detail/motor_entrada.hpp.

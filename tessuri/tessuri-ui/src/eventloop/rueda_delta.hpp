@@ -9,14 +9,13 @@
 
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/motor_entrada.hpp"
 
 namespace tessuri_ui::eventloop {
 
 inline constexpr float PIXELES_POR_LINEA = 20;
 
-// (dx, dy) in lines, in that convention: the one shape of a wheel delta from
-// the event on (handler, early wheel, replay).
-using DeltaRueda = std::array<float, 2>;
+// DeltaRueda, (dx, dy) in lines in that convention: detail/motor_entrada.hpp.
 
 DeltaRueda delta_de_rueda(const ev::MouseWheel& e, tessuri_entrada::PoliticaRueda politica);
 

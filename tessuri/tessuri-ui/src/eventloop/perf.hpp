@@ -20,6 +20,7 @@
 
 #include "tessuri_compositor/sugerencia.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
 
 namespace tessuri_ui::eventloop::perf {
 
@@ -110,18 +111,10 @@ void sumar_otros(double us);
 std::optional<Instante> fin_previo();
 void set_fin_previo(Instante t);
 
-// Around the handling of one event: adds its elapsed microseconds to OTROS
-// when the report is on; holds nothing and reads no clock otherwise.
-class CronometroOtros {
- public:
-  CronometroOtros();
-  ~CronometroOtros();
-  CronometroOtros(const CronometroOtros&) = delete;
-  CronometroOtros& operator=(const CronometroOtros&) = delete;
-
- private:
-  std::optional<Instante> inicio_;
-};
+// CronometroOtros, around the handling of one event, is declared in
+// detail/motor_cuadro.hpp: the template times its events with it. It adds
+// the elapsed microseconds to OTROS when the report is on; it holds nothing
+// and reads no clock otherwise.
 
 // Every N-th call (N from boundary_hint) with a non-empty list prints the
 // header and one line per suggestion on standard output.

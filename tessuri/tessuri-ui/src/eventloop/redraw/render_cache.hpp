@@ -11,9 +11,11 @@
 
 #include "tessuri_hal/surface.hpp"
 #include "tessuri_raster/renderer.hpp"
-#include "tessuri_ui/detail/estado_ventana.hpp"
-#include "tessuri_ui/detail/eventloop/perf.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
+
+#include "estado_ventana.hpp"
+#include "eventloop/perf.hpp"
 
 namespace tessuri_ui::eventloop {
 // Consecutive failed acquires after which the GPU stack is rebuilt.
@@ -22,8 +24,7 @@ inline constexpr uint32_t ACQUIRE_FALLOS_MAX = 8;
 // The rebuild failed: ask again once the back-off has passed.
 void programar_reintento_rebuild(EstadoVentana& st, EventLoop& bucle);
 
-// Whether a pending rebuild may run now (its back-off has passed).
-bool rebuild_due(const EstadoVentana& st, const EventLoop& bucle);
+// rebuild_due: detail/motor_cuadro.hpp.
 }  // namespace tessuri_ui::eventloop
 
 namespace tessuri_ui::eventloop::redraw {
@@ -36,10 +37,7 @@ using perf::RETENIDOS;
 
 inline constexpr tessuri_raster::Color NEGRO{0, 0, 0, 1};
 
-// Whether the last full frame may be shown again as it is.
-bool fast_path_possible(const EstadoVentana& st);
-
-enum class Rapido : uint8_t { Presentado, Perdido, Fallido };
+// fast_path_possible and Rapido: detail/motor_cuadro.hpp.
 
 // Whether the frame's target holds what the last full frame (or fast path)
 // rasterised into it: the same texture at the same size, nothing drawn

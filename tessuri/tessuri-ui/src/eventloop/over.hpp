@@ -21,7 +21,8 @@
 #include "tessuri_layout/layout.hpp"
 #include "tessuri_raster/renderer.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/estado.hpp"
+
+#include "estado.hpp"
 
 namespace tessuri_ui::eventloop::over {
 

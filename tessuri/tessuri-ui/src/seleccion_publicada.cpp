@@ -1,4 +1,4 @@
-#include "seleccion.hpp"
+#include "seleccion_publicada.hpp"
 
 #include <utility>
 

@@ -21,11 +21,9 @@
 #include "tessuri_text/seleccion.hpp"
 #include "tessuri_text/typesetter.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
+#include "tessuri_ui/detail/motor_cuadro.hpp"
 
 namespace tessuri_ui {
-
-using eventloop::Instante;
-using Punto = std::array<double, 2>;
 
 // The click of a press, waiting for the release or the end of its hold-back
 // window. Its message stays boxed, as the node gave it, until it is applied.
@@ -151,5 +149,17 @@ struct HuellaEscena {
 
 // The value of cursor_override when no drag forces the cursor.
 using tessuri_compositor::CURSOR_NONE;
+
+namespace eventloop::input {
+
+// A drag a press starts.
+struct ArrastreNuevo {
+  DragHandlerKind handler;
+  std::optional<uint64_t> payload;
+  std::shared_ptr<const tessuri_compositor::CargaArrastre> datos;
+  Punto pos{};
+};
+
+}  // namespace eventloop::input
 
 }  // namespace tessuri_ui

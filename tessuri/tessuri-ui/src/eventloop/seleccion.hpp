@@ -20,8 +20,9 @@
 #include "tessuri_raster/escena.hpp"
 #include "tessuri_text/layout.hpp"
 #include "tessuri_text/typesetter.hpp"
-#include "tessuri_ui/detail/eventloop/hit_cache.hpp"
-#include "tessuri_ui/detail/estado.hpp"
+
+#include "estado.hpp"
+#include "eventloop/hit_cache.hpp"
 
 namespace tessuri_ui {
 struct EstadoVentana;

@@ -1,0 +1,16 @@
+// Each type an Opaco holds has its release compiled here, once.
+#include "opaco.hpp"
+
+#include "eventloop/arranque.hpp"
+#include "estado.hpp"
+#include "estado_ventana.hpp"
+
+namespace tessuri_ui {
+
+template struct Soltar<EstadoVentana>;
+template struct Soltar<Secundarias>;
+template struct Soltar<DragState>;
+template struct Soltar<eventloop::input::ArrastreNuevo>;
+template struct Soltar<eventloop::PilaGpu>;
+
+}  // namespace tessuri_ui

@@ -19,7 +19,7 @@
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_compositor/semantics.hpp"
 #include "tessuri_layout/layout.hpp"
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "eventloop/a11y_rt.hpp"
 #include "tessuri_wire_escena/accesible.hpp"
 
 namespace tessuri_ui::a11y {

@@ -29,6 +29,7 @@
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 
 #include "estado.hpp"
+#include "eventloop/a11y_rt.hpp"
 #include "eventloop/over.hpp"
 #include "eventloop/rueda_delta.hpp"
 #include "eventloop/seleccion.hpp"

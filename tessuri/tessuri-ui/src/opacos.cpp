@@ -1,6 +1,7 @@
 // Each type an Opaco holds has its release compiled here, once.
 #include "opaco.hpp"
 
+#include "eventloop/a11y_rt.hpp"
 #include "eventloop/arranque.hpp"
 #include "estado.hpp"
 #include "estado_ventana.hpp"
@@ -12,5 +13,6 @@ template struct Soltar<Secundarias>;
 template struct Soltar<DragState>;
 template struct Soltar<eventloop::input::ArrastreNuevo>;
 template struct Soltar<eventloop::PilaGpu>;
+template struct Soltar<eventloop::AdaptadorAccesible>;
 
 }  // namespace tessuri_ui

@@ -1,4 +1,4 @@
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "eventloop/a11y_rt.hpp"
 
 namespace tessuri_ui::eventloop {
 

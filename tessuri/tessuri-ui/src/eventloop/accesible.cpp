@@ -12,6 +12,10 @@
 
 namespace tessuri_ui::eventloop {
 
+namespace {
+
+// The accessibility tree of the last full frame, focus and title included.
+// The render cache must exist.
 ActualizacionArbol arbol_accesible(const EstadoVentana& st, const std::string& titulo) {
   const auto& nodos = st.render_cache->mounted.nodes;
   std::optional<std::size_t> foco;
@@ -22,6 +26,13 @@ ActualizacionArbol arbol_accesible(const EstadoVentana& st, const std::string& t
         break;
       }
   return a11y::build_tree(nodos, st.render_cache->layout, foco, titulo, a11y::ID_ARBOL);
+}
+
+}  // namespace
+
+void entregar_arbol_accesible(EstadoVentana& st, std::string (*titulo)()) {
+  if (!st.render_cache || !st.a11y_adapter) return;
+  st.a11y_adapter->update_if_active([&] { return arbol_accesible(st, titulo()); });
 }
 
 std::optional<tessuri_compositor::AnyMsg> accion_accesible(EstadoVentana& st, EventLoop& bucle,

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "eventloop/a11y_rt.hpp"
 #include "eventloop/arranque.hpp"
 #include "eventloop/memoria.hpp"
 #include "eventloop/redraw/medicion.hpp"
@@ -24,6 +25,10 @@ VentanaCreada crear_ventana_primaria(EventLoop& bucle, std::string titulo, std::
   return std::move(*creada);
 }
 
+Opaco<AdaptadorAccesible> crear_adaptador_accesible(EventLoop& bucle, uint64_t ventana, PublicarAccesible publicar) {
+  return Opaco<AdaptadorAccesible>(bucle.crear_adaptador(ventana, std::move(publicar)).release());
+}
+
 Opaco<PilaGpu> levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana) {
   timing_hito("resumed:antes-de-Hal");
   auto hal = plataforma.crear_hal(ventana);
@@ -41,7 +46,7 @@ Opaco<PilaGpu> levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<
 }
 
 void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, Opaco<PilaGpu> caja,
-                      std::unique_ptr<AdaptadorAccesible> adaptador) {
+                      Opaco<AdaptadorAccesible> adaptador) {
   PilaGpu& pila = *caja;
   st.window = std::move(creada.ventana);
   st.id_ventana = creada.id;
@@ -52,7 +57,7 @@ void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada,
   st.gpu.emplace(std::move(pila.hal));
   st.surface.emplace(std::move(pila.surface));
   st.renderer.emplace(std::move(pila.renderer));
-  st.a11y_adapter = std::move(adaptador);
+  st.a11y_adapter.reset(adaptador.release());
 
   bucle.pedir_redibujo(st.id_ventana);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "eventloop/a11y_rt.hpp"
 #include "tessuri_hal/window.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 

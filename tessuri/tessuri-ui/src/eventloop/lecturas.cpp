@@ -37,8 +37,6 @@ void invalidar_y_redibujar(EstadoVentana& st, EventLoop& bucle) {
   bucle.pedir_redibujo(st.id_ventana);
 }
 
-AdaptadorAccesible* adaptador_accesible(EstadoVentana& st) { return st.a11y_adapter.get(); }
-
 void anunciar_presencia() { plaza::publicar(); }
 
 }  // namespace tessuri_ui::eventloop

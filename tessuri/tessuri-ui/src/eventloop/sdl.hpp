@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "eventloop/a11y_rt.hpp"
 #include "eventloop/sdl_gestos.hpp"
 #include "tessuri_hal/window_sdl.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"

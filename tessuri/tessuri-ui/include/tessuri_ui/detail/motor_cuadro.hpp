@@ -31,7 +31,6 @@
 #include "tessuri_compositor/layout_builder.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_entrada/entrada.hpp"
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/eventloop/plataforma.hpp"
 
@@ -211,13 +210,11 @@ void seguir_seleccion(EstadoVentana& st, EventLoop& bucle);
 
 namespace tessuri_ui::eventloop {
 
-// The accessibility tree of the last full frame, focus and title included;
-// built only while the adapter is active (push_a11y_tree). The render
-// cache must exist.
-ActualizacionArbol arbol_accesible(const EstadoVentana& st, const std::string& titulo);
-
-// The window's accessibility adapter; none before the resume installs it.
-AdaptadorAccesible* adaptador_accesible(EstadoVentana& st);
+// The accessibility tree of the last full frame handed to the adapter
+// (push_a11y_tree); it is only built, focus and title included, while the
+// adapter is active, and only then is titulo called, within this call.
+// Nothing without a render cache or an adapter.
+void entregar_arbol_accesible(EstadoVentana& st, std::string (*titulo)());
 
 // An action the adapter asked for, against the last full frame: a focus
 // moved here (with its redraw), or the message the template applies. None
@@ -265,10 +262,14 @@ VentanaCreada crear_ventana_primaria(EventLoop& bucle, std::string titulo, std::
 struct PilaGpu;
 Opaco<PilaGpu> levantar_gpu(const Plataforma& plataforma, const std::shared_ptr<tessuri_hal::Window>& ventana);
 
+// The window's accessibility adapter, made by the loop before the window
+// is first shown; its requests come back through publicar.
+Opaco<AdaptadorAccesible> crear_adaptador_accesible(EventLoop& bucle, uint64_t ventana, PublicarAccesible publicar);
+
 // The window, its GPU stack, the compositing passes, the typesetter and
 // the accessibility adapter into the state; the first redraw asked for.
 void instalar_ventana(EstadoVentana& st, EventLoop& bucle, VentanaCreada creada, Opaco<PilaGpu> pila,
-                      std::unique_ptr<AdaptadorAccesible> adaptador);
+                      Opaco<AdaptadorAccesible> adaptador);
 
 // After the application's init: what it holds announced to the platform
 // (plaza.hpp).

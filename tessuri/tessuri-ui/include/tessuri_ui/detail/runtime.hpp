@@ -120,10 +120,7 @@ void actualizar(RuntimeState<A>& st, Handle<typename A::Msg>& handle, typename A
 // without a render cache.
 template <App A>
 void push_a11y_tree(RuntimeState<A>& st) {
-  EstadoVentana& v = *st.ventana;
-  AdaptadorAccesible* adaptador = adaptador_accesible(v);
-  if (!hay_render_cache(v) || adaptador == nullptr) return;
-  adaptador->update_if_active([&] { return arbol_accesible(v, hooks::titulo<A>()); });
+  entregar_arbol_accesible(*st.ventana, &hooks::titulo<A>);
 }
 
 }  // namespace eventloop
@@ -267,7 +264,8 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   if (std::holds_alternative<typename Handle<Msg>::Lifted>(handle.canal()))
     panico::panic("el runtime nunca corre con un handle lifteado");
   Handle<Msg> clon = Handle<Msg>::proxy(proxy->cola);
-  auto adaptador = bucle.crear_adaptador(id, [clon](eventloop::EventoAccesible e) { clon.accesibilidad(std::move(e)); });
+  Opaco<eventloop::AdaptadorAccesible> adaptador = eventloop::crear_adaptador_accesible(
+      bucle, id, [clon](eventloop::EventoAccesible e) { clon.accesibilidad(std::move(e)); });
 
   ventana->show();
   eventloop::aplicar_fullscreen_inicial<A>(*ventana);

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "a11y/atk/arbol.hpp"
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "eventloop/a11y_rt.hpp"
 
 namespace tessuri_ui::a11y::atk {
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "eventloop/a11y_rt.hpp"
 
 namespace tessuri_ui::a11y::atk {
 

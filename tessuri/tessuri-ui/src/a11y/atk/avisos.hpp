@@ -6,7 +6,7 @@
 //   avisar_hijo(padre, "add", 3, hijo);
 #include <atk/atk.h>
 
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "eventloop/a11y_rt.hpp"
 
 namespace tessuri_ui::a11y::atk {
 

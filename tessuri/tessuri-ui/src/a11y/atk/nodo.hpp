@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "eventloop/a11y_rt.hpp"
 
 namespace tessuri_ui::a11y::atk {
 

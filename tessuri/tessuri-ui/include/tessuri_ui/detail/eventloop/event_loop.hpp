@@ -26,7 +26,7 @@
 #include "tessuri_compositor/gesture_phase.hpp"
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_hal/window.hpp"
-#include "tessuri_ui/detail/eventloop/a11y_rt.hpp"
+#include "tessuri_ui/evento_accesible.hpp"
 
 namespace tessuri_ui::eventloop {
 
@@ -175,6 +175,9 @@ struct VentanaCreada {
 };
 
 class EventLoop;
+// The window's platform accessibility adapter (src/eventloop/a11y_rt.hpp):
+// the loop makes it, the engine keeps and calls it.
+class AdaptadorAccesible;
 
 class Manejador {
  public:

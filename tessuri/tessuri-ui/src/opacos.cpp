@@ -3,6 +3,7 @@
 
 #include "eventloop/a11y_rt.hpp"
 #include "eventloop/arranque.hpp"
+#include "eventloop/plataforma.hpp"
 #include "estado.hpp"
 #include "estado_ventana.hpp"
 
@@ -14,5 +15,6 @@ template struct Soltar<DragState>;
 template struct Soltar<eventloop::input::ArrastreNuevo>;
 template struct Soltar<eventloop::PilaGpu>;
 template struct Soltar<eventloop::AdaptadorAccesible>;
+template struct Soltar<eventloop::Plataforma>;
 
 }  // namespace tessuri_ui

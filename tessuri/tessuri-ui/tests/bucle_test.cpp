@@ -58,7 +58,7 @@ TEST(Bucle, ElFalloDeCadaPasoDelArranqueParaConSuTextoY101) {
       {"ventana", [](Arnes& a) { a.bucle.fallar_ventana("sin servidor X"); }, "create window: sin servidor X\n"},
       {"hal",
        [](Arnes& a) {
-         a.rt->plataforma.crear_hal = [](auto) { return std::unexpected(tessuri_hal::HalError::no_adapter()); };
+         a.rt->plataforma->crear_hal = [](auto) { return std::unexpected(tessuri_hal::HalError::no_adapter()); };
        },
        "hal: NoAdapter\n"},
       {"headless", [](Arnes& a) { a.rt->handle = Handle<Paso>::headless(); }, "resumed sin event loop real\n"},

@@ -351,8 +351,8 @@ TEST(Rebuild, TresRebuildsFallidosEsperanSuPausaConElBucleDormido) {
   ArnesPantalla a;
   Pantalla::vista = [](const ModeloPantalla&) { return caja_roja(); };
   std::vector<Reloj::duration> intentos;
-  auto real = a.rt->plataforma.recrear;
-  a.rt->plataforma.recrear = [&, real](std::shared_ptr<tessuri_hal::Window> w)
+  auto real = a.rt->plataforma->recrear;
+  a.rt->plataforma->recrear = [&, real](std::shared_ptr<tessuri_hal::Window> w)
       -> std::expected<std::pair<tessuri_hal::Hal, tessuri_hal::WindowSurface>, tessuri_hal::HalError> {
     intentos.push_back(a.bucle.ahora() - a.bucle.inicio());
     if (intentos.size() <= 3) return std::unexpected(tessuri_hal::HalError::no_adapter());

@@ -11,6 +11,7 @@
 #include "apoyo/apoyo.hpp"
 #include "apoyo/arnes_de.hpp"
 #include "estado_ventana.hpp"
+#include "eventloop/plataforma.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 
 namespace {
@@ -164,7 +165,7 @@ TEST(Secundarias, FallosAlAbrirSeAvisanYNoCambianLaLista) {
   });
   b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop&) {
     tras_ventana = secundarias_de(rt).size();
-    rt.plataforma.crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
+    rt.plataforma->crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
       return std::expected<tessuri_hal::WindowSurface, tessuri_hal::HalError>(
           std::unexpected(tessuri_hal::HalError::create_surface("no hay")));
     };
@@ -407,7 +408,7 @@ TEST(Secundarias, UnaSecundariaSinSurfaceNuevaHaceCrecerLaEsperaEnVezDeReiniciar
   Banco b;
   b.en(1ms, [](Runtime<AppSec>& rt, EventLoop&) { rt.handle.abrir_ventana(7, "uno", 200, 100); });
   b.en(5ms, [&](Runtime<AppSec>& rt, EventLoop& bucle) {
-    rt.plataforma.crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
+    rt.plataforma->crear_surface = [](const tessuri_hal::Hal&, std::shared_ptr<tessuri_hal::Window>) {
       return std::expected<tessuri_hal::WindowSurface, tessuri_hal::HalError>(
           std::unexpected(tessuri_hal::HalError::create_surface("sin surface")));
     };

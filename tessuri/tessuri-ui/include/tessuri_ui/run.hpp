@@ -37,7 +37,7 @@ std::unique_ptr<EventLoop> preparar_run() noexcept;
 // loop's queue, the loop until it exits, then the Runtime released in its
 // field order. The loop's error, if it ended with one.
 template <App A>
-std::expected<void, std::string> ejecutar(EventLoop& bucle, Plataforma plataforma = Plataforma::real()) {
+std::expected<void, std::string> ejecutar(EventLoop& bucle, Opaco<Plataforma> plataforma = plataforma_real()) {
   using Evento = UserEvent<typename A::Msg>;
   auto cola = std::make_shared<Cola<Evento>>([&bucle] { bucle.despertar(); });
   std::expected<void, std::string> r;
@@ -54,7 +54,7 @@ std::expected<void, std::string> ejecutar(EventLoop& bucle, Plataforma plataform
 // Steps 5 to 8 as run takes them: a loop that ended with an error writes
 // its line and ends the process with 3.
 template <App A>
-void correr_hasta_el_fin(EventLoop& bucle, Plataforma plataforma = Plataforma::real()) noexcept {
+void correr_hasta_el_fin(EventLoop& bucle, Opaco<Plataforma> plataforma = plataforma_real()) noexcept {
   auto r = ejecutar<A>(bucle, std::move(plataforma));
   if (!r) terminar_con_error(r.error());
 }

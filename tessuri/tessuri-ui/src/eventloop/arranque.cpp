@@ -8,6 +8,7 @@
 #include "eventloop/a11y_rt.hpp"
 #include "eventloop/arranque.hpp"
 #include "eventloop/memoria.hpp"
+#include "eventloop/plataforma.hpp"
 #include "eventloop/redraw/medicion.hpp"
 #include "eventloop/tipografo.hpp"
 #include "opaco.hpp"

@@ -1,9 +1,10 @@
-#include "tessuri_ui/detail/eventloop/plataforma.hpp"
+#include "eventloop/plataforma.hpp"
 
 #include "tessuri_hal/gpu/pendiente.hpp"
 #include "tessuri_hal/hal.hpp"
 #include "tessuri_hal/surface.hpp"
 #include "tessuri_raster/renderer.hpp"
+#include "opaco.hpp"
 
 namespace tessuri_ui::eventloop {
 
@@ -20,5 +21,7 @@ Plataforma Plataforma::real() {
   p.recrear = [](std::shared_ptr<tessuri_hal::Window> w) { return tessuri_hal::Hal::recreate_for_window(std::move(w)); };
   return p;
 }
+
+Opaco<Plataforma> plataforma_real() { return hacer_opaco<Plataforma>(Plataforma::real()); }
 
 }  // namespace tessuri_ui::eventloop

@@ -10,6 +10,7 @@
 
 #include "estado_ventana.hpp"
 #include "eventloop/hit_cache.hpp"
+#include "eventloop/plataforma.hpp"
 #include "eventloop/redraw/render_cache.hpp"
 
 namespace tessuri_ui::eventloop {

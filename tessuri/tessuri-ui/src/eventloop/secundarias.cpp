@@ -11,6 +11,7 @@
 
 #include "estado.hpp"
 #include "estado_ventana.hpp"
+#include "eventloop/plataforma.hpp"
 
 namespace tessuri_ui::eventloop {
 

@@ -29,7 +29,7 @@ eventloop::Plataforma plataforma_registrada(std::shared_ptr<std::vector<std::str
 }
 
 Arnes::Arnes() {
-  rt->plataforma = plataforma_registrada(bucle.registro_compartido());
+  *rt->plataforma = plataforma_registrada(bucle.registro_compartido());
   Registro::global().reiniciar();
   Demo::en_init = nullptr;
   Demo::en_update = nullptr;

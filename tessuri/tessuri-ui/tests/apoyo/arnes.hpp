@@ -11,6 +11,7 @@
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/demo.hpp"
 #include "eventloop/falsa.hpp"
+#include "eventloop/plataforma.hpp"
 #include "tessuri_ui/detail/motor.hpp"
 
 namespace tessuri_ui::pruebas {

@@ -55,7 +55,7 @@ struct Pantalla {
 
 struct ArnesPantalla : ArnesDe<Pantalla> {
   ArnesPantalla() {
-    rt->plataforma = plataforma_registrada(bucle.registro_compartido());
+    *rt->plataforma = plataforma_registrada(bucle.registro_compartido());
     Pantalla::vista = nullptr;
     Pantalla::overlay = nullptr;
     Pantalla::vistas = 0;

@@ -12,7 +12,7 @@ ModeloPizarra Pizarra::update(ModeloPizarra m, Nota n, Handle<Nota>&) {
 }
 
 Tablero::Tablero() {
-  rt->plataforma = plataforma_registrada(bucle.registro_compartido());
+  *rt->plataforma = plataforma_registrada(bucle.registro_compartido());
   Pizarra::bucle = &bucle;
   Pizarra::vista = nullptr;
   Pizarra::overlay = nullptr;

@@ -169,7 +169,7 @@ namespace tessuri_ui {
 template <App A>
 void Runtime<A>::rebuild_gpu_after_device_loss(eventloop::EventLoop& bucle) {
   if (!state) return;
-  eventloop::reconstruir_gpu(*state->ventana, *secondaries, plataforma, bucle);
+  eventloop::reconstruir_gpu(*state->ventana, *secondaries, *plataforma, bucle);
 }
 
 }  // namespace tessuri_ui

@@ -39,7 +39,7 @@ void Runtime<A>::abrir_ventana(eventloop::EventLoop& bucle, typename Evento::Abr
   // A second open of the key focuses its window; the new title is dropped.
   if (eventloop::enfocar_secundaria(*secondaries, pedido.key)) return;
   if (!state) return;
-  eventloop::abrir_secundaria(*secondaries, *state->ventana, plataforma, bucle, pedido.key, std::move(pedido.titulo),
+  eventloop::abrir_secundaria(*secondaries, *state->ventana, *plataforma, bucle, pedido.key, std::move(pedido.titulo),
                               pedido.ancho, pedido.alto);
 }
 

@@ -32,7 +32,6 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_entrada/entrada.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
-#include "tessuri_ui/detail/eventloop/plataforma.hpp"
 
 namespace tessuri_text {
 class Typesetter;
@@ -71,6 +70,11 @@ Opaco<EstadoVentana> crear_estado_ventana();
 void soltar_hasta_el_modelo(EstadoVentana& st);
 // The secondary windows' list, empty.
 Opaco<Secundarias> crear_secundarias();
+// How the resume brings up a window's GPU stack, and the rebuild after a
+// device loss (src/eventloop/plataforma.hpp): the real steps, which tests
+// replace.
+struct Plataforma;
+Opaco<Plataforma> plataforma_real();
 
 // What the template reads of the window's state.
 bool hay_superficie(const EstadoVentana& st);

@@ -32,7 +32,6 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_ui/app.hpp"
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
-#include "tessuri_ui/detail/eventloop/plataforma.hpp"
 #include "tessuri_ui/detail/eventloop/vigia.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 #include "tessuri_ui/detail/motor_entrada.hpp"
@@ -140,7 +139,7 @@ class Runtime final : public eventloop::Manejador {
   std::optional<uint64_t> active_touch;
 
   // How the resume brings up the GPU stack.
-  eventloop::Plataforma plataforma = eventloop::Plataforma::real();
+  Opaco<eventloop::Plataforma> plataforma = eventloop::plataforma_real();
 
   explicit Runtime(Handle<Msg> h) : handle(std::move(h)) {}
   Runtime(const Runtime&) = delete;
@@ -270,7 +269,7 @@ void Runtime<A>::resumed(eventloop::EventLoop& bucle) {
   ventana->show();
   eventloop::aplicar_fullscreen_inicial<A>(*ventana);
 
-  Opaco<eventloop::PilaGpu> pila = eventloop::levantar_gpu(plataforma, ventana);
+  Opaco<eventloop::PilaGpu> pila = eventloop::levantar_gpu(*plataforma, ventana);
 
   auto st = std::make_unique<RuntimeState<A>>();
   eventloop::instalar_ventana(*st->ventana, bucle, std::move(creada), std::move(pila), std::move(adaptador));

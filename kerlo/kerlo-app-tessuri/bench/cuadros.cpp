@@ -56,7 +56,7 @@
 #include <fmt/format.h>
 
 // The runtime first: its frame and input steps are defined after it.
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 #include "kerlo_app_tessuri/panel.hpp"
 #include "kerlo_app_tessuri/pantalla.hpp"
 #include "kerlo_app_tessuri/visor.hpp"

@@ -25,7 +25,7 @@
 #include "tessuri_compositor/render/rango.hpp"
 #include "tessuri_raster/imagen.hpp"
 #include "a11y.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 #include "tessuri_ui/geometria.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "tessuri_raster/renderer.hpp"

@@ -12,7 +12,7 @@
 
 #include "medidas.hpp"
 #include "pantalla_400.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 #include "eventloop/falsa.hpp"
 
 namespace bancos {

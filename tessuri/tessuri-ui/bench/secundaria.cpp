@@ -19,7 +19,7 @@
 #include "estado_ventana.hpp"
 #include "eventloop/falsa.hpp"
 #include "eventloop/redraw/render_cache.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 
 namespace {
 

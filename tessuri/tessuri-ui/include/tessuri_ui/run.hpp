@@ -11,14 +11,24 @@
 // The public headers are this one, app.hpp (with cola.hpp and
 // evento_accesible.hpp, which the handle and the user events name) and
 // geometria.hpp. Runtime<A> is a template over the application, so what it
-// instantiates here lives in detail/ (all of it through detail/motor.hpp);
-// everything else of the runtime is private to the library.
+// instantiates here lives in detail/; everything else of the runtime is
+// private to the library.
+//
+// This header also brings the whole of Runtime<A>: its records
+// (runtime.hpp), then its rows, which call the application and hand the
+// rest to the engine's steps in src/. What drives a Runtime (run, the
+// tests, the benchmarks) includes this one; each row file includes
+// runtime.hpp, and runtime.hpp none of them.
 #include <expected>
 #include <memory>
 #include <string>
 
 #include "tessuri_ui/app.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/detail/runtime.hpp"
+
+#include "tessuri_ui/detail/filas_cuadro.hpp"
+#include "tessuri_ui/detail/filas_entrada.hpp"
+#include "tessuri_ui/detail/filas_secundarias.hpp"
 
 namespace tessuri_ui {
 

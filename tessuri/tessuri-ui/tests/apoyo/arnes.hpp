@@ -12,7 +12,7 @@
 #include "apoyo/demo.hpp"
 #include "eventloop/falsa.hpp"
 #include "eventloop/plataforma.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 
 namespace tessuri_ui::pruebas {
 

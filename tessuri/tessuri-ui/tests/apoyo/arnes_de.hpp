@@ -12,7 +12,7 @@
 #include <string>
 
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 
 namespace tessuri_ui::pruebas {
 

@@ -22,7 +22,7 @@
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_hal/gpu/superficie_guionada.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 
 namespace tessuri_ui::pruebas {
 

@@ -19,7 +19,7 @@
 #include "apoyo/vistas.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "eventloop/falsa.hpp"
-#include "tessuri_ui/detail/motor.hpp"
+#include "tessuri_ui/run.hpp"
 
 namespace tessuri_ui::pruebas {
 

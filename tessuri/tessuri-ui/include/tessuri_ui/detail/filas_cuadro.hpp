@@ -61,6 +61,26 @@ tessuri_compositor::View<typename A::Msg> resolve_layout_builders(const typename
   return lb::expand_rec(vigia::aplicar_view<A>(modelo), std::span<const lb::Constraints>(tam), siguiente);
 }
 
+// The view with its layout builders expanded and the overlay view, at the
+// surface's size: a tree of the current model outside a frame.
+template <App A>
+struct VistasDelModelo {
+  float ancho = 0, alto = 0;
+  tessuri_compositor::View<typename A::Msg> vista;
+  std::optional<tessuri_compositor::View<typename A::Msg>> overlay;
+};
+template <App A>
+VistasDelModelo<A> vistas_a_tamano_de_superficie(RuntimeState<A>& st) {
+  if (!st.model) panico::panic("model");
+  EstadoVentana& v = *st.ventana;
+  const auto [sw, sh] = tamano_de_superficie(v);
+  VistasDelModelo<A> t{float(sw), float(sh), {}, std::nullopt};
+  t.vista = resolve_layout_builders<A>(*st.model, t.ancho, t.alto, tipografo_de(v));
+  if (!st.model) panico::panic("model");
+  t.overlay = vigia::aplicar_view_overlay<A>(*st.model);
+  return t;
+}
+
 }  // namespace helpers
 
 namespace input {
@@ -69,17 +89,10 @@ namespace input {
 // surface's size, its overlay part included; the next redraw runs in full.
 template <App A>
 void build_hit_cache(RuntimeState<A>& st) {
-  if (!st.model) panico::panic("model");
-  EstadoVentana& v = *st.ventana;
-  const auto [sw, sh] = tamano_de_superficie(v);
-  const float w = float(sw);
-  const float h = float(sh);
-  auto vista = helpers::resolve_layout_builders<A>(*st.model, w, h, tipografo_de(v));
-  if (!st.model) panico::panic("model");
-  auto overlay = vigia::aplicar_view_overlay<A>(*st.model);
+  helpers::VistasDelModelo<A> t = helpers::vistas_a_tamano_de_superficie(st);
   std::optional<tessuri_compositor::AnyView> vista_overlay;
-  if (overlay) vista_overlay.emplace(std::move(*overlay).into_any());
-  montar_hit_cache(v, w, h, std::move(vista).into_any(), std::move(vista_overlay));
+  if (t.overlay) vista_overlay.emplace(std::move(*t.overlay).into_any());
+  montar_hit_cache(*st.ventana, t.ancho, t.alto, std::move(t.vista).into_any(), std::move(vista_overlay));
 }
 
 }  // namespace input

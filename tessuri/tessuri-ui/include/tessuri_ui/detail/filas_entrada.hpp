@@ -97,17 +97,11 @@ void seleccion_al_soltar(Runtime<A>& rt, EventLoop&) {
 template <App A>
 std::optional<ClickResuelto> click_en_arbol_fresco(RuntimeState<A>& st, const PulsacionIzquierda& p, float x,
                                                    float y) {
-  if (!st.model) panico::panic("model");
-  EstadoVentana& v = *st.ventana;
-  const auto [sw, sh] = tamano_de_superficie(v);
-  const float w = float(sw);
-  const float h = float(sh);
-  auto vista = helpers::resolve_layout_builders<A>(*st.model, w, h, tipografo_de(v));
-  auto overlay = vigia::aplicar_view_overlay<A>(*st.model);
+  helpers::VistasDelModelo<A> t = helpers::vistas_a_tamano_de_superficie(st);
   // The overlay, when there is one, is the tree hit first and here the only
   // one: a click that misses it is not sent to the main tree.
-  return resolver_click_en_vista(v, p, overlay ? std::move(*overlay).into_any() : std::move(vista).into_any(), x,
-                                 y);
+  return resolver_click_en_vista(*st.ventana, p,
+                                 t.overlay ? std::move(*t.overlay).into_any() : std::move(t.vista).into_any(), x, y);
 }
 
 }  // namespace eventloop::input

@@ -114,10 +114,12 @@ std::optional<ColumnaMedida> medir(const GrafoVista& g, float ancho) {
   auto r = arbol.compute_with_measure_reciclando(montado.root, ancho, std::numeric_limits<float>::infinity(), medida,
                                                  std::nullopt);
   if (!r || montado.nodes.size() != n + 1) return std::nullopt;
-  ColumnaMedida c;
-  c.altos.reserve(n);
+  std::vector<float> altos;
+  altos.reserve(n);
   for (size_t k = 0; k < n; ++k)
-    c.altos.push_back(arbol.arbol().layout_sin_redondear(montado.nodes[k + 1].layout_node).size.height);
+    altos.push_back(arbol.arbol().layout_sin_redondear(montado.nodes[k + 1].layout_node).size.height);
+  ColumnaMedida c;
+  c.altos = std::make_shared<const std::vector<float>>(std::move(altos));
   c.alto = arbol.arbol().layout_sin_redondear(montado.nodes[0].layout_node).size.height;
   return c;
 }
@@ -155,7 +157,7 @@ V contenido_de_lista(const Model& m, const Palette& p, float ancho) {
       .measure_key(CLAVE_CONTENIDO)
       .memo(CLAVE_LINEAS, generacion_de(*columna, p),
             [&g, p, ancho, altos = columna->altos] {
-              const Medidas medidas{ancho, altos};
+              const Medidas medidas{ancho, *altos};
               return columna_de_lineas(g, p, &medidas);
             });
 }

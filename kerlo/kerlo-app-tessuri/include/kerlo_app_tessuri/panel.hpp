@@ -67,7 +67,8 @@ tessuri_compositor::View<Msg> lista_del_panel(const Model& m, const Palette& p);
 // that changes whenever the lines or the width do. Kept while both stay,
 // on this thread; none when the column cannot be laid out.
 struct ColumnaMedida {
-  std::vector<float> altos;
+  // Shared with the kept column's builder, which a frame's view carries.
+  std::shared_ptr<const std::vector<float>> altos;
   float alto = 0;
   uint64_t generacion = 0;
 };

@@ -19,12 +19,6 @@
 #include "tessuri_ui/detail/eventloop/event_loop.hpp"
 #include "tessuri_ui/detail/motor_cuadro.hpp"
 
-namespace tessuri_ui {
-// Defined in src/ (estado.hpp).
-struct RenderCache;
-struct DragHandlerKind;
-}  // namespace tessuri_ui
-
 namespace tessuri_ui::eventloop {
 
 // (dx, dy) in lines, positive dy scrolling the content up, towards its end:
@@ -40,9 +34,7 @@ std::vector<EventoVentana> emular_toque(std::optional<uint64_t>& active_touch, c
 
 namespace tessuri_ui::eventloop::input {
 
-// Defined in src/: the click record under a press (eventloop/hit_cache.hpp)
-// and a drag a press starts (estado.hpp).
-struct ClickHit;
+// Defined in src/ (estado.hpp): a drag a press starts.
 struct ArrastreNuevo;
 
 // What the template reads of the input state.
@@ -79,22 +71,12 @@ std::optional<PulsacionIzquierda> empezar_pulsacion_izquierda(EstadoVentana& st,
 // The long press and the ripple under the press, when there is a render
 // cache (the double tap's message drops it).
 void armar_pulsacion_izquierda(EstadoVentana& st, EventLoop& bucle, const PulsacionIzquierda& p);
-// The click record under (x, y) in the render cache.
-std::optional<ClickHit> click_en_cache(const RenderCache& cache, float x, float y);
-// The click record under (x, y) in a tree of its own mounted from the view
-// at the surface's size.
-std::optional<ClickHit> click_en_vista(EstadoVentana& st, tessuri_compositor::AnyView vista, float x, float y);
 
 // What the press's click does: a message to apply now, then a drag to start.
 struct ClickResuelto {
   std::optional<tessuri_compositor::AnyMsg> mensaje;
   Opaco<ArrastreNuevo> arrastre;
 };
-// The click record of the press: a drag, a pending click, or a press
-// message of a grab drag with neither payload nor hold-back, applied at
-// once. `datos` is the drag data of a cached frame's node only.
-ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, ClickHit click,
-                             std::shared_ptr<const tessuri_compositor::CargaArrastre> datos);
 // The press's click in the render cache at (x, y), with the node's drag
 // data; none when no node there takes a click.
 std::optional<ClickResuelto> resolver_click_en_cache(EstadoVentana& st, const PulsacionIzquierda& p, float x,
@@ -118,9 +100,6 @@ std::optional<tessuri_compositor::AnyMsg> pulsar_medio(EstadoVentana& st);
 // Drags (eventloop/input/arrastre.cpp). A drag's messages keep the render
 // cache: the drag goes on hit-testing the frame it started on.
 
-// The drag callback with its kind's arguments.
-std::optional<tessuri_compositor::AnyMsg> llamar_arrastre(const DragHandlerKind& h, tessuri_compositor::DragPhase fase,
-                                                          float dx, float dy, std::array<float, 2> velocidad);
 // A left press on a node with a drag callback: the new drag replaces any
 // earlier one.
 void empezar_arrastre(EstadoVentana& st, EventLoop& bucle, Opaco<ArrastreNuevo> nuevo);

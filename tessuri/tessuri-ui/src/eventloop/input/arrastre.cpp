@@ -11,6 +11,7 @@
 #include "tessuri_ui/detail/motor_entrada.hpp"
 
 #include "estado_ventana.hpp"
+#include "eventloop/input/arrastre.hpp"
 #include "eventloop/cursor.hpp"
 #include "eventloop/hit_cache.hpp"
 #include "velocidad.hpp"

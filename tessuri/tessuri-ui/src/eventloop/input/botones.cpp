@@ -63,6 +63,57 @@ std::optional<NodoBajoCursor> nodo_bajo_cursor(const EstadoVentana& st, Prueba p
   return NodoBajoCursor{arbol, *i};
 }
 
+// The click record under (x, y) in the render cache.
+std::optional<ClickHit> click_en_cache(const RenderCache& cache, float x, float y) {
+  auto arbol = helpers::arbol_de_prueba(cache);
+  return lookup_click_hit(arbol.mounted, arbol.layout, x, y);
+}
+
+// The click record under (x, y) in a tree of its own mounted from the view
+// at the surface's size.
+std::optional<ClickHit> click_en_vista(EstadoVentana& st, tessuri_compositor::AnyView vista, float x, float y) {
+  OverlayCache t = helpers::montar_overlay(std::move(vista), float(st.surface->width()), float(st.surface->height()),
+                                           *st.typesetter);
+  return lookup_click_hit(t.mounted, t.layout, x, y);
+}
+
+// The click record of the press: a drag, a pending click, or a press
+// message of a grab drag with neither payload nor hold-back, applied at
+// once. `datos` is the drag data of a cached frame's node only.
+ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, ClickHit click,
+                             std::shared_ptr<const tessuri_compositor::CargaArrastre> datos) {
+  const float x = float(p.pos[0]), y = float(p.pos[1]);
+  ClickResuelto r;
+  auto pendiente = [&](std::optional<AnyMsg> m) {
+    if (!m || !m->has_value() || p.consumida) return;
+    st.pending_click = PendingClick{std::move(*m), p.plazo, p.pos, false};
+  };
+  auto arrastre = [&](DragHandlerKind h) {
+    r.arrastre = hacer_opaco<ArrastreNuevo>(ArrastreNuevo{std::move(h), click.drag_payload, std::move(datos), p.pos});
+  };
+  if (click.draggable_fling) {
+    arrastre(DragHandlerKind{DragHandlerKind::Fling{click.draggable_fling}});
+  } else if (click.draggable_grab && click.rect) {
+    const std::array<float, 2> agarre{x - click.rect->x, y - click.rect->y};
+    if (click.on_click_at) {
+      auto m = (*click.on_click_at)(agarre[0], agarre[1], click.rect->width, click.rect->height);
+      if (click.drag_payload || p.plazo) {
+        pendiente(std::move(m));
+      } else if (m && m->has_value() && !p.consumida) {
+        r.mensaje = std::move(*m);
+      }
+    }
+    arrastre(DragHandlerKind{DragHandlerKind::Grab{click.draggable_grab, agarre}});
+  } else if (click.draggable) {
+    arrastre(DragHandlerKind{DragHandlerKind::Simple{click.draggable}});
+  } else if (click.on_click_at && click.rect) {
+    pendiente((*click.on_click_at)(x - click.rect->x, y - click.rect->y, click.rect->width, click.rect->height));
+  } else if (click.on_click) {
+    pendiente(std::move(click.on_click));
+  }
+  return r;
+}
+
 }  // namespace
 
 std::optional<PulsacionIzquierda> empezar_pulsacion_izquierda(EstadoVentana& st, EventLoop& bucle,
@@ -142,51 +193,6 @@ void armar_pulsacion_izquierda(EstadoVentana& st, EventLoop& bucle, const Pulsac
       }
     }
   }
-}
-
-std::optional<ClickHit> click_en_cache(const RenderCache& cache, float x, float y) {
-  auto arbol = helpers::arbol_de_prueba(cache);
-  return lookup_click_hit(arbol.mounted, arbol.layout, x, y);
-}
-
-std::optional<ClickHit> click_en_vista(EstadoVentana& st, tessuri_compositor::AnyView vista, float x, float y) {
-  OverlayCache t = helpers::montar_overlay(std::move(vista), float(st.surface->width()), float(st.surface->height()),
-                                           *st.typesetter);
-  return lookup_click_hit(t.mounted, t.layout, x, y);
-}
-
-ClickResuelto resolver_click(EstadoVentana& st, const PulsacionIzquierda& p, ClickHit click,
-                             std::shared_ptr<const tessuri_compositor::CargaArrastre> datos) {
-  const float x = float(p.pos[0]), y = float(p.pos[1]);
-  ClickResuelto r;
-  auto pendiente = [&](std::optional<AnyMsg> m) {
-    if (!m || !m->has_value() || p.consumida) return;
-    st.pending_click = PendingClick{std::move(*m), p.plazo, p.pos, false};
-  };
-  auto arrastre = [&](DragHandlerKind h) {
-    r.arrastre = hacer_opaco<ArrastreNuevo>(ArrastreNuevo{std::move(h), click.drag_payload, std::move(datos), p.pos});
-  };
-  if (click.draggable_fling) {
-    arrastre(DragHandlerKind{DragHandlerKind::Fling{click.draggable_fling}});
-  } else if (click.draggable_grab && click.rect) {
-    const std::array<float, 2> agarre{x - click.rect->x, y - click.rect->y};
-    if (click.on_click_at) {
-      auto m = (*click.on_click_at)(agarre[0], agarre[1], click.rect->width, click.rect->height);
-      if (click.drag_payload || p.plazo) {
-        pendiente(std::move(m));
-      } else if (m && m->has_value() && !p.consumida) {
-        r.mensaje = std::move(*m);
-      }
-    }
-    arrastre(DragHandlerKind{DragHandlerKind::Grab{click.draggable_grab, agarre}});
-  } else if (click.draggable) {
-    arrastre(DragHandlerKind{DragHandlerKind::Simple{click.draggable}});
-  } else if (click.on_click_at && click.rect) {
-    pendiente((*click.on_click_at)(x - click.rect->x, y - click.rect->y, click.rect->width, click.rect->height));
-  } else if (click.on_click) {
-    pendiente(std::move(click.on_click));
-  }
-  return r;
 }
 
 std::optional<ClickResuelto> resolver_click_en_cache(EstadoVentana& st, const PulsacionIzquierda& p, float x,

@@ -10,6 +10,7 @@
 
 #include "estado.hpp"
 #include "estado_ventana.hpp"
+#include "eventloop/input/arrastre.hpp"
 #include "eventloop/hit_cache.hpp"
 #include "eventloop/teclas.hpp"
 #include "opaco.hpp"

@@ -18,12 +18,10 @@ std::string texto(const LayoutError& e) { return fmt::format("layout: {}", e.tex
 std::string depuracion(const LayoutError& e) { return fmt::format("Engine(\"{}\")", e.texto); }
 
 void ComputedLayout::limpiar() {
-  size_t n = std::max<size_t>(mapa_.size(), 1);
-  if (capacidad() > 4 * n) {
-    size_t objetivo = std::max(2 * n, mapa_.size());
-    mapa_.rehash(size_t(std::ceil(float(objetivo) / mapa_.max_load_factor())));
-  }
-  mapa_.clear();
+  const size_t n = std::max<size_t>(mapa_.size(), 1);
+  const bool encoger = capacidad() > 4 * n;
+  mapa_.vaciar();
+  if (encoger) mapa_.redimensionar(2 * n);
 }
 
 std::expected<NodeId, LayoutError> LayoutTree::leaf(motor::Estilo style) {

@@ -1,7 +1,7 @@
 #pragma once
 // The layout glue the framework uses instead of the engine: the engine's
 // tree, one layout per frame from a root, and the absolute rectangles of
-// every laid-out node in one recycled map.
+// every laid-out node in one recycled table (mapa_rects.hpp).
 //
 //   LayoutTree t;
 //   auto hoja = t.leaf(estilo);                     // LayoutError on failure
@@ -14,23 +14,13 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 
+#include "tessuri_layout/mapa_rects.hpp"
 #include "tessuri_layout/motor/arbol.hpp"
-#include "tessuri_hash/hash.hpp"
 
 namespace tessuri_layout {
 
 using NodeId = motor::NodeId;
-
-// x, y, width, height in layout pixels, absolute from the layout root.
-struct Rect {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-  bool operator==(const Rect&) const = default;
-};
 
 struct LayoutError {
   enum class Kind : uint8_t { Engine };
@@ -45,26 +35,24 @@ std::string depuracion(const LayoutError& e);
 
 class ComputedLayout {
  public:
-  using Mapa = std::unordered_map<NodeId, Rect, tessuri_hash::MapHash<NodeId>>;
-
   std::optional<Rect> get(NodeId node) const {
-    auto it = mapa_.find(node);
-    if (it == mapa_.end()) return std::nullopt;
-    return it->second;
+    if (const Rect* r = mapa_.buscar(node)) return *r;
+    return std::nullopt;
   }
+  // The node's rectangle in place, or nullptr: for walks that look up many.
+  const Rect* buscar(NodeId node) const { return mapa_.buscar(node); }
   // Empties the map; one grown past four times its use shrinks first to
   // room for twice the use.
   void limpiar();
 
-  void insertar(NodeId node, Rect r) { mapa_.insert_or_assign(node, r); }
+  void insertar(NodeId node, Rect r) { mapa_.insertar(node, r); }
   size_t size() const { return mapa_.size(); }
   // Entries the map holds without growing.
-  size_t capacidad() const { return size_t(float(mapa_.bucket_count()) * mapa_.max_load_factor()); }
-  void reservar(size_t n) { mapa_.reserve(n); }
-  const Mapa& mapa() const { return mapa_; }
+  size_t capacidad() const { return mapa_.capacidad(); }
+  void reservar(size_t n) { mapa_.reservar(n); }
 
  private:
-  Mapa mapa_;
+  MapaRects mapa_;
 };
 
 class LayoutTree {

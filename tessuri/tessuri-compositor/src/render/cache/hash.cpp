@@ -257,13 +257,9 @@ template <bool Comprobar>
 std::optional<uint64_t> hashear(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout,
                                 size_t start, size_t end, float ox, float oy) {
   const auto& nodos = mounted.nodes;
-  const auto& mapa = layout.mapa();
   auto& rects = RECTS;
   rects.clear();
-  for (size_t i = start; i < end; ++i) {
-    auto it = mapa.find(nodos[i].layout_node);
-    rects.push_back(it == mapa.end() ? nullptr : &it->second);
-  }
+  for (size_t i = start; i < end; ++i) rects.push_back(layout.buscar(nodos[i].layout_node));
   FixedHasher h;
   h.write_u64(end - start);
   bool absoluto = false;

@@ -204,16 +204,10 @@ std::vector<uint8_t> leer(const char* ruta) {
 }
 
 // Lines of text, filled and stroked, small and large, upright, slanted and
-// rotated, their baselines just above and below band edges: a band that
-// left out a run whose outlines reach into its rows would lose pixels.
-TEST(Bandas, GlyphRunsAcrossBandEdgesGiveTheSameBytes) {
-  const uint32_t W = 320, H = 240;
-  auto fuente = leer("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
-  ASSERT_FALSE(fuente.empty());
-  const Blob blob(fuente);
+// rotated, their baselines just above and below band edges, added to `s`.
+void lineas_de_texto(Scene& s, const Blob& blob, uint32_t W, uint32_t H) {
   std::mt19937 g(11);
   std::uniform_real_distribution<double> u(0, 1);
-  Scene s;
   for (int i = 0; i < 48; ++i) {
     std::vector<Glyph> glifos;
     for (int k = 0; k < 12; ++k) glifos.push_back({uint32_t(36 + (i * 7 + k * 5) % 60), float(10 * k), 0});
@@ -226,7 +220,54 @@ TEST(Bandas, GlyphRunsAcrossBandEdgesGiveTheSameBytes) {
     s.draw_glyphs(blob).font_size(tam).transform(t).brush(Color{float(u(g)), 0.8f, 1, 1}).draw(
         i % 4 == 0 ? Style{trazo} : Style{Fill::NonZero}, glifos);
   }
+}
+
+// A band that left out a run whose outlines reach into its rows would lose
+// pixels.
+TEST(Bandas, GlyphRunsAcrossBandEdgesGiveTheSameBytes) {
+  const uint32_t W = 320, H = 240;
+  auto fuente = leer("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  ASSERT_FALSE(fuente.empty());
+  const Blob blob(fuente);
+  Scene s;
+  lineas_de_texto(s, blob, W, H);
   for (uint32_t bandas : {2u, 3u, 5u, 8u}) EXPECT_EQ(peor_diferencia(s, W, H, bandas), 0) << bandas << " bandas";
+}
+
+// A zone narrower than the target (what changed: a side panel, one line)
+// leaves out the draws beside it as a band leaves out those above and
+// below. Cairo's antialiased edges depend a little on the columns an image
+// starts at, so the bytes to meet are those of one replay of the whole
+// scene, leaving nothing out, into an image of the zone's own columns and
+// rows placed where the zone is; zones cut through boxes, zigzags, wires,
+// layers and text.
+TEST(Bandas, DrawsBesideANarrowZoneAreLeftOutWithoutLosingAPixel) {
+  const uint32_t W = 320, H = 240;
+  auto fuente = leer("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf");
+  ASSERT_FALSE(fuente.empty());
+  const Blob blob(fuente);
+  Scene s = escena_de_cables(W, H, 200);
+  lineas_de_texto(s, blob, W, H);
+  const Color fondo{0.1f, 0.1f, 0.1f, 1};
+  const tessuri_hal::Zona zonas[] = {{150, 0, 171, H}, {0, 0, 7, H}, {311, 0, W, H}, {97, 50, 133, 190}, {240, 10, 320, 30}};
+  for (const tessuri_hal::Zona& zona : zonas) {
+    cairo::Lienzo solo;
+    ASSERT_TRUE(solo.preparar(zona.ancho(), zona.alto(), fondo));
+    cairo_surface_set_device_offset(solo.superficie(), -double(zona.x0), -double(zona.y0));
+    cairo::Reproductor uno;
+    ASSERT_TRUE(uno.reproducir(s.encoding(), solo.superficie()).has_value());
+    for (uint32_t bandas : {1u, 3u}) {
+      cairo::Lienzo b;
+      ASSERT_TRUE(b.preparar(W, H, fondo));
+      cairo::Reproductor rep;
+      ASSERT_TRUE(rep.reproducir_en_bandas(s.encoding(), b.superficie(), bandas, std::nullopt, zona).has_value());
+      int distintos = 0;
+      for (uint32_t y = zona.y0; y < zona.y1; ++y)
+        for (uint32_t x = zona.x0; x < zona.x1; ++x) distintos += b.pixel(x, y) != solo.pixel(x - zona.x0, y - zona.y0);
+      EXPECT_EQ(distintos, 0) << "zona x " << zona.x0 << "-" << zona.x1 << " y " << zona.y0 << "-" << zona.y1 << ", "
+                              << bandas << " bands";
+    }
+  }
 }
 
 TEST(Bandas, RendererChoosesOneBandForSmallScenesOrWhenSwitchedOff) {

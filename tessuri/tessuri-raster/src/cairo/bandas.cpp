@@ -24,7 +24,7 @@ cairo_status_t reproducir_banda(const Encoding& enc, cairo_surface_t* destino, i
   cairo_surface_set_device_offset(vista, -x0, -y0);
   cairo_t* cr = cairo_create(vista);
   if (fondo) pintar_fondo(cr, *fondo);
-  Paseo(enc, cr, rec, &curvas, Filas{double(y0), double(y1)}, &obreros).correr();
+  Paseo(enc, cr, rec, &curvas, CajaBanda{double(x0), double(y0), double(x1), double(y1)}, &obreros).correr();
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_flush(vista);

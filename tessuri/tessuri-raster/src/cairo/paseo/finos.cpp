@@ -50,7 +50,7 @@ bool Paseo::guardar_fino() {
   }
   // A new shape is kept by one band only: the first whose rows hold its top.
   const double arriba = std::max(y_min_, 0.0);
-  const bool puede_guardar = !filas_ || (arriba >= filas_->y0 && arriba < filas_->y1);
+  const bool puede_guardar = !caja_ || (arriba >= caja_->y0 && arriba < caja_->y1);
   tanda_.guardar(ancho_en_el_dispositivo(), elementos_, geometria_, fw(dd_), fw(dd_ + 1), fw(dd_ + 2),
                  fw(dd_ + 3), puede_guardar);
   return true;

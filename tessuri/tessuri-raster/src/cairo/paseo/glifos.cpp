@@ -11,7 +11,7 @@ void Paseo::glifos(const GlyphRun& run, uint32_t tag) {
   Affine fm = Affine::scale(run.font_size);
   if (run.glyph_transform) fm = run.glyph_transform->to_affine() * fm;
   if (!valida(fm)) return;
-  if (glifos_fuera_de_las_filas(run, t, fm)) return;
+  if (glifos_fuera_de_la_banda(run, t, fm)) return;
   const auto& nc = e_.resources.normalized_coords;
   std::span<const int16_t> coords;
   if (run.normalized_coords_end <= nc.size() && run.normalized_coords_start <= run.normalized_coords_end)
@@ -60,18 +60,22 @@ void Paseo::glifos(const GlyphRun& run, uint32_t tag) {
   cairo_restore(cr_);
 }
 
-bool Paseo::glifos_fuera_de_las_filas(const GlyphRun& run, const Affine& t, const Affine& fm) const {
-  if (!filas_) return false;
+bool Paseo::glifos_fuera_de_la_banda(const GlyphRun& run, const Affine& t, const Affine& fm) const {
+  if (!caja_) return false;
   const auto& gl = e_.resources.glyphs;
-  double y_min = INFINITY, y_max = -INFINITY;
+  double x_min = INFINITY, y_min = INFINITY, x_max = -INFINITY, y_max = -INFINITY;
   for (uint32_t i = run.glyphs_start; i < run.glyphs_end && i < gl.size(); ++i) {
+    const double x = t.m[0] * gl[i].x + t.m[2] * gl[i].y + t.m[4];
     const double y = t.m[1] * gl[i].x + t.m[3] * gl[i].y + t.m[5];
+    x_min = std::min(x_min, x), x_max = std::max(x_max, x);
     y_min = std::min(y_min, y), y_max = std::max(y_max, y);
   }
-  if (!(y_min <= y_max)) return false;  // no glyphs, or not finite: leave it to the drawing
+  // No glyphs, or not finite: leave it to the drawing.
+  if (!(y_min <= y_max) || !(x_min <= x_max)) return false;
   double ancho = 0;
   if (const Stroke* k = std::get_if<Stroke>(&run.style)) ancho = std::abs(k->width) * std::max(1.0, k->miter_limit);
-  return filas_->pierde(y_min, y_max, (4.0 + ancho) * estiramiento(t * fm) + 1.0);
+  const double em = estiramiento(t * fm);
+  return caja_->pierde(x_min, y_min, x_max, y_max, (8.0 + ancho) * em + 1.0, (4.0 + ancho) * em + 1.0);
 }
 
 const cairo_font_options_t* Paseo::opciones(bool hint) {

@@ -12,8 +12,10 @@ Point Paseo::punto() {
   Point p{f32(e_.path_data[pd_]), f32(e_.path_data[pd_ + 1])};
   pd_ += 2;
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) puntos_ok_ = false;
-  // The control points bound the curves, so their rows bound the path's.
+  // The control points bound the curves, so their box bounds the path.
+  const double x = geometria_.m[0] * p.x + geometria_.m[2] * p.y + geometria_.m[4];
   const double y = geometria_.m[1] * p.x + geometria_.m[3] * p.y + geometria_.m[5];
+  x_min_ = std::min(x_min_, x), x_max_ = std::max(x_max_, x);
   y_min_ = std::min(y_min_, y), y_max_ = std::max(y_max_, y);
   return p;
 }
@@ -22,7 +24,7 @@ void Paseo::leer_path() {
   cairo_new_path(cr_);
   subpaths_.clear();
   elementos_.clear();
-  y_min_ = INFINITY, y_max_ = -INFINITY;
+  x_min_ = y_min_ = INFINITY, x_max_ = y_max_ = -INFINITY;
   bool empezado = false, inicio_subpath = true;
   puntos_ok_ = true;
   Point actual{};

@@ -67,22 +67,26 @@ struct Capa {
   cairo_fill_rule_t regla = CAIRO_FILL_RULE_WINDING;
 };
 
-// The rows of the destination a band's replay covers, in device pixels.
-struct Filas {
-  double y0, y1;
-  // Whether what lies within rows [y_min, y_max] widened by `alcance`
-  // misses these rows (a non-finite reach misses nothing).
-  bool pierde(double y_min, double y_max, double alcance) const {
-    if (!std::isfinite(alcance)) return false;
-    return y_max + alcance < y0 || y_min - alcance > y1;
+// The pixels of the destination a band's replay covers, in device pixels:
+// columns [x0, x1) of rows [y0, y1). A zone of the target (what changed
+// since the last frame) is often narrow: a draw beside it is left out as
+// one above or below it is.
+struct CajaBanda {
+  double x0, y0, x1, y1;
+  // Whether what lies within [x_min, x_max] × [y_min, y_max] widened by
+  // `alcance_x` sideways and `alcance_y` up and down misses this box (a
+  // non-finite reach misses nothing).
+  bool pierde(double x_min, double y_min, double x_max, double y_max, double alcance_x, double alcance_y) const {
+    if (!std::isfinite(alcance_x) || !std::isfinite(alcance_y)) return false;
+    return y_max + alcance_y < y0 || y_min - alcance_y > y1 || x_max + alcance_x < x0 || x_min - alcance_x > x1;
   }
 };
 
 class Paseo {
  public:
-  Paseo(const Encoding& e, cairo_t* cr, Recursos& r, Curvas::Banda* curvas, std::optional<Filas> filas = std::nullopt,
+  Paseo(const Encoding& e, cairo_t* cr, Recursos& r, Curvas::Banda* curvas, std::optional<CajaBanda> caja = std::nullopt,
         tessuri_hal::Obreros* obreros = nullptr)
-      : e_(e), cr_(cr), rec_(r), filas_(filas), obreros_(obreros), curvas_(curvas) {}
+      : e_(e), cr_(cr), rec_(r), caja_(caja), obreros_(obreros), curvas_(curvas) {}
   ~Paseo();
   Paseo(const Paseo&) = delete;
   Paseo& operator=(const Paseo&) = delete;
@@ -129,13 +133,14 @@ class Paseo {
   // Fills and strokes drawn by Cairo (pintura.cpp).
   void aplicar_stroke(float ancho, Join join, float miter, Cap cap);
 
-  // Whether the path just read paints nothing in this band's rows: its
-  // rows, widened by how far a stroke reaches from its centre line (half
+  // Whether the path just read paints nothing in this band's box: its
+  // bounds, widened by how far a stroke reaches from its centre line (half
   // the width, stretched by the transform, times the miter limit or √2 for
-  // caps) and a pixel of antialiasing, miss them. Every draw composites over what is there, so leaving it out
-  // changes no pixel of the band; it saves Cairo's per-draw work for the
-  // many draws that lie in other bands.
-  bool fuera_de_las_filas() const;
+  // caps) and a pixel of antialiasing, miss it. Every draw composites over
+  // what is there, so leaving it out changes no pixel of the band; it saves
+  // Cairo's per-draw work for the many draws that lie in other bands or
+  // beside the zone being drawn.
+  bool fuera_de_la_banda() const;
 
   void pintar(uint32_t tag);
 
@@ -181,10 +186,11 @@ class Paseo {
   // Glyph runs (glifos.cpp).
   void glifos(const GlyphRun& run, uint32_t tag);
 
-  // Whether a glyph run paints nothing in this band's rows: the rows of
-  // its glyph origins, widened by four em (no outline reaches that far from
-  // its origin) and any stroke, stretched by the transform, miss them.
-  bool glifos_fuera_de_las_filas(const GlyphRun& run, const Affine& t, const Affine& fm) const;
+  // Whether a glyph run paints nothing in this band's box: the bounds of
+  // its glyph origins, widened by any stroke and by four em up and down (no
+  // outline reaches that far from its origin) or eight sideways (where a
+  // wide ligature may spread), stretched by the transform, miss it.
+  bool glifos_fuera_de_la_banda(const GlyphRun& run, const Affine& t, const Affine& fm) const;
 
   // Grey antialiasing, no hinted metrics; outlines hinted slightly or not.
   // Made once per replay.
@@ -193,8 +199,9 @@ class Paseo {
   const Encoding& e_;
   cairo_t* cr_;
   Recursos& rec_;
-  std::optional<Filas> filas_;  // a band's rows; none for the whole target
-  double y_min_ = 0, y_max_ = 0;  // rows of the path just read, in device pixels
+  std::optional<CajaBanda> caja_;  // a band's box; none for the whole target
+  // Bounds of the path just read, in device pixels.
+  double x_min_ = 0, y_min_ = 0, x_max_ = 0, y_max_ = 0;
   std::array<cairo_font_options_t*, 2> opciones_{};
   CursorDeTrazado cursor_;  // the path tags, and the transform and style they stepped to
   size_t pd_ = 0, dd_ = 0, pc_ = 0, gr_ = 0;

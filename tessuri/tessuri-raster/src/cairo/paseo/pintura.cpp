@@ -34,20 +34,20 @@ void Paseo::aplicar_stroke(float ancho, Join join, float miter, Cap cap) {
   cairo_set_line_cap(cr_, cap_de(cap));
 }
 
-bool Paseo::fuera_de_las_filas() const {
-  if (!filas_) return false;
+bool Paseo::fuera_de_la_banda() const {
+  if (!caja_) return false;
   double alcance = 1.0;
   if (cursor_.style.es_stroke()) {
     double k = std::numbers::sqrt2;
     if (cursor_.style.join() == Join::Miter) k = std::max(k, double(cursor_.style.miter_limit()));
     alcance += std::abs(cursor_.style.width()) * 0.5 * k * estiramiento(geometria_);
   }
-  return filas_->pierde(y_min_, y_max_, alcance);
+  return caja_->pierde(x_min_, y_min_, x_max_, y_max_, alcance, alcance);
 }
 
 void Paseo::pintar(uint32_t tag) {
   if (!valido_) return;
-  if (fuera_de_las_filas()) {
+  if (fuera_de_la_banda()) {
     cairo_new_path(cr_);
     return;
   }

@@ -51,6 +51,12 @@ struct MountedNode : CamposRaros {
   size_t subtree_end = 0;  // one past the last descendant
   // A pre-rendered exit ghost painted before the node; absent at mount.
   std::shared_ptr<const tessuri_raster::Scene> underlay{};
+
+  // The rare fields, read and set through these so that their storage can
+  // change without touching every use (read paths use raros()).
+  const CamposRaros& raros() const { return *this; }
+  CamposRaros& raro() { return *this; }
+  bool tiene_raros() const { return true; }
 };
 
 using TextMeasures = std::unordered_map<NodeId, TextMeasure, tessuri_hash::MapHash<NodeId>>;

@@ -248,7 +248,7 @@ inline void precargar(const MountedNode& n) {
   for (const void* p : {(const void*)&n.layout_node, (const void*)&n.fill, (const void*)&n.text,
                         (const void*)&n.painter, (const void*)&n.underlay})
     __builtin_prefetch(p);
-  if (const CamposRaros* r = &n.raros())
+  if (const CamposRaros* r = n.rare.puntero())
     for (const void* p : {(const void*)&r->corner_radii, (const void*)&r->border, (const void*)&r->shadow,
                           (const void*)&r->transform, (const void*)&r->gradient, (const void*)&r->image,
                           (const void*)&r->filters, (const void*)&r->clip_inset, (const void*)&r->sticky,

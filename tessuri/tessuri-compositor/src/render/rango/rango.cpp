@@ -105,7 +105,7 @@ inline void precargar(const MountedNode& n) {
                         (const void*)&n.painter, (const void*)&n.text, (const void*)&n.underlay,
                         (const void*)&n.subtree_end})
     __builtin_prefetch(p);
-  if (const CamposRaros* r = &n.raros())
+  if (const CamposRaros* r = n.rare.puntero())
     for (const void* p : {(const void*)&r->sticky, (const void*)&r->transform, (const void*)&r->translate_fraction,
                           (const void*)&r->blend, (const void*)&r->mask_image, (const void*)&r->shadow,
                           (const void*)&r->filters, (const void*)&r->corner_radii, (const void*)&r->gradient,

@@ -195,6 +195,45 @@ TEST(Mount, SinParteRaraLosCamposRarosQuedanPorDefecto) {
   EXPECT_EQ(n.raros().on_click_at, nullptr);
 }
 
+TEST(Mount, ElNodoTieneParteRaraSoloSiLaVistaLaTenia) {
+  struct Caso {
+    const char* que;
+    V vista;
+    bool con_raros;
+    uint8_t cursor;
+  };
+  Caso casos[] = {
+      {"sin parte rara", V().fill(NEGRO), false, CURSOR_NONE},
+      {"con un cursor", V().fill(NEGRO).cursor(CURSOR_TEXT), true, CURSOR_TEXT},
+  };
+  for (Caso& c : casos) {
+    LayoutTree t;
+    Mounted m = mount(t, std::move(c.vista));
+    const MountedNode& n = m.nodes[0];
+    EXPECT_EQ(n.tiene_raros(), c.con_raros) << c.que;
+    EXPECT_EQ(n.raros().cursor, c.cursor) << c.que;
+    EXPECT_EQ(n.fill, std::optional<Color>(NEGRO)) << c.que;
+  }
+}
+
+TEST(Mount, CopiarUnNodoCopiaSuParteRara) {
+  LayoutTree t;
+  Mounted m = mount(t, V().title("uno").cursor(CURSOR_POINTER));
+  const MountedNode& original = m.nodes[0];
+  MountedNode copia = original;
+  ASSERT_TRUE(copia.tiene_raros());
+  EXPECT_NE(&copia.raros(), &original.raros());
+  copia.raro().title = "dos";
+  copia.raro().cursor = CURSOR_TEXT;
+  EXPECT_EQ(original.raros().title, std::optional<std::string>("uno"));
+  EXPECT_EQ(original.raros().cursor, CURSOR_POINTER);
+  EXPECT_EQ(copia.raros().title, std::optional<std::string>("dos"));
+  MountedNode asignada;
+  asignada = original;
+  asignada.raro().title.reset();
+  EXPECT_EQ(original.raros().title, std::optional<std::string>("uno"));
+}
+
 // A second mount of the same shape onto the first mount's engine nodes.
 struct Reciclado {
   LayoutTree t;

@@ -49,14 +49,14 @@ struct Arbol {
     for (size_t b = 0; b < FRONTERAS; ++b) {
       float bx = float(b % 10) * 120, by = float(b / 10) * 160;
       MountedNode& raiz = nodo(bx, by, 115, 155);
-      raiz.boundary_key = 100 + b;
+      raiz.raro().boundary_key = 100 + b;
       raiz.fill = Color{0.9f, 0.9f, 0.95f, 1};
       raiz.subtree_end = m.nodes.size() + POR_FRONTERA - 1;
       for (size_t i = 1; i < POR_FRONTERA; ++i) {
         MountedNode& n = nodo(bx + 2, by + 2 + float(i) * 3.8f, 110, 3.5f);
         n.fill = Color{0.8f, 0.85f, 0.9f, 1};
         n.corner_radius = 1;
-        n.border = Border{Color{0.2f, 0.2f, 0.3f, 1}, 1};
+        n.raro().border = Border{Color{0.2f, 0.2f, 0.3f, 1}, 1};
         if (i % 4 == 0) {
           TextSpec t;
           t.text = fmt::format("fila {}", i);
@@ -110,7 +110,7 @@ void BM_solo_anexar(benchmark::State& st) {
   for (size_t b = 0; b < FRONTERAS; ++b) {
     const MountedNode& raiz = a.m.nodes[1 + b * POR_FRONTERA];
     auto r = *a.layout.get(raiz.layout_node);
-    trozos.push_back({&c.entries.at(*raiz.boundary_key).fragment, Affine::translate(r.x, r.y)});
+    trozos.push_back({&c.entries.at(*raiz.raros().boundary_key).fragment, Affine::translate(r.x, r.y)});
   }
   for (auto _ : st) {
     s.reset();
@@ -129,7 +129,7 @@ void BM_rects_y_anexar(benchmark::State& st) {
   for (size_t b = 0; b < FRONTERAS; ++b) {
     const MountedNode& raiz = a.m.nodes[1 + b * POR_FRONTERA];
     auto r = *a.layout.get(raiz.layout_node);
-    trozos.push_back({&c.entries.at(*raiz.boundary_key).fragment, Affine::translate(r.x, r.y)});
+    trozos.push_back({&c.entries.at(*raiz.raros().boundary_key).fragment, Affine::translate(r.x, r.y)});
   }
   for (auto _ : st) {
     s.reset();

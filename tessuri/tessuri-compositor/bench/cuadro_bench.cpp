@@ -110,7 +110,7 @@ bool cuadro(Estado& e, const banco::Visor& visor, tween::Instante ahora, Fases& 
   cache::paint_cached(e.escena, m, *layout, e.ts, hover.has_value(), hover.value_or(0), false, 0, e.cache);
   for (auto [i, fin, clave] : e.anims.live_exit_nodes(m, ahora)) {
     auto foto = anim::snapshot_subtree(m, *layout, e.ts, i, fin);
-    e.anims.store_live_exit_en(clave, foto.scene, foto.pivot[0], foto.pivot[1], *m.nodes[i].anim, ahora);
+    e.anims.store_live_exit_en(clave, foto.scene, foto.pivot[0], foto.pivot[1], *m.nodes[i].raros().anim, ahora);
   }
   e.anims.replay_ghosts(e.escena, ahora, float(ANCHO), float(ALTO));
   moviendo |= e.ripples.paint(e.escena, m, *layout, ahora);

@@ -50,7 +50,7 @@ struct Arbol {
       n.subtree_end = m.nodes.size() + 1;
       n.fill = FONDO;
       n.corner_radius = 4;
-      n.border = Border{BORDE, 1};
+      n.raro().border = Border{BORDE, 1};
       TextSpec t;
       t.text = fmt::format("nodo {}", i % 200);
       t.size = 12;
@@ -100,11 +100,11 @@ void BM_PaintBare(benchmark::State& st) {
       if (n.fill)
         s.fill(tessuri_raster::Fill::NonZero, id, *n.fill, std::nullopt,
                render::geometria::node_rrect(caja, n.corner_radius, std::nullopt, 0));
-      if (n.border) {
+      if (n.raros().border) {
         tessuri_raster::Stroke trazo;
-        trazo.width = n.border->width;
-        s.stroke(trazo, id, n.border->color, std::nullopt,
-                 render::geometria::node_rrect(caja, n.corner_radius, std::nullopt, n.border->width * 0.5));
+        trazo.width = n.raros().border->width;
+        s.stroke(trazo, id, n.raros().border->color, std::nullopt,
+                 render::geometria::node_rrect(caja, n.corner_radius, std::nullopt, n.raros().border->width * 0.5));
       }
       if (n.text) {
         const TextSpec& t = *n.text;

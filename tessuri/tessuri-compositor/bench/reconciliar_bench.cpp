@@ -98,12 +98,12 @@ void BM_busqueda_y_escritura(benchmark::State& st) {
   Pantalla& p = pantalla();
   anim::MapaClave<float> valores;
   for (const auto& n : p.m.nodes) {
-    if (n.anim) valores[n.anim->key] = 0.9f;
-    if (n.hero) valores[n.hero->key] = 0.9f;
+    if (n.raros().anim) valores[n.raros().anim->key] = 0.9f;
+    if (n.raros().hero) valores[n.raros().hero->key] = 0.9f;
   }
   for (auto _ : st) {
     for (auto& n : p.m.nodes) {
-      const uint64_t* clave = n.anim ? &n.anim->key : n.hero ? &n.hero->key : nullptr;
+      const uint64_t* clave = n.raros().anim ? &n.raros().anim->key : n.raros().hero ? &n.raros().hero->key : nullptr;
       if (!clave) continue;
       auto it = valores.find(*clave);
       if (it != valores.end()) n.opacity = it->second;

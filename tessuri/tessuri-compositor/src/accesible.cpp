@@ -10,7 +10,7 @@ namespace {
 
 bool oculto(const MountedNode& n) { return n.semantics && n.semantics->es_oculto(); }
 
-bool pulsable(const MountedNode& n) { return n.on_click.has_value() || n.on_click_at != nullptr; }
+bool pulsable(const MountedNode& n) { return n.on_click.has_value() || n.raros().on_click_at != nullptr; }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ std::optional<std::string> etiqueta(const MountedNode& node) {
   if (!node.semantics) return texto();
   if (node.semantics->label) return *node.semantics->label;
   if (node.text) return node.text->text;
-  return node.title;
+  return node.raros().title;
 }
 
 bool click_target(const std::vector<MountedNode>& nodes, size_t i) {

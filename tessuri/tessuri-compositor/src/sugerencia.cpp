@@ -52,8 +52,8 @@ std::vector<SugerenciaBoundary> DetectorBoundaries::observar(const render::monta
     while (!cubiertos.empty() && cubiertos.back() <= i) cubiertos.pop_back();
 
     if (!cubiertos.empty()) {
-      if (n.boundary_key) cubiertos.push_back(fin);
-    } else if (n.boundary_key) {
+      if (n.raros().boundary_key) cubiertos.push_back(fin);
+    } else if (n.raros().boundary_key) {
       cubiertos.assign(1, fin);
     } else {
       const bool objetivo = (hover_set && hover >= i && hover < fin) || (drop_set && drop >= i && drop < fin);

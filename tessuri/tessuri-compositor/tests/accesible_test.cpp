@@ -34,7 +34,7 @@ MountedNode clic(MountedNode n) {
   return n;
 }
 MountedNode clic_en(MountedNode n) {
-  n.on_click_at = std::make_shared<const std::function<std::optional<AnyMsg>(float, float, float, float)>>(
+  n.raro().on_click_at = std::make_shared<const std::function<std::optional<AnyMsg>(float, float, float, float)>>(
       [](float, float, float, float) { return std::optional<AnyMsg>(); });
   return n;
 }
@@ -71,7 +71,7 @@ TEST(Etiqueta, ReglasDeLaEtiqueta) {
       n.text = TextSpec{};
       n.text->text = texto;
     }
-    if (titulo) n.title = std::string(titulo);
+    if (titulo) n.raro().title = std::string(titulo);
     return n;
   };
   struct Caso {

@@ -27,13 +27,13 @@ struct Escenario {
   Lista l;
   explicit Escenario(AnimSpec ajustes) {
     l.abrir({0, 0, 100, 100});
-    l.hoja({10, 10, 40, 40}).anim = ajustes;
+    l.hoja({10, 10, 40, 40}).raro().anim = ajustes;
     l.cerrar();
   }
   MountedNode& nodo() { return l.m.nodes[1]; }
   // The leaf's own values for the next frame, as the mount gives them.
   void objetivo(std::optional<Affine> t, std::optional<float> o, std::optional<Color> f) {
-    nodo().transform = t;
+    nodo().raro().transform = t;
     nodo().opacity = o;
     nodo().fill = f;
   }
@@ -57,10 +57,10 @@ TEST(Anim, EnterFadesInAndMovesFromTheEnterTransform) {
     EXPECT_EQ(r.reconcile(e.l.m, T0 + c.t), c.running) << c.t.count();
     if (c.opacidad >= 0) {
       EXPECT_FLOAT_EQ(e.nodo().opacity.value_or(-1), c.opacidad);
-      expect_affine(e.nodo().transform, Affine::translate(0, c.dy));
+      expect_affine(e.nodo().raros().transform, Affine::translate(0, c.dy));
     } else if (!c.running) {
       EXPECT_FALSE(e.nodo().opacity.has_value());  // its own: none
-      EXPECT_FALSE(e.nodo().transform.has_value());
+      EXPECT_FALSE(e.nodo().raros().transform.has_value());
     }
   }
 }
@@ -74,7 +74,7 @@ TEST(Anim, WithoutEnterShowsItsValuesAtOnce) {
   EXPECT_FALSE(r.reconcile(e.l.m, T0));
   EXPECT_EQ(e.nodo().opacity, 0.5f);
   EXPECT_EQ(e.nodo().fill, ROJO);
-  EXPECT_FALSE(e.nodo().transform.has_value());
+  EXPECT_FALSE(e.nodo().raros().transform.has_value());
 }
 
 int llamadas = 0;
@@ -201,7 +201,7 @@ struct Contenido {
     l.abrir({0, 0, 60, 60});
     size_t i = l.abrir({10, 10, 40, 40});
     s.content_key = clave;
-    l.n(i).anim = s;
+    l.n(i).raro().anim = s;
     if (izquierda)
       l.hoja({10, 10, 20, 40}).fill = ROJO;
     else
@@ -228,7 +228,7 @@ TEST(Anim, ContentChangeMakesAGhostAndRestarts) {
     ASSERT_EQ(r.ghosts.count(9), 1u);
     EXPECT_TRUE(r.live_exits.empty());
     EXPECT_EQ(b.l.m.nodes[1].opacity, 0.0f);  // restarts from 0 with fade_in
-    expect_affine(b.l.m.nodes[1].transform, Affine::translate(5, 0));
+    expect_affine(b.l.m.nodes[1].raros().transform, Affine::translate(5, 0));
 
     Contenido c(s, 2, false);
     r.reconcile(c.l.m, T0 + 1100ms);  // the node has settled; the ghost is done
@@ -297,10 +297,10 @@ TEST(Anim, ARepeatedKeyBelongsToTheFirstNode) {
     Lista l;
     l.abrir({0, 0, 100, 100});
     auto& a = l.hoja({0, 0, 10, 10});
-    a.anim = s;
+    a.raro().anim = s;
     a.fill = ROJO;
     auto& b = l.hoja({20, 0, 10, 10});
-    b.anim = s;
+    b.raro().anim = s;
     b.fill = AZUL;
     l.cerrar();
     return l;
@@ -312,7 +312,7 @@ TEST(Anim, ARepeatedKeyBelongsToTheFirstNode) {
     EXPECT_FALSE(r.reconcile(l.m, T0 + t)) << t.count();
     EXPECT_EQ(l.m.nodes[1].fill, ROJO) << t.count();
     EXPECT_EQ(l.m.nodes[2].fill, AZUL) << t.count();
-    EXPECT_FALSE(l.m.nodes[2].anim.has_value()) << t.count();
+    EXPECT_FALSE(l.m.nodes[2].raros().anim.has_value()) << t.count();
     auto fotos = r.live_exit_nodes(l.m, T0 + t);
     ASSERT_EQ(fotos.size(), 1u) << t.count();
     EXPECT_EQ(std::get<0>(fotos[0]), 1u);

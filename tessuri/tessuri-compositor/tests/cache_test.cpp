@@ -40,7 +40,7 @@ Lista panel(float dx = 0, const std::function<void(Lista&)>& cambiar = {}) {
   l.abrir({0, 0, ANCHO, ALTO});
   size_t b = l.abrir({10 + dx, 10, 60, 40});
   l.n(b).fill = ROJO;
-  l.n(b).boundary_key = 1;
+  l.n(b).raro().boundary_key = 1;
   auto& c1 = l.hoja({15 + dx, 15, 20, 20});
   c1.fill = AZUL;
   c1.text = TextSpec{};
@@ -57,7 +57,7 @@ Lista panel(float dx = 0, const std::function<void(Lista&)>& cambiar = {}) {
 
 TEST(RepaintCache, SinFronterasLaCacheQuedaVacia) {
   RepaintCache c;
-  Lista l = panel(0, [](Lista& l) { l.n(1).boundary_key.reset(); });
+  Lista l = panel(0, [](Lista& l) { l.n(1).raro().boundary_key.reset(); });
   auto im = cuadro(l, c);
   EXPECT_TRUE(c.entries.empty());
   EXPECT_EQ(c.hits + c.misses, 0u);
@@ -107,7 +107,7 @@ TEST(RepaintCache, UnaFronteraConElHoverNoCuentaYFallaAlSalir) {
 
 TEST(RepaintCache, UnaFronteraAnidadaNuncaSeBusca) {
   RepaintCache c;
-  Lista l = panel(0, [](Lista& l) { l.n(2).boundary_key = 2; });
+  Lista l = panel(0, [](Lista& l) { l.n(2).raro().boundary_key = 2; });
   cuadro(l, c);
   cuadro(l, c);
   EXPECT_EQ(c.misses, 1u);
@@ -184,8 +184,13 @@ TEST(RepaintCache, CadaPropiedadPintadaCambiadaFalla) {
       {"word_spacing", texto([](T& t) { t.word_spacing = 1; })},
       {"no_wrap", texto([](T& t) { t.no_wrap = true; })},
       {"break_anywhere", texto([](T& t) { t.break_anywhere = true; })},
-      {"runs", texto([](T& t) { t.runs = std::vector<tessuri_text::BrushedRun>{{0, 1, {1, 0, 0, 1}}}; })},
-      {"color de un run", [](N& n) { n.text->runs = std::vector<tessuri_text::BrushedRun>{{0, 1, {0, 1, 0, 1}}}; }},
+      {"runs", texto([](T& t) {
+         t.runs = std::vector<tessuri_text::BrushedRun>{{0, 1, {1, 0, 0, 1}}};
+       })},
+      {"color de un run",
+       [](N& n) {
+         n.text->runs = std::vector<tessuri_text::BrushedRun>{{0, 1, {0, 1, 0, 1}}};
+       }},
       {"spans", texto([](T& t) {
          tessuri_text::TextSpan s;
          s.end = 1;
@@ -195,17 +200,32 @@ TEST(RepaintCache, CadaPropiedadPintadaCambiadaFalla) {
       {"font_features", texto([](T& t) { t.font_features = "liga=0"; })},
       {"font_variations", texto([](T& t) { t.font_variations = "wght=500"; })},
       {"font_width", texto([](T& t) { t.font_width = 75; })},
-      {"filters", [](N& n) { n.filters = {FilterOp{FilterOp::DropShadow{NEGRO, 2, 1, 1, 0}}}; }},
-      {"blend", [](N& n) { n.blend = tessuri_raster::BlendMode{tessuri_raster::Mix::Multiply}; }},
-      {"transform_origin", [](N& n) { n.transform_origin = TransformOrigin{1, 0, 0, 0}; }},
-      {"sticky", [](N& n) { n.sticky = Sticky{.top = 3.0f}; }},
-      {"clip_polygon", [](N& n) { n.clip_polygon = std::vector<ClipPoint>{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 10, 0}}; }},
-      {"clip_polygon_fill_rule", [](N& n) { n.clip_polygon_fill_rule = 1; }},
-      {"clip_path", [](N& n) { n.clip_path = "M0 0 L10 0 L0 10 Z"; }},
-      {"clip_path_fill_rule", [](N& n) { n.clip_path_fill_rule = 1; }},
-      {"clip_ellipse", [](N& n) { n.clip_ellipse = ClipEllipse{}; }},
-      {"clip_box", [](N& n) { n.clip_box = Insets{1, 1, 1, 1}; }},
-      {"clip_inset", [](N& n) { n.clip_inset = Insets{2, 0, 0, 0}; }},
+      {"filters",
+       [](N& n) {
+         n.raro().filters = {FilterOp{FilterOp::DropShadow{NEGRO, 2, 1, 1, 0}}};
+       }},
+      {"blend", [](N& n) { n.raro().blend = tessuri_raster::BlendMode{tessuri_raster::Mix::Multiply}; }},
+      {"transform_origin",
+       [](N& n) {
+         n.raro().transform_origin = TransformOrigin{1, 0, 0, 0};
+       }},
+      {"sticky", [](N& n) { n.raro().sticky = Sticky{.top = 3.0f}; }},
+      {"clip_polygon",
+       [](N& n) {
+         n.raro().clip_polygon = std::vector<ClipPoint>{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 10, 0}};
+       }},
+      {"clip_polygon_fill_rule", [](N& n) { n.raro().clip_polygon_fill_rule = 1; }},
+      {"clip_path", [](N& n) { n.raro().clip_path = "M0 0 L10 0 L0 10 Z"; }},
+      {"clip_path_fill_rule", [](N& n) { n.raro().clip_path_fill_rule = 1; }},
+      {"clip_ellipse", [](N& n) { n.raro().clip_ellipse = ClipEllipse{}; }},
+      {"clip_box",
+       [](N& n) {
+         n.raro().clip_box = Insets{1, 1, 1, 1};
+       }},
+      {"clip_inset",
+       [](N& n) {
+         n.raro().clip_inset = Insets{2, 0, 0, 0};
+       }},
       {"over_layer", [](N& n) { n.over_layer = true; }},
       {"fill", [](N& n) { n.fill = VERDE; }},
       {"tamaño", [](N&) {}},  // the leaf's rectangle, below
@@ -243,7 +263,7 @@ TEST(RepaintCache, LosEstadosDeHoverNoEntranEnElHash) {
   Lista a = panel();
   Lista b = panel(0, [](Lista& l) {
     l.n(2).hover_fill = VERDE;
-    l.n(2).drop_hover_fill = NEGRO;
+    l.n(2).raro().drop_hover_fill = NEGRO;
   });
   EXPECT_EQ(boundary_hash(a.m, a.layout, 1, 4, 10, 10), boundary_hash(b.m, b.layout, 1, 4, 10, 10));
   Lista movida = panel(7);
@@ -261,7 +281,7 @@ TEST(RepaintCache, UnaCapaSuperiorNoEntraEnLaEscenaPrincipal) {
       MountedNode& o = l.n(4);
       o.over_layer = true;
       o.fill = Color{1, 0, 0, 0.5f};
-      if (k.con_clave) o.boundary_key = 9;
+      if (k.con_clave) o.raro().boundary_key = 9;
     });
     // The over layer right after the boundary starts a stretch of its own.
     ASSERT_EQ(l.m.nodes[1].subtree_end, 4u);
@@ -298,11 +318,11 @@ struct Modelo {
       }
       size_t b = l.abrir({p.x, p.y, 40, 40});
       l.n(b).fill = p.fondo;
-      if (p.frontera) l.n(b).boundary_key = p.clave;
+      if (p.frontera) l.n(b).raro().boundary_key = p.clave;
       for (size_t i = 0; i < p.hijos.size(); ++i) {
         auto& h = l.hoja({p.x + 2 + 9 * float(i % 4), p.y + 2 + 9 * float(i / 4), 8, 8});
         h.fill = p.hijos[i];
-        if (p.interior && i == 0) h.boundary_key = p.clave + 1000;
+        if (p.interior && i == 0) h.raro().boundary_key = p.clave + 1000;
       }
       l.cerrar();
       if (p.opaco) l.cerrar();
@@ -370,17 +390,17 @@ TEST(RepaintCache, UnaFronteraMovidaConContenidoAbsolutoFalla) {
   const Caso casos[] = {
       {"an absolute gradient stays in layout coordinates",
        [&](MountedNode& n) {
-         n.gradient = g;
-         n.gradient_absolute = true;
+         n.raro().gradient = g;
+         n.raro().gradient_absolute = true;
        },
        false},
       {"a sticky node is kept inside the window, not inside the boundary",
-       [](MountedNode& n) { n.sticky = Sticky{.left = 30}; },
+       [](MountedNode& n) { n.raro().sticky = Sticky{.left = 30}; },
        false},
       {"a relative gradient moves with its node",
        [&](MountedNode& n) {
-         n.gradient = g;
-         n.gradient->kind = tessuri_raster::LinearGradient{{0, 0}, {1, 0}};
+         n.raro().gradient = g;
+         n.raro().gradient->kind = tessuri_raster::LinearGradient{{0, 0}, {1, 0}};
        },
        true},
   };

@@ -54,7 +54,7 @@ TEST(OverBbox, EdgeCases) {
       {"no over layer and no over painter gives nothing",
        [](Lista& l) {
          l.abrir({0, 0, 200, 200});
-         l.hoja({10, 10, 20, 20}).shadow = SOMBRA;
+         l.hoja({10, 10, 20, 20}).raro().shadow = SOMBRA;
          l.cerrar();
        },
        std::nullopt},
@@ -63,7 +63,7 @@ TEST(OverBbox, EdgeCases) {
          l.abrir({0, 0, 300, 300});
          auto& n = l.hoja({100, 100, 50, 20});
          n.over_layer = true;
-         n.shadow = SOMBRA;
+         n.raro().shadow = SOMBRA;
          l.cerrar();
        },
        OverBbox{72, 76, 178, 152}},
@@ -80,8 +80,9 @@ TEST(OverBbox, EdgeCases) {
        [](Lista& l) {
          l.abrir({0, 0, 300, 300});
          size_t p = l.abrir({30, 40, 10, 10});
-         l.n(p).over_painter = std::make_shared<std::function<void(tessuri_raster::Scene&, tessuri_text::Typesetter&,
-                                                                   PaintRect)>>([](auto&, auto&, PaintRect) {});
+         l.n(p).raro().over_painter =
+             std::make_shared<std::function<void(tessuri_raster::Scene&, tessuri_text::Typesetter&, PaintRect)>>(
+                 [](auto&, auto&, PaintRect) {});
          l.hoja({0, 0, 250, 250});  // its child is no over content
          l.cerrar();
          l.cerrar();
@@ -121,27 +122,30 @@ TEST(OverBbox, TransformedLayerCoversEveryPixelItDraws) {
     void (*mover)(MountedNode& raiz, MountedNode& capa, MountedNode& hijo);
   };
   const Caso casos[] = {
-      {"a translated layer", [](MountedNode&, MountedNode& c, MountedNode&) { c.transform = Affine::translate(60, 40); }},
+      {"a translated layer",
+       [](MountedNode&, MountedNode& c, MountedNode&) { c.raro().transform = Affine::translate(60, 40); }},
       {"a layer turned about its centre",
-       [](MountedNode&, MountedNode& c, MountedNode&) { c.transform = Affine::rotate(std::numbers::pi / 3); }},
+       [](MountedNode&, MountedNode& c, MountedNode&) { c.raro().transform = Affine::rotate(std::numbers::pi / 3); }},
       {"a layer moved by a fraction of its size",
-       [](MountedNode&, MountedNode& c, MountedNode&) { c.translate_fraction = std::array<double, 2>{1.5, -2.0}; }},
+       [](MountedNode&, MountedNode& c, MountedNode&) {
+         c.raro().translate_fraction = std::array<double, 2>{1.5, -2.0};
+       }},
       {"a child scaled inside a translated layer",
        [](MountedNode&, MountedNode& c, MountedNode& h) {
-         c.transform = Affine::translate(-40, 30);
-         h.transform = Affine::scale(3);
+         c.raro().transform = Affine::translate(-40, 30);
+         h.raro().transform = Affine::scale(3);
        }},
       {"a layer scaled as a hero flight's first frame",
        [](MountedNode&, MountedNode& c, MountedNode&) {
-         c.transform = Affine{{0.5, 0, 0, 0.5, -20, 90}};
-         c.transform_origin = TransformOrigin{0, 0, 0, 0};
+         c.raro().transform = Affine{{0.5, 0, 0, 0.5, -20, 90}};
+         c.raro().transform_origin = TransformOrigin{0, 0, 0, 0};
        }},
       {"a layer under its translated parent",
-       [](MountedNode& r, MountedNode&, MountedNode&) { r.transform = Affine::translate(-70, 50); }},
+       [](MountedNode& r, MountedNode&, MountedNode&) { r.raro().transform = Affine::translate(-70, 50); }},
       {"a sticky layer held 50 down from the window's top",
-       [](MountedNode&, MountedNode& c, MountedNode&) { c.sticky = Sticky{.top = 150}; }},
+       [](MountedNode&, MountedNode& c, MountedNode&) { c.raro().sticky = Sticky{.top = 150}; }},
       {"a sticky child held at the window's left",
-       [](MountedNode&, MountedNode&, MountedNode& h) { h.sticky = Sticky{.left = 200}; }},
+       [](MountedNode&, MountedNode&, MountedNode& h) { h.raro().sticky = Sticky{.left = 200}; }},
   };
   for (const auto& c : casos) {
     Lista l;
@@ -149,7 +153,7 @@ TEST(OverBbox, TransformedLayerCoversEveryPixelItDraws) {
     size_t capa = l.abrir({100, 100, 50, 20});
     l.n(capa).over_layer = true;
     l.n(capa).fill = AZUL;
-    l.n(capa).shadow = SOMBRA;
+    l.n(capa).raro().shadow = SOMBRA;
     size_t hijo = l.abrir({110, 105, 20, 10});
     l.n(hijo).fill = ROJO;
     l.cerrar();
@@ -188,7 +192,7 @@ TEST(PaintOverLayers, NestedLayerDrawnOnceInPlace) {
   l.n(exterior).over_layer = true;
   l.n(exterior).fill = AZUL;
   l.n(exterior).clip_children = true;
-  l.n(exterior).transform = Affine::translate(30, 10);
+  l.n(exterior).raro().transform = Affine::translate(30, 10);
   size_t anidada = l.abrir({100, 40, 40, 20});  // past the outer layer's clip on the right
   l.n(anidada).over_layer = true;
   l.n(anidada).fill = ROJO_MEDIO;
@@ -267,13 +271,13 @@ TEST(PaintOverAt, CallsLaidOutOverPaintersInOrderShifted) {
   };
   Lista l;
   l.abrir({0, 0, 300, 300});
-  l.hoja({10, 20, 30, 40}).over_painter = pintor(1);
+  l.hoja({10, 20, 30, 40}).raro().over_painter = pintor(1);
   l.abrir_sin_layout();
-  l.n(2).over_painter = pintor(2);
+  l.n(2).raro().over_painter = pintor(2);
   l.cerrar();
   size_t capa = l.abrir({50, 60, 5, 5});
   l.n(capa).over_layer = true;
-  l.n(capa).over_painter = pintor(3);
+  l.n(capa).raro().over_painter = pintor(3);
   l.cerrar();
   l.cerrar();
 
@@ -296,11 +300,11 @@ TEST(Painters, PresenceChecks) {
       {"nothing", [](MountedNode&) {}, false, false},
       {"an over layer", [](MountedNode& n) { n.over_layer = true; }, true, false},
       {"an over painter",
-       [](MountedNode& n) { n.over_painter = std::make_shared<OverPainter>([](auto&, auto&, PaintRect) {}); }, true,
-       false},
+       [](MountedNode& n) { n.raro().over_painter = std::make_shared<OverPainter>([](auto&, auto&, PaintRect) {}); },
+       true, false},
       {"a GPU painter",
        [](MountedNode& n) {
-         n.gpu_painter = std::make_shared<GpuPainter::element_type>(
+         n.raro().gpu_painter = std::make_shared<GpuPainter::element_type>(
              [](auto&, auto&, auto&, const auto&, PaintRect, std::pair<uint32_t, uint32_t>) {});
        },
        false, true},
@@ -348,11 +352,11 @@ TEST(PaintGpu, CallsLaidOutGpuPaintersWithTheDeviceAndTarget) {
   };
   Lista l;
   l.abrir({0, 0, 64, 32});
-  l.hoja({1, 2, 3, 4}).gpu_painter = pintor(1);
+  l.hoja({1, 2, 3, 4}).raro().gpu_painter = pintor(1);
   l.abrir_sin_layout();
-  l.n(2).gpu_painter = pintor(2);
+  l.n(2).raro().gpu_painter = pintor(2);
   l.cerrar();
-  l.hoja({10, 20, 30, 5}).gpu_painter = pintor(3);
+  l.hoja({10, 20, 30, 5}).raro().gpu_painter = pintor(3);
   l.cerrar();
 
   EXPECT_TRUE(capas::paint_gpu(l.m, l.layout, device, queue, encoder, vista, 64, 32));

@@ -35,10 +35,10 @@ Lista lista_dispersa() {
       } else {
         MountedNode& n = l.hoja({x, y, 20, 20});
         n.fill = Color{float(i) / 30, float(j) / 30, 0.5f, 1};
-        n.border = Border{NEGRO, 2};
+        n.raro().border = Border{NEGRO, 2};
         n.corner_radius = 4;
-        if (k % 5 == 0) n.shadow = Shadow{Color{0, 0, 0, 0.5f}, 6, 9, 7, 2};
-        if (k % 11 == 0) n.transform = Affine::rotate(0.4) * Affine::scale(1.3);
+        if (k % 5 == 0) n.raro().shadow = Shadow{Color{0, 0, 0, 0.5f}, 6, 9, 7, 2};
+        if (k % 11 == 0) n.raro().transform = Affine::rotate(0.4) * Affine::scale(1.3);
       }
     }
   l.cerrar();
@@ -96,7 +96,7 @@ TEST(Culling, ShadowReachingInFromOutsideIsKept) {
   Lista l;
   l.abrir({0, 0, 40, 40});
   // The box ends 4 px left of the image; its shadow reaches 10 px in.
-  l.hoja({-24, 10, 20, 20}).shadow = Shadow{NEGRO, 2, 14, 0, 0};
+  l.hoja({-24, 10, 20, 20}).raro().shadow = Shadow{NEGRO, 2, 14, 0, 0};
   l.cerrar();
   auto im = l.pintar(40, 40);
   EXPECT_NE(im.pixel(5, 20), palabra(BLANCO));
@@ -110,7 +110,7 @@ TEST(Culling, CachedFragmentDoesNotDependOnTheClipItWasPaintedUnder) {
   l.abrir({0, 0, 200, 100});
   size_t b = l.abrir({10, 10, 60, 40});
   l.n(b).fill = ROJO;
-  l.n(b).boundary_key = 1;
+  l.n(b).raro().boundary_key = 1;
   l.hoja({45, 15, 20, 20}).fill = AZUL;  // right of the first clip
   l.cerrar();
   l.hoja({150, 10, 30, 30}).fill = VERDE;  // culled in the first frame
@@ -154,7 +154,7 @@ TEST(Culling, StickyChildrenOfClippingContainers) {
     l.n(c).clip_children = true;
     l.n(c).fill = AZUL;
     MountedNode& s = l.hoja({cx + 5, 40, 30, 10});
-    s.sticky = Sticky{.top = 0.0f};
+    s.raro().sticky = Sticky{.top = 0.0f};
     s.fill = ROJO;
     l.cerrar();
     l.cerrar();

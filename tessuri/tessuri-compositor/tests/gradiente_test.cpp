@@ -29,8 +29,8 @@ void con_gradiente(MountedNode& n, bool absoluto, double x0, double ancho = DEST
   if (absoluto) g.kind = tessuri_raster::LinearGradient{{x0, 0}, {x0 + ancho, 0}};
   else g.kind = tessuri_raster::LinearGradient{{0, 0}, {1, 0}};
   g.stops = {{0, ROJO}, {0.5, VERDE}, {1, AZUL}};
-  n.gradient = g;
-  n.gradient_absolute = absoluto;
+  n.raro().gradient = g;
+  n.raro().gradient_absolute = absoluto;
 }
 
 tessuri_raster::ImagenCpu rasterizar(const tessuri_raster::Scene& s) {
@@ -101,7 +101,7 @@ TEST(GradientePorContexto, IgualAlDibujadoSinTransformarEnSuSitio) {
        [](bool abs) {
          Lista l;
          size_t p = l.abrir({0, 0, ANCHO, ALTO});
-         l.n(p).transform = Affine::translate(50, 0);
+         l.n(p).raro().transform = Affine::translate(50, 0);
          con_gradiente(l.hoja({10, 10, 80, 40}), abs, 10);
          l.cerrar();
          return rasterizar(l.escena());
@@ -110,8 +110,8 @@ TEST(GradientePorContexto, IgualAlDibujadoSinTransformarEnSuSitio) {
        [](bool abs) {
          Lista l;
          size_t p = l.abrir({0, 0, 100, 30});
-         l.n(p).transform = Affine::scale_non_uniform(2, 2);
-         l.n(p).transform_origin = TransformOrigin{0, 0, 0, 0};
+         l.n(p).raro().transform = Affine::scale_non_uniform(2, 2);
+         l.n(p).raro().transform_origin = TransformOrigin{0, 0, 0, 0};
          con_gradiente(l.hoja({30, 5, 40, 20}), abs, 30, 40);
          l.cerrar();
          return rasterizar(l.escena());
@@ -130,7 +130,7 @@ TEST(GradientePorContexto, IgualAlDibujadoSinTransformarEnSuSitio) {
          size_t p = l.abrir({0, 0, ANCHO, ALTO});
          l.n(p).clip_children = true;
          auto& n = l.hoja({60, -20, 80, 40});
-         n.sticky = Sticky{.top = 10};
+         n.raro().sticky = Sticky{.top = 10};
          con_gradiente(n, abs, 60);
          l.cerrar();
          return rasterizar(l.escena());
@@ -140,7 +140,7 @@ TEST(GradientePorContexto, IgualAlDibujadoSinTransformarEnSuSitio) {
          Lista l;
          l.abrir({0, 0, ANCHO, ALTO});
          size_t b = l.abrir({40, 5, 120, 50});
-         l.n(b).boundary_key = 7;
+         l.n(b).raro().boundary_key = 7;
          con_gradiente(l.hoja(DESTINO), abs, DESTINO.x);
          l.cerrar();
          l.cerrar();
@@ -158,7 +158,7 @@ TEST(GradientePorContexto, IgualAlDibujadoSinTransformarEnSuSitio) {
            Lista l;
            l.abrir({0, 0, ANCHO, ALTO});
            size_t b = l.abrir({bx, 5, 120, 50});
-           l.n(b).boundary_key = 7;
+           l.n(b).raro().boundary_key = 7;
            // The gradient keeps its place 20 into the boundary.
            con_gradiente(l.hoja({bx + 20, 10, 80, 40}), abs, abs ? DESTINO.x : bx + 20);
            l.cerrar();
@@ -173,7 +173,7 @@ TEST(GradientePorContexto, IgualAlDibujadoSinTransformarEnSuSitio) {
        [](bool abs) {
          Lista l;
          size_t p = l.abrir({0, 0, ANCHO, ALTO});
-         l.n(p).transform = Affine::translate(50, 0);
+         l.n(p).raro().transform = Affine::translate(50, 0);
          l.n(p).clip_children = true;
          auto& n = l.hoja({10, 10, 80, 40});
          n.over_layer = true;

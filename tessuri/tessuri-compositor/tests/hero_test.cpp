@@ -22,13 +22,13 @@ struct Escenario {
   explicit Escenario(Rect r, Duracion d = Duracion(400ms)) {
     l.abrir({0, 0, 600, 400});
     auto& n = l.hoja(r);
-    n.hero = HeroSpec{5, ease_out_cubic, d};
+    n.raro().hero = HeroSpec{5, ease_out_cubic, d};
     n.fill = ROJO;
     n.on_click = AnyMsg(1);
     l.cerrar();
   }
   void mover(Rect r) { l.layout.insertar(l.m.nodes[1].layout_node, r); }
-  std::optional<Affine>& xf() { return l.m.nodes[1].transform; }
+  std::optional<Affine>& xf() { return l.m.nodes[1].raro().transform; }
 };
 
 void expect_affine(const Affine& a, const Affine& b) {
@@ -106,13 +106,13 @@ TEST(Hero, AKeyAbsentForAFrameReturnsWithoutAFlight) {
   h.reconcile(e.l.m, e.l.layout, T0);
   e.mover({300, 200, 200, 100});
   h.reconcile(e.l.m, e.l.layout, T0);
-  auto ajustes = e.l.m.nodes[1].hero;
-  e.l.m.nodes[1].hero.reset();
+  auto ajustes = e.l.m.nodes[1].raros().hero;
+  e.l.m.nodes[1].raro().hero.reset();
   EXPECT_FALSE(h.reconcile(e.l.m, e.l.layout, T0 + 16ms));
   EXPECT_TRUE(h.last_rects.empty());
   EXPECT_TRUE(h.tweens.empty());
-  e.l.m.nodes[1].hero = ajustes;
-  e.l.m.nodes[1].transform.reset();
+  e.l.m.nodes[1].raro().hero = ajustes;
+  e.l.m.nodes[1].raro().transform.reset();
   e.mover({0, 0, 100, 50});
   EXPECT_FALSE(h.reconcile(e.l.m, e.l.layout, T0 + 32ms));
   EXPECT_FALSE(e.xf().has_value());
@@ -133,15 +133,15 @@ TEST(Hero, HitTestInFlightFindsTheNodeWhereItIsDrawn) {
 TEST(Hero, ARepeatedKeyBelongsToTheFirstNodeAndNobodyFlies) {
   Lista l;
   l.abrir({0, 0, 600, 400});
-  l.hoja({0, 0, 100, 50}).hero = HeroSpec{5, ease_out_cubic, Duracion(400ms)};
-  l.hoja({300, 200, 200, 100}).hero = HeroSpec{5, ease_out_cubic, Duracion(400ms)};
+  l.hoja({0, 0, 100, 50}).raro().hero = HeroSpec{5, ease_out_cubic, Duracion(400ms)};
+  l.hoja({300, 200, 200, 100}).raro().hero = HeroSpec{5, ease_out_cubic, Duracion(400ms)};
   l.cerrar();
   HeroRegistry h;
   ::testing::internal::CaptureStderr();
   for (auto t : {0ms, 16ms, 32ms}) {
     EXPECT_FALSE(h.reconcile(l.m, l.layout, T0 + t)) << t.count();
-    EXPECT_FALSE(l.m.nodes[1].transform.has_value()) << t.count();
-    EXPECT_FALSE(l.m.nodes[2].transform.has_value()) << t.count();
+    EXPECT_FALSE(l.m.nodes[1].raros().transform.has_value()) << t.count();
+    EXPECT_FALSE(l.m.nodes[2].raros().transform.has_value()) << t.count();
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "tessuri-compositor: clave de hero 5 repetida en el cuadro; vale la primera, las demás no vuelan\n");

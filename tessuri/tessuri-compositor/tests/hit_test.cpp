@@ -42,27 +42,27 @@ TEST(HitTest, TheTwelveNamedTests) {
   auto drop = std::make_shared<const DropHandler::element_type>([](uint64_t) { return std::optional<AnyMsg>(); });
   const Caso casos[] = {
       {"click: message", hit_test_click, [](MountedNode& n) { n.on_click = AnyMsg(1); }},
-      {"click: on_click_at", hit_test_click, [](MountedNode& n) { n.on_click_at = punto(); }},
-      {"click: on_click_screen", hit_test_click, [](MountedNode& n) { n.on_click_screen = punto(); }},
-      {"click: draggable", hit_test_click, [&](MountedNode& n) { n.draggable = drag; }},
-      {"click: draggable_grab", hit_test_click, [&](MountedNode& n) { n.draggable_grab = drag_ext; }},
-      {"click: draggable_fling", hit_test_click, [&](MountedNode& n) { n.draggable_fling = drag_ext; }},
-      {"right click: message", hit_test_right_click, [](MountedNode& n) { n.on_right_click = AnyMsg(1); }},
-      {"right click: at", hit_test_right_click, [](MountedNode& n) { n.on_right_click_at = punto(); }},
-      {"right click: screen", hit_test_right_click, [](MountedNode& n) { n.on_right_click_screen = punto(); }},
-      {"middle click", hit_test_middle_click, [](MountedNode& n) { n.on_middle_click = AnyMsg(1); }},
-      {"double tap: message", hit_test_double_tap, [](MountedNode& n) { n.on_double_tap = AnyMsg(1); }},
-      {"double tap: handler", hit_test_double_tap, [](MountedNode& n) { n.on_double_tap_at = punto(); }},
-      {"long press: message", hit_test_long_press, [](MountedNode& n) { n.on_long_press = AnyMsg(1); }},
-      {"long press: handler", hit_test_long_press, [](MountedNode& n) { n.on_long_press_at = punto(); }},
-      {"drop", hit_test_drop, [&](MountedNode& n) { n.on_drop = drop; }},
+      {"click: on_click_at", hit_test_click, [](MountedNode& n) { n.raro().on_click_at = punto(); }},
+      {"click: on_click_screen", hit_test_click, [](MountedNode& n) { n.raro().on_click_screen = punto(); }},
+      {"click: draggable", hit_test_click, [&](MountedNode& n) { n.raro().draggable = drag; }},
+      {"click: draggable_grab", hit_test_click, [&](MountedNode& n) { n.raro().draggable_grab = drag_ext; }},
+      {"click: draggable_fling", hit_test_click, [&](MountedNode& n) { n.raro().draggable_fling = drag_ext; }},
+      {"right click: message", hit_test_right_click, [](MountedNode& n) { n.raro().on_right_click = AnyMsg(1); }},
+      {"right click: at", hit_test_right_click, [](MountedNode& n) { n.raro().on_right_click_at = punto(); }},
+      {"right click: screen", hit_test_right_click, [](MountedNode& n) { n.raro().on_right_click_screen = punto(); }},
+      {"middle click", hit_test_middle_click, [](MountedNode& n) { n.raro().on_middle_click = AnyMsg(1); }},
+      {"double tap: message", hit_test_double_tap, [](MountedNode& n) { n.raro().on_double_tap = AnyMsg(1); }},
+      {"double tap: handler", hit_test_double_tap, [](MountedNode& n) { n.raro().on_double_tap_at = punto(); }},
+      {"long press: message", hit_test_long_press, [](MountedNode& n) { n.raro().on_long_press = AnyMsg(1); }},
+      {"long press: handler", hit_test_long_press, [](MountedNode& n) { n.raro().on_long_press_at = punto(); }},
+      {"drop", hit_test_drop, [&](MountedNode& n) { n.raro().on_drop = drop; }},
       {"hover", hit_test_hover, [](MountedNode& n) { n.hover_fill = prueba::ROJO; }},
-      {"pointer move", hit_test_pointer_move, [](MountedNode& n) { n.on_pointer_move = punto(); }},
-      {"scale", hit_test_scale, [&](MountedNode& n) { n.on_scale = gesto; }},
-      {"rotate", hit_test_rotate, [&](MountedNode& n) { n.on_rotate = gesto; }},
+      {"pointer move", hit_test_pointer_move, [](MountedNode& n) { n.raro().on_pointer_move = punto(); }},
+      {"scale", hit_test_scale, [&](MountedNode& n) { n.raro().on_scale = gesto; }},
+      {"rotate", hit_test_rotate, [&](MountedNode& n) { n.raro().on_rotate = gesto; }},
       {"ripple with a duration", hit_test_ripple,
-       [](MountedNode& n) { n.ripple = RippleSpec{prueba::ROJO, 3, std::chrono::milliseconds(200)}; }},
-      {"selectable", hit_test_selectable, [](MountedNode& n) { n.selectable_key = 4; }},
+       [](MountedNode& n) { n.raro().ripple = RippleSpec{prueba::ROJO, 3, std::chrono::milliseconds(200)}; }},
+      {"selectable", hit_test_selectable, [](MountedNode& n) { n.raro().selectable_key = 4; }},
   };
   for (const Caso& c : casos) {
     Lista l;
@@ -77,7 +77,7 @@ TEST(HitTest, TheTwelveNamedTests) {
     }
   }
   Lista sin;
-  sin.hoja({0, 0, 10, 10}).ripple = RippleSpec{prueba::ROJO, 3, std::nullopt};
+  sin.hoja({0, 0, 10, 10}).raro().ripple = RippleSpec{prueba::ROJO, 3, std::nullopt};
   EXPECT_EQ(hit_test_ripple(sin.m.nodes, sin.layout, 5, 5), std::nullopt) << "a ripple without duration";
 }
 
@@ -111,10 +111,10 @@ TEST(HitTest, WalkEdgeCases) {
       {"a node scaled to zero hides its subtree, even a child undoing it",
        [](Lista& l) {
          size_t p = l.abrir({0, 0, 50, 50});
-         l.n(p).transform = Affine::scale_non_uniform(1, 0);
+         l.n(p).raro().transform = Affine::scale_non_uniform(1, 0);
          auto& h = l.hoja({0, 0, 50, 50});
          h.on_click = AnyMsg(1);
-         h.transform = Affine::scale_non_uniform(1, 1e12);
+         h.raro().transform = Affine::scale_non_uniform(1, 1e12);
          l.cerrar();
        },
        25, 25, std::nullopt},
@@ -183,7 +183,7 @@ TEST(HitTest, WalkEdgeCases) {
        10, 10, Opt(2)},
       {"a translated parent moves its subtree",
        [](Lista& l) {
-         l.n(l.abrir({0, 0, 20, 20})).translate_fraction = std::array<double, 2>{1, 0};
+         l.n(l.abrir({0, 0, 20, 20})).raro().translate_fraction = std::array<double, 2>{1, 0};
          l.hoja({0, 0, 20, 20}).on_click = AnyMsg(1);
          l.cerrar();
          l.hoja({40, 0, 10, 10}).on_click = AnyMsg(2);
@@ -192,7 +192,7 @@ TEST(HitTest, WalkEdgeCases) {
       {"a transform ends with its subtree",
        [](Lista& l) {
          l.abrir({0, 0, 100, 100});
-         l.n(l.abrir({0, 0, 20, 20})).translate_fraction = std::array<double, 2>{1, 0};
+         l.n(l.abrir({0, 0, 20, 20})).raro().translate_fraction = std::array<double, 2>{1, 0};
          l.hoja({0, 0, 20, 20});
          l.cerrar();
          l.hoja({0, 0, 10, 10}).on_click = AnyMsg(2);
@@ -210,7 +210,7 @@ TEST(HitTest, WalkEdgeCases) {
 TEST(HitTest, ARotatedNodeIsHitInsideItsOutlineOnly) {
   Lista l;
   auto& n = l.hoja({0, 0, 40, 40});
-  n.transform = Affine::rotate(std::numbers::pi / 4);
+  n.raro().transform = Affine::rotate(std::numbers::pi / 4);
   n.on_click = AnyMsg(1);
   EXPECT_EQ(hit_test_click(l.m.nodes, l.layout, 20, 20), Opt(0));
   EXPECT_EQ(hit_test_click(l.m.nodes, l.layout, 20, 1), Opt(0));  // the diamond's top reaches y −8.3
@@ -221,10 +221,10 @@ TEST(HitTest, ARotatedNodeIsHitInsideItsOutlineOnly) {
 TEST(HitTest, CursorAndFocus) {
   Lista l;
   l.abrir({0, 0, 100, 100});
-  l.n(0).cursor = 2;
+  l.n(0).raro().cursor = 2;
   l.n(0).focus_key = 7;
   auto& a = l.hoja({10, 10, 20, 20});
-  a.cursor = 1;
+  a.raro().cursor = 1;
   a.focus_key = 9;
   l.n(l.abrir_sin_layout()).focus_key = 11;  // not laid out: not in the order
   l.cerrar();
@@ -282,14 +282,14 @@ std::vector<std::string> nombres(const std::vector<AnyMsg>& m) {
 TEST(ScrollChain, InnermostFirst) {
   Registro r;
   Lista l;
-  l.n(l.abrir({0, 0, 100, 100})).on_scroll = r.plano("raiz", false);
-  l.n(l.abrir({0, 0, 50, 50})).on_scroll_rest = r.resto("hijo", 0, 0);
+  l.n(l.abrir({0, 0, 100, 100})).raro().on_scroll = r.plano("raiz", false);
+  l.n(l.abrir({0, 0, 50, 50})).raro().on_scroll_rest = r.resto("hijo", 0, 0);
   l.hoja({0, 0, 10, 10});
   l.cerrar();
-  l.hoja({0, 0, 30, 30}).on_scroll = r.plano("a", false);
-  l.hoja({10, 10, 30, 30}).on_scroll = r.plano("b", false);
+  l.hoja({0, 0, 30, 30}).raro().on_scroll = r.plano("a", false);
+  l.hoja({10, 10, 30, 30}).raro().on_scroll = r.plano("b", false);
   l.n(l.abrir({60, 60, 10, 10})).clip_children = true;
-  l.hoja({0, 0, 100, 100}).on_scroll = r.plano("cortado", false);
+  l.hoja({0, 0, 100, 100}).raro().on_scroll = r.plano("cortado", false);
   l.cerrar();
   l.cerrar();
   EXPECT_EQ(hit_test_scroll_chain(l.m.nodes, l.layout, 20, 20), (std::vector<size_t>{4, 3, 1, 0}));
@@ -306,36 +306,68 @@ TEST(ScrollChain, Consume) {
     std::vector<std::string> mensajes, llamadas;
   };
   auto externo_plano = [](bool msg) {
-    return [msg](Lista& l, Registro& r) { l.n(0).on_scroll = r.plano("externo", msg); };
+    return [msg](Lista& l, Registro& r) { l.n(0).raro().on_scroll = r.plano("externo", msg); };
   };
   const Caso casos[] = {
       {"a delta inside the dead zone calls nobody",
-       [](Lista& l, Registro& r) { l.n(1).on_scroll_rest = r.resto("interno", 0, 0); }, externo_plano(true), 0.00005f,
-       -0.00005f, {}, {}},
+       [](Lista& l, Registro& r) { l.n(1).raro().on_scroll_rest = r.resto("interno", 0, 0); },
+       externo_plano(true),
+       0.00005f,
+       -0.00005f,
+       {},
+       {}},
       {"all used by the inner node: the outer is not called",
-       [](Lista& l, Registro& r) { l.n(1).on_scroll_rest = r.resto("interno", 0, 0); }, externo_plano(true), 0, -30,
-       {"interno"}, {"interno 0 -30"}},
+       [](Lista& l, Registro& r) { l.n(1).raro().on_scroll_rest = r.resto("interno", 0, 0); },
+       externo_plano(true),
+       0,
+       -30,
+       {"interno"},
+       {"interno 0 -30"}},
       {"10 of −30 used: the outer is offered −20",
-       [](Lista& l, Registro& r) { l.n(1).on_scroll_rest = r.resto("interno", 0, -20); }, externo_plano(true), 0, -30,
-       {"interno", "externo"}, {"interno 0 -30", "externo 0 -20"}},
+       [](Lista& l, Registro& r) { l.n(1).raro().on_scroll_rest = r.resto("interno", 0, -20); },
+       externo_plano(true),
+       0,
+       -30,
+       {"interno", "externo"},
+       {"interno 0 -30", "externo 0 -20"}},
       {"a rest pointing the other way passes on 0",
-       [](Lista& l, Registro& r) { l.n(1).on_scroll_rest = r.resto("interno", 0, 5); }, externo_plano(true), 0, -30,
-       {"interno"}, {"interno 0 -30"}},
+       [](Lista& l, Registro& r) { l.n(1).raro().on_scroll_rest = r.resto("interno", 0, 5); },
+       externo_plano(true),
+       0,
+       -30,
+       {"interno"},
+       {"interno 0 -30"}},
       {"a rest larger than offered passes on what was offered",
-       [](Lista& l, Registro& r) { l.n(1).on_scroll_rest = r.resto("interno", 0, -50, false); }, externo_plano(true), 0,
-       -30, {"externo"}, {"interno 0 -30", "externo 0 -30"}},
+       [](Lista& l, Registro& r) { l.n(1).raro().on_scroll_rest = r.resto("interno", 0, -50, false); },
+       externo_plano(true),
+       0,
+       -30,
+       {"externo"},
+       {"interno 0 -30", "externo 0 -30"}},
       {"a plain handler without a message lets the delta go on",
-       [](Lista& l, Registro& r) { l.n(1).on_scroll = r.plano("interno", false); }, externo_plano(true), 3, 4,
-       {"externo"}, {"interno 3 4", "externo 3 4"}},
+       [](Lista& l, Registro& r) { l.n(1).raro().on_scroll = r.plano("interno", false); },
+       externo_plano(true),
+       3,
+       4,
+       {"externo"},
+       {"interno 3 4", "externo 3 4"}},
       {"a plain handler's message ends the chain",
-       [](Lista& l, Registro& r) { l.n(1).on_scroll = r.plano("interno", true); }, externo_plano(true), 3, 4,
-       {"interno"}, {"interno 3 4"}},
+       [](Lista& l, Registro& r) { l.n(1).raro().on_scroll = r.plano("interno", true); },
+       externo_plano(true),
+       3,
+       4,
+       {"interno"},
+       {"interno 3 4"}},
       {"the rest-aware handler takes precedence",
        [](Lista& l, Registro& r) {
-         l.n(1).on_scroll = r.plano("plano", true);
-         l.n(1).on_scroll_rest = r.resto("interno", 2, 0);
+         l.n(1).raro().on_scroll = r.plano("plano", true);
+         l.n(1).raro().on_scroll_rest = r.resto("interno", 2, 0);
        },
-       externo_plano(false), 3, 4, {"interno"}, {"interno 3 4", "externo 2 0"}},
+       externo_plano(false),
+       3,
+       4,
+       {"interno"},
+       {"interno 3 4", "externo 2 0"}},
   };
   for (const Caso& c : casos) {
     Registro r;
@@ -376,7 +408,7 @@ TEST(HitTest, ClicksFindNodesWhereTheyAreDrawn) {
        [](Lista& l) {
          l.abrir({0, 0, 200, 120});
          size_t p = l.abrir({20, 10, 100, 60});
-         l.n(p).transform = Affine::translate(40, 20);
+         l.n(p).raro().transform = Affine::translate(40, 20);
          l.n(p).clip_children = true;
          size_t t = l.abrir({90, 40, 60, 30});  // overflows the parent's clip
          l.n(t).over_layer = true;
@@ -392,7 +424,7 @@ TEST(HitTest, ClicksFindNodesWhereTheyAreDrawn) {
          size_t c = l.abrir({0, 20, 200, 100});
          l.n(c).clip_children = true;
          size_t t = l.abrir({10, -30, 180, 20});
-         l.n(t).sticky = Sticky{.top = 0};
+         l.n(t).raro().sticky = Sticky{.top = 0};
          l.cerrar();
          l.hoja({0, 40, 200, 60});
          l.cerrar();
@@ -403,11 +435,11 @@ TEST(HitTest, ClicksFindNodesWhereTheyAreDrawn) {
       {"a button inside a sticky header held at the bottom, under a translated parent",
        [](Lista& l) {
          size_t p = l.abrir({0, 0, 200, 120});
-         l.n(p).transform = Affine::translate(0, 10);
+         l.n(p).raro().transform = Affine::translate(0, 10);
          size_t c = l.abrir({0, 0, 200, 100});
          l.n(c).clip_children = true;
          size_t h = l.abrir({0, 150, 200, 20});
-         l.n(h).sticky = Sticky{.bottom = 0};
+         l.n(h).raro().sticky = Sticky{.bottom = 0};
          size_t t = l.abrir({50, 155, 40, 10});
          l.cerrar();
          l.cerrar();
@@ -422,7 +454,7 @@ TEST(HitTest, ClicksFindNodesWhereTheyAreDrawn) {
          size_t c = l.abrir({0, 30, 200, 90});
          l.n(c).clip_children = true;
          size_t t = l.abrir({100, 0, 50, 20});
-         l.n(t).sticky = Sticky{.top = 5};
+         l.n(t).raro().sticky = Sticky{.top = 5};
          l.n(t).over_layer = true;
          l.cerrar();
          l.cerrar();

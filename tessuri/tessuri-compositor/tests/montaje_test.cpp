@@ -160,15 +160,15 @@ TEST(Mount, MueveLosCamposSinTocarLosContadores) {
   EXPECT_EQ(manejador.use_count(), antes_manejador);
   EXPECT_EQ(carga.use_count(), antes_carga);
   EXPECT_EQ(arbol_a11y.use_count(), antes_a11y);
-  EXPECT_EQ(n.on_click_at, manejador);
-  EXPECT_EQ(n.drag_data, carga);
-  EXPECT_EQ(n.accessibility, arbol_a11y);
+  EXPECT_EQ(n.raros().on_click_at, manejador);
+  EXPECT_EQ(n.raros().drag_data, carga);
+  EXPECT_EQ(n.raros().accessibility, arbol_a11y);
   EXPECT_EQ(n.on_click->get<Msg>()->n, 1);
   EXPECT_EQ(n.opacity, 0.5f);
-  EXPECT_EQ(n.boundary_key, 3u);
+  EXPECT_EQ(n.raros().boundary_key, 3u);
   EXPECT_TRUE(n.has_layout_builder);
-  EXPECT_EQ(n.title, "t");
-  EXPECT_EQ(n.cursor, 4);
+  EXPECT_EQ(n.raros().title, "t");
+  EXPECT_EQ(n.raros().cursor, 4);
   EXPECT_EQ(n.underlay, nullptr);
 }
 
@@ -188,11 +188,50 @@ TEST(Mount, SinParteRaraLosCamposRarosQuedanPorDefecto) {
   LayoutTree t;
   Mounted m = mount(t, V().fill(NEGRO));
   const MountedNode& n = m.nodes[0];
-  EXPECT_EQ(n.cursor, CURSOR_NONE);
+  EXPECT_EQ(n.raros().cursor, CURSOR_NONE);
   EXPECT_FALSE(n.has_layout_builder);
   EXPECT_FALSE(n.memo_key);
-  EXPECT_FALSE(n.shadow);
-  EXPECT_EQ(n.on_click_at, nullptr);
+  EXPECT_FALSE(n.raros().shadow);
+  EXPECT_EQ(n.raros().on_click_at, nullptr);
+}
+
+TEST(Mount, ElNodoTieneParteRaraSoloSiLaVistaLaTenia) {
+  struct Caso {
+    const char* que;
+    V vista;
+    bool con_raros;
+    uint8_t cursor;
+  };
+  Caso casos[] = {
+      {"sin parte rara", V().fill(NEGRO), false, CURSOR_NONE},
+      {"con un cursor", V().fill(NEGRO).cursor(CURSOR_TEXT), true, CURSOR_TEXT},
+  };
+  for (Caso& c : casos) {
+    LayoutTree t;
+    Mounted m = mount(t, std::move(c.vista));
+    const MountedNode& n = m.nodes[0];
+    EXPECT_EQ(n.tiene_raros(), c.con_raros) << c.que;
+    EXPECT_EQ(n.raros().cursor, c.cursor) << c.que;
+    EXPECT_EQ(n.fill, std::optional<Color>(NEGRO)) << c.que;
+  }
+}
+
+TEST(Mount, CopiarUnNodoCopiaSuParteRara) {
+  LayoutTree t;
+  Mounted m = mount(t, V().title("uno").cursor(CURSOR_POINTER));
+  const MountedNode& original = m.nodes[0];
+  MountedNode copia = original;
+  ASSERT_TRUE(copia.tiene_raros());
+  EXPECT_NE(&copia.raros(), &original.raros());
+  copia.raro().title = "dos";
+  copia.raro().cursor = CURSOR_TEXT;
+  EXPECT_EQ(original.raros().title, std::optional<std::string>("uno"));
+  EXPECT_EQ(original.raros().cursor, CURSOR_POINTER);
+  EXPECT_EQ(copia.raros().title, std::optional<std::string>("dos"));
+  MountedNode asignada;
+  asignada = original;
+  asignada.raro().title.reset();
+  EXPECT_EQ(original.raros().title, std::optional<std::string>("uno"));
 }
 
 // A second mount of the same shape onto the first mount's engine nodes.

@@ -27,7 +27,7 @@ TEST(PaintRange, FillAndABorderInsideTheBox) {
   Lista l;
   l.abrir({0, 0, 64, 48});
   l.hoja({10, 10, 20, 20}).fill = ROJO;
-  l.hoja({34, 10, 20, 30}).border = Border{AZUL, 4};
+  l.hoja({34, 10, 20, 30}).raro().border = Border{AZUL, 4};
   l.cerrar();
   auto im = l.pintar(64, 48);
   EXPECT_PIXEL(im, 10, 10, palabra(ROJO));
@@ -73,7 +73,7 @@ TEST(PaintRange, LuminanceMaskFromAHalfBlackImage) {
   Lista l;
   auto& n = l.hoja({0, 0, 40, 20});
   n.fill = ROJO;
-  n.mask_image = imagen(2, 1, {0xffffffffu, 0x000000ffu});
+  n.raro().mask_image = imagen(2, 1, {0xffffffffu, 0x000000ffu});
   auto im = l.pintar(40, 20);
   EXPECT_PIXEL(im, 5, 10, palabra(ROJO));
   EXPECT_PIXEL(im, 19, 10, palabra(ROJO));
@@ -87,17 +87,18 @@ TEST(PaintRange, AlphaMaskAndSubtract) {
   n.fill = ROJO;
   // First mask: left half opaque, right half clear. Subtracting a fully
   // opaque image keeps it only where the first one was not.
-  n.mask_image = imagen(2, 1, {0xffffffffu, 0xffffff00u});
-  n.masks = {{imagen(1, 1, {0xffffffffu}), MaskCompose::Subtract}};
+  n.raro().mask_image = imagen(2, 1, {0xffffffffu, 0xffffff00u});
+  n.raro().masks = {{imagen(1, 1, {0xffffffffu}), MaskCompose::Subtract}};
   auto im = l.pintar(40, 20);
   EXPECT_PIXEL(im, 5, 10, palabra(BLANCO));
   EXPECT_PIXEL(im, 35, 10, palabra(ROJO));
 
   // The first mask alone, by its alpha.
-  n.masks.clear();
-  n.mask_placement = MaskPlacement{.tile_size = {MaskTileSize::Kind::Explicit, MaskLength{MaskLength::Kind::Percent, 100},
-                                                 MaskLength{MaskLength::Kind::Percent, 100}},
-                                   .use_alpha = true};
+  n.raro().masks.clear();
+  n.raro().mask_placement =
+      MaskPlacement{.tile_size = {MaskTileSize::Kind::Explicit, MaskLength{MaskLength::Kind::Percent, 100},
+                                  MaskLength{MaskLength::Kind::Percent, 100}},
+                    .use_alpha = true};
   auto a = l.pintar(40, 20);
   EXPECT_PIXEL(a, 5, 10, palabra(ROJO));
   EXPECT_PIXEL(a, 35, 10, palabra(BLANCO));
@@ -112,7 +113,7 @@ TEST(PaintRange, EllipseClipOfCodeOne) {
   e.cy = {0, 50};
   e.rx = {0, 0, 0, 0, 1};
   e.ry = {0, 0, 0, 0, 1};
-  l.n(c).clip_ellipse = e;
+  l.n(c).raro().clip_ellipse = e;
   l.hoja({0, 0, 200, 100}).fill = ROJO;
   l.cerrar();
   auto im = l.pintar(200, 100);
@@ -143,8 +144,8 @@ TEST(PaintRange, TheFourImageFits) {
   for (const Caso& c : casos) {
     Lista l;
     auto& n = l.hoja({0, 0, 40, 41});
-    n.image = imagen(2, 1, {0xff0000ffu, 0x0000ffffu});
-    n.image_fit = c.fit;
+    n.raro().image = imagen(2, 1, {0xff0000ffu, 0x0000ffffu});
+    n.raro().image_fit = c.fit;
     auto im = l.pintar(44, 44);
     for (auto [x, y, color] : c.pixeles) EXPECT_PIXEL(im, x, y, palabra(color)) << c.que;
     EXPECT_PIXEL(im, 42, 20, palabra(BLANCO)) << c.que;
@@ -164,7 +165,7 @@ TEST(PaintRange, StickyShiftsOfZeroAndThirty) {
     l.n(k).clip_children = true;
     auto& cab = l.hoja({0, c.cabecera_y, 40, 10});
     cab.fill = ROJO;
-    cab.sticky = Sticky{.top = 0.0f};
+    cab.raro().sticky = Sticky{.top = 0.0f};
     l.cerrar();
     auto im = l.pintar(40, 140);
     int y = int(c.cabecera_y) + c.desplazamiento;
@@ -181,7 +182,7 @@ TEST(PaintRange, StickyBottomAndNoContainer) {
   l.n(k).clip_children = true;
   auto& pie = l.hoja({0, 60, 40, 10});  // below the container: kept 5 inside its bottom
   pie.fill = AZUL;
-  pie.sticky = Sticky{.bottom = 5.0f};
+  pie.raro().sticky = Sticky{.bottom = 5.0f};
   l.cerrar();
   auto im = l.pintar(40, 80);
   EXPECT_PIXEL(im, 20, 35, palabra(AZUL));
@@ -216,7 +217,7 @@ TEST(PaintRange, APainterUnderATranslationDrawsOnItsNode) {
 TEST(PaintRange, APainterIgnoresTheNodesOwnTransform) {
   Lista l;
   auto& n = l.hoja({0, 0, 10, 10});
-  n.transform = Affine::translate(20, 0);
+  n.raro().transform = Affine::translate(20, 0);
   n.fill = AZUL;
   n.painter = std::make_shared<const std::function<void(tessuri_raster::Scene&, tessuri_text::Typesetter&, PaintRect)>>(
       [](tessuri_raster::Scene& s, tessuri_text::Typesetter&, PaintRect r) {
@@ -235,7 +236,7 @@ TEST(PaintRange, AFifthNestedOpacityHasNoLayerWhileAMaskStillGetsOne) {
     l.n(i).opacity = 0.5f;
   }
   size_t m = l.abrir({0, 0, 20, 20});
-  l.n(m).mask_image = imagen(1, 1, {0xffffffffu});
+  l.n(m).raro().mask_image = imagen(1, 1, {0xffffffffu});
   l.hoja({0, 0, 20, 20}).fill = ROJO;
   for (int k = 0; k < 6; ++k) l.cerrar();
   auto s = l.escena();
@@ -259,7 +260,7 @@ TEST(PaintRange, AFourthNestedClipAndAnImageInsideThreeClipsAreNotClipped) {
   l.cerrar();
   auto& im_nodo = l.hoja({0, 0, 30, 30});
   im_nodo.corner_radius = 15;  // its own rounded clip would clear the corners
-  im_nodo.image = imagen(1, 1, {0x0000ffffu});
+  im_nodo.raro().image = imagen(1, 1, {0x0000ffffu});
   for (int k = 0; k < 3; ++k) l.cerrar();
   auto s = l.escena();
   EXPECT_EQ(capas_en(s), 3u);
@@ -274,7 +275,7 @@ TEST(PaintRange, AFourthNestedClipAndAnImageInsideThreeClipsAreNotClipped) {
   for (int k = 0; k < 2; ++k) d.n(d.abrir({0, 0, 30, 30})).clip_children = true;
   auto& im2 = d.hoja({0, 0, 30, 30});
   im2.corner_radius = 15;
-  im2.image = imagen(1, 1, {0x0000ffffu});
+  im2.raro().image = imagen(1, 1, {0x0000ffffu});
   d.cerrar();
   d.cerrar();
   auto r = d.pintar(40, 40);
@@ -339,9 +340,9 @@ TEST(PaintRange, HoverAndDropStateColours) {
     Lista l;
     auto& n = l.hoja({0, 0, 10, 10});
     n.fill = ROJO;
-    n.gradient = g;
+    n.raro().gradient = g;
     if (c.hover_fill) n.hover_fill = AZUL;
-    if (c.drop_fill) n.drop_hover_fill = NEGRO;
+    if (c.drop_fill) n.raro().drop_hover_fill = NEGRO;
     tessuri_raster::Scene s;
     Affine xf;
     render::rango::paint_range(s, l.m, l.layout, Lista::ts(), c.hover, 0, c.drop, 0, 0, 1, xf);
@@ -354,9 +355,9 @@ TEST(PaintRange, HoverAndDropStateColours) {
 TEST(PaintRange, ShadowsUseTheUniformRadius) {
   Lista l;
   auto& n = l.hoja({10, 10, 20, 20});
-  n.shadow = Shadow{NEGRO, 0.01, 25, 0, 0};
-  n.filters = {FilterOp{FilterOp::DropShadow{AZUL, 0.01, 0, 25, 0}}, FilterOp{FilterOp::Blur{2}}};
-  n.corner_radii = std::array<double, 4>{10, 10, 10, 10};
+  n.raro().shadow = Shadow{NEGRO, 0.01, 25, 0, 0};
+  n.raro().filters = {FilterOp{FilterOp::DropShadow{AZUL, 0.01, 0, 25, 0}}, FilterOp{FilterOp::Blur{2}}};
+  n.raro().corner_radii = std::array<double, 4>{10, 10, 10, 10};
   auto im = l.pintar(60, 60);
   EXPECT_PIXEL(im, 35, 11, palabra(NEGRO));  // square corner: no radius
   EXPECT_PIXEL(im, 11, 35, palabra(AZUL));
@@ -370,22 +371,22 @@ TEST(PaintRange, ClipShapes) {
     std::vector<std::tuple<int, int, bool>> pixeles;  // inside the clip?
   };
   const Caso casos[] = {
-      {"an unparsable path clips nothing", [](MountedNode& n) { n.clip_path = "M 0 0 L zz"; },
+      {"an unparsable path clips nothing", [](MountedNode& n) { n.raro().clip_path = "M 0 0 L zz"; },
        {{1, 1, true}, {38, 38, true}}},
       {"a path placed at the box origin", [](MountedNode& n) {
-         n.clip_path = "M0 0 H10 V10 H0 Z";
-         n.clip_box = Insets{5, 0, 0, 5};
+         n.raro().clip_path = "M0 0 H10 V10 H0 Z";
+         n.raro().clip_box = Insets{5, 0, 0, 5};
        },
        {{10, 10, true}, {14, 14, true}, {16, 10, false}, {3, 3, false}}},
-      {"an empty polygon hides everything", [](MountedNode& n) { n.clip_polygon = std::vector<ClipPoint>{}; },
+      {"an empty polygon hides everything", [](MountedNode& n) { n.raro().clip_polygon = std::vector<ClipPoint>{}; },
        {{1, 1, false}, {20, 20, false}}},
       {"a polygon in pixels and percent", [](MountedNode& n) {
-         n.clip_polygon = std::vector<ClipPoint>{{0, 0, 0, 0}, {0, 50, 0, 0}, {0, 50, 0, 50}, {0, 0, 0, 50}};
+         n.raro().clip_polygon = std::vector<ClipPoint>{{0, 0, 0, 0}, {0, 50, 0, 0}, {0, 50, 0, 50}, {0, 0, 0, 50}};
        },
        {{1, 1, true}, {19, 19, true}, {21, 5, false}, {5, 21, false}}},
-      {"the inset rectangle", [](MountedNode& n) { n.clip_inset = Insets{2, 4, 6, 8}; },
+      {"the inset rectangle", [](MountedNode& n) { n.raro().clip_inset = Insets{2, 4, 6, 8}; },
        {{8, 2, true}, {35, 33, true}, {7, 5, false}, {36, 5, false}, {10, 34, false}, {10, 1, false}}},
-      {"insets past the box leave nothing", [](MountedNode& n) { n.clip_inset = Insets{30, 0, 30, 0}; },
+      {"insets past the box leave nothing", [](MountedNode& n) { n.raro().clip_inset = Insets{30, 0, 30, 0}; },
        {{20, 20, false}, {20, 5, false}}},
   };
   for (const Caso& c : casos) {
@@ -438,7 +439,7 @@ TEST(PaintRange, ARotatedNodePaintsWhereItIsHit) {
   l.abrir({0, 0, 60, 60});
   auto& n = l.hoja({15, 15, 30, 30});
   n.fill = ROJO;
-  n.transform = Affine::rotate(std::numbers::pi / 4);
+  n.raro().transform = Affine::rotate(std::numbers::pi / 4);
   n.on_click = AnyMsg(1);
   l.cerrar();
   auto im = l.pintar(60, 60);
@@ -485,8 +486,8 @@ TEST(PaintRange, ProbeCountsDepthAndImages) {
 
   Lista l;
   l.n(l.abrir({0, 0, 40, 40})).opacity = 0.5f;
-  l.hoja({0, 0, 10, 10}).image = imagen(1, 1, {0xffffffffu});
-  l.hoja({0, 0, 10, 10}).image = imagen(0, 0, {});
+  l.hoja({0, 0, 10, 10}).raro().image = imagen(1, 1, {0xffffffffu});
+  l.hoja({0, 0, 10, 10}).raro().image = imagen(0, 0, {});
   l.n(l.abrir({10, 10, 20, 20})).clip_children = true;
   l.hoja({10, 10, 5, 5}).opacity = 0.5f;
   l.cerrar();

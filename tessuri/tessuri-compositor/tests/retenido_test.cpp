@@ -160,7 +160,7 @@ TEST(RetainedMount, LasMismasCuentasConOtrasVistasSeReestilanEnSuSitio) {
   EXPECT_EQ(v.ret->node_ids, ids);
   EXPECT_EQ(v.arbol.arbol().estilo(v.prev->nodes[4].layout_node), caja(70, 40));
   EXPECT_FALSE(v.prev->nodes[2].text);
-  EXPECT_TRUE(v.prev->nodes[2].image);
+  EXPECT_TRUE(v.prev->nodes[2].raros().image);
   EXPECT_EQ(v.arbol.arbol().layout(v.prev->nodes[4].layout_node).size.width, 70);
 }
 

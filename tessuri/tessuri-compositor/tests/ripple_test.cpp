@@ -26,7 +26,7 @@ struct Escenario {
   explicit Escenario(float w = 100, float h = 100, double radio = 0) {
     l.abrir({0, 0, 120, 120});
     auto& n = l.hoja({10, 10, w, h});
-    n.ripple = RippleSpec{ROJO, 7, Duracion(1s)};
+    n.raro().ripple = RippleSpec{ROJO, 7, Duracion(1s)};
     n.corner_radius = radio;
     l.cerrar();
   }

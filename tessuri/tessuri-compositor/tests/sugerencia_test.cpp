@@ -101,7 +101,7 @@ TEST(DetectorBoundaries, NadaDentroDeUnaFronteraNiUnaCapaSuperiorNiBajoUnaCapa) 
     std::function<void(Lista&)> cambiar;
   };
   Caso casos[] = {
-      {"el panel es frontera", [](Lista& l) { l.n(1).boundary_key = 4; }},
+      {"el panel es frontera", [](Lista& l) { l.n(1).raro().boundary_key = 4; }},
       {"el panel es una capa superior", [](Lista& l) { l.n(1).over_layer = true; }},
       {"bajo una capa de la raíz", [](Lista& l) { l.n(0).clip_children = true; }},
       {"con un painter", [](Lista& l) {

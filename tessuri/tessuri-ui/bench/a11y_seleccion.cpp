@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   {
     MountedNode n;
     n.layout_node = 1;
-    n.selectable_key = 5;
+    n.raro().selectable_key = 5;
     n.text = tessuri_compositor::TextSpec{};
     n.text->text =
         "El veredicto de una revisión reúne los hallazgos de cada archivo tocado: qué símbolos cambiaron, "

@@ -15,7 +15,7 @@ namespace {
 
 bool oculto(const MountedNode& n) { return n.semantics && n.semantics->es_oculto(); }
 
-bool pulsable(const MountedNode& n) { return n.on_click.has_value() || n.on_click_at != nullptr; }
+bool pulsable(const MountedNode& n) { return n.on_click.has_value() || n.raros().on_click_at != nullptr; }
 
 std::optional<bool> tri(uint8_t v) {
   if (v == TRI_TRUE) return true;
@@ -185,11 +185,11 @@ ActualizacionArbol build_tree(const std::vector<MountedNode>& nodes, const Compu
     const size_t fin = std::min(n.subtree_end, total);
     for (size_t j = i + 1; j < fin; j = std::max(nodes[j].subtree_end, j + 1))
       if (!oculto(nodes[j])) nodo.hijos.push_back(j + BASE_MONTADO);
-    if (n.accessibility && !n.accessibility->nodos.empty()) {
+    if (n.raros().accessibility && !n.raros().accessibility->nodos.empty()) {
       const float ox = r ? r->x : 0.f, oy = r ? r->y : 0.f;
       const size_t desde = u.nodos.size();
       auto [informa, id] =
-          injertar_externo(u.nodos, i, *n.accessibility, ox, oy, n.on_accessibility_scroll != nullptr);
+          injertar_externo(u.nodos, i, *n.raros().accessibility, ox, oy, n.raros().on_accessibility_scroll != nullptr);
       // The graft lies inside its host, under the host's clips.
       for (size_t k = desde; k < u.nodos.size(); ++k)
         u.nodos[k].second.en_vista = recortes.ve(u.nodos[k].second.limites);
@@ -226,10 +226,10 @@ std::optional<AnyMsg> accion_propia(const std::vector<MountedNode>& nodes, const
   auto objetivo = objetivo_de_pulsacion(nodes, indice);
   if (!objetivo) return std::nullopt;
   const MountedNode& t = nodes[*objetivo];
-  if (t.on_click_at) {
+  if (t.raros().on_click_at) {
     auto r = layout.get(t.layout_node);
     if (!r) return std::nullopt;
-    return (*t.on_click_at)(r->width / 2, r->height / 2, r->width, r->height);
+    return (*t.raros().on_click_at)(r->width / 2, r->height / 2, r->width, r->height);
   }
   return t.on_click;
 }
@@ -242,8 +242,8 @@ std::optional<AnyMsg> accion_externa(const std::vector<MountedNode>& nodes, cons
   const uint64_t k = resto & (MAX_INJERTO - 1);
   if (host >= nodes.size()) return std::nullopt;
   const MountedNode& h = nodes[host];
-  if (!h.accessibility || k >= h.accessibility->nodos.size()) return std::nullopt;
-  const NodoAccesible& g = h.accessibility->nodos[k];
+  if (!h.raros().accessibility || k >= h.raros().accessibility->nodos.size()) return std::nullopt;
+  const NodoAccesible& g = h.raros().accessibility->nodos[k];
   bool pulsar = false;
   switch (accion) {
     case AccionAccesible::Click: pulsar = g.pulsable; break;
@@ -253,16 +253,16 @@ std::optional<AnyMsg> accion_externa(const std::vector<MountedNode>& nodes, cons
     case AccionAccesible::Collapse: pulsar = g.pulsable && g.expandido == TRI_TRUE; break;
     case AccionAccesible::Expand: pulsar = g.pulsable && g.expandido == TRI_FALSE; break;
     case AccionAccesible::ScrollIntoView:
-      if (!h.on_accessibility_scroll) return std::nullopt;
-      return (*h.on_accessibility_scroll)(static_cast<uint32_t>(k));
+      if (!h.raros().on_accessibility_scroll) return std::nullopt;
+      return (*h.raros().on_accessibility_scroll)(static_cast<uint32_t>(k));
     default: return std::nullopt;
   }
-  if (!pulsar || !h.on_click_at) return std::nullopt;
+  if (!pulsar || !h.raros().on_click_at) return std::nullopt;
   auto r = layout.get(h.layout_node);
   if (!r) return std::nullopt;
   const float px = std::clamp(g.x + g.ancho / 2, 0.f, r->width);
   const float py = std::clamp(g.y + g.alto / 2, 0.f, r->height);
-  return (*h.on_click_at)(px, py, r->width, r->height);
+  return (*h.raros().on_click_at)(px, py, r->width, r->height);
 }
 
 std::optional<size_t> mounted_idx_for(uint64_t id) {

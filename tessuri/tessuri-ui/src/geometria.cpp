@@ -14,8 +14,8 @@ void publicar_de(const std::vector<tessuri_compositor::render::montaje::MountedN
                  const tessuri_layout::ComputedLayout& layout) {
   std::vector<Medido> medidos;
   for (size_t i = 0; i < nodes.size(); ++i) {
-    if (!nodes[i].measure_key) continue;
-    if (auto r = layout.get(nodes[i].layout_node)) medidos.push_back(Medido{*r, *nodes[i].measure_key, i});
+    if (!nodes[i].raros().measure_key) continue;
+    if (auto r = layout.get(nodes[i].layout_node)) medidos.push_back(Medido{*r, *nodes[i].raros().measure_key, i});
   }
   // Once something was measured an empty list is published too, so keys
   // that disappeared stop resolving.

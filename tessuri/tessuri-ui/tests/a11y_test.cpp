@@ -180,7 +180,7 @@ TEST(Arbol, FueraDeSusRecortesNoEstaALaVista) {
   a.nodos[0].ancho = a.nodos[0].alto = 5;
   a.nodos[1].x = 200;
   a.nodos[1].ancho = a.nodos[1].alto = 5;
-  l.hoja(Rect{20, 20, 10, 10}).accessibility = std::make_shared<const ArbolAccesible>(a);
+  l.hoja(Rect{20, 20, 10, 10}).raro().accessibility = std::make_shared<const ArbolAccesible>(a);
   l.hoja(Rect{150, 20, 10, 10});
   l.abrir(Rect{90, 90, 50, 50});
   l.n(4).clip_children = true;
@@ -230,8 +230,8 @@ TEST(Arbol, BotonConUnDescendientePulsable) {
 TEST(Arbol, PulsacionPropiaConManejadorPosicional) {
   std::vector<std::array<float, 4>> vistos;
   ListaMontada l;
-  l.hoja(Rect{5, 5, 80, 30}).on_click_at = punto(&vistos, 3);
-  l.hoja(std::nullopt).on_click_at = punto(&vistos, 4);
+  l.hoja(Rect{5, 5, 80, 30}).raro().on_click_at = punto(&vistos, 3);
+  l.hoja(std::nullopt).raro().on_click_at = punto(&vistos, 4);
   EXPECT_EQ(valor(accion_propia(l.m.nodes, l.layout, 0, A::Click)), 3);
   EXPECT_EQ(vistos, (std::vector<std::array<float, 4>>{{40, 15, 80, 30}}));
   // No layout entry: no message.
@@ -242,8 +242,8 @@ TEST(Arbol, PulsacionPropiaConManejadorPosicional) {
 ListaMontada con_injerto(ArbolAccesible a, tessuri_compositor::PointHandler click = nullptr) {
   ListaMontada l;
   auto& n = l.hoja(Rect{10, 20, 100, 50});
-  n.accessibility = std::make_shared<const ArbolAccesible>(std::move(a));
-  n.on_click_at = std::move(click);
+  n.raro().accessibility = std::make_shared<const ArbolAccesible>(std::move(a));
+  n.raro().on_click_at = std::move(click);
   return l;
 }
 
@@ -313,7 +313,7 @@ TEST(Injerto, AccionesDeLosNodosInjertados) {
   a.nodos[0].hijos = {1, 2, 3};
   std::vector<std::array<float, 4>> vistos;
   auto l = con_injerto(a, punto(&vistos, 7));
-  l.n(0).on_accessibility_scroll =
+  l.n(0).raro().on_accessibility_scroll =
       std::make_shared<const std::function<std::optional<AnyMsg>(uint32_t)>>([](uint32_t k) -> std::optional<AnyMsg> {
         return AnyMsg(int(100 + k));
       });
@@ -407,8 +407,8 @@ RenderCache cache_a11y() {
   g.pulsable = true;
   a.nodos = {g};
   auto& h = l.hoja(Rect{100, 0, 100, 50});
-  h.accessibility = std::make_shared<const ArbolAccesible>(a);
-  h.on_click_at = punto(nullptr, 2);
+  h.raro().accessibility = std::make_shared<const ArbolAccesible>(a);
+  h.raro().on_click_at = punto(nullptr, 2);
   l.cerrar();
   return l.cache();
 }

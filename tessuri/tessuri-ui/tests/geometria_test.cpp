@@ -25,10 +25,10 @@ TEST(Geometria, PublicacionesEnOrden) {
   // entry.
   ListaMontada dos;
   dos.abrir(Rect{0, 0, 100, 100});
-  dos.hoja(Rect{1, 2, 3, 4}).measure_key = 7;
-  dos.hoja(std::nullopt).measure_key = 8;
-  dos.hoja(Rect{5, 6, 7, 8}).measure_key = 7;
-  dos.hoja(Rect{9, 9, 9, 9}).measure_key = 9;
+  dos.hoja(Rect{1, 2, 3, 4}).raro().measure_key = 7;
+  dos.hoja(std::nullopt).raro().measure_key = 8;
+  dos.hoja(Rect{5, 6, 7, 8}).raro().measure_key = 7;
+  dos.hoja(Rect{9, 9, 9, 9}).raro().measure_key = 9;
   dos.cerrar();
   publicar_de(dos.m.nodes, dos.layout);
   auto primera = geometria();

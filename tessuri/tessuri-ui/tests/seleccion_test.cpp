@@ -38,7 +38,7 @@ RenderCache cache_de(std::string texto, uint64_t clave = 5) {
   ListaMontada l;
   l.abrir(Rect{0, 0, 400, 100});
   auto& n = l.hoja(Rect{X0, Y0, 300, 40});
-  n.selectable_key = clave;
+  n.raro().selectable_key = clave;
   n.text = contenido_de(std::move(texto));
   l.cerrar();
   return l.cache();
@@ -127,7 +127,7 @@ TEST_F(Seleccion, LaClaveEnAmbosArbolesVaAlOverlaySiEsSeleccionable) {
   RenderCache c = cache_de("principal");
   ListaMontada o;
   auto& n = o.hoja(Rect{50, 60, 100, 30});
-  n.selectable_key = 5;
+  n.raro().selectable_key = 5;
   n.text = contenido_de("overlay");
   c.overlay = OverlayCache{std::nullopt, o.m, o.layout};
   auto r = selectable_by_key(c, 5);

@@ -220,7 +220,7 @@ TEST(Teclado, TabMueveElFocoYNoLlegaALaAplicacion) {
 RenderCache con_texto() {
   ListaMontada l;
   auto& n = l.hoja(tessuri_layout::Rect{0, 0, 300, 40});
-  n.selectable_key = 5;
+  n.raro().selectable_key = 5;
   n.text = tessuri_compositor::TextSpec{};
   n.text->text = "abcdef";
   n.text->size = 20;

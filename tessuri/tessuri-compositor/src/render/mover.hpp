@@ -4,10 +4,10 @@
 
 namespace tessuri_compositor::render::montaje {
 
-// Moves the rare part into the node; what the node keeps of the memo node,
-// the layout builder and the intrinsic size is taken by the caller first.
+// Moves the rare part into the node's box; what the node keeps of the memo
+// node, the layout builder and the intrinsic size is taken by the caller first.
 inline void mover_raros(MountedNode& d, ViewRare& r) {
-  static_cast<CamposRaros&>(d) = std::move(static_cast<CamposRaros&>(r));
+  d.rare = CajaRaros(std::move(static_cast<CamposRaros&>(r)));
   d.has_layout_builder = r.layout_builder != nullptr;
   if (r.memo) d.memo_key = r.memo->key;
 }

@@ -20,14 +20,14 @@ std::optional<ClickHit> lookup_click_hit(const Mounted& mounted, const tessuri_l
   if (!i) return std::nullopt;
   const MountedNode& n = mounted.nodes[*i];
   ClickHit h;
-  h.drag_payload = n.drag_payload;
+  h.drag_payload = n.raros().drag_payload;
   h.on_click = n.on_click;
-  h.draggable = n.draggable;
-  h.draggable_grab = n.draggable_grab;
-  h.draggable_fling = n.draggable_fling;
-  h.on_click_at = n.on_click_at;
+  h.draggable = n.raros().draggable;
+  h.draggable_grab = n.raros().draggable_grab;
+  h.draggable_fling = n.raros().draggable_fling;
+  h.on_click_at = n.raros().on_click_at;
   h.rect = helpers::rect_de(n, layout);
-  h.drag_data = n.drag_data;
+  h.drag_data = n.raros().drag_data;
   return h;
 }
 
@@ -68,13 +68,13 @@ std::optional<Encontrado> encontrar(const RenderCache& cache, float x, float y, 
 std::optional<GestureHit> scale_hit_from_cache(const RenderCache& cache, float x, float y) {
   auto e = encontrar(cache, x, y, hit::hit_test_scale);
   if (!e) return std::nullopt;
-  return GestureHit{e->nodo.on_scale, x - e->rect.x, y - e->rect.y};
+  return GestureHit{e->nodo.raros().on_scale, x - e->rect.x, y - e->rect.y};
 }
 
 std::optional<GestureHit> rotate_hit_from_cache(const RenderCache& cache, float x, float y) {
   auto e = encontrar(cache, x, y, hit::hit_test_rotate);
   if (!e) return std::nullopt;
-  return GestureHit{e->nodo.on_rotate, x - e->rect.x, y - e->rect.y};
+  return GestureHit{e->nodo.raros().on_rotate, x - e->rect.x, y - e->rect.y};
 }
 
 std::optional<DoubleTapHit> double_tap_hit_from_cache(const RenderCache& cache, float x, float y) {
@@ -82,11 +82,11 @@ std::optional<DoubleTapHit> double_tap_hit_from_cache(const RenderCache& cache, 
   if (!e) return std::nullopt;
   const MountedNode& n = e->nodo;
   AccionDePunto accion;
-  if (n.on_double_tap_at) accion = n.on_double_tap_at;
-  else if (n.on_double_tap) accion = *n.on_double_tap;
+  if (n.raros().on_double_tap_at) accion = n.raros().on_double_tap_at;
+  else if (n.raros().on_double_tap) accion = *n.raros().on_double_tap;
   else return std::nullopt;
   return DoubleTapHit{std::move(accion), x - e->rect.x, y - e->rect.y, e->rect.width, e->rect.height,
-                      n.double_tap_holds_click};
+                      n.raros().double_tap_holds_click};
 }
 
 std::optional<LongPressHit> long_press_hit_from_cache(const RenderCache& cache, float x, float y) {
@@ -94,16 +94,16 @@ std::optional<LongPressHit> long_press_hit_from_cache(const RenderCache& cache, 
   if (!e) return std::nullopt;
   const MountedNode& n = e->nodo;
   AccionDePunto accion;
-  if (n.on_long_press_at) accion = n.on_long_press_at;
-  else if (n.on_long_press) accion = *n.on_long_press;
+  if (n.raros().on_long_press_at) accion = n.raros().on_long_press_at;
+  else if (n.raros().on_long_press) accion = *n.raros().on_long_press;
   else return std::nullopt;
   return LongPressHit{std::move(accion), x - e->rect.x, y - e->rect.y, e->rect.width, e->rect.height};
 }
 
 std::optional<RippleHit> ripple_hit_from_cache(const RenderCache& cache, float x, float y) {
   auto e = encontrar(cache, x, y, hit::hit_test_ripple);
-  if (!e || !e->nodo.ripple || !e->nodo.ripple->duration) return std::nullopt;
-  return RippleHit{*e->nodo.ripple, x - e->rect.x, y - e->rect.y};
+  if (!e || !e->nodo.raros().ripple || !e->nodo.raros().ripple->duration) return std::nullopt;
+  return RippleHit{*e->nodo.raros().ripple, x - e->rect.x, y - e->rect.y};
 }
 
 std::optional<SelectableHit> selectable_hit_from_cache(const RenderCache& cache, float x, float y) {
@@ -112,8 +112,8 @@ std::optional<SelectableHit> selectable_hit_from_cache(const RenderCache& cache,
   if (!i) return std::nullopt;
   const MountedNode& n = a.mounted.nodes[*i];
   auto r = rect_de(n, a.layout);
-  if (!n.selectable_key || !n.text || n.text->runs || n.text->spans || !r) return std::nullopt;
-  return SelectableHit{*n.text, *n.selectable_key, *r};
+  if (!n.raros().selectable_key || !n.text || n.text->runs || n.text->spans || !r) return std::nullopt;
+  return SelectableHit{*n.text, *n.raros().selectable_key, *r};
 }
 
 }  // namespace helpers

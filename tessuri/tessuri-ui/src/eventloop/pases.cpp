@@ -39,17 +39,17 @@ void exteriores(const Mounted& m, const tessuri_layout::ComputedLayout& layout, 
 std::vector<BackdropBlur> backdrop_blurs(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout) {
   std::vector<BackdropBlur> out;
   exteriores(
-      mounted, layout, [](const auto& n) { return n.backdrop_blur.has_value(); },
-      [&](const auto& n, const tessuri_hal::Rectangulo& r) { out.push_back({r, *n.backdrop_blur}); });
+      mounted, layout, [](const auto& n) { return n.raros().backdrop_blur.has_value(); },
+      [&](const auto& n, const tessuri_hal::Rectangulo& r) { out.push_back({r, *n.raros().backdrop_blur}); });
   return out;
 }
 
 std::vector<FilterPass> filter_passes(const Mounted& mounted, const tessuri_layout::ComputedLayout& layout) {
   std::vector<FilterPass> out;
   exteriores(
-      mounted, layout, [](const auto& n) { return !n.filters.empty(); },
+      mounted, layout, [](const auto& n) { return !n.raros().filters.empty(); },
       [&](const auto& n, const tessuri_hal::Rectangulo& r) {
-        for (const tessuri_compositor::FilterOp& op : n.filters)
+        for (const tessuri_compositor::FilterOp& op : n.raros().filters)
           if (!std::holds_alternative<tessuri_compositor::FilterOp::DropShadow>(op.op)) out.push_back({op, r});
       });
   return out;

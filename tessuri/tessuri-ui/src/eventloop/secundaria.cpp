@@ -56,10 +56,10 @@ void pintar_secundaria(EstadoVentana& st, SecondaryState& sec, EventLoop& bucle,
   auto encoder = st.gpu->device.create_command_encoder({"tessuri-ui-sec-gpu"});
   bool pinto = false;
   for (const auto& nodo : montado.nodes) {
-    if (!nodo.gpu_painter) continue;
+    if (!nodo.raros().gpu_painter) continue;
     const auto rect = layout->get(nodo.layout_node);
     if (!rect) continue;
-    (*nodo.gpu_painter)(st.gpu->device, st.gpu->queue, encoder, frame->intermediate_view,
+    (*nodo.raros().gpu_painter)(st.gpu->device, st.gpu->queue, encoder, frame->intermediate_view,
                         tessuri_compositor::PaintRect{rect->x, rect->y, rect->width, rect->height},
                         std::pair{ancho, alto});
     pinto = true;

@@ -27,7 +27,7 @@ struct Hallado {
 
 std::optional<Hallado> hallar_en(const std::vector<MountedNode>& nodes, const ComputedLayout& layout, uint64_t key) {
   for (const MountedNode& n : nodes) {
-    if (n.selectable_key != key) continue;
+    if (n.raros().selectable_key != key) continue;
     auto r = rect_seleccionable(n, layout);
     if (!r) return std::nullopt;
     return Hallado{&n, *r};
@@ -52,7 +52,7 @@ std::optional<SeleccionableDeClave> copia(const std::optional<Hallado>& h) {
 }  // namespace
 
 std::optional<Rect> rect_seleccionable(const MountedNode& n, const ComputedLayout& layout) {
-  if (!n.selectable_key || !n.text || n.text->runs || n.text->spans) return std::nullopt;
+  if (!n.raros().selectable_key || !n.text || n.text->runs || n.text->spans) return std::nullopt;
   return layout.get(n.layout_node);
 }
 

@@ -66,8 +66,8 @@ TEST(Gestos, AHeaderDragAtZoomZeroDividesByTheEpsilon) {
   Grafo g = grafo(0);
   auto f = g.fotograma();
   const MountedNode& cabecera = f->n(f->caja("a") + 1);
-  ASSERT_TRUE(cabecera.draggable);
-  auto m = (*cabecera.draggable)(DragPhase::Move, 10, -1);
+  ASSERT_TRUE(cabecera.raros().draggable);
+  auto m = (*cabecera.raros().draggable)(DragPhase::Move, 10, -1);
   ASSERT_TRUE(m);
   EXPECT_EQ(std::move(*m).unbox<Msg>(), mover(10 / 1.1920929e-7f, -1 / 1.1920929e-7f));
   EXPECT_EQ(mover(10 / 1.1920929e-7f, 0), "move 1 0 83886080 0");
@@ -101,10 +101,10 @@ TEST(Gestos, DropPayloads) {
   size_t a = f->caja("a"), b = f->caja("b");
   // The zone is the box's last child.
   auto zona = [&](size_t caja) -> const MountedNode& { return f->n(f->n(caja).subtree_end - 1); };
-  ASSERT_TRUE(zona(b).on_drop);
-  EXPECT_EQ(zona(b).drag_payload, carga_pin(2, 0));
+  ASSERT_TRUE(zona(b).raros().on_drop);
+  EXPECT_EQ(zona(b).raros().drag_payload, carga_pin(2, 0));
   auto soltar = [](const MountedNode& n, uint64_t carga) {
-    auto m = (*n.on_drop)(carga);
+    auto m = (*n.raros().on_drop)(carga);
     return m ? std::move(*m).unbox<Msg>() : Msg("nothing");
   };
   EXPECT_EQ(soltar(zona(b), carga_pin(1, 7)), "connect 1 7 2 0");
@@ -112,7 +112,7 @@ TEST(Gestos, DropPayloads) {
   EXPECT_EQ(soltar(zona(b), (uint64_t(1) << 63) | carga_pin(1, 0)), "nothing");
   // An input dot takes any payload, its own node's and top-bit ones too.
   const MountedNode& entrada = f->n(b + 6);
-  ASSERT_TRUE(entrada.on_drop);
+  ASSERT_TRUE(entrada.raros().on_drop);
   EXPECT_EQ(soltar(entrada, carga_pin(2, 3)), "connect 2 3 2 0");
   EXPECT_EQ(soltar(entrada, (uint64_t(1) << 63) | carga_pin(1, 0)), "connect 2147483649 0 2 0");
   (void)a;

@@ -41,16 +41,16 @@ TEST(NodeView, AtZoomTwoLengthsDoubleButSpacingAndBorderDoNot) {
   EXPECT_EQ(f->n(c).corner_radius, 8);
   // The border is the box's last child, over all of it.
   const size_t borde = f->n(c).subtree_end - 1;
-  ASSERT_TRUE(f->n(borde).border);
-  EXPECT_EQ(f->n(borde).border->width, 2);
-  EXPECT_EQ(f->n(borde).border->color, NodegraphPalette{}.wire);
+  ASSERT_TRUE(f->n(borde).raros().border);
+  EXPECT_EQ(f->n(borde).raros().border->width, 2);
+  EXPECT_EQ(f->n(borde).raros().border->color, NodegraphPalette{}.wire);
   EXPECT_EQ(f->rect(borde), f->rect(c));
   EXPECT_EQ(f->n(borde).corner_radius, 8);
   ASSERT_TRUE(f->n(c).semantics);
   EXPECT_EQ(f->n(c).semantics->role, 16);
   EXPECT_EQ(*f->n(c).semantics->label, "main");
   EXPECT_EQ(f->n(c).semantics->checked, TRI_TRUE);
-  EXPECT_FALSE(f->n(c).shadow);
+  EXPECT_FALSE(f->n(c).raros().shadow);
 }
 
 // The title fills the header inside its spacing whatever its length, so
@@ -187,13 +187,13 @@ TEST(NodeView, HeightsAndPinRows) {
       EXPECT_EQ(f->rect(fila + 2), (Rect{entrada ? 95.0f : 255.0f, 72 + 18 * j + 4, 10, 10})) << k.que << " dot " << i;
       EXPECT_EQ(f->n(fila + 2).corner_radius, 5);
       if (entrada) {
-        EXPECT_TRUE(f->n(fila + 2).on_drop);
-        EXPECT_FALSE(f->n(fila + 2).draggable);
+        EXPECT_TRUE(f->n(fila + 2).raros().on_drop);
+        EXPECT_FALSE(f->n(fila + 2).raros().draggable);
         EXPECT_EQ(f->n(fila + 2).fill, NodegraphPalette{}.pin_in);
       } else {
-        EXPECT_TRUE(f->n(fila + 2).draggable);
-        EXPECT_EQ(f->n(fila + 2).drag_payload, carga_pin(4, uint16_t(j)));
-        EXPECT_FALSE(f->n(fila + 2).on_drop);
+        EXPECT_TRUE(f->n(fila + 2).raros().draggable);
+        EXPECT_EQ(f->n(fila + 2).raros().drag_payload, carga_pin(4, uint16_t(j)));
+        EXPECT_FALSE(f->n(fila + 2).raros().on_drop);
       }
     }
   }
@@ -236,24 +236,24 @@ TEST(Canvas, WhichHandlersExist) {
     EXPECT_EQ(f->rect(LIENZO), (Rect{0, 0, 1280, 800})) << k.que;
     EXPECT_TRUE(lienzo.clip_children) << k.que;
     EXPECT_EQ(lienzo.fill, NodegraphPalette{}.canvas_bg) << k.que;
-    EXPECT_EQ(bool(lienzo.draggable), k.pan) << k.que;
+    EXPECT_EQ(bool(lienzo.raros().draggable), k.pan) << k.que;
     // Without a pan callback the background is a plain click.
     EXPECT_EQ(lienzo.on_click.has_value(), !k.pan) << k.que;
     if (!k.pan) {
       EXPECT_EQ(*lienzo.on_click->get<Msg>(), "background");
     }
-    EXPECT_EQ(bool(lienzo.on_scroll), k.zoom) << k.que;
+    EXPECT_EQ(bool(lienzo.raros().on_scroll), k.zoom) << k.que;
     // The wires layer lies first, over the whole canvas, and takes nothing.
     EXPECT_EQ(f->rect(CABLES), (Rect{0, 0, 1280, 800})) << k.que;
-    EXPECT_FALSE(f->n(CABLES).on_click || f->n(CABLES).draggable) << k.que;
+    EXPECT_FALSE(f->n(CABLES).on_click || f->n(CABLES).raros().draggable) << k.que;
     size_t c = f->caja("a");
-    EXPECT_EQ(bool(f->n(c).draggable), k.pan) << k.que;
+    EXPECT_EQ(bool(f->n(c).raros().draggable), k.pan) << k.que;
     // The pointer drags (a drag without motion selects); the click message
     // stays for assistive technology's press, and Tab reaches the box.
     EXPECT_EQ(*f->n(c).on_click->get<Msg>(), "select 1") << k.que;
     EXPECT_TRUE(f->n(c).focus_key) << k.que;
-    EXPECT_TRUE(f->n(c + 1).draggable) << k.que;
-    EXPECT_EQ(*f->n(c + 1).on_right_click->get<Msg>(), "menu 1") << k.que;
+    EXPECT_TRUE(f->n(c + 1).raros().draggable) << k.que;
+    EXPECT_EQ(*f->n(c + 1).raros().on_right_click->get<Msg>(), "menu 1") << k.que;
   }
 }
 

@@ -67,19 +67,19 @@ void recorrer(Nodos nodos, const ComputedLayout& layout, float px, float py, Vis
     }
     // The painting walk's geometry: a sticky node's shift inside its
     // nearest clipping container, then the node's own transform.
-    if (nodo.sticky) {
+    if (nodo.raros().sticky) {
       std::optional<std::array<float, 4>> c;
       if (!contenedores.empty()) c = contenedores.back().rect;
-      auto [dx, dy] = geometria::desplazamiento_sticky(*nodo.sticky, c, r->x, r->y, r->width, r->height);
+      auto [dx, dy] = geometria::desplazamiento_sticky(*nodo.raros().sticky, c, r->x, r->y, r->width, r->height);
       if (dx != 0 || dy != 0) {
         pila.push_back({nodo.subtree_end, actual});
         actual = actual * Affine::translate(dx, dy);
       }
     }
     if (nodo.clip_children) contenedores.push_back({nodo.subtree_end, {r->x, r->y, r->width, r->height}});
-    if (nodo.transform || nodo.translate_fraction) {
-      if (auto t = pintado::resolve_node_transform(nodo.transform, nodo.translate_fraction,
-                                                   nodo.transform_origin, {r->x, r->y, r->width, r->height})) {
+    if (nodo.raros().transform || nodo.raros().translate_fraction) {
+      if (auto t = pintado::resolve_node_transform(nodo.raros().transform, nodo.raros().translate_fraction,
+                                                   nodo.raros().transform_origin, {r->x, r->y, r->width, r->height})) {
         pila.push_back({nodo.subtree_end, actual});
         actual = actual * *t;
       }

@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tessuri_compositor/render/caja_raros.hpp"
 #include "tessuri_compositor/view.hpp"
 #include "tessuri_layout/layout.hpp"
 #include "tessuri_hash/hash.hpp"
@@ -31,9 +32,10 @@ using tessuri_layout::NodeId;
 // The part of a TextSpec the layout's measure reads.
 using tessuri_compositor::TextMeasure;
 
-// A mounted node: the rare fields of its view (at their defaults when the
-// view had no rare part), then what every node carries.
-struct MountedNode : CamposRaros {
+// A mounted node: the rare fields of its view (boxed, absent when the view
+// had no rare part), then what every node carries.
+struct MountedNode {
+  CajaRaros rare{};
   bool has_layout_builder = false;     // the view had a layout builder
   std::optional<uint64_t> memo_key{};  // the key of the view's memo node
   std::optional<TextSpec> text{};
@@ -51,6 +53,12 @@ struct MountedNode : CamposRaros {
   size_t subtree_end = 0;  // one past the last descendant
   // A pre-rendered exit ghost painted before the node; absent at mount.
   std::shared_ptr<const tessuri_raster::Scene> underlay{};
+
+  // The rare fields; every one at its default when the node has none.
+  const CamposRaros& raros() const { return rare.leer(); }
+  // The rare fields to set, made on first use (read paths use raros()).
+  CamposRaros& raro() { return rare.escribir(); }
+  bool tiene_raros() const { return rare.tiene(); }
 };
 
 using TextMeasures = std::unordered_map<NodeId, TextMeasure, tessuri_hash::MapHash<NodeId>>;

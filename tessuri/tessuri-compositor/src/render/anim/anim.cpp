@@ -10,10 +10,10 @@ namespace {
 
 float identidad(float t) { return t; }
 
-AnimValues objetivo(const montaje::MountedNode& n) { return {n.transform, n.opacity, n.corner_radius, n.fill}; }
+AnimValues objetivo(const montaje::MountedNode& n) { return {n.raros().transform, n.opacity, n.corner_radius, n.fill}; }
 
 void escribir(montaje::MountedNode& n, const AnimValues& v) {
-  n.transform = v.transform;
+  n.raro().transform = v.transform;
   n.opacity = v.opacity;
   n.corner_radius = v.corner_radius;
   n.fill = v.fill;
@@ -81,14 +81,14 @@ bool AnimRegistry::reconcile(montaje::Mounted& mounted, Instante now) {
   bool running = false;
   claves_.empezar();
   for (auto& n : mounted.nodes) {
-    if (!n.anim) continue;
+    if (!n.raros().anim) continue;
     // A later node with a key already met is unkeyed from here on: it
     // shows its own values and takes no snapshot, underlay or ghost.
-    if (!claves_.primera(n.anim->key)) {
-      n.anim.reset();
+    if (!claves_.primera(n.raros().anim->key)) {
+      n.raro().anim.reset();
       continue;
     }
-    const AnimSpec& ajustes = *n.anim;
+    const AnimSpec& ajustes = *n.raros().anim;
     present_.push_back(ajustes.key);
     AnimValues target = objetivo(n);
     bool restart = false;
@@ -169,8 +169,8 @@ void AnimRegistry::prepare_underlays(montaje::Mounted& mounted, Instante now) {
   underlay_keys.clear();
   if (ghosts.empty()) return;
   for (auto& n : mounted.nodes) {
-    if (!n.anim || !n.anim->content_key) continue;
-    auto g = ghosts.find(n.anim->key);
+    if (!n.raros().anim || !n.raros().anim->content_key) continue;
+    auto g = ghosts.find(n.raros().anim->key);
     if (g == ghosts.end() || !g->second.underlay) continue;
     float a = g->second.alpha(now);
     if (a <= 0) continue;
@@ -179,7 +179,7 @@ void AnimRegistry::prepare_underlays(montaje::Mounted& mounted, Instante now) {
     if (g->second.scene) s->append(*g->second.scene, g->second.xf(now));
     s->pop_layer();
     n.underlay = std::move(s);
-    underlay_keys.push_back(n.anim->key);
+    underlay_keys.push_back(n.raros().anim->key);
   }
 }
 
@@ -193,8 +193,8 @@ std::vector<NodoFoto> AnimRegistry::live_exit_nodes(const montaje::Mounted& moun
   std::vector<NodoFoto> out;
   for (size_t i = 0; i < mounted.nodes.size(); ++i) {
     const auto& n = mounted.nodes[i];
-    if (!n.anim || !(n.anim->content_key || n.anim->exit)) continue;
-    if (toca_refrescar(n.anim->key, now)) out.emplace_back(i, n.subtree_end, n.anim->key);
+    if (!n.raros().anim || !(n.raros().anim->content_key || n.raros().anim->exit)) continue;
+    if (toca_refrescar(n.raros().anim->key, now)) out.emplace_back(i, n.subtree_end, n.raros().anim->key);
   }
   return out;
 }

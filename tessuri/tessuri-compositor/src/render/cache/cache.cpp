@@ -53,9 +53,9 @@ void RepaintCache::clear() {
 }
 
 bool abre_capa(const MountedNode& n) {
-  return n.clip_children || n.opacity || n.blend || n.transform || n.translate_fraction || n.mask_image ||
-         n.sticky || n.over_layer || n.clip_inset || n.clip_ellipse || n.clip_polygon || n.clip_path ||
-         n.clip_box;
+  return n.clip_children || n.opacity || n.raros().blend || n.raros().transform || n.raros().translate_fraction ||
+         n.raros().mask_image || n.raros().sticky || n.over_layer || n.raros().clip_inset || n.raros().clip_ellipse ||
+         n.raros().clip_polygon || n.raros().clip_path || n.raros().clip_box;
 }
 
 void paint_cached(tessuri_raster::Scene& scene, const Mounted& mounted,
@@ -71,8 +71,8 @@ void paint_cached(tessuri_raster::Scene& scene, const Mounted& mounted,
   for (size_t i = 0; i < total;) {
     const MountedNode& n = nodos[i];
     // An over-layer root is painted by the over-layer pass, never here.
-    const bool frontera = n.boundary_key && !n.over_layer;
-    if (frontera) fronteras.push_back({i, n.subtree_end, *n.boundary_key});
+    const bool frontera = n.raros().boundary_key && !n.over_layer;
+    if (frontera) fronteras.push_back({i, n.subtree_end, *n.raros().boundary_key});
     // Nothing inside a boundary (it is painted whole) or inside a node
     // that opens a layer, a transform or a clip is taken: step over both.
     i = frontera || abre_capa(n) ? std::max(n.subtree_end, i + 1) : i + 1;

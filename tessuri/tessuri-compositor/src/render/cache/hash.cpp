@@ -126,46 +126,47 @@ uint64_t par(float a, float b) {
 // One unit says which properties the node has (most have few); then the
 // values of those present, in the same order.
 void nodo(FixedHasher& h, const MountedNode& n) {
+  const CamposRaros& raros = n.raros();
   uint64_t m = 0;
   int b = 0;
   auto bit = [&](bool v) { m |= uint64_t(v) << b++; };
   bit(n.fill.has_value());
-  bit(n.corner_radii.has_value());
-  bit(n.border.has_value());
-  bit(n.shadow.has_value());
+  bit(raros.corner_radii.has_value());
+  bit(raros.border.has_value());
+  bit(raros.shadow.has_value());
   bit(n.opacity.has_value());
   bit(n.clip_children);
-  bit(n.transform.has_value());
-  bit(n.translate_fraction.has_value());
-  bit(n.transform_origin.has_value());
-  bit(n.gradient.has_value());
-  bit(n.gradient_absolute);
-  bit(n.image.has_value());
-  bit(n.image_fit.has_value());
+  bit(raros.transform.has_value());
+  bit(raros.translate_fraction.has_value());
+  bit(raros.transform_origin.has_value());
+  bit(raros.gradient.has_value());
+  bit(raros.gradient_absolute);
+  bit(raros.image.has_value());
+  bit(raros.image_fit.has_value());
   bit(n.text.has_value());
-  bit(!n.filters.empty());
-  bit(n.blend.has_value());
-  bit(n.sticky.has_value());
-  bit(n.clip_inset.has_value());
-  bit(n.clip_ellipse.has_value());
-  bit(n.clip_polygon.has_value());
-  bit(n.clip_path.has_value());
-  bit(n.clip_box.has_value());
+  bit(!raros.filters.empty());
+  bit(raros.blend.has_value());
+  bit(raros.sticky.has_value());
+  bit(raros.clip_inset.has_value());
+  bit(raros.clip_ellipse.has_value());
+  bit(raros.clip_polygon.has_value());
+  bit(raros.clip_path.has_value());
+  bit(raros.clip_box.has_value());
   bit(n.over_layer);
   bit(n.underlay != nullptr);
-  m |= uint64_t(n.clip_polygon_fill_rule) << 40 | uint64_t(n.clip_path_fill_rule) << 48;
+  m |= uint64_t(raros.clip_polygon_fill_rule) << 40 | uint64_t(raros.clip_path_fill_rule) << 48;
   h.write_u64(m);
   h.write_f64(n.corner_radius);
   if (m == 0) return;
 
   if (n.fill) hash_color(*n.fill, h);
-  if (n.corner_radii)
-    for (double v : *n.corner_radii) h.write_f64(v);
-  if (n.border) {
-    hash_color(n.border->color, h);
-    h.write_f64(n.border->width);
+  if (raros.corner_radii)
+    for (double v : *raros.corner_radii) h.write_f64(v);
+  if (raros.border) {
+    hash_color(raros.border->color, h);
+    h.write_f64(raros.border->width);
   }
-  if (const auto& s = n.shadow) {
+  if (const auto& s = raros.shadow) {
     hash_color(s->color, h);
     h.write_f64(s->blur);
     h.write_f64(s->offset_x);
@@ -173,42 +174,42 @@ void nodo(FixedHasher& h, const MountedNode& n) {
     h.write_f64(s->spread);
   }
   if (n.opacity) h.write_f32(*n.opacity);
-  if (n.transform)
-    for (double v : n.transform->m) h.write_f64(v);
-  if (n.translate_fraction) {
-    h.write_f64((*n.translate_fraction)[0]);
-    h.write_f64((*n.translate_fraction)[1]);
+  if (raros.transform)
+    for (double v : raros.transform->m) h.write_f64(v);
+  if (raros.translate_fraction) {
+    h.write_f64((*raros.translate_fraction)[0]);
+    h.write_f64((*raros.translate_fraction)[1]);
   }
-  if (const auto& o = n.transform_origin) {
+  if (const auto& o = raros.transform_origin) {
     h.write_f64(o->offset_x);
     h.write_f64(o->offset_y);
     h.write_f64(o->fraction_x);
     h.write_f64(o->fraction_y);
   }
-  if (n.gradient) gradiente(h, *n.gradient);
-  if (n.image) imagen(h, *n.image);
-  if (n.image_fit) h.write_u64(*n.image_fit);
+  if (raros.gradient) gradiente(h, *raros.gradient);
+  if (raros.image) imagen(h, *raros.image);
+  if (raros.image_fit) h.write_u64(*raros.image_fit);
   if (n.text) texto_spec(h, *n.text);
-  if (!n.filters.empty()) filtros(h, n.filters);
-  if (n.blend) h.write_u64(uint64_t(n.blend->mix) | uint64_t(n.blend->compose) << 8);
-  if (const auto& s = n.sticky)
+  if (!raros.filters.empty()) filtros(h, raros.filters);
+  if (raros.blend) h.write_u64(uint64_t(raros.blend->mix) | uint64_t(raros.blend->compose) << 8);
+  if (const auto& s = raros.sticky)
     for (const auto* v : {&s->top, &s->right, &s->bottom, &s->left}) opcional(h, *v, [&](float f) { h.write_f32(f); });
-  if (n.clip_inset) insets(h, *n.clip_inset);
-  if (const auto& e = n.clip_ellipse) {
+  if (raros.clip_inset) insets(h, *raros.clip_inset);
+  if (const auto& e = raros.clip_ellipse) {
     for (float v : e->cx) h.write_f32(v);
     for (float v : e->cy) h.write_f32(v);
     for (float v : e->rx) h.write_f32(v);
     for (float v : e->ry) h.write_f32(v);
   }
-  if (const auto& ps = n.clip_polygon) {
+  if (const auto& ps = raros.clip_polygon) {
     h.write_u64(ps->size());
     for (const ClipPoint& p : *ps) {
       h.write_u64(par(p.x_px, p.x_pct));
       h.write_u64(par(p.y_px, p.y_pct));
     }
   }
-  if (n.clip_path) texto(h, *n.clip_path);
-  if (n.clip_box) insets(h, *n.clip_box);
+  if (raros.clip_path) texto(h, *raros.clip_path);
+  if (raros.clip_box) insets(h, *raros.clip_box);
   // An exit ghost is drawn before the node; its scene is shared, so its
   // address names it.
   if (n.underlay) h.write_u64(reinterpret_cast<uintptr_t>(n.underlay.get()));
@@ -224,27 +225,36 @@ void hash_color(const Color& c, FixedHasher& h) {
 namespace {
 
 bool cacheable_nodo(const MountedNode& n) {
-  return !(n.painter || n.gpu_painter || n.over_painter || n.mask_image || n.anim ||
-           (n.ripple && n.ripple->duration) || (n.hero && n.hero->duration));
+  if (n.painter) return false;
+  if (!n.tiene_raros()) return true;
+  const CamposRaros& r = n.raros();
+  return !(r.gpu_painter || r.over_painter || r.mask_image || r.anim || (r.ripple && r.ripple->duration) ||
+           (r.hero && r.hero->duration));
 }
 
 // What the node draws depends on where the boundary lies, not only on
 // positions inside it: an absolute gradient is laid in layout coordinates,
 // and a sticky node's shift is measured from the nearest clipping
 // container, which may lie outside the boundary.
-bool depende_del_origen(const MountedNode& n) { return (n.gradient && n.gradient_absolute) || n.sticky; }
+bool depende_del_origen(const MountedNode& n) {
+  const CamposRaros& r = n.raros();
+  return (r.gradient && r.gradient_absolute) || r.sticky;
+}
 
-// Nodes are a couple of kilobytes with the fields read here spread over
-// them: fetch a node's fields a few nodes ahead so the hash does not wait
-// on memory at every test.
+// The fields read here spread over the node and, for the nodes that have
+// them, its rare part: fetch them a few nodes ahead so the hash does not
+// wait on memory at every test.
 inline void precargar(const MountedNode& n) {
-  for (const void* p : {(const void*)&n.layout_node, (const void*)&n.fill, (const void*)&n.corner_radii,
-                        (const void*)&n.border, (const void*)&n.shadow, (const void*)&n.transform,
-                        (const void*)&n.gradient, (const void*)&n.image, (const void*)&n.text,
-                        (const void*)&n.filters, (const void*)&n.clip_inset, (const void*)&n.sticky,
-                        (const void*)&n.painter, (const void*)&n.gpu_painter, (const void*)&n.anim,
-                        (const void*)&n.ripple, (const void*)&n.hero, (const void*)&n.underlay})
+  for (const void* p : {(const void*)&n.layout_node, (const void*)&n.fill, (const void*)&n.text,
+                        (const void*)&n.painter, (const void*)&n.underlay})
     __builtin_prefetch(p);
+  if (const CamposRaros* r = n.rare.puntero())
+    for (const void* p : {(const void*)&r->corner_radii, (const void*)&r->border, (const void*)&r->shadow,
+                          (const void*)&r->transform, (const void*)&r->gradient, (const void*)&r->image,
+                          (const void*)&r->filters, (const void*)&r->clip_inset, (const void*)&r->sticky,
+                          (const void*)&r->gpu_painter, (const void*)&r->anim, (const void*)&r->ripple,
+                          (const void*)&r->hero})
+      __builtin_prefetch(p);
 }
 constexpr size_t ADELANTO = 4;
 

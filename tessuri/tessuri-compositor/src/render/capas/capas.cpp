@@ -38,8 +38,8 @@ struct Union {
 // The node's rectangle grown by its box shadow's reach.
 OverBbox extension(const MountedNode& n, const tessuri_layout::Rect& r) {
   OverBbox e{r.x, r.y, r.x + r.width, r.y + r.height};
-  if (n.shadow) {
-    const auto& s = *n.shadow;
+  if (n.raros().shadow) {
+    const auto& s = *n.raros().shadow;
     const float alcance = float(3 * s.blur + s.spread);
     const float ox = float(s.offset_x), oy = float(s.offset_y);
     e.x0 = std::min(e.x0, r.x + ox - alcance);
@@ -100,23 +100,23 @@ void sumar_capa(Union& u, const Mounted& mounted, const tessuri_layout::Computed
     auto r = layout.get(n.layout_node);
     if (!r) continue;
     const OverBbox e = extension(n, *r);
-    if (n.sticky) {
+    if (n.raros().sticky) {
       auto c = contenedores.empty() ? a.contenedor : contenedores.back().rect;
-      auto [dx, dy] = geometria::desplazamiento_sticky(*n.sticky, c, r->x, r->y, r->width, r->height);
+      auto [dx, dy] = geometria::desplazamiento_sticky(*n.raros().sticky, c, r->x, r->y, r->width, r->height);
       if (dx != 0 || dy != 0) {
         pila.push_back({n.subtree_end, xf});
         xf = xf * Affine::translate(dx, dy);
       }
     }
     if (n.clip_children) contenedores.push_back({n.subtree_end, {r->x, r->y, r->width, r->height}});
-    if (auto t = pintado::resolve_node_transform(n.transform, n.translate_fraction, n.transform_origin,
-                                                 {r->x, r->y, r->width, r->height})) {
+    if (auto t = pintado::resolve_node_transform(n.raros().transform, n.raros().translate_fraction,
+                                                 n.raros().transform_origin, {r->x, r->y, r->width, r->height})) {
       pila.push_back({n.subtree_end, xf});
       xf = xf * *t;
     }
     sumar_transformada(u, e, xf);
     // Its over painter draws untransformed.
-    if (n.over_painter && !(xf == Affine{})) u.sumar(e.x0, e.y0, e.x1, e.y1);
+    if (n.raros().over_painter && !(xf == Affine{})) u.sumar(e.x0, e.y0, e.x1, e.y1);
   }
 }
 
@@ -132,7 +132,7 @@ std::optional<OverBbox> over_bbox(const Mounted& mounted, const tessuri_layout::
       i = std::max(i + 1, n.subtree_end);
       continue;
     }
-    if (n.over_painter)
+    if (n.raros().over_painter)
       if (auto r = layout.get(n.layout_node)) {
         const OverBbox e = extension(n, *r);
         u.sumar(e.x0, e.y0, e.x1, e.y1);
@@ -146,12 +146,12 @@ std::optional<OverBbox> over_bbox(const Mounted& mounted, const tessuri_layout::
 
 bool has_over_painter(const Mounted& mounted) {
   return std::any_of(mounted.nodes.begin(), mounted.nodes.end(),
-                     [](const MountedNode& n) { return n.over_layer || n.over_painter; });
+                     [](const MountedNode& n) { return n.over_layer || n.raros().over_painter; });
 }
 
 bool has_gpu_painter(const Mounted& mounted) {
   return std::any_of(mounted.nodes.begin(), mounted.nodes.end(),
-                     [](const MountedNode& n) { return bool(n.gpu_painter); });
+                     [](const MountedNode& n) { return bool(n.raros().gpu_painter); });
 }
 
 bool interruptor_over(const char* valor) { return tessuri_hal::entorno::interpretar(valor).has_value(); }

@@ -65,10 +65,10 @@ bool paint_over_at(tessuri_raster::Scene& over, const Mounted& mounted, const te
                    tessuri_text::Typesetter& ts, float origin_x, float origin_y) {
   bool alguno = false;
   for (const auto& n : mounted.nodes) {
-    if (!n.over_painter) continue;
+    if (!n.raros().over_painter) continue;
     auto r = layout.get(n.layout_node);
     if (!r) continue;
-    (*n.over_painter)(over, ts, desplazado(*r, origin_x, origin_y));
+    (*n.raros().over_painter)(over, ts, desplazado(*r, origin_x, origin_y));
     alguno = true;
   }
   return alguno;
@@ -79,10 +79,10 @@ bool paint_gpu(const Mounted& mounted, const tessuri_layout::ComputedLayout& lay
                const tessuri_hal::gpu::TextureView& target, uint32_t width, uint32_t height) {
   bool alguno = false;
   for (const auto& n : mounted.nodes) {
-    if (!n.gpu_painter) continue;
+    if (!n.raros().gpu_painter) continue;
     auto r = layout.get(n.layout_node);
     if (!r) continue;
-    (*n.gpu_painter)(device, queue, encoder, target, desplazado(*r, 0, 0), {width, height});
+    (*n.raros().gpu_painter)(device, queue, encoder, target, desplazado(*r, 0, 0), {width, height});
     alguno = true;
   }
   return alguno;

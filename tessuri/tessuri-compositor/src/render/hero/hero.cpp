@@ -38,29 +38,29 @@ bool HeroRegistry::reconcile(montaje::Mounted& mounted, const tessuri_layout::Co
   bool flying = false;
   claves_.empezar();
   for (auto& n : mounted.nodes) {
-    if (!n.hero || !n.hero->duration) continue;
+    if (!n.raros().hero || !n.raros().hero->duration) continue;
     // Two nodes under one key would each restart the other's flight.
-    if (!claves_.primera(n.hero->key)) continue;
+    if (!claves_.primera(n.raros().hero->key)) continue;
     auto r = layout.get(n.layout_node);
     if (!r) continue;
-    uint64_t key = n.hero->key;
+    uint64_t key = n.raros().hero->key;
     vistos_.push_back(key);
     // One lookup for the last rectangle, read and replaced in place: most
     // heroes stand still.
     auto [ultimo, nuevo] = last_rects.try_emplace(key, *r);
     if (!nuevo && ultimo->second != *r) {
-      tweens.insert_or_assign(key, Tween{ultimo->second, n.hero->easing, now, *n.hero->duration});
+      tweens.insert_or_assign(key, Tween{ultimo->second, n.raros().hero->easing, now, *n.raros().hero->duration});
       ultimo->second = *r;
     }
     if (tweens.empty()) continue;
     if (auto it = tweens.find(key); it != tweens.end()) {
       float t = progreso(it->second, now);
       if (t >= 1.0f) {
-        n.transform.reset();
+        n.raro().transform.reset();
         tweens.erase(it);
       } else {
         float e = it->second.easing(t);
-        n.transform = mezcla(back_transform(*r, it->second.from), e);
+        n.raro().transform = mezcla(back_transform(*r, it->second.from), e);
         flying = true;
       }
     }

@@ -16,7 +16,7 @@ struct Cadena {
   std::vector<size_t> indices;
   void antes(size_t, const MountedNode&) {}
   void dentro(size_t i, const MountedNode& n) {
-    if (n.on_scroll || n.on_scroll_rest) indices.push_back(i);
+    if (n.raros().on_scroll || n.raros().on_scroll_rest) indices.push_back(i);
   }
 };
 
@@ -42,13 +42,13 @@ std::vector<AnyMsg> consume_scroll_chain(Nodos nodos, std::span<const size_t> ch
     if (i >= nodos.size())
       panico::panic(fmt::format("scroll chain: índice {} fuera de la lista de {} nodos", i, nodos.size()));
     const MountedNode& n = nodos[i];
-    if (n.on_scroll_rest) {
-      auto r = (*n.on_scroll_rest)(rx, ry);
+    if (n.raros().on_scroll_rest) {
+      auto r = (*n.raros().on_scroll_rest)(rx, ry);
       if (r.msg) msgs.push_back(std::move(*r.msg));
       rx = clamp_rest(r.rest_x, rx);
       ry = clamp_rest(r.rest_y, ry);
-    } else if (n.on_scroll) {
-      if (auto m = (*n.on_scroll)(rx, ry)) {
+    } else if (n.raros().on_scroll) {
+      if (auto m = (*n.raros().on_scroll)(rx, ry)) {
         msgs.push_back(std::move(*m));
         break;
       }

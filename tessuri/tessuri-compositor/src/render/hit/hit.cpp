@@ -9,25 +9,26 @@ namespace tessuri_compositor::render::hit {
     return hit_test_pred(nodos, layout, x, y, [](const MountedNode& n) { return bool(condicion); }); \
   }
 
-TESSURI_HIT(hit_test_click, n.on_click || n.on_click_at || n.on_click_screen || n.draggable || n.draggable_grab ||
-                                n.draggable_fling)
-TESSURI_HIT(hit_test_right_click, n.on_right_click || n.on_right_click_at || n.on_right_click_screen)
-TESSURI_HIT(hit_test_middle_click, n.on_middle_click)
-TESSURI_HIT(hit_test_double_tap, n.on_double_tap || n.on_double_tap_at)
-TESSURI_HIT(hit_test_long_press, n.on_long_press || n.on_long_press_at)
-TESSURI_HIT(hit_test_drop, n.on_drop)
+TESSURI_HIT(hit_test_click, n.on_click || n.raros().on_click_at || n.raros().on_click_screen || n.raros().draggable ||
+                                n.raros().draggable_grab || n.raros().draggable_fling)
+TESSURI_HIT(hit_test_right_click,
+            n.raros().on_right_click || n.raros().on_right_click_at || n.raros().on_right_click_screen)
+TESSURI_HIT(hit_test_middle_click, n.raros().on_middle_click)
+TESSURI_HIT(hit_test_double_tap, n.raros().on_double_tap || n.raros().on_double_tap_at)
+TESSURI_HIT(hit_test_long_press, n.raros().on_long_press || n.raros().on_long_press_at)
+TESSURI_HIT(hit_test_drop, n.raros().on_drop)
 TESSURI_HIT(hit_test_hover, n.hover_fill)
-TESSURI_HIT(hit_test_pointer_move, n.on_pointer_move)
-TESSURI_HIT(hit_test_scale, n.on_scale)
-TESSURI_HIT(hit_test_rotate, n.on_rotate)
-TESSURI_HIT(hit_test_ripple, n.ripple && n.ripple->duration)
-TESSURI_HIT(hit_test_selectable, n.selectable_key)
+TESSURI_HIT(hit_test_pointer_move, n.raros().on_pointer_move)
+TESSURI_HIT(hit_test_scale, n.raros().on_scale)
+TESSURI_HIT(hit_test_rotate, n.raros().on_rotate)
+TESSURI_HIT(hit_test_ripple, n.raros().ripple && n.raros().ripple->duration)
+TESSURI_HIT(hit_test_selectable, n.raros().selectable_key)
 
 #undef TESSURI_HIT
 
 uint8_t hit_test_cursor(Nodos nodos, const ComputedLayout& layout, float x, float y) {
-  auto i = hit_test_pred(nodos, layout, x, y, [](const MountedNode& n) { return n.cursor != CURSOR_NONE; });
-  return i ? nodos[*i].cursor : uint8_t{CURSOR_NONE};
+  auto i = hit_test_pred(nodos, layout, x, y, [](const MountedNode& n) { return n.raros().cursor != CURSOR_NONE; });
+  return i ? nodos[*i].raros().cursor : uint8_t{CURSOR_NONE};
 }
 
 std::optional<uint64_t> hit_test_focusable(Nodos nodos, const ComputedLayout& layout, float x, float y) {

@@ -25,13 +25,13 @@ Ancestros ancestros_de(const Mounted& mounted, const tessuri_layout::ComputedLay
     auto r = layout.get(n.layout_node);
     if (!r) continue;
     const float x = r->x, y = r->y, w = r->width, h = r->height;
-    if (n.sticky) {
-      auto [dx, dy] = geometria::desplazamiento_sticky(*n.sticky, a.contenedor, x, y, w, h);
+    if (n.raros().sticky) {
+      auto [dx, dy] = geometria::desplazamiento_sticky(*n.raros().sticky, a.contenedor, x, y, w, h);
       if (dx != 0 || dy != 0) a.xf = a.xf * Affine::translate(dx, dy);
     }
     if (n.clip_children) a.contenedor = std::array<float, 4>{x, y, w, h};
-    if (auto t = pintado::resolve_node_transform(n.transform, n.translate_fraction, n.transform_origin,
-                                                 {x, y, w, h}))
+    if (auto t = pintado::resolve_node_transform(n.raros().transform, n.raros().translate_fraction,
+                                                 n.raros().transform_origin, {x, y, w, h}))
       a.xf = a.xf * *t;
     if (n.clip_children && a.recortes.size() < MAX_RECORTES) a.recortes.push_back({k - 1, a.xf});
   }

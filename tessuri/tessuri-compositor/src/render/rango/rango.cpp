@@ -59,8 +59,8 @@ struct Walk {
     Capa c = capas.back();
     capas.pop_back();
     if (c.mascara)
-      pintado::paint_mask_close(scene, *c.mascara->mask_image, c.mascara->masks, c.rect_mascara, c.xf_mascara,
-                                c.mascara->mask_placement);
+      pintado::paint_mask_close(scene, *c.mascara->raros().mask_image, c.mascara->raros().masks, c.rect_mascara,
+                                c.xf_mascara, c.mascara->raros().mask_placement);
     scene.pop_layer();
     if (c.recorte && recortes > 0) --recortes;
   }
@@ -69,7 +69,7 @@ struct Walk {
 std::optional<Color> color_de_estado(const MountedNode& n, size_t j, bool hover_set, size_t hover, bool drop_set,
                                      size_t drop) {
   if (drop_set && drop == j) {
-    if (n.drop_hover_fill) return n.drop_hover_fill;
+    if (n.raros().drop_hover_fill) return n.raros().drop_hover_fill;
     return n.hover_fill ? n.hover_fill : n.fill;
   }
   if (hover_set && hover == j) return n.hover_fill ? n.hover_fill : n.fill;
@@ -96,18 +96,21 @@ void pintar_painter(Scene& scene, const MountedNode& n, tessuri_text::Typesetter
   --b.en_uso;
 }
 
-// A mounted node is a couple of kilobytes with the fields the walk reads
-// spread over it: fetch them a few nodes ahead so that the walk does not
-// wait on memory at every field test.
+// The fields the walk reads spread over the node and, for the nodes that
+// have them, its rare part: fetch them a few nodes ahead so that the walk
+// does not wait on memory at every field test.
 inline void precargar(const MountedNode& n) {
-  for (const void* p : {(const void*)&n.over_layer, (const void*)&n.layout_node, (const void*)&n.sticky,
-                        (const void*)&n.clip_children, (const void*)&n.transform, (const void*)&n.translate_fraction,
-                        (const void*)&n.blend, (const void*)&n.opacity, (const void*)&n.mask_image,
-                        (const void*)&n.shadow, (const void*)&n.filters, (const void*)&n.corner_radii,
-                        (const void*)&n.fill, (const void*)&n.hover_fill, (const void*)&n.gradient,
-                        (const void*)&n.border, (const void*)&n.image, (const void*)&n.painter, (const void*)&n.text,
-                        (const void*)&n.underlay, (const void*)&n.drop_hover_fill, (const void*)&n.subtree_end})
+  for (const void* p : {(const void*)&n.over_layer, (const void*)&n.layout_node, (const void*)&n.clip_children,
+                        (const void*)&n.opacity, (const void*)&n.fill, (const void*)&n.hover_fill,
+                        (const void*)&n.painter, (const void*)&n.text, (const void*)&n.underlay,
+                        (const void*)&n.subtree_end})
     __builtin_prefetch(p);
+  if (const CamposRaros* r = n.rare.puntero())
+    for (const void* p : {(const void*)&r->sticky, (const void*)&r->transform, (const void*)&r->translate_fraction,
+                          (const void*)&r->blend, (const void*)&r->mask_image, (const void*)&r->shadow,
+                          (const void*)&r->filters, (const void*)&r->corner_radii, (const void*)&r->gradient,
+                          (const void*)&r->border, (const void*)&r->image, (const void*)&r->drop_hover_fill})
+      __builtin_prefetch(p);
 }
 constexpr size_t ADELANTO = 2;
 
@@ -123,7 +126,7 @@ bool propio_fuera(const MountedNode& n, const Rect& caja, const Affine& xf, cons
 // The children clip is the box or a part of it (an ellipse, polygon or path
 // may reach past it).
 bool recorte_dentro_de_la_caja(const MountedNode& n) {
-  return !n.clip_path && !n.clip_polygon && !n.clip_ellipse;
+  return !n.raros().clip_path && !n.raros().clip_polygon && !n.raros().clip_ellipse;
 }
 
 }  // namespace
@@ -162,31 +165,31 @@ void pintar_rango(Scene& scene, const Mounted& mounted, const tessuri_layout::Co
     const float x = r->x, y = r->y, w = r->width, h = r->height;
     if (n.underlay) scene.append(*n.underlay, transform);
 
-    if (n.sticky) {
+    if (n.raros().sticky) {
       auto c = walk.contenedores.empty() ? inicio.contenedor : walk.contenedores.back().rect;
-      auto [dx, dy] = geometria::desplazamiento_sticky(*n.sticky, c, x, y, w, h);
+      auto [dx, dy] = geometria::desplazamiento_sticky(*n.raros().sticky, c, x, y, w, h);
       if (dx != 0 || dy != 0) {
         walk.transformes.push_back({n.subtree_end, transform});
         transform = transform * Affine::translate(dx, dy);
       }
     }
     if (n.clip_children) walk.contenedores.push_back({n.subtree_end, {x, y, w, h}});
-    if (auto t = pintado::resolve_node_transform(n.transform, n.translate_fraction, n.transform_origin,
-                                                 {x, y, w, h})) {
+    if (auto t = pintado::resolve_node_transform(n.raros().transform, n.raros().translate_fraction,
+                                                 n.raros().transform_origin, {x, y, w, h})) {
       walk.transformes.push_back({n.subtree_end, transform});
       transform = transform * *t;
     }
 
     const Rect caja{x, y, double(x) + w, double(y) + h};
-    if (n.blend && walk.capas.size() < cap) {
-      scene.push_layer(*n.blend, 1.0f, transform, caja);
+    if (n.raros().blend && walk.capas.size() < cap) {
+      scene.push_layer(*n.raros().blend, 1.0f, transform, caja);
       walk.capas.push_back({n.subtree_end});
     }
     if (n.opacity && walk.capas.size() < cap) {
       scene.push_layer(BlendMode{}, std::clamp(*n.opacity, 0.0f, 1.0f), transform, caja);
       walk.capas.push_back({n.subtree_end});
     }
-    if (n.mask_image) {
+    if (n.raros().mask_image) {
       scene.push_layer(BlendMode{}, 1.0f, transform, caja);
       walk.capas.push_back({n.subtree_end, &n, caja, transform});
     }

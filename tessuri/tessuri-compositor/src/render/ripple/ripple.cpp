@@ -15,7 +15,7 @@ namespace {
 
 const montaje::MountedNode* nodo_del_splash(const montaje::Mounted& mounted, uint64_t key) {
   for (const auto& n : mounted.nodes)
-    if (n.ripple && n.ripple->duration && n.ripple->key == key) return &n;
+    if (n.raros().ripple && n.raros().ripple->duration && n.raros().ripple->key == key) return &n;
   return nullptr;
 }
 
@@ -35,7 +35,7 @@ void pintar_splash(tessuri_raster::Scene& scene, const Splash& s, const montaje:
   float alfa = (1.0f - raw) * s.colour.a;
   if (alfa <= 0) return;
   auto clip = geometria::node_rrect({double(r.x), double(r.y), double(x1), double(y1)}, n.corner_radius,
-                                    n.corner_radii, 0);
+                                    n.raros().corner_radii, 0);
   Affine id;
   scene.push_layer(tessuri_raster::BlendMode{}, 1.0f, id, clip, tessuri_raster::Fill::NonZero);
   Color c = s.colour;

@@ -70,7 +70,7 @@ std::optional<AnyMsg> mensaje_de_soltar(const EstadoVentana& st, const DragState
   if (!d.payload || !st.render_cache) return std::nullopt;
   auto t = drop_en(*st.render_cache, st.cursor_position);
   if (!t) return std::nullopt;
-  tessuri_compositor::DropHandler soltar = st.render_cache->mounted.nodes[*t].on_drop;
+  tessuri_compositor::DropHandler soltar = st.render_cache->mounted.nodes[*t].raros().on_drop;
   if (!soltar) return std::nullopt;
   auto m = (*soltar)(*d.payload);
   if (!m || !m->has_value()) return std::nullopt;
@@ -113,7 +113,7 @@ SeguimientoArrastre seguir_arrastre(EstadoVentana& st, Instante ahora) {
         d.drag_hold = DragHold{ahora, *t, false};
       } else if (!d.drag_hold->disparado && ahora - d.drag_hold->inicio >= DRAG_HOLD_ESPERA) {
         d.drag_hold->disparado = true;
-        if (*t < c.mounted.nodes.size()) s.sostenido = c.mounted.nodes[*t].on_drag_hold;
+        if (*t < c.mounted.nodes.size()) s.sostenido = c.mounted.nodes[*t].raros().on_drag_hold;
       }
       sobre = true;
     } else {

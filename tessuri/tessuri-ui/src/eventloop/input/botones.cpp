@@ -127,10 +127,10 @@ std::optional<PulsacionIzquierda> empezar_pulsacion_izquierda(EstadoVentana& st,
     auto arbol = helpers::arbol_de_prueba(*st.render_cache);
     if (auto i = hit::hit_test_click(arbol.mounted.nodes, arbol.layout, x, y)) {
       const auto& nodo = arbol.mounted.nodes[*i];
-      if (nodo.on_click_screen) {
+      if (nodo.raros().on_click_screen) {
         auto r = helpers::rect_de(nodo, arbol.layout);
-        auto m = r && r->width > 0.5f ? (*nodo.on_click_screen)(r->x, r->y, r->width, r->height)
-                                      : (*nodo.on_click_screen)(x, y, 0, 0);
+        auto m = r && r->width > 0.5f ? (*nodo.raros().on_click_screen)(r->x, r->y, r->width, r->height)
+                                      : (*nodo.raros().on_click_screen)(x, y, 0, 0);
         if (m && m->has_value()) st.pending_click = PendingClick{std::move(*m), std::nullopt, pos, false};
         return std::nullopt;
       }
@@ -246,9 +246,9 @@ void pulsar_derecho(EstadoVentana& st) {
   const auto& nodo = bajo->arbol.mounted.nodes[bajo->indice];
   const auto r = helpers::rect_de(nodo, bajo->arbol.layout).value_or(tessuri_layout::Rect{});
   std::optional<AnyMsg> m;
-  if (nodo.on_right_click_screen) m = (*nodo.on_right_click_screen)(x, y, r.width, r.height);
-  else if (nodo.on_right_click_at) m = (*nodo.on_right_click_at)(x - r.x, y - r.y, r.width, r.height);
-  else m = nodo.on_right_click;
+  if (nodo.raros().on_right_click_screen) m = (*nodo.raros().on_right_click_screen)(x, y, r.width, r.height);
+  else if (nodo.raros().on_right_click_at) m = (*nodo.raros().on_right_click_at)(x - r.x, y - r.y, r.width, r.height);
+  else m = nodo.raros().on_right_click;
   if (m && m->has_value()) st.pending_right_click = PendingClick{std::move(*m), std::nullopt, st.cursor_position, false};
 }
 
@@ -262,7 +262,7 @@ std::optional<AnyMsg> soltar_derecho(EstadoVentana& st) {
 std::optional<AnyMsg> pulsar_medio(EstadoVentana& st) {
   auto bajo = nodo_bajo_cursor(st, hit::hit_test_middle_click);
   if (!bajo) return std::nullopt;
-  std::optional<AnyMsg> m = bajo->arbol.mounted.nodes[bajo->indice].on_middle_click;
+  std::optional<AnyMsg> m = bajo->arbol.mounted.nodes[bajo->indice].raros().on_middle_click;
   if (!m || !m->has_value()) return std::nullopt;
   return m;
 }

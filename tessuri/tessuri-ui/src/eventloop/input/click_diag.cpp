@@ -37,7 +37,7 @@ void diagnosticar_click(const std::optional<RenderCache>& cache, float x, float 
     const auto& n = nodos[*i];
     aviso::escribir("[click-diag] cursor=({:.0},{:.0}) GANA idx={} rect={} on_click={} on_click_screen={} over_layer={}",
                     x, y, *i, rect_debug(arbol.layout.get(n.layout_node)), n.on_click.has_value(),
-                    n.on_click_screen != nullptr, n.over_layer);
+                    n.raros().on_click_screen != nullptr, n.over_layer);
   } else {
     aviso::escribir("[click-diag] cursor=({:.0},{:.0}) sin hit", x, y);
   }

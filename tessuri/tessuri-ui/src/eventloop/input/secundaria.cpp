@@ -48,8 +48,8 @@ PasoSecundaria mover_en_secundaria(SecondaryState& sec, EventLoop& bucle, Punto 
     const auto& c = *sec.render_cache;
     if (auto i = hit::hit_test_pointer_move(c.mounted.nodes, c.layout, x, y)) {
       const auto& nodo = c.mounted.nodes[*i];
-      if (auto rect = c.layout.get(nodo.layout_node); rect && nodo.on_pointer_move) {
-        auto msg = (*nodo.on_pointer_move)(x - rect->x, y - rect->y, rect->width, rect->height);
+      if (auto rect = c.layout.get(nodo.layout_node); rect && nodo.raros().on_pointer_move) {
+        auto msg = (*nodo.raros().on_pointer_move)(x - rect->x, y - rect->y, rect->width, rect->height);
         if (msg && msg->has_value()) {
           r.mensaje = std::move(*msg);
           r.con_cuadro = true;
@@ -89,29 +89,29 @@ PasoSecundaria pulsar_en_secundaria(const SecondaryState& sec) {
   const auto rect = c.layout.get(nodo.layout_node);
   auto empezar = [&](DragHandlerKind k) {
     DragState d;
-    d.payload = nodo.drag_payload;
-    d.drag_data = nodo.drag_data;
+    d.payload = nodo.raros().drag_payload;
+    d.drag_data = nodo.raros().drag_data;
     d.handler = std::move(k);
     d.last_position = sec.cursor_position;
     r.arrastre = hacer_opaco<DragState>(std::move(d));
     r.pintar = true;
   };
-  if (nodo.draggable_fling) {
-    empezar({DragHandlerKind::Fling{nodo.draggable_fling}});
-  } else if (nodo.draggable_grab && rect) {
+  if (nodo.raros().draggable_fling) {
+    empezar({DragHandlerKind::Fling{nodo.raros().draggable_fling}});
+  } else if (nodo.raros().draggable_grab && rect) {
     const std::array<float, 2> agarre{x - rect->x, y - rect->y};
-    DragHandlerKind k{DragHandlerKind::Grab{nodo.draggable_grab, agarre}};
+    DragHandlerKind k{DragHandlerKind::Grab{nodo.raros().draggable_grab, agarre}};
     // The handler may be gone with the cache the message drops: the drag
     // keeps what it needs from before the message.
-    if (nodo.on_click_at) {
-      auto msg = (*nodo.on_click_at)(agarre[0], agarre[1], rect->width, rect->height);
+    if (nodo.raros().on_click_at) {
+      auto msg = (*nodo.raros().on_click_at)(agarre[0], agarre[1], rect->width, rect->height);
       if (msg && msg->has_value()) r.mensaje = std::move(*msg);
     }
     empezar(std::move(k));
-  } else if (nodo.draggable) {
-    empezar({DragHandlerKind::Simple{nodo.draggable}});
-  } else if (nodo.on_click_at && rect) {
-    auto msg = (*nodo.on_click_at)(x - rect->x, y - rect->y, rect->width, rect->height);
+  } else if (nodo.raros().draggable) {
+    empezar({DragHandlerKind::Simple{nodo.raros().draggable}});
+  } else if (nodo.raros().on_click_at && rect) {
+    auto msg = (*nodo.raros().on_click_at)(x - rect->x, y - rect->y, rect->width, rect->height);
     if (msg && msg->has_value()) {
       r.mensaje = std::move(*msg);
       r.con_cuadro = true;
@@ -143,8 +143,8 @@ std::optional<AnyMsg> mensaje_de_soltar_secundaria(const SecondaryState& sec, co
   const float x = static_cast<float>(sec.cursor_position[0]), y = static_cast<float>(sec.cursor_position[1]);
   const auto& c = *sec.render_cache;
   auto t = hit::hit_test_drop(c.mounted.nodes, c.layout, x, y);
-  if (!t || !c.mounted.nodes[*t].on_drop) return std::nullopt;
-  auto msg = (*c.mounted.nodes[*t].on_drop)(*d.payload);
+  if (!t || !c.mounted.nodes[*t].raros().on_drop) return std::nullopt;
+  auto msg = (*c.mounted.nodes[*t].raros().on_drop)(*d.payload);
   if (!msg || !msg->has_value()) return std::nullopt;
   return msg;
 }

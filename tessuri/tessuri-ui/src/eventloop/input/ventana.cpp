@@ -77,8 +77,8 @@ CambioHover cambiar_hover(EstadoVentana& st, EventLoop& bucle) {
   c.salida = std::move(st.salida_hover);
   st.salida_hover.reset();
   if (nuevo) {
-    c.entrada = a.mounted.nodes[*nuevo].on_hover_enter;
-    st.salida_hover = a.mounted.nodes[*nuevo].on_hover_leave;
+    c.entrada = a.mounted.nodes[*nuevo].raros().on_hover_enter;
+    st.salida_hover = a.mounted.nodes[*nuevo].raros().on_hover_leave;
   }
   st.window->set_cursor(cursor_css(hit::hit_test_cursor(a.mounted.nodes, a.layout, x, y)));
   st.hover = nuevo;
@@ -96,8 +96,8 @@ std::optional<AnyMsg> mensaje_de_puntero(const EstadoVentana& st) {
   if (!i) return std::nullopt;
   const auto& nodo = a.mounted.nodes[*i];
   const auto r = helpers::rect_de(nodo, a.layout);
-  if (!r || !nodo.on_pointer_move) return std::nullopt;
-  tessuri_compositor::PointHandler h = nodo.on_pointer_move;
+  if (!r || !nodo.raros().on_pointer_move) return std::nullopt;
+  tessuri_compositor::PointHandler h = nodo.raros().on_pointer_move;
   return con_valor((*h)(x - r->x, y - r->y, r->width, r->height));
 }
 

@@ -143,10 +143,10 @@ bool presentar_cuadro(EstadoVentana& st, tessuri_compositor::AnyView vista,
                               drop.value_or(0), *st.repaint_cache);
   observar_boundaries(st, mounted, layout, hover, drop);
   for (auto [i, fin, key] : st.anim_registry->live_exit_nodes(mounted, ahora)) {
-    if (!mounted.nodes[i].anim) panico::panic("nodo exit lleva anim");
+    if (!mounted.nodes[i].raros().anim) panico::panic("nodo exit lleva anim");
     render::anim::Instantanea foto = render::anim::snapshot_subtree(mounted, layout, ts, i, fin);
     st.anim_registry->store_live_exit_en(key, std::move(foto.scene), foto.pivot[0], foto.pivot[1],
-                                         *mounted.nodes[i].anim, ahora);
+                                         *mounted.nodes[i].raros().anim, ahora);
   }
   st.anim_registry->replay_ghosts(escena, ahora, float(fw), float(fh));
   pintar_seleccion(st, escena, mounted, layout);

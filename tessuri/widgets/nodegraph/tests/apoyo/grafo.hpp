@@ -119,14 +119,15 @@ inline std::vector<Msg> gesto(const Fotograma& f, Punto p, std::vector<Punto> mo
   Punto q = p;
   for (Punto d : movimientos) {
     q = {q.x + d.x, q.y + d.y};
-    if (n.draggable) fuera.push_back((*n.draggable)(DragPhase::Move, d.x, d.y));
+    if (n.raros().draggable) fuera.push_back((*n.raros().draggable)(DragPhase::Move, d.x, d.y));
   }
-  if (n.draggable) {
-    if (n.drag_payload) {
+  if (n.raros().draggable) {
+    if (n.raros().drag_payload) {
       auto j = hit::hit_test_drop(f.m.nodes, f.capa, q.x, q.y);
-      if (j && f.m.nodes[*j].on_drop) fuera.push_back((*f.m.nodes[*j].on_drop)(*n.drag_payload));
+      if (j && f.m.nodes[*j].raros().on_drop)
+        fuera.push_back((*f.m.nodes[*j].raros().on_drop)(*n.raros().drag_payload));
     }
-    fuera.push_back((*n.draggable)(DragPhase::End, 0, 0));
+    fuera.push_back((*n.raros().draggable)(DragPhase::End, 0, 0));
   } else if (n.on_click && std::hypot(q.x - p.x, q.y - p.y) <= 6) {
     fuera.push_back(*n.on_click);
   }

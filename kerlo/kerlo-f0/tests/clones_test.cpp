@@ -101,21 +101,45 @@ TEST(ClonSuperficial, SinElPadreEsUnErrorYConElJuzgaComoElClonEntero) {
 }
 
 // A shallow clone lists a root commit at its edge too: it judges as in the
-// full clone.
+// full clone, whatever its message says.
 TEST(ClonSuperficial, UnCommitRaizJuzgaComoSiempre) {
-  RepoTemporal repo;
-  repo.escribir("Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
-  repo.escribir("src/lib.rs", "pub fn a() {}\n");
-  repo.commit("raiz");
-  const auto entero = juzgar_en(clonar(repo, "entero", {}));
-  ASSERT_TRUE(entero.has_value()) << entero.error();
-  const fs::path uno = clonar(repo, "uno", {"--depth", "1"});
-  ASSERT_EQ(repo.git({"-C", uno.string(), "rev-parse", "--is-shallow-repository"}), "true");
-  const auto v = juzgar_en(uno);
-  ASSERT_TRUE(v.has_value()) << v.error();
-  EXPECT_EQ(v->first.hallazgos, entero->first.hallazgos);
-  EXPECT_EQ(v->second, entero->second);
-  EXPECT_FALSE(v->second.por_semilla.empty());
+  struct Caso {
+    const char* que;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"plain message", "raiz"},
+      // Only the object's header names parents: a message line that looks
+      // like one is not a parent cut off by the clone.
+      {"a message line beginning \"parent \"",
+       "raiz\n\nparent 0123456789abcdef0123456789abcdef01234567\n"},
+      {"a subject beginning \"parent \"", "parent 0123456789abcdef0123456789abcdef01234567"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    RepoTemporal repo;
+    repo.escribir("Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
+    repo.escribir("src/lib.rs", "pub fn a() {}\n");
+    repo.commit(c.mensaje);
+    const auto entero = juzgar_en(clonar(repo, "entero", {}));
+    ASSERT_TRUE(entero.has_value()) << entero.error();
+    const fs::path uno = clonar(repo, "uno", {"--depth", "1"});
+    ASSERT_EQ(repo.git({"-C", uno.string(), "rev-parse", "--is-shallow-repository"}), "true");
+    // A true root, its message kept as written (less the final line feeds
+    // that the helper trims).
+    const std::string objeto = repo.git({"-C", uno.string(), "cat-file", "commit", "HEAD"});
+    const size_t corte = objeto.find("\n\n");
+    ASSERT_EQ(objeto.substr(0, corte).find("\nparent "), std::string::npos);
+    std::string mensaje = c.mensaje;
+    while (mensaje.ends_with('\n')) mensaje.pop_back();
+    ASSERT_EQ(objeto.substr(corte + 2), mensaje);
+    const auto v = juzgar_en(uno);
+    EXPECT_TRUE(v.has_value()) << v.error();
+    if (!v) continue;
+    EXPECT_EQ(v->first.hallazgos, entero->first.hallazgos);
+    EXPECT_EQ(v->second, entero->second);
+    EXPECT_FALSE(v->second.por_semilla.empty());
+  }
 }
 
 TEST(RepositorioBare, ElErrorDiceQueFaltaElArbolDeTrabajo) {

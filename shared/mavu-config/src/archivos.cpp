@@ -97,6 +97,7 @@ std::expected<std::string, std::error_code> leer_hasta(const std::filesystem::pa
     ::close(fd);
     return std::unexpected(demasiado);
   }
+  if (tras_medir) tras_medir(ruta);
   std::string r;
   char buf[65536];
   for (;;) {

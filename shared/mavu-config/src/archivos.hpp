@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +32,12 @@ std::expected<std::string, std::error_code> leer_archivo(const std::filesystem::
 // size, or by what it grows to while read) is not read past the limit and
 // gives capa_demasiado_grande().
 std::expected<std::string, std::error_code> leer_capa(const std::filesystem::path& ruta);
+
+// Called, when set, with the path of each whole-file read once its size has
+// passed the check and before its bytes are read. Only tests set it: growing
+// the file there is the one deterministic way to reach the refusal of a
+// layer that grows past the limit while it is read.
+inline std::function<void(const std::filesystem::path&)> tras_medir;
 
 // Whether the path itself is a symbolic link (not followed).
 bool es_enlace(const std::filesystem::path& ruta);

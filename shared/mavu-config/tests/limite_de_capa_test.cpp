@@ -1,10 +1,11 @@
-// A layer file over the size limit is never parsed: the layer counts as
-// unreadable, the other layers and the defaults stand, and loading leaves
-// the file exactly as it was.
+// A layer file over the size limit, or grown past it while it is read, is
+// never parsed: the layer counts as unreadable, the other layers and the
+// defaults stand, and loading leaves the file exactly as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,15 +56,24 @@ TEST_F(LimiteDeCapa, UnaCapaSobreElLimiteNoSeLee) {
     uintmax_t tamano;
     bool se_lee;
     const char* otra;  // a small layer beside it, which still applies
+    // Appended once the file's size has passed the check and before it is
+    // read, as a writer racing the load would.
+    std::string crece = "";
   };
   const Caso casos[] = {
       {"config.json", LIMITE, true, "context.json"},
       {"config.json", LIMITE + 1, false, "context.json"},
       {"credenciales.json", LIMITE + 1, false, "context.json"},
       {"context.json", LIMITE + 1, false, "config.json"},
+      // Grown by white space, so it still parses: only what it holds once
+      // read decides, and exactly the limit is still read.
+      {"config.json", LIMITE, false, "context.json", "\n"},
+      {"credenciales.json", LIMITE - 2, false, "context.json", "\n\n\n"},
+      {"config.json", LIMITE - 1, true, "context.json", "\n"},
   };
   for (const auto& c : casos) {
-    SCOPED_TRACE(std::string(c.archivo) + " " + std::to_string(c.tamano));
+    SCOPED_TRACE(std::string(c.archivo) + " " + std::to_string(c.tamano) + " + " +
+                 std::to_string(c.crece.size()));
     fs::remove_all(mavu_);
     const fs::path ruta = mavu_ / c.archivo;
     const std::string texto = capa_de(c.tamano);
@@ -72,9 +82,21 @@ TEST_F(LimiteDeCapa, UnaCapaSobreElLimiteNoSeLee) {
     pruebas::mavu::escribir(mavu_ / c.otra, R"({"lang": "fr"})");
     const timespec veces[2] = {ANTES, ANTES};
     ASSERT_EQ(::utimensat(AT_FDCWD, ruta.c_str(), veces, 0), 0);
+    int crecidas = 0;
+    if (!c.crece.empty()) {
+      detalle::tras_medir = [&](const fs::path& leida) {
+        if (leida != ruta) return;
+        ++crecidas;
+        std::ofstream(ruta, std::ios::binary | std::ios::app) << c.crece;
+        // Back to the old time, so that only a rewrite by the load would show.
+        ::utimensat(AT_FDCWD, ruta.c_str(), veces, 0);
+      };
+    }
 
     pruebas::mavu::CapturaDeAvisos avisos;
     const MavuConfig cargado = MavuConfig::load();
+    detalle::tras_medir = nullptr;
+    EXPECT_EQ(crecidas, c.crece.empty() ? 0 : 1);
     EXPECT_EQ(cargado.theme_variant, c.se_lee ? "dark" : MavuConfig{}.theme_variant);
     EXPECT_EQ(cargado.lang, "fr");
     const auto ev = avisos.eventos();
@@ -91,7 +113,7 @@ TEST_F(LimiteDeCapa, UnaCapaSobreElLimiteNoSeLee) {
     }
 
     // Left where it is, byte for byte, and never rewritten or set aside.
-    EXPECT_EQ(pruebas::mavu::leer(ruta), texto);
+    EXPECT_EQ(pruebas::mavu::leer(ruta), texto + c.crece);
     EXPECT_EQ(mtime(ruta).tv_sec, ANTES.tv_sec);
     EXPECT_EQ(mtime(ruta).tv_nsec, ANTES.tv_nsec);
     std::vector<std::string> esperados = {c.archivo, c.otra};

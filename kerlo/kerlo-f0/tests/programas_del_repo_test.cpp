@@ -21,6 +21,7 @@
 #include "apoyo/espacio_enviar.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_f0/extraer/arbol.hpp"
+#include "kerlo_f0/extraer/cargo.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
 #include "kerlo_f0/proceso.hpp"
@@ -32,11 +33,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The lock file that the lock-file check's case adds in a signed commit.
+constexpr std::string_view LOCK = "# lock\n";
+
 // Which of the engine's entries a case runs.
 enum class Entrada {
   Veredicto,     // the verdict of HEAD in the repository
   ClonParcial,   // the verdict of HEAD in a partial clone of it (the parent's files are not fetched)
   ArbolScratch,  // a batch tool's scratch worktree moved to both commits and removed
+  ChequeoCargo,  // the lock-file check seeding a tree that has no lock from the history
 };
 
 struct Escena;
@@ -141,6 +146,19 @@ void correr(Escena& e, Entrada entrada) {
       EXPECT_TRUE(a->limpiar().has_value());
       break;
     }
+    case Entrada::ChequeoCargo: {
+      pruebas::BasePrivada base;
+      auto ch = cargo::ChequeadorCargo::nuevo(e.juzgado, base.dir);
+      ASSERT_TRUE(ch.has_value()) << ch.error();
+      // The parent's tree has no lock: the seed is the one HEAD added, which
+      // the checker's log walks to.
+      ASSERT_TRUE(ch->arbol.en(e.padre).has_value());
+      const auto r = ch->sembrar_lock();
+      EXPECT_TRUE(r.has_value()) << r.error();
+      EXPECT_EQ(pruebas::leer_archivo(ch->directorio / "Cargo.lock"), LOCK);
+      EXPECT_TRUE(ch->limpiar().has_value());
+      break;
+    }
   }
 }
 
@@ -154,6 +172,17 @@ std::function<void(Escena&, const std::string&)> firmado(std::string armadura, s
     e.config("gpg.ssh.allowedSignersFile", (e.repo.fuera() / "firmantes").string());
     e.config("log.showSignature", "true");
     e.config(programa, m);
+  };
+}
+
+// HEAD a new commit that adds the lock file, then signed as `firmado` signs
+// it.
+std::function<void(Escena&, const std::string&)> lock_firmado(std::string armadura, std::string programa) {
+  auto firmar = firmado(std::move(armadura), std::move(programa));
+  return [=](Escena& e, const std::string& m) {
+    e.repo.escribir("Cargo.lock", LOCK);
+    e.head = e.repo.commit("agrega el lock");
+    firmar(e, m);
   };
 }
 
@@ -179,6 +208,9 @@ TEST(ProgramasDelRepo, NingunoCorreParaElMotor) {
        firmado("SIGNED MESSAGE", "gpg.x509.program"), {"log", "-1"}},
       {"gpg.ssh.program with log.showSignature", Entrada::Veredicto, firmado("SSH SIGNATURE", "gpg.ssh.program"),
        {"log", "-1"}},
+      {"gpg.program with log.showSignature, lock-file check", Entrada::ChequeoCargo,
+       lock_firmado("PGP SIGNATURE", "gpg.program"),
+       {"log", "--reverse", "--diff-filter=A", "--format=%H", "--", "Cargo.lock"}},
       {"diff.external", Entrada::Veredicto,
        [](Escena& e, const std::string& m) { e.config("diff.external", m); }, diff},
       {"diff.<driver>.command", Entrada::Veredicto,

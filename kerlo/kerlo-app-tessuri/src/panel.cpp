@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "tessuri_compositor/render/medicion.hpp"
 #include "tessuri_compositor/render/montaje.hpp"
 #include "tessuri_layout/layout.hpp"
@@ -30,8 +32,10 @@ struct Medidas {
 
 // One line with its text, as the list shows it; at its measured size when
 // given.
-V linea_con_texto(std::string_view l, const Palette& p, std::optional<std::pair<float, float>> tam = std::nullopt) {
-  V v = V().text_aligned(texto_de_una_linea(l), TAMANO_HALLAZGO, p.fg_muted, ALINEAR_INICIO);
+V linea_con_texto(const LineaDelPanel& l, const Palette& p,
+                  std::optional<std::pair<float, float>> tam = std::nullopt) {
+  V v = V().text_aligned(texto_de_una_linea(l.texto), tamano_de_linea(l.clase), color_de_linea(l.clase, p),
+                         ALINEAR_INICIO);
   if (!tam) return v;
   lm::Estilo e;
   e.size = {lm::length(tam->first), lm::length(tam->second)};
@@ -82,18 +86,16 @@ V columna_de_lineas(const GrafoVista& g, const Palette& p, const Medidas* medida
   return V().style(e).children(std::move(bloques));
 }
 
-// The lines measured last, with what they were measured for.
+// The lines measured last, with what they were measured for: the findings
+// and the holes give every line of the list.
 struct Medicion {
-  std::vector<std::string> lineas;
+  std::vector<std::string> hallazgos, agujeros;
   float ancho = -1;
   ColumnaMedida columna;
 };
 
 bool mismas_lineas(const Medicion& m, const GrafoVista& g) {
-  if (m.lineas.size() != cuantas_lineas(g)) return false;
-  for (size_t k = 0; k < m.lineas.size(); ++k)
-    if (m.lineas[k] != linea_del_panel(g, k)) return false;
-  return true;
+  return m.hallazgos == g.hallazgos && m.agujeros == g.agujeros;
 }
 
 // The lines laid out one under another `ancho` wide on a typesetter of this
@@ -134,9 +136,11 @@ lm::Estilo estilo_de_contenido(const Model& m) {
   return e;
 }
 
+// The kept column's key: its measure and the colours its lines take.
 uint64_t generacion_de(const ColumnaMedida& c, const Palette& p) {
   auto canal = [](float v) { return uint64_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-  return c.generacion ^ (canal(p.fg_muted.r) << 40) ^ (canal(p.fg_muted.g) << 48) ^ (canal(p.fg_muted.b) << 56);
+  auto rgb = [&](Color k) { return canal(k.r) | canal(k.g) << 8 | canal(k.b) << 16; };
+  return c.generacion ^ (rgb(p.fg_muted) << 16) ^ (rgb(p.fg_placeholder) << 40);
 }
 
 // The list's content at the list's width. A long list's lines stand in
@@ -183,10 +187,25 @@ std::optional<Msg> rueda_del_panel(float actual, float dy) {
   return Msg{Msg::DesplazarPanel{*y}};
 }
 
-size_t cuantas_lineas(const GrafoVista& g) { return g.hallazgos.size() + g.agujeros.size(); }
+size_t cuantas_lineas(const GrafoVista& g) {
+  return g.hallazgos.size() + (g.agujeros.empty() ? 0 : 1 + g.agujeros.size());
+}
 
-std::string_view linea_del_panel(const GrafoVista& g, size_t k) {
-  return k < g.hallazgos.size() ? g.hallazgos[k] : g.agujeros[k - g.hallazgos.size()];
+LineaDelPanel linea_del_panel(const GrafoVista& g, size_t k) {
+  const size_t h = g.hallazgos.size();
+  if (k < h) return {g.hallazgos[k], ClaseDeLinea::Hallazgo};
+  if (k == h) return {fmt::format("agujeros · {}", g.agujeros.size()), ClaseDeLinea::TituloAgujeros};
+  return {g.agujeros[k - h - 1], ClaseDeLinea::Agujero};
+}
+
+float tamano_de_linea(ClaseDeLinea c) {
+  return c == ClaseDeLinea::TituloAgujeros ? TAMANO_TITULO_PANEL : TAMANO_HALLAZGO;
+}
+
+// The holes' heading as the findings' lines, below the title's brightness;
+// their lines a step dimmer still.
+Color color_de_linea(ClaseDeLinea c, const Palette& p) {
+  return c == ClaseDeLinea::Agujero ? p.fg_placeholder : p.fg_muted;
 }
 
 const ColumnaMedida* medir_lineas(const GrafoVista& g, float ancho) {
@@ -197,8 +216,8 @@ const ColumnaMedida* medir_lineas(const GrafoVista& g, float ancho) {
   valida = false;
   auto columna = medir(g, ancho);
   if (!columna) return nullptr;
-  ultima.lineas.clear();
-  for (size_t k = 0; k < cuantas_lineas(g); ++k) ultima.lineas.emplace_back(linea_del_panel(g, k));
+  ultima.hallazgos = g.hallazgos;
+  ultima.agujeros = g.agujeros;
   ultima.ancho = ancho;
   ultima.columna = std::move(*columna);
   ultima.columna.generacion = ++generaciones;

@@ -162,7 +162,7 @@ TEST(Cuadros, LaListaDeMilHallazgosSeVeYSeLeeComoLaListaEntera) {
     ASSERT_TRUE(lista && contenido);
     const float maximo = std::ceil(contenido->height - lista->height);
     for (size_t k = 0; k < cuantas_lineas(rt.state->model->grafo); ++k)
-      lineas.push_back(texto_de_una_linea(linea_del_panel(rt.state->model->grafo, k)));
+      lineas.push_back(texto_de_una_linea(linea_del_panel(rt.state->model->grafo, k).texto));
     for (float y : {0.0f, 40.0f, std::round(maximo / 2), std::round(maximo / 2) + 13, maximo}) {
       Medida md{y};
       rt.dispatch_model(bucle, Msg{Msg::DesplazarPanel{y}});

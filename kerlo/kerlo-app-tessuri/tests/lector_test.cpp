@@ -5,7 +5,8 @@
 // node, and a node's action selects it (the viewer marks it checked); with
 // more findings than the list shows, every line is there, the ones out of
 // its sight too (a client reads a node at a time: 200 of them here, where
-// the frame tests check a thousand in the tree the runtime hands over). On
+// the frame tests check a thousand in the tree the runtime hands over); a
+// hole comes after the finding, under its own heading. On
 // the frame benchmark's 2,450-node graph, fitted, every node is a list
 // item, and one far off the canvas is read, lies where it is, does not
 // show, and is selected by its action.
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +44,30 @@ using pruebas::Programa;
 
 bool marcado(AtspiAccessible* a) { return lector::tiene(a, ATSPI_STATE_CHECKED); }
 
+// The graph of the repository's HEAD, as the viewer builds it.
+std::optional<GrafoVista> grafo_de_head(pruebas::RepoTemporal& repo) {
+  kerlo_f0::extraer::git::GitCliente git{repo.raiz_texto()};
+  auto veredicto = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
+  EXPECT_TRUE(veredicto.has_value());
+  if (!veredicto) return std::nullopt;
+  return construir_grafo(veredicto->first, veredicto->second);
+}
+
+// The program on the repository up to its first present (under the bus
+// announced before), then the reader's side started and the viewer's window
+// as it finds it on the bus; null when either does not come.
+AtspiAccessible* ventana_leida(pruebas::RepoTemporal& repo, std::optional<Programa>& p) {
+  p.emplace(Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home"));
+  if (!p->esperar_linea("primer-present")) {
+    ADD_FAILURE() << p->errores();
+    return nullptr;
+  }
+  lector::iniciar_lector();
+  AtspiAccessible* ventana = lector::buscar_ventana(std::string(TITULO), 15s);
+  if (ventana == nullptr) ADD_FAILURE() << "la ventana del visor no aparece en el bus de accesibilidad\n" << p->errores();
+  return ventana;
+}
+
 // The node's action selects it: its checked state's event comes, then the
 // state.
 void seleccionar(AtspiAccessible* nodo, const std::string& titulo, lector::Oyente& oyente) {
@@ -59,10 +86,9 @@ TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
 
   pruebas::RepoTemporal repo;
   pruebas::espacio_rust(repo);
-  kerlo_f0::extraer::git::GitCliente git{repo.raiz_texto()};
-  auto veredicto = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
-  ASSERT_TRUE(veredicto.has_value());
-  const GrafoVista g = construir_grafo(veredicto->first, veredicto->second);
+  const std::optional<GrafoVista> grafo = grafo_de_head(repo);
+  ASSERT_TRUE(grafo);
+  const GrafoVista& g = *grafo;
   ASSERT_FALSE(g.hallazgos.empty());
   ASSERT_GE(g.nodos.size(), 2u);
 
@@ -91,6 +117,9 @@ TEST(Lector, LeeElVisorMueveElFocoYSeleccionaUnNodo) {
   ASSERT_FALSE(r.vistos.empty());
   EXPECT_EQ(r.vistos[0], (Visto{"frame", std::string(TITULO)}));
   for (const Visto& v : esperados) EXPECT_TRUE(r.contiene(v)) << v.rol << " «" << v.nombre << "»";
+  // No hole: no holes' heading.
+  ASSERT_TRUE(g.agujeros.empty());
+  for (const Visto& v : r.vistos) EXPECT_FALSE(v.nombre.starts_with("agujeros")) << v.nombre;
 
   // Tab: the focus lands on one node, then on another.
   const auto id = p.ventana();
@@ -125,19 +154,16 @@ TEST(Lector, LeeTodosLosHallazgosTambienLosQueLaListaNoMuestra) {
   pruebas::RepoTemporal repo;
   pruebas::espacio_rust(repo);
   pruebas::quitar_pruebas(repo, 200);
-  kerlo_f0::extraer::git::GitCliente git{repo.raiz_texto()};
-  auto veredicto = kerlo_f0::extraer::veredicto::veredicto_de_tanda(git, "HEAD");
-  ASSERT_TRUE(veredicto.has_value());
-  const GrafoVista g = construir_grafo(veredicto->first, veredicto->second);
+  const std::optional<GrafoVista> grafo = grafo_de_head(repo);
+  ASSERT_TRUE(grafo);
+  const GrafoVista& g = *grafo;
   ASSERT_GE(g.hallazgos.size(), 200u);
 
   lector::Lanzador bus;
   ASSERT_TRUE(bus.anunciar()) << "el lanzador del bus de accesibilidad no responde";
-  Programa p = Programa::lanzar(repo.raiz(), {}, repo.fuera() / "home");
-  ASSERT_TRUE(p.esperar_linea("primer-present")) << p.errores();
-  lector::iniciar_lector();
-  AtspiAccessible* ventana = lector::buscar_ventana(std::string(TITULO), 15s);
-  ASSERT_NE(ventana, nullptr) << "la ventana del visor no aparece en el bus de accesibilidad\n" << p.errores();
+  std::optional<Programa> p;
+  AtspiAccessible* ventana = ventana_leida(repo, p);
+  ASSERT_NE(ventana, nullptr);
 
   // The list shows some sixty lines; the screen reader reads them all.
   std::vector<Visto> esperados;
@@ -154,8 +180,56 @@ TEST(Lector, LeeTodosLosHallazgosTambienLosQueLaListaNoMuestra) {
   EXPECT_EQ(faltan, 0u) << "of " << esperados.size();
   g_object_unref(ventana);
 
-  p.cerrar();
-  EXPECT_EQ(p.esperar_salida(), 0) << p.errores();
+  p->cerrar();
+  EXPECT_EQ(p->esperar_salida(), 0) << p->errores();
+}
+
+TEST(Lector, LeeElAgujeroBajoSuTituloTrasElHallazgo) {
+  if (auto f = lector::faltan(); !f.empty()) GTEST_SKIP() << f;
+  if (!lector::en_sesion_propia()) return;
+
+  pruebas::RepoTemporal repo;
+  pruebas::espacio_rust(repo);
+  pruebas::paquete_con_agujero(repo);
+  const std::optional<GrafoVista> grafo = grafo_de_head(repo);
+  ASSERT_TRUE(grafo);
+  const GrafoVista& g = *grafo;
+  ASSERT_EQ(g.hallazgos.size(), 1u);
+  ASSERT_EQ(g.agujeros.size(), 1u);
+
+  lector::Lanzador bus;
+  ASSERT_TRUE(bus.anunciar()) << "el lanzador del bus de accesibilidad no responde";
+  std::optional<Programa> p;
+  AtspiAccessible* ventana = ventana_leida(repo, p);
+  ASSERT_NE(ventana, nullptr);
+
+  // The panel is the window's last part: from its title on, the reader
+  // reads these four texts and no other, in this order (the list's boxes
+  // between them are unnamed panels).
+  const std::vector<Visto> esperados{{"static", "hallazgos · 1"},
+                                     {"static", g.hallazgos[0]},
+                                     {"static", "agujeros · 1"},
+                                     {"static", g.agujeros[0]}};
+  std::vector<Visto> panel;
+  lector::Recorrido r;
+  lector::esperar(
+      [&] {
+        r.leer(ventana);
+        auto titulo = std::find(r.vistos.begin(), r.vistos.end(), esperados[0]);
+        panel.clear();
+        std::copy_if(titulo, r.vistos.end(), std::back_inserter(panel),
+                     [](const Visto& v) { return v.rol == "static"; });
+        return panel == esperados;
+      },
+      10s);
+  std::string leidos;
+  for (const Visto& v : panel) leidos += fmt::format("{} «{}»\n", v.rol, v.nombre);
+  ASSERT_EQ(panel.size(), esperados.size()) << leidos;
+  for (size_t k = 0; k < panel.size(); ++k) EXPECT_EQ(panel[k], esperados[k]) << leidos;
+  g_object_unref(ventana);
+
+  p->cerrar();
+  EXPECT_EQ(p->esperar_salida(), 0) << p->errores();
 }
 
 // The viewer on the frame benchmark's large graph, fitted into its window,

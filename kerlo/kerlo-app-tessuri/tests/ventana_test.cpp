@@ -13,6 +13,8 @@
 #include <iterator>
 #include <thread>
 
+#include <fmt/ranges.h>
+
 #include "apoyo/espacio_rust.hpp"
 #include "apoyo/montada.hpp"
 #include "apoyo/programa.hpp"
@@ -198,6 +200,8 @@ TEST_F(Ventana, ElGrafoEnLaVentana) {
   std::vector<tessuri_layout::Rect> lineas;
   for (const auto& n : montada.m.nodes)
     if (n.text && montada.mapa.get(n.layout_node)->x >= 920) lineas.push_back(*montada.mapa.get(n.layout_node));
+  // The title and the findings: no hole, so no holes' heading.
+  ASSERT_TRUE(geo.g.agujeros.empty());
   ASSERT_EQ(lineas.size(), 1 + geo.g.hallazgos.size());
   int bandas = 0;
   bool en_banda = false;
@@ -263,34 +267,65 @@ TEST_F(Ventana, UnNodoTintadoSeleccionadoMuestraSuBordeEnLosCuatroLados) {
   cerrar(p);
 }
 
-TEST_F(Ventana, UnAgujeroSeListaEnElPanel) {
-  // On top of the workspace: a Python package whose module loses a function
-  // its other module calls while another definition's line breaks.
-  repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\nversion = \"0.1\"\n");
-  repo.escribir("pkg/__init__.py", "");
-  repo.escribir("pkg/a.py", "def quitada(x):\n    return x\n\n\ndef otra(y):\n    return y * 2\n");
-  repo.escribir("pkg/b.py", "from pkg.a import quitada, otra\n\n\ndef usa():\n    return quitada(otra(1))\n");
-  repo.commit("paquete");
-  repo.escribir("pkg/a.py", "def otra(y:\n    return y * 2\n");
-  repo.commit("quita quitada, rompe otra");
+// The brightest of a band's pixels in the panel, by its brightest channel.
+uint32_t lo_mas_claro(const Captura& c, const tessuri_layout::Rect& r) {
+  uint32_t claro = PANEL;
+  auto brillo = [](uint32_t p) { return std::max({canal(p, 0), canal(p, 1), canal(p, 2)}); };
+  for (int y = int(r.y); y < int(std::ceil(r.y + r.height)); ++y)
+    for (int x = 920; x < 1280; ++x)
+      if (brillo(c.pixel(x, y)) > brillo(claro)) claro = c.pixel(x, y);
+  return claro;
+}
+
+TEST_F(Ventana, UnHallazgoYUnAgujeroSeVenEnOrdenBajoSusTitulos) {
+  // On top of the workspace: a commit with one finding whose other file
+  // cannot be read whole.
+  pruebas::paquete_con_agujero(repo);
   GrafoVista g = grafo();
+  ASSERT_EQ(g.hallazgos.size(), 1u) << fmt::format("{}", fmt::join(g.hallazgos, "\n"));
   ASSERT_EQ(g.agujeros, std::vector<std::string>{kerlo_f0::texto_de_agujero("pkg/a.py", 1)});
   Model m;
   m.grafo = g;
   pruebas::Montada s(m, 1280, 800);
-  const size_t contenido = s.contenido();
-  ASSERT_EQ(s.m.nodes[contenido].subtree_end, contenido + 1 + g.hallazgos.size() + 1) << "findings, one hole";
-  const size_t linea = s.linea(g.hallazgos.size());
-  ASSERT_EQ(s.m.nodes[linea].text->text, g.agujeros[0]);
-  const tessuri_layout::Rect r = s.rect(linea);
+  // The panel's texts from the layout, in order: the title, the finding,
+  // the holes' heading, the hole.
+  const size_t panel = s.panel();
+  std::vector<size_t> textos;
+  for (size_t i = panel; i < s.m.nodes[panel].subtree_end; ++i)
+    if (s.m.nodes[i].text) textos.push_back(i);
+  std::vector<std::string> nombres;
+  for (size_t i : textos) nombres.push_back(s.m.nodes[i].text->text);
+  ASSERT_EQ(nombres, (std::vector<std::string>{"hallazgos · 1", g.hallazgos[0], "agujeros · 1", g.agujeros[0]}));
+  std::vector<tessuri_layout::Rect> bandas;
+  for (size_t i : textos) bandas.push_back(s.rect(i));
 
   Programa p = abrir();
   const Captura c = p.capturar();
-  bool tinta = false;
-  for (int y = int(r.y); y < int(r.y + r.height); ++y)
-    for (int x = 920; x < 1280; ++x) tinta |= distancia(c.pixel(x, y), PANEL) > 40;
-  EXPECT_TRUE(tinta) << "the hole's line at y " << r.y;
-  // Nothing below it: the hole is the panel's last line.
+  // Each text's ink in its band, one band below the other, no brighter
+  // than its colour: the title's, the finding's and the heading's reach past
+  // the holes' dimmer colour; the hole's stays within it.
+  const Palette pal = paleta_dark();
+  auto rgb = [](Color k) {
+    return uint32_t(std::lround(k.r * 255)) << 16 | uint32_t(std::lround(k.g * 255)) << 8 |
+           uint32_t(std::lround(k.b * 255));
+  };
+  const uint32_t colores[] = {rgb(pal.fg_text), rgb(pal.fg_muted), rgb(pal.fg_muted), rgb(pal.fg_placeholder)};
+  const uint32_t tenue = rgb(pal.fg_placeholder);
+  for (size_t k = 0; k < bandas.size(); ++k) {
+    SCOPED_TRACE(nombres[k]);
+    const tessuri_layout::Rect& r = bandas[k];
+    if (k > 0) {
+      EXPECT_GE(r.y, bandas[k - 1].y + bandas[k - 1].height);
+    }
+    const uint32_t claro = lo_mas_claro(c, r);
+    EXPECT_GT(distancia(claro, PANEL), 40) << "no ink at y " << r.y;
+    for (int j = 0; j < 3; ++j) EXPECT_LE(canal(claro, j), canal(colores[k], j) + 2) << hex(claro);
+    if (k < 3) {
+      EXPECT_GT(canal(claro, 2), canal(tenue, 2) + 8) << hex(claro);
+    }
+  }
+  // Nothing below the hole: it is the panel's last line.
+  const tessuri_layout::Rect& r = bandas.back();
   for (int y = int(r.y + r.height) + 2; y < 800; y += 7)
     for (int x = 920; x < 1280; x += 5) ASSERT_EQ(hex(c.pixel(x, y)), hex(PANEL)) << x << "," << y;
   cerrar(p);

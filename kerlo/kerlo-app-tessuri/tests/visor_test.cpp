@@ -229,30 +229,61 @@ TEST(Pantalla, CajasALaMedidaDeLaVentana) {
   }
 }
 
-TEST(Pantalla, UnAgujeroSeListaTrasLosHallazgos) {
-  Analisis a = analisis();
-  a.first.agujeros = {{"src/roto.py", 1}};
-  Montada s(modelo_de_analisis(a, VENTANA), 1280, 800);
-  const size_t panel = s.hijo(s.hijo(0, 1), 1);
-  // The title counts findings; the hole comes after them, in the engine's words.
-  EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 1");
-  EXPECT_EQ(s.m.nodes[s.linea(0)].text->text, "DT-2b Info — lib.rs::semilla");
-  const size_t agujero = s.linea(1);
-  EXPECT_EQ(s.m.nodes[agujero].text->text,
-            "src/roto.py no se pudo leer entero (1 agujero(s) nuevo(s)) — DT-2a callado ahí");
-  EXPECT_EQ(s.m.nodes[panel].subtree_end, agujero + 1);
-  EXPECT_EQ(s.rect(agujero).y, s.rect(s.linea(0)).y + s.rect(s.linea(0)).height);
-}
-
-TEST(Pantalla, SinHallazgosUnAgujeroNoDejaElPanelLimpio) {
-  Analisis a = analisis();
-  a.first.hallazgos.clear();
-  a.first.agujeros = {{"src/a.py", 2}, {"src/b.py", 1}};
-  Montada s(modelo_de_analisis(a, VENTANA), 1280, 800);
-  const size_t panel = s.hijo(s.hijo(0, 1), 1);
-  EXPECT_EQ(s.m.nodes[s.hijo(panel, 0)].text->text, "hallazgos · 0");
-  EXPECT_EQ(s.m.nodes[s.linea(0)].text->text, kerlo_f0::texto_de_agujero("src/a.py", 2));
-  EXPECT_EQ(s.m.nodes[s.linea(1)].text->text, kerlo_f0::texto_de_agujero("src/b.py", 1));
+TEST(Pantalla, LosAgujerosVanBajoSuPropioTituloTrasLosHallazgos) {
+  // The title counts exactly the finding lines under it; the holes follow
+  // under a heading of their own, muted; no hole, no heading.
+  const Palette p = paleta_dark();
+  struct Linea {
+    std::string texto;
+    float tamano;
+    Color color;
+  };
+  const Linea hallazgo{"DT-2b Info — lib.rs::semilla", TAMANO_HALLAZGO, p.fg_muted};
+  auto agujero = [&](const char* ruta, uint64_t n) {
+    return Linea{kerlo_f0::texto_de_agujero(ruta, n), TAMANO_HALLAZGO, p.fg_placeholder};
+  };
+  auto titulo_agujeros = [&](int m) { return Linea{fmt::format("agujeros · {}", m), TAMANO_TITULO_PANEL, p.fg_muted}; };
+  struct Caso {
+    const char* que;
+    bool con_hallazgo;
+    std::vector<std::pair<std::string, uint64_t>> agujeros;
+    std::vector<Linea> esperadas;  // the panel's texts after its title
+  };
+  const std::vector<Caso> casos{
+      {"one finding, one hole", true, {{"src/roto.py", 1}},
+       {hallazgo, titulo_agujeros(1), agujero("src/roto.py", 1)}},
+      {"no hole: no heading", true, {}, {hallazgo}},
+      {"holes without findings", false, {{"src/a.py", 2}, {"src/b.py", 1}},
+       {titulo_agujeros(2), agujero("src/a.py", 2), agujero("src/b.py", 1)}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    Analisis a = analisis();
+    if (!c.con_hallazgo) a.first.hallazgos.clear();
+    a.first.agujeros.clear();
+    for (const auto& [ruta, n] : c.agujeros) a.first.agujeros.emplace(ruta, n);
+    Montada s(modelo_de_analisis(a, VENTANA), 1280, 800);
+    const size_t panel = s.panel(), titulo = s.hijo(panel, 0);
+    EXPECT_EQ(s.m.nodes[titulo].text->text, fmt::format("hallazgos · {}", c.con_hallazgo ? 1 : 0));
+    // Every text under the title, in order, each right below the one before.
+    std::vector<size_t> textos;
+    for (size_t i = titulo + 1; i < s.m.nodes[panel].subtree_end; ++i)
+      if (s.m.nodes[i].text) textos.push_back(i);
+    ASSERT_EQ(textos.size(), c.esperadas.size());
+    float y = s.rect(titulo).y + s.rect(titulo).height;
+    for (size_t k = 0; k < textos.size(); ++k) {
+      const auto& t = *s.m.nodes[textos[k]].text;
+      EXPECT_EQ(textos[k], s.linea(k));
+      EXPECT_EQ(t.text, c.esperadas[k].texto) << k;
+      EXPECT_EQ(t.size, c.esperadas[k].tamano) << k;
+      EXPECT_EQ(t.colour, c.esperadas[k].color) << k;
+      EXPECT_EQ(tessuri_compositor::accesible::etiqueta(s.m.nodes[textos[k]]), std::optional(t.text)) << k;
+      const tessuri_layout::Rect r = s.rect(textos[k]);
+      EXPECT_EQ(r.x, 1280 - 360) << k;
+      EXPECT_EQ(r.y, y) << k;
+      y = r.y + r.height;
+    }
+  }
 }
 
 // A model with n finding lines, and nothing else.
@@ -354,7 +385,7 @@ Pintada pintar(Montada& s, bool culling) {
 
 TEST(Pantalla, UnaListaLargaSoloEscribeLoQueSeVeYCadaLineaQuedaEnSuSitio) {
   Model m = lista_larga();
-  const size_t n = 1002;
+  const size_t n = 1003;  // the findings, the holes' heading, two holes
   float maximo = 0;
   {
     pruebas::ListaEntera entera;

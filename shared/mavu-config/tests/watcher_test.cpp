@@ -1,6 +1,6 @@
 // The change watcher over real inotify in a temporary configuration home.
-// Timings only bound from below where the design fixes them (the 200 ms of
-// quiet); upper bounds are loose because the machine is shared.
+// Timings only bound from below where the watcher fixes them (CALMA, its
+// 200 ms of quiet); upper bounds are loose because the machine is shared.
 #include <algorithm>
 #include <condition_variable>
 #include <functional>

@@ -62,8 +62,8 @@ tessuri_compositor::AnyView vista(const tessuri_compositor::CargaArrastre& carga
 
 namespace tessuri_ui::eventloop::redraw {
 
-// Frame step 20: the ghost of an active drag with drag data, beside the
-// pointer, above everything else of the frame.
+// In a full frame's paint, after the ripples: the ghost of an active drag
+// with drag data, beside the pointer, above everything else of the frame.
 void pintar_fantasma(EstadoVentana& st, tessuri_raster::Scene& escena, uint32_t width, uint32_t height);
 
 }  // namespace tessuri_ui::eventloop::redraw

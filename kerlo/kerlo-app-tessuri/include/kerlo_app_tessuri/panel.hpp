@@ -52,10 +52,20 @@ std::optional<float> desplazamiento_tras_rueda(float actual, float dy, float alt
 // measures; none before a frame measured it or when the list does not move.
 std::optional<Msg> rueda_del_panel(float actual, float dy);
 
-// The panel's lines in order: the findings, then what the engine could not
-// read (a verdict with holes never shows as a clean panel).
+// The list's lines in order: the findings, which the title counts; then,
+// when the engine could not read everything, the heading "agujeros · M" and
+// one line per hole, muted (a verdict with holes never shows as a clean
+// panel, yet its holes never pass for findings). No hole, no heading.
+enum class ClaseDeLinea : uint8_t { Hallazgo, TituloAgujeros, Agujero };
+struct LineaDelPanel {
+  std::string texto;
+  ClaseDeLinea clase = ClaseDeLinea::Hallazgo;
+};
 size_t cuantas_lineas(const GrafoVista& g);
-std::string_view linea_del_panel(const GrafoVista& g, size_t k);
+LineaDelPanel linea_del_panel(const GrafoVista& g, size_t k);
+// A line's text size and colour.
+float tamano_de_linea(ClaseDeLinea c);
+Color color_de_linea(ClaseDeLinea c, const Palette& p);
 
 // The space below the title: it clips the lines, moved up by the scroll,
 // and takes the wheel. Its content is made at its laid-out size; the

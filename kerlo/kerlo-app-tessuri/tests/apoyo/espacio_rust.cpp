@@ -34,4 +34,16 @@ void quitar_pruebas(RepoTemporal& repo, int cuantas) {
   repo.commit("quita las pruebas de c");
 }
 
+void paquete_con_agujero(RepoTemporal& repo) {
+  repo.escribir("pyproject.toml", "[project]\nname = \"pkg\"\nversion = \"0.1\"\n");
+  repo.escribir("pkg/__init__.py", "");
+  repo.escribir("pkg/a.py", "def quitada(x):\n    return x\n\n\ndef otra(y):\n    return y * 2\n");
+  repo.escribir("pkg/b.py", "from pkg.a import quitada, otra\n\n\ndef usa():\n    return quitada(otra(1))\n");
+  repo.escribir("pkg/test_b.py", "from pkg.b import usa\n\n\ndef test_b():\n    assert usa() == 2\n");
+  repo.commit("paquete");
+  repo.escribir("pkg/a.py", "def otra(y:\n    return y * 2\n");
+  repo.escribir("pkg/test_b.py", "from pkg.b import usa\n");
+  repo.commit("quita quitada y test_b, rompe otra");
+}
+
 }  // namespace pruebas

@@ -6,7 +6,9 @@
 // directly, b::main only through usa: three columns.
 //
 // On top of it, `quitar_pruebas` adds a crate c whose tests the commit after
-// removes: far more finding lines than the panel holds.
+// removes: far more finding lines than the panel holds; `paquete_con_agujero`
+// a Python package whose last commit leaves one file the reader cannot read
+// whole.
 //
 //   pruebas::RepoTemporal repo;
 //   const auto [primero, ultimo] = pruebas::espacio_rust(repo);
@@ -24,5 +26,11 @@ std::pair<std::string, std::string> espacio_rust(RepoTemporal& repo);
 // Crate c with `cuantas` tests (prueba_0000, prueba_0001, …), then a commit
 // that removes them all.
 void quitar_pruebas(RepoTemporal& repo, int cuantas);
+
+// The package pkg: pkg/b.py calls pkg/a.py's quitada and otra; then a commit
+// that removes quitada and breaks the line of otra's definition (the hole
+// "pkg/a.py", one new spot) and removes the test test_b of pkg/test_b.py
+// (one finding line).
+void paquete_con_agujero(RepoTemporal& repo);
 
 }  // namespace pruebas

@@ -34,16 +34,16 @@ namespace tessuri_ui {
 
 namespace eventloop {
 
-// Steps 1 to 4 of run: the first timing milestone, the wheel policy, the
-// terminate handler, then the SDL loop. Without a loop it writes its line
-// and ends the process with 3.
+// What run does before there is a Runtime: the first timing milestone, the
+// wheel policy, the terminate handler, then the SDL loop. Without a loop it
+// writes its line and ends the process with 3.
 std::unique_ptr<EventLoop> preparar_run() noexcept;
 
 // Writes the line of a loop that ended with an error and ends the process
 // with 3.
 [[noreturn]] void terminar_con_error(const std::string& error) noexcept;
 
-// Steps 5 to 8 of run over any loop: the Runtime with a proxy handle on the
+// The rest of run, over any loop: the Runtime with a proxy handle on the
 // loop's queue, the loop until it exits, then the Runtime released in its
 // field order. The loop's error, if it ended with one.
 template <App A>
@@ -61,7 +61,7 @@ std::expected<void, std::string> ejecutar(EventLoop& bucle, Opaco<Plataforma> pl
   return r;
 }
 
-// Steps 5 to 8 as run takes them: a loop that ended with an error writes
+// That rest as run takes it: a loop that ended with an error writes
 // its line and ends the process with 3.
 template <App A>
 void correr_hasta_el_fin(EventLoop& bucle, Opaco<Plataforma> plataforma = plataforma_real()) noexcept {

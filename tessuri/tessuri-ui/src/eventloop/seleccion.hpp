@@ -95,8 +95,8 @@ void copy_to_clipboard(const std::string& texto);
 
 namespace tessuri_ui::eventloop::redraw {
 
-// Frame step 18: paints the highlight of the window's selection into the
-// scene, over the node found again by its key in this frame's list.
+// In a full frame's paint, after the exit animations' ghosts: paints the
+// highlight of the window's selection into the scene, over the node found again by its key in this frame's list.
 void pintar_seleccion(EstadoVentana& st, tessuri_raster::Scene& escena,
                       const tessuri_compositor::render::montaje::Mounted& mounted,
                       const tessuri_layout::ComputedLayout& layout);

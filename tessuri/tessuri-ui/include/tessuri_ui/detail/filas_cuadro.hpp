@@ -118,7 +118,8 @@ void process_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLo
 
 namespace eventloop::redraw {
 
-// Frame step 35: called when early_wheel held a delta (already cleared).
+// Last of handle_redraw: a wheel delta that came while there was no render
+// cache (already taken out of early_wheel) is handled over the new one.
 template <App A>
 void replay_early_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, EventLoop& bucle, DeltaRueda d) {
   input::process_wheel(st, handle, bucle, d);
@@ -130,7 +131,8 @@ void replay_early_wheel(RuntimeState<A>& st, Handle<typename A::Msg>& handle, Ev
 
 namespace tessuri_ui::eventloop::redraw {
 
-// Frame step 34, with the new render cache in place.
+// After cerrar_cuadro, with the new render cache in place: the frame's
+// accessibility tree.
 template <App A>
 void publicar_accesible(RuntimeState<A>& st) {
   push_a11y_tree(st);

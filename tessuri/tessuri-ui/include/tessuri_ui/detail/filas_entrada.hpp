@@ -195,7 +195,8 @@ void Runtime<A>::atender_texto(eventloop::EventLoop&, const eventloop::ev::TextI
 
 namespace tessuri_ui {
 
-// Cursor-move step 2, with cursor_position already stored. A message
+// The text selection's part of a cursor move (al_mover_cursor), with
+// cursor_position already stored, before the drag and the hover. A message
 // applied since the press (a hover's) may have dropped the render cache:
 // the node is found again in a fresh one. The selection's change leaves the
 // cache to the next moves and the release.

@@ -23,21 +23,24 @@ class MedicionCuadro {
   // Whether the report is on (its frame interval yields a value).
   static bool activo() { return perf::interval().has_value(); }
 
-  // Step 2: the gap since the previous frame and the frame start.
+  // At the frame's start, before the surface texture is acquired: the gap
+  // since the previous frame ended.
   void inicio() {
     if (!on_) return;
     inicio_ = Reloj::now();
     if (auto fin = perf::fin_previo()) m_.entre_us = us(*fin, inicio_);
     m_.eventos_us = perf::tomar_otros();
   }
-  // Step 2, after a successful acquire: the acquire time; the view starts.
+  // After a successful acquire: the acquire time; the application's view
+  // starts.
   void tras_acquire() {
     if (!on_) return;
     acquire_ = Reloj::now();
     m_.acquire_us = us(inicio_, acquire_);
     contar(a0_);
   }
-  // Step 7: the census (once per process) before the mount starts.
+  // Once the memo builders are taken out, before the mount: the view's time,
+  // and the census of the view (once per process).
   void censo(const tessuri_compositor::AnyView& vista) {
     if (!on_) return;
     marcar(view_, a_view_);
@@ -52,7 +55,7 @@ class MedicionCuadro {
     }
     view_ = Reloj::now();  // the census is not the mount's
   }
-  // Step 9: the mount ends.
+  // The (retained or fresh) mount ends.
   void fin_mount(bool layout_reusado, bool mount_reciclado, bool layout_reciclado) {
     if (!on_) return;
     Contadores a;
@@ -65,7 +68,8 @@ class MedicionCuadro {
     m_.mount_reciclado = mount_reciclado;
     m_.layout_reciclado = layout_reciclado;
   }
-  // Step 11, step 21, step 23: the layout, paint and raster phases end.
+  // The layout phase ends (memos spliced), then the paint into the scene,
+  // then the rasterisation.
   void fin_layout() {
     if (!on_) return;
     marcar(layout_, a_layout_);
@@ -86,7 +90,7 @@ class MedicionCuadro {
     raster_ = Reloj::now();
     m_.raster_us = us(paint_, raster_);
   }
-  // Step 26: the over layers' timings and reuse.
+  // The over layers' compositing: its timings and reuse.
   void over(const over::ResultadoOver& r) {
     if (!on_) return;
     m_.over_paint_us = double(r.paint_us);
@@ -94,7 +98,7 @@ class MedicionCuadro {
     m_.over_raster_us = double(r.raster_us);
     m_.over_cache_hit = r.cache_hit;
   }
-  // Step 27: around the encoder's finishing and submission, and the present.
+  // Around the encoder's finishing and submission, and the present.
   void antes_submit() {
     if (on_) antes_submit_ = Reloj::now();
   }
@@ -110,7 +114,7 @@ class MedicionCuadro {
     m_.present_us = us(submit_, present_);
     m_.total_us = us(acquire_, present_);
   }
-  // Step 28: the sample.
+  // After the present: the frame's sample goes to the report.
   void enviar(size_t nodos, uint64_t boundary_hits, uint64_t boundary_miss) {
     if (!on_) return;
     Contadores a;
@@ -123,7 +127,8 @@ class MedicionCuadro {
     perf::submit(m_);
     perf::set_fin_previo(Reloj::now());
   }
-  // Fast path step 5: the end of the previous frame, no sample.
+  // A fast-path present (the last scene shown again): it marks where the
+  // previous frame ended, and gives no sample.
   static void fin_fast_path() {
     if (activo()) perf::set_fin_previo(Reloj::now());
   }
@@ -150,8 +155,8 @@ class MedicionCuadro {
   Contadores a0_, a_view_, a_mount_, a_layout_;
 };
 
-// Step 15: the repaint-boundary suggestions of this frame, when the
-// detector exists.
+// Right after the paint through the repaint cache: the repaint-boundary
+// suggestions of this frame, when the detector exists.
 void observar_boundaries(EstadoVentana& st, const tessuri_compositor::render::montaje::Mounted& mounted,
                          const tessuri_layout::ComputedLayout& layout, std::optional<size_t> hover,
                          std::optional<size_t> drop);

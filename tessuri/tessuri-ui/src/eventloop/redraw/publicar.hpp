@@ -8,7 +8,8 @@
 
 namespace tessuri_ui::eventloop::redraw {
 
-// Frame step 32.
+// At the frame's close (cerrar_cuadro), before its mount becomes the render
+// cache.
 inline void publicar_geometria(const tessuri_compositor::render::montaje::Mounted& mounted,
                                const tessuri_layout::ComputedLayout& layout) {
   geometria::publicar_de(mounted.nodes, layout);

@@ -207,6 +207,40 @@ TEST(Arbol, FueraDeSusRecortesNoEstaALaVista) {
   for (const auto& [id, si] : esperado) EXPECT_EQ(nodo(u, id).en_vista, si) << id;
 }
 
+// Sight needs both axes: a node within its clip's columns but above or
+// below its rows is out of sight, and still in the tree with its bounds.
+TEST(Arbol, EnLasColumnasDelRecortePeroFueraDeSusFilasNoEstaALaVista) {
+  struct Caso {
+    const char* que;
+    Rect r;
+    bool en_vista;
+  };
+  const Caso casos[] = {
+      {"dentro", Rect{20, 20, 10, 10}, true},
+      {"debajo, en sus columnas", Rect{20, 150, 10, 10}, false},
+      {"encima, en sus columnas", Rect{20, -40, 10, 10}, false},
+      {"justo debajo de su borde", Rect{20, 110, 10, 10}, false},
+      {"asoma por abajo", Rect{20, 105, 10, 10}, true},
+      {"a la derecha, en sus filas", Rect{150, 20, 10, 10}, false},
+  };
+  // 0 clip (10, 10) to (110, 110) { one leaf per case }
+  ListaMontada l;
+  l.abrir(Rect{10, 10, 100, 100});
+  l.n(0).clip_children = true;
+  for (const Caso& c : casos) l.hoja(c.r);
+  l.cerrar();
+  auto u = build_tree(l.m.nodes, l.layout, std::nullopt, "t", ID_ARBOL);
+  std::vector<uint64_t> hijos;
+  for (size_t i = 0; i < std::size(casos); ++i) hijos.push_back(1001 + i);
+  EXPECT_EQ(nodo(u, 1000).hijos, hijos);
+  for (size_t i = 0; i < std::size(casos); ++i) {
+    const Caso& c = casos[i];
+    const NodoA11y& n = nodo(u, 1001 + i);
+    EXPECT_EQ(n.en_vista, c.en_vista) << c.que;
+    EXPECT_EQ(n.limites, (eventloop::Limites{c.r.x, c.r.y, c.r.x + c.r.width, c.r.y + c.r.height})) << c.que;
+  }
+}
+
 TEST(Arbol, BotonConUnDescendientePulsable) {
   struct Caso {
     const char* que;

@@ -383,15 +383,17 @@ int diferencia(uint32_t a, uint32_t b) {
 }
 
 // A zone is drawn into an image of its own columns, and Cairo's antialiased
-// coverage of every edge of an outline that crosses the image's left or
-// right side comes out a little different (seen: up to one coverage step
-// of 255 / 15, 17 a channel, for each such edge near a pixel). So against
-// the same rectangle of the full frame, only pixels within one pixel of an
-// edge of an outline that crosses the zone's left or right side may
-// differ, by at most 17 for each such edge; every other pixel is the full
-// frame's, the strips that draws beside the zone reach into included.
+// coverage along every edge of an outline that crosses the image's left or
+// right side comes out a little different: not only along the edges that
+// cross it, and by up to 17 a channel for each such edge near a pixel (the
+// most seen over 240 random scenes of this kind; 17 is 255 / 15). So
+// against the same rectangle of the full frame, only pixels within one
+// pixel of an edge of an outline that crosses the zone's left or right
+// side may differ, by at most 17 for each such edge; every other pixel is
+// the full frame's, the strips that draws beside the zone reach into
+// included.
 TEST(Bandas, UnaZonaDifiereDelCuadroEnteroSoloJuntoALosContornosQueCruzanSusLados) {
-  constexpr int PASO = 17;
+  constexpr int PASO = 17;  // per edge near the pixel
   const uint32_t W = 320, H = 240;
   const Color fondo{0.1f, 0.1f, 0.1f, 1};
   const tessuri_hal::Zona zonas[] = {{150, 0, 171, H}, {0, 0, 7, H},      {311, 0, W, H},

@@ -234,6 +234,38 @@ TEST(Mount, CopiarUnNodoCopiaSuParteRara) {
   EXPECT_EQ(original.raros().title, std::optional<std::string>("uno"));
 }
 
+// Assigning a node gives it the source's rare part, whatever it held
+// before: the memo splice writes kept nodes over the list's old slots.
+TEST(Mount, AsignarUnNodoLeDaLaParteRaraDeLaFuente) {
+  auto arbol = std::make_shared<const tessuri_wire_escena::accesible::ArbolAccesible>();
+  LayoutTree t;
+  Mounted fuentes = mount(t, V().children(lista(V().title("uno").cursor(CURSOR_POINTER).accessibility(arbol),
+                                                V().fill(NEGRO))));
+  Mounted destinos = mount(t, V().children(lista(V().title("otro").cursor(CURSOR_TEXT), V())));
+  const MountedNode& con_raros = fuentes.nodes[1];
+  const MountedNode& sin_raros = fuentes.nodes[2];
+  struct Caso {
+    const char* que;
+    const MountedNode& destino;
+    const MountedNode& fuente;
+  };
+  const Caso casos[] = {
+      {"sin parte rara, de una con", destinos.nodes[2], con_raros},
+      {"con otra parte rara, de una con", destinos.nodes[1], con_raros},
+      {"con parte rara, de una sin", destinos.nodes[1], sin_raros},
+  };
+  for (const Caso& c : casos) {
+    MountedNode asignada = c.destino;
+    asignada = c.fuente;
+    EXPECT_EQ(asignada.tiene_raros(), c.fuente.tiene_raros()) << c.que;
+    EXPECT_EQ(asignada.raros().title, c.fuente.raros().title) << c.que;
+    EXPECT_EQ(asignada.raros().cursor, c.fuente.raros().cursor) << c.que;
+    EXPECT_EQ(asignada.raros().accessibility, c.fuente.raros().accessibility) << c.que;
+    EXPECT_EQ(asignada.fill, c.fuente.fill) << c.que;
+    if (c.fuente.tiene_raros()) EXPECT_NE(&asignada.raros(), &c.fuente.raros()) << c.que;
+  }
+}
+
 // A second mount of the same shape onto the first mount's engine nodes.
 struct Reciclado {
   LayoutTree t;

@@ -1,13 +1,16 @@
 // The replay cut into horizontal bands on threads gives the bytes of the
-// one-thread replay, and the renderer picks one band for small scenes or
-// when told to.
+// one-thread replay, a zone's replay differs from the full frame's only
+// along outlines that cross its sides, and the renderer picks one band for
+// small scenes or when told to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "cairo/lienzo.hpp"
@@ -267,6 +270,159 @@ TEST(Bandas, DrawsBesideANarrowZoneAreLeftOutWithoutLosingAPixel) {
       EXPECT_EQ(distintos, 0) << "zona x " << zona.x0 << "-" << zona.x1 << " y " << zona.y0 << "-" << zona.y1 << ", "
                               << bandas << " bands";
     }
+  }
+}
+
+// A scene of straight-edged outlines that keeps every outline's edges, in
+// device pixels, so a test knows where antialiased pixels can be.
+class EscenaDeBordes {
+ public:
+  struct Borde {
+    Point a, b;
+    int contorno;  // edges of one outline share it
+  };
+
+  // A filled polygon.
+  void poligono(const std::vector<Point>& p, Color c) {
+    BezPath camino;
+    camino.move_to(p[0]);
+    for (size_t i = 1; i < p.size(); ++i) camino.line_to(p[i]);
+    camino.close_path();
+    s.fill(Fill::NonZero, Affine{}, c, std::nullopt, camino);
+    bordes_de(p);
+  }
+  // A segment stroked `ancho` wide with butt caps: the outline of a
+  // rectangle along it.
+  void segmento(Point a, Point b, double ancho, Color c) {
+    const double l = std::hypot(b.x - a.x, b.y - a.y);
+    if (l < 1) return;
+    BezPath camino;
+    camino.move_to(a);
+    camino.line_to(b);
+    Stroke st;
+    st.width = ancho;
+    st.join = Join::Miter;
+    st.start_cap = st.end_cap = Cap::Butt;
+    s.stroke(st, Affine{}, c, std::nullopt, camino);
+    const double nx = -(b.y - a.y) / l * ancho / 2, ny = (b.x - a.x) / l * ancho / 2;
+    bordes_de({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+  }
+  // A layer clipped to `r`, whose clip is an outline of its own.
+  void abrir_capa(BlendMode modo, float alfa, const Rect& r) {
+    s.push_layer(modo, alfa, Affine{}, r);
+    bordes_de({{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}});
+  }
+  void cerrar_capa() { s.pop_layer(); }
+
+  const std::vector<Borde>& bordes() const { return bordes_; }
+
+  Scene s;
+
+ private:
+  void bordes_de(const std::vector<Point>& p) {
+    ++contornos_;
+    for (size_t i = 0; i < p.size(); ++i) bordes_.push_back({p[i], p[(i + 1) % p.size()], contornos_});
+  }
+  std::vector<Borde> bordes_;
+  int contornos_ = 0;
+};
+
+// Turned rectangles and thick segments, some translucent, under and inside a
+// clipped multiply layer; and for the zone, a thick segment just outside
+// each of its sides that reaches into it.
+EscenaDeBordes escena_de_bordes(uint32_t W, uint32_t H, const tessuri_hal::Zona& zona) {
+  std::mt19937 g(91);
+  std::uniform_real_distribution<double> x(-30, W + 30), y(-30, H + 30), u(0, 1);
+  EscenaDeBordes e;
+  auto color = [&] { return Color{float(u(g)), float(u(g)), float(u(g)), u(g) < 0.3 ? 0.6f : 1.0f}; };
+  auto rectangulo_girado = [&] {
+    const Point c{x(g), y(g)};
+    const double a = 10 + 70 * u(g), b = 5 + 40 * u(g), t = u(g) * 3.2;
+    const double ca = std::cos(t), sa = std::sin(t);
+    std::vector<Point> p;
+    for (auto [i, j] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+      p.push_back({c.x + ca * a * i - sa * b * j, c.y + sa * a * i + ca * b * j});
+    e.poligono(p, color());
+  };
+  auto segmento = [&] {
+    const Point a{x(g), y(g)}, b{x(g), y(g)};
+    e.segmento(a, b, 4 + 6 * u(g), color());
+  };
+  for (int i = 0; i < 40; ++i) rectangulo_girado();
+  for (int i = 0; i < 30; ++i) segmento();
+  e.abrir_capa({Mix::Multiply, Compose::SrcOver}, 0.8f, Rect{23.5, 17.25, W - 31.75, H - 12.5});
+  for (int i = 0; i < 30; ++i) rectangulo_girado();
+  for (int i = 0; i < 20; ++i) segmento();
+  e.cerrar_capa();
+  // Centred 2.5 pixels outside a side and 9 wide: 2 pixels inside.
+  for (const double lado : {zona.x0 - 2.5, zona.x1 + 2.5})
+    e.segmento({lado, zona.y0 + 3.0}, {lado, zona.y1 - 3.0}, 9, Color{1, 1, 0.2f, 1});
+  return e;
+}
+
+// The distance from the centre of pixel (x, y) to the edge.
+double distancia(const EscenaDeBordes::Borde& b, uint32_t x, uint32_t y) {
+  const double px = x + 0.5, py = y + 0.5, dx = b.b.x - b.a.x, dy = b.b.y - b.a.y;
+  const double l2 = dx * dx + dy * dy;
+  const double t = l2 > 0 ? std::clamp(((px - b.a.x) * dx + (py - b.a.y) * dy) / l2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (b.a.x + t * dx), py - (b.a.y + t * dy));
+}
+
+// Whether the edge crosses the vertical side x = lado between rows y0 and y1.
+bool cruza_el_lado(const EscenaDeBordes::Borde& b, double lado, double y0, double y1) {
+  if ((b.a.x - lado) * (b.b.x - lado) >= 0) return false;
+  const double y = b.a.y + (lado - b.a.x) / (b.b.x - b.a.x) * (b.b.y - b.a.y);
+  return y >= y0 && y <= y1;
+}
+
+// The largest difference of one channel between two premultiplied words.
+int diferencia(uint32_t a, uint32_t b) {
+  int peor = 0;
+  for (int sh = 0; sh < 32; sh += 8) peor = std::max(peor, std::abs(int((a >> sh) & 0xff) - int((b >> sh) & 0xff)));
+  return peor;
+}
+
+// A zone is drawn into an image of its own columns, and Cairo's antialiased
+// coverage along every edge of an outline that crosses the image's left or
+// right side comes out a little different: not only along the edges that
+// cross it, and by up to 17 a channel for each such edge near a pixel (the
+// most seen over 240 random scenes of this kind; 17 is 255 / 15). So
+// against the same rectangle of the full frame, only pixels within one
+// pixel of an edge of an outline that crosses the zone's left or right
+// side may differ, by at most 17 for each such edge; every other pixel is
+// the full frame's, the strips that draws beside the zone reach into
+// included.
+TEST(Bandas, UnaZonaDifiereDelCuadroEnteroSoloJuntoALosContornosQueCruzanSusLados) {
+  constexpr int PASO = 17;  // per edge near the pixel
+  const uint32_t W = 320, H = 240;
+  const Color fondo{0.1f, 0.1f, 0.1f, 1};
+  const tessuri_hal::Zona zonas[] = {{150, 0, 171, H}, {0, 0, 7, H},      {311, 0, W, H},
+                                     {97, 50, 133, 190}, {241, 10, 320, 30}, {33, 0, 290, H}};
+  for (const tessuri_hal::Zona& zona : zonas) {
+    const EscenaDeBordes e = escena_de_bordes(W, H, zona);
+    std::set<int> cruzan;
+    for (const auto& b : e.bordes())
+      if (cruza_el_lado(b, zona.x0, zona.y0, zona.y1) || cruza_el_lado(b, zona.x1, zona.y0, zona.y1))
+        cruzan.insert(b.contorno);
+    cairo::Lienzo entero, b;
+    ASSERT_TRUE(entero.preparar(W, H, fondo));
+    ASSERT_TRUE(b.preparar(W, H, fondo));
+    cairo::Reproductor uno, rep;
+    ASSERT_TRUE(uno.reproducir(e.s.encoding(), entero.superficie()).has_value());
+    ASSERT_TRUE(rep.reproducir_en_bandas(e.s.encoding(), b.superficie(), 1, std::nullopt, zona).has_value());
+    int fallos = 0;
+    for (uint32_t y = zona.y0; y < zona.y1; ++y)
+      for (uint32_t x = zona.x0; x < zona.x1; ++x) {
+        const int d = diferencia(b.pixel(x, y), entero.pixel(x, y));
+        if (d == 0) continue;
+        int cerca = 0;
+        for (const auto& borde : e.bordes()) cerca += cruzan.contains(borde.contorno) && distancia(borde, x, y) <= 1.0;
+        if (d <= PASO * cerca) continue;
+        if (++fallos <= 3)
+          ADD_FAILURE() << "zona x " << zona.x0 << "-" << zona.x1 << " y " << zona.y0 << "-" << zona.y1 << ": (" << x
+                        << ", " << y << ") differs by " << d << " with " << cerca << " crossing edges near";
+      }
+    EXPECT_EQ(fallos, 0) << "zona x " << zona.x0 << "-" << zona.x1 << " y " << zona.y0 << "-" << zona.y1;
   }
 }
 

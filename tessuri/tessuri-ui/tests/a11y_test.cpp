@@ -1,13 +1,22 @@
 // The accessibility tree from a mounted list: identities, roles, hidden
-// subtrees, the click rule, grafts and focus; the requests mapped back to
-// messages; the hand-over to an active adapter only.
+// subtrees, sight through clips, the click rule, grafts and focus, and a
+// memoised subtree against the same built whole; the requests mapped back
+// to messages; the hand-over to an active adapter only.
 #include "a11y.hpp"
 #include "estado_ventana.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "apoyo/arnes_de.hpp"
 #include "apoyo/lista_montada.hpp"
+#include "tessuri_compositor/render/hit.hpp"
+#include "tessuri_compositor/render/medicion.hpp"
+#include "tessuri_compositor/render/memo.hpp"
+#include "tessuri_compositor/render/rango.hpp"
+#include "tessuri_raster/imagen.hpp"
+#include "tessuri_text/typesetter.hpp"
 
 namespace {
 
@@ -198,6 +207,40 @@ TEST(Arbol, FueraDeSusRecortesNoEstaALaVista) {
   for (const auto& [id, si] : esperado) EXPECT_EQ(nodo(u, id).en_vista, si) << id;
 }
 
+// Sight needs both axes: a node within its clip's columns but above or
+// below its rows is out of sight, and still in the tree with its bounds.
+TEST(Arbol, EnLasColumnasDelRecortePeroFueraDeSusFilasNoEstaALaVista) {
+  struct Caso {
+    const char* que;
+    Rect r;
+    bool en_vista;
+  };
+  const Caso casos[] = {
+      {"dentro", Rect{20, 20, 10, 10}, true},
+      {"debajo, en sus columnas", Rect{20, 150, 10, 10}, false},
+      {"encima, en sus columnas", Rect{20, -40, 10, 10}, false},
+      {"justo debajo de su borde", Rect{20, 110, 10, 10}, false},
+      {"asoma por abajo", Rect{20, 105, 10, 10}, true},
+      {"a la derecha, en sus filas", Rect{150, 20, 10, 10}, false},
+  };
+  // 0 clip (10, 10) to (110, 110) { one leaf per case }
+  ListaMontada l;
+  l.abrir(Rect{10, 10, 100, 100});
+  l.n(0).clip_children = true;
+  for (const Caso& c : casos) l.hoja(c.r);
+  l.cerrar();
+  auto u = build_tree(l.m.nodes, l.layout, std::nullopt, "t", ID_ARBOL);
+  std::vector<uint64_t> hijos;
+  for (size_t i = 0; i < std::size(casos); ++i) hijos.push_back(1001 + i);
+  EXPECT_EQ(nodo(u, 1000).hijos, hijos);
+  for (size_t i = 0; i < std::size(casos); ++i) {
+    const Caso& c = casos[i];
+    const NodoA11y& n = nodo(u, 1001 + i);
+    EXPECT_EQ(n.en_vista, c.en_vista) << c.que;
+    EXPECT_EQ(n.limites, (eventloop::Limites{c.r.x, c.r.y, c.r.x + c.r.width, c.r.y + c.r.height})) << c.que;
+  }
+}
+
 TEST(Arbol, BotonConUnDescendientePulsable) {
   struct Caso {
     const char* que;
@@ -379,6 +422,144 @@ TEST(Arbol, FocoDelLlamadorDeLaSemanticaYDeLosInjertos) {
   l.cerrar();
   EXPECT_EQ(build_tree(l.m.nodes, l.layout, std::nullopt, "t", ID_ARBOL).foco, 1002u);
   EXPECT_EQ(build_tree(l.m.nodes, l.layout, 1, "t", ID_ARBOL).foco, 1001u);
+}
+
+// ---- A memoised subtree against the same subtree built whole.
+
+using tessuri_layout::motor::Estilo;
+using tessuri_layout::motor::FlexDirection;
+using VI = tessuri_compositor::View<int>;
+constexpr float ANCHO = 300, ALTO = 200;
+
+Estilo caja_de(float w, float h, FlexDirection d = FlexDirection::Row) {
+  Estilo s;
+  s.size = {tessuri_layout::motor::length(w), tessuri_layout::motor::length(h)};
+  s.flex_direction = d;
+  return s;
+}
+
+tessuri_text::Typesetter& tipografo() {
+  static tessuri_text::Typesetter ts(tessuri_text::OpcionesFuentes{.sistema = false});
+  return ts;
+}
+
+// Nodes whose rare fields show in the tree, the pixels or the cursor: a
+// titled button with a rounded border and a pointer cursor, a canvas with
+// odd corners, a grafted tree and a cursor of its own, a bordered strip.
+VI subarbol() {
+  ArbolAccesible g;
+  g.nodos.resize(2);
+  g.nodos[0].hijos = {1};
+  g.nodos[0].etiqueta = "lienzo";
+  g.nodos[0].ancho = 100;
+  g.nodos[0].alto = 40;
+  g.nodos[1].etiqueta = "punto";
+  g.nodos[1].x = 10;
+  g.nodos[1].y = 5;
+  g.nodos[1].ancho = g.nodos[1].alto = 8;
+  g.nodos[1].pulsable = true;
+  std::vector<VI> h;
+  h.push_back(VI().style(caja_de(100, 30)).fill({1, 0, 0, 1}).border({0, 0, 1, 1}, 3).corner_radius(6)
+                  .semantics(rol(0)).title("Abrir").cursor(tessuri_compositor::CURSOR_POINTER).on_click(1));
+  h.push_back(VI().style(caja_de(100, 40)).fill({0, 1, 0, 1}).corner_radii(0, 12, 0, 12)
+                  .accessibility(std::make_shared<const ArbolAccesible>(std::move(g)))
+                  .cursor(tessuri_compositor::CURSOR_CROSSHAIR));
+  h.push_back(VI().style(caja_de(100, 20)).fill({0.5f, 0.5f, 0.5f, 1}).border({0, 0, 0, 1}, 2));
+  return VI().style(caja_de(120, 100, FlexDirection::Column)).children(std::move(h));
+}
+
+// root(pre, host(subtree), five leaves after it); the host holds the
+// subtree itself or, given a counter, through a memo whose builder counts
+// its calls.
+VI con_subarbol(int* llamadas) {
+  VI host = VI().style(caja_de(120, 100, FlexDirection::Column));
+  if (llamadas) {
+    host = std::move(host).memo(7, 1, [llamadas] {
+      ++*llamadas;
+      return subarbol();
+    });
+  } else {
+    std::vector<VI> uno;
+    uno.push_back(subarbol());
+    host = std::move(host).children(std::move(uno));
+  }
+  std::vector<VI> raiz;
+  raiz.push_back(VI().style(caja_de(20, 20)).fill({0, 0, 0, 1}));
+  raiz.push_back(std::move(host));
+  for (int i = 0; i < 5; ++i)
+    raiz.push_back(VI().style(caja_de(10, 10 + 10 * float(i))).fill({0, 0, float(i) / 4, 1}));
+  return VI().style(caja_de(ANCHO, ALTO)).children(std::move(raiz));
+}
+
+struct Montado {
+  tessuri_compositor::render::montaje::Mounted m;
+  tessuri_layout::ComputedLayout capa;
+};
+
+// One frame: builders taken, mount, layout, splice. The list gets `holgura`
+// slots of spare room first, as a frame's list keeps the capacity of the
+// last one (which held the spliced nodes): with it the splice writes the
+// kept nodes over the list's old slots by assignment, not into new ones.
+Montado montar(VI v, tessuri_compositor::render::memo::MemoRegistry& reg, size_t holgura) {
+  namespace render = tessuri_compositor::render;
+  tessuri_compositor::AnyView a = std::move(v).into_any();
+  std::vector<render::memo::MemoItem> items;
+  render::memo::take_memo_builders(a, items);
+  tessuri_layout::LayoutTree t;
+  Montado r{render::montaje::mount(t, std::move(a)), {}};
+  render::medicion::MedidaTexto medir{tipografo(), r.m.text_measures};
+  auto capa = t.compute_with_measure_reciclando(r.m.root, ANCHO, ALTO, medir, std::nullopt);
+  EXPECT_TRUE(capa.has_value());
+  if (capa) r.capa = std::move(*capa);
+  r.m.nodes.reserve(r.m.nodes.size() + holgura);
+  render::memo::splice_memos(r.capa, r.m, items, reg, tipografo());
+  return r;
+}
+
+std::vector<uint32_t> pixeles(const Montado& f) {
+  tessuri_raster::Scene s;
+  tessuri_compositor::Affine xf;
+  tessuri_compositor::render::rango::paint_range(s, f.m, f.capa, tipografo(), false, 0, false, 0, 0,
+                                                 f.m.nodes.size(), xf);
+  auto im = tessuri_raster::rasterizar(s, uint32_t(ANCHO), uint32_t(ALTO), tessuri_raster::Color{1, 1, 1, 1});
+  EXPECT_TRUE(im.has_value());
+  return im ? im->words : std::vector<uint32_t>{};
+}
+
+// The cursor over a grid of points every 5 pixels.
+std::vector<uint8_t> cursores(const Montado& f) {
+  std::vector<uint8_t> r;
+  for (float y = 2.5f; y < ALTO; y += 5)
+    for (float x = 2.5f; x < ANCHO; x += 5)
+      r.push_back(tessuri_compositor::render::hit::hit_test_cursor(f.m.nodes, f.capa, x, y));
+  return r;
+}
+
+// The splice copies the memo's kept nodes into the frame's list; with their
+// rare parts they keep their labels, grafts, borders and cursors, on the
+// frame that builds the subtree and on the one that reuses it.
+TEST(Memo, UnSubarbolMemoizadoDaElMismoArbolLosMismosPixelesYCursores) {
+  tessuri_compositor::render::memo::MemoRegistry reg;
+  const Montado entero = montar(con_subarbol(nullptr), reg, 0);
+  const ActualizacionArbol arbol = build_tree(entero.m.nodes, entero.capa, std::nullopt, "t", ID_ARBOL);
+  // root 0, pre 1, host 2, column 3, button 4, canvas 5, strip 6, leaves 7 to 11.
+  ASSERT_EQ(entero.m.nodes.size(), 12u);
+  EXPECT_EQ(nodo(arbol, 1004).etiqueta, "Abrir");
+  EXPECT_EQ(nodo(arbol, 1005).hijos, std::vector<uint64_t>{G + 5 * H});
+  EXPECT_EQ(nodo(arbol, G + 5 * H + 1).etiqueta, "punto");
+  const std::vector<uint32_t> px = pixeles(entero);
+  const std::vector<uint8_t> cur = cursores(entero);
+  EXPECT_NE(std::ranges::count(cur, tessuri_compositor::CURSOR_CROSSHAIR), 0);
+  int llamadas = 0;
+  for (const char* cuadro : {"construido", "reusado"}) {
+    const Montado memo = montar(con_subarbol(&llamadas), reg, 16);
+    EXPECT_EQ(llamadas, 1) << cuadro;
+    ASSERT_EQ(memo.m.nodes.size(), entero.m.nodes.size()) << cuadro;
+    EXPECT_EQ(build_tree(memo.m.nodes, memo.capa, std::nullopt, "t", ID_ARBOL), arbol) << cuadro;
+    EXPECT_TRUE(pixeles(memo) == px) << cuadro;
+    EXPECT_EQ(cursores(memo), cur) << cuadro;
+  }
+  EXPECT_EQ(reg.entries.size(), 1u);
 }
 
 // The runtime: requests through the event loop, the tree to an active

@@ -56,6 +56,10 @@ class MapaRects {
   size_t capacidad() const { return huecos_.size() / 2; }
 
  private:
+  // Tests set the stamp just below its wrap-around, which 2^32 emptyings
+  // would take to reach.
+  friend struct PruebaSello;
+
   struct Hueco {
     motor::NodeId clave = 0;
     uint32_t sello = 0;  // in use when equal to the table's

@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "kerlo_f0/detectar/tanda_datos.hpp"  // DiffLineas
+#include "kerlo_f0/extraer/lector_objetos.hpp"
 #include "kerlo_f0/proceso.hpp"
 #include "kerlo_f0/vocabulario.hpp"
 
@@ -70,46 +70,6 @@ MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> ex
 
 // How many last-author lookups run at once.
 inline constexpr size_t AUTORES_A_LA_VEZ = 8;
-
-struct GitCliente;
-
-// One long-lived "git cat-file --batch" child for the object reads of one
-// piece of work (a verdict reads its changed files, then caller files and
-// re-export files at the parent): each read answers exactly as
-// GitCliente::cat_file_batch would, without a process of its own. Started
-// on the first read; a read that fails leaves no child, so the next starts
-// afresh. Not for use from two threads at once. The destructor closes the
-// child's input and reaps it (bounded, see proceso::Hijo).
-//
-// A request for a path at a full commit id ("ID:path", "ID^:path") is
-// answered by walking the trees on the reader's side, each tree read once
-// per reader, then asking for the object by its id: git would read every
-// tree on the way again for each path.
-class LectorObjetos {
- public:
-  explicit LectorObjetos(const GitCliente& git);
-  ~LectorObjetos();
-  LectorObjetos(const LectorObjetos&) = delete;
-  LectorObjetos& operator=(const LectorObjetos&) = delete;
-
-  // As GitCliente::cat_file_batch. With no requests and no child yet, one
-  // short child is still run, so a git that cannot answer is told as there.
-  std::expected<std::vector<std::optional<std::string>>, std::string> leer(std::span<const std::string> pedidos,
-                                                                           bool solo_blobs = false);
-  // The id of the commit the revision names, or the commit an annotated tag
-  // names; absent when the reader gives none (missing, ambiguous, a tree or
-  // a blob, or any failure).
-  std::optional<std::string> commit_de(std::string_view revision);
-  // Ends the child and waits for it: "git cat-file --batch falló ({})" when
-  // it exits with a failure after answering. Nothing to do without a child.
-  std::expected<void, std::string> cerrar();
-
- private:
-  const GitCliente* git_;
-  std::unique_ptr<proceso::Hijo> hijo_;
-  std::unordered_map<std::string, std::string> arboles_;  // raw bytes of the trees read, by id
-  std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
-};
 
 // The error of a bare repository, of a commit whose parent a shallow clone
 // leaves out ({} is the commit as asked), and of an object reader that

@@ -284,6 +284,11 @@ std::expected<GitCliente, std::string> GitCliente::detectar() {
     if (auto b = proceso::ejecutar(argv_git(std::nullopt, bare), opciones);
         b && b->estado.exito() && tu::recortar(con_reemplazo(b->salida)) == "true")
       return std::unexpected(std::string(ERROR_BARE));
+    // Trusting every directory tells a refusal of another user's repository
+    // from the others; nothing is read under that trust.
+    const std::vector<std::string> confiando = {"-c", "safe.directory=*", "rev-parse", "--show-toplevel"};
+    if (auto c = proceso::ejecutar(argv_git(std::nullopt, confiando), opciones); c && c->estado.exito())
+      return std::unexpected(fmt::format(ERROR_AJENO, con_reemplazo(r->errores)));
     return std::unexpected(con_reemplazo(r->errores));
   }
   const std::string_view salida(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());

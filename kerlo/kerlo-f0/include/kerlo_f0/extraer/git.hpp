@@ -83,6 +83,9 @@ inline constexpr std::string_view ERROR_SUPERFICIAL =
 inline constexpr std::string_view ERROR_PARCIAL =
     "lector de objetos: este clon parcial no tiene un objeto que el veredicto lee, y el veredicto no trae nada "
     "por la red (un clon sin --filter lo tiene): {}";
+// The error of a repository git refuses because another user owns it: {} is
+// git's own text, with its hint (the safe.directory setting that trusts it).
+inline constexpr std::string_view ERROR_AJENO = "raíz del repositorio: {}";
 
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
@@ -94,7 +97,8 @@ struct GitCliente {
   // Error: git's standard error as written, "git rev-parse: {}" when git
   // cannot start, "git rev-parse: stdout no es utf8", and for a bare
   // repository (no working tree to read the languages and the cone from)
-  // the text of ERROR_BARE.
+  // the text of ERROR_BARE, and for a repository another user owns the
+  // text of ERROR_AJENO.
   static std::expected<GitCliente, std::string> detectar();
 
   // Full id of the commit a revision names (":/text" included): resolved,

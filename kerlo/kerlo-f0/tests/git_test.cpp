@@ -965,6 +965,27 @@ TEST(LectorObjetos, CadaLecturaComoUnLoteDeUnSoloHijo) {
   EXPECT_EQ(static_cast<size_t>(std::count(corridas.begin(), corridas.end(), '\n')), 1 + 2 * lotes.size());
 }
 
+// A text over its request's limit is judged by the size its object's header
+// gives: its content is never held. One at its limit is read, and the child
+// answers on after both.
+TEST(LectorObjetos, UnTextoSobreSuTopeSeJuzgaPorSuTamano) {
+  RepoTemporal repo;
+  repo.escribir("justo.rs", std::string(100, 'a'));
+  repo.escribir("sobra.rs", std::string(101, 'b'));
+  const std::string c = repo.commit("uno");
+  const GitCliente git{repo.raiz_texto()};
+  LectorObjetos lector(git);
+  const std::vector<std::string> pedidos = {c + ":justo.rs", c + ":sobra.rs", c + ":sobra.rs", c + ":no.rs"};
+  const std::vector<uint64_t> topes = {100, 100, 101, 0};
+  const auto r = lector.leer_textos(pedidos, topes);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(*r, (std::vector<TextoDeRuta>{
+                    {std::string(100, 'a'), false}, {std::nullopt, true}, {std::string(101, 'b'), false}, {}}));
+  const auto despues = lector.leer(std::vector<std::string>{c + ":justo.rs"});
+  ASSERT_TRUE(despues.has_value()) << despues.error();
+  EXPECT_EQ(*despues, std::vector<std::optional<std::string>>{std::string(100, 'a')});
+}
+
 // Paths at a commit id are found by walking the trees on the reader's side:
 // every answer is still the one cat-file gives for "id:path", through one
 // child, trees read again from the reader's own store.

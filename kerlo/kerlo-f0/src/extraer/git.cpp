@@ -563,12 +563,25 @@ std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pare
   return pareja_de(rutas, std::move(*r));
 }
 
-std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pareja(
-    std::string_view commit, std::span<const std::string> rutas, const MapaRenombres& renombres,
-    LectorObjetos& lector) const {
-  auto r = lector.leer(pedidos_pareja(commit, rutas, renombres));
+std::expected<ParejasLeidas, std::string> GitCliente::blobs_pareja(std::string_view commit,
+                                                                   std::span<const std::string> rutas,
+                                                                   const MapaRenombres& renombres,
+                                                                   LectorObjetos& lector,
+                                                                   std::span<const uint64_t> topes) const {
+  std::vector<uint64_t> de_cada_pedido;
+  for (uint64_t tope : topes) de_cada_pedido.insert(de_cada_pedido.end(), {tope, tope});
+  auto r = lector.leer_textos(pedidos_pareja(commit, rutas, renombres), de_cada_pedido);
   if (!r) return std::unexpected(r.error());
-  return pareja_de(rutas, std::move(*r));
+  ParejasLeidas out;
+  std::vector<std::optional<std::string>> textos;
+  textos.reserve(r->size());
+  for (size_t k = 0; k < r->size(); ++k) {
+    auto& t = (*r)[k];
+    if (t.grande) (k % 2 == 0 ? out.grandes_antes : out.grandes_despues).insert(rutas[k / 2]);
+    textos.push_back(std::move(t.texto));
+  }
+  out.pares = pareja_de(rutas, std::move(textos));
+  return out;
 }
 
 std::expected<MapaDiff, std::string> GitCliente::diff_lineas(

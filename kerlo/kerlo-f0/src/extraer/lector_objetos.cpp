@@ -38,20 +38,37 @@ std::expected<proceso::Hijo, std::string> lanzar_cat_file(const GitCliente& g,
 }
 
 // One answer of cat-file: the object's id and type as its header gives them,
-// and its content (absent for a missing object, or a non-blob when only
-// blobs are asked for).
+// and its content (absent for a missing object, a non-blob when only blobs
+// are asked for, or an object over its request's limit).
 struct Respuesta {
   std::string id;
   std::string tipo;
   std::optional<std::string> contenido;
+  bool grande = false;  // over its request's limit: the content was passed over
 };
+
+// Reads and drops n bytes of the child's output, a piece at a time.
+std::expected<void, std::string> pasar_por_alto(proceso::Hijo& hijo, uint64_t n) {
+  constexpr uint64_t PIEZA = 1 << 20;
+  std::string pieza;
+  while (n > 0) {
+    const uint64_t k = std::min(n, PIEZA);
+    pieza.clear();
+    if (auto c = hijo.leer_exacto_en(pieza, k); !c) return c;
+    n -= k;
+  }
+  return {};
+}
 
 // The requests of one batch on a running cat-file child, in order. On an
 // error the child is left mid-exchange and must not be used again.
-// With `crudo` the contents are kept byte for byte (tree objects).
+// With `crudo` the contents are kept byte for byte (tree objects). An
+// object longer than its entry of `topes` (when given, one per request) is
+// judged by the size its header gives: its content is never held.
 std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& hijo,
                                                                 std::span<const std::string> pedidos,
-                                                                bool solo_blobs, bool crudo = false) {
+                                                                bool solo_blobs, bool crudo = false,
+                                                                std::span<const uint64_t> topes = {}) {
   std::vector<Respuesta> respuestas;
   respuestas.reserve(pedidos.size());
   // A NUL would split a request into two and shift every later answer; no
@@ -115,6 +132,12 @@ std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& h
     }
     const auto tam = leer_u64(w[2]);
     if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", texto::citar(cabecera)));
+    if (!topes.empty() && *tam > topes[i]) {
+      if (auto c = pasar_por_alto(hijo, *tam); !c) return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
+      if (auto nl = hijo.leer_exacto(1); !nl) return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
+      respuestas.push_back(Respuesta{std::string(w[0]), std::string(w[1]), std::nullopt, true});
+      continue;
+    }
     std::string contenido;
     if (auto c = hijo.leer_exacto_en(contenido, *tam); !c) {
       return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
@@ -196,7 +219,7 @@ namespace {
 std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
                                                          std::unique_ptr<proceso::Hijo>& hijo,
                                                          std::span<const std::string> pedidos, bool solo_blobs,
-                                                         bool crudo = false) {
+                                                         bool crudo = false, std::span<const uint64_t> topes = {}) {
   if (!hijo) {
     // A reference name (the revision a verdict resolves) must not warn on
     // our standard error; ids and "id:path" never warn in batch mode.
@@ -204,7 +227,7 @@ std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
     if (!h) return std::unexpected(h.error());
     hijo = std::make_unique<proceso::Hijo>(std::move(*h));
   }
-  auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo);
+  auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo, topes);
   // The child is left mid-exchange: the next read starts a fresh one.
   if (!r) {
     hijo.reset();
@@ -232,17 +255,47 @@ std::optional<PedidoDeRuta> pedido_de_ruta(std::string_view pedido) {
   return PedidoDeRuta{revision, ruta};
 }
 
+// The error of a path whose tree names an object that cannot be read.
+std::string ilegible(const GitCliente& git, const PedidoDeRuta& p, std::string_view objeto) {
+  return error_de_lector(git, fmt::format(ERROR_ILEGIBLE, texto::citar(p.ruta), p.revision, objeto));
+}
+
 }  // namespace
 
 std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjetos::leer(
     std::span<const std::string> pedidos, bool solo_blobs) {
   // No requests: nothing to exchange, but git must still be able to answer.
   if (pedidos.empty() && !hijo_) return git_->cat_file_batch(pedidos, solo_blobs);
+  auto r = leer_con(pedidos, solo_blobs, {}, false);
+  if (!r) return std::unexpected(r.error());
+  std::vector<std::optional<std::string>> out;
+  out.reserve(r->size());
+  for (auto& t : *r) out.push_back(std::move(t.texto));
+  return out;
+}
+
+std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_textos(std::span<const std::string> pedidos,
+                                                                               std::span<const uint64_t> topes) {
+  if (pedidos.empty() && !hijo_) {
+    if (auto r = git_->cat_file_batch(pedidos); !r) return std::unexpected(r.error());
+    return {};
+  }
+  return leer_con(pedidos, false, topes, true);
+}
+
+std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std::span<const std::string> pedidos,
+                                                                            bool solo_blobs,
+                                                                            std::span<const uint64_t> topes,
+                                                                            bool estricto) {
   // What each answer is finally asked as: the request itself, or the id of
   // the object a walk found; absent for a path the walk found missing.
   std::vector<std::optional<std::string>> finales(pedidos.begin(), pedidos.end());
+  // The requests a walk answered with an object of this repository, which
+  // must then be there.
+  std::vector<std::optional<PedidoDeRuta>> nombrados(pedidos.size());
   struct Camino {
     size_t i;
+    PedidoDeRuta pedido;
     std::string arbol;
     std::string_view resto;
   };
@@ -272,7 +325,7 @@ std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjeto
     }
     for (const auto& [i, p] : de_ruta)
       if (auto raiz = raices_.find(std::string(p.revision)); raiz != raices_.end())
-        caminos.push_back({i, raiz->second, p.ruta});
+        caminos.push_back({i, p, raiz->second, p.ruta});
   }
   // Level by level: every path goes down the trees already read, then the
   // trees they stopped at are read in one batch.
@@ -295,6 +348,9 @@ std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjeto
         }
         if (paso->tipo == PasoArbol::Tipo::Hallado) {
           finales[c.i] = paso->id;
+          // A submodule's entry names a commit of another repository, which
+          // this one need not hold.
+          if (!paso->submodulo) nombrados[c.i] = c.pedido;
           break;
         }
         c.arbol = paso->id;
@@ -305,23 +361,38 @@ std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjeto
     auto r = pedir(*git_, hijo_, faltan, false, true);
     if (!r) return std::unexpected(r.error());
     caminos.clear();
-    for (size_t k = 0; k < faltan.size(); ++k)
-      if (auto& x = (*r)[k]; x.tipo == "tree" && x.contenido) arboles_.emplace(faltan[k], std::move(*x.contenido));
+    for (size_t k = 0; k < faltan.size(); ++k) {
+      auto& x = (*r)[k];
+      if (x.tipo == "tree" && x.contenido) {
+        arboles_.emplace(faltan[k], std::move(*x.contenido));
+      } else if (estricto && x.tipo.empty()) {
+        // A folder on the way that a tree names and git cannot read.
+        for (const auto& c : siguen)
+          if (c.arbol == faltan[k]) return std::unexpected(ilegible(*git_, c.pedido, c.arbol));
+      }
+    }
     // A path whose subtree did not read as a tree is left to git.
     for (auto& c : siguen)
       if (arboles_.contains(c.arbol)) caminos.push_back(std::move(c));
   }
   std::vector<std::string> ultimos;
   std::vector<size_t> de_cual;
+  std::vector<uint64_t> sus_topes;
   for (size_t i = 0; i < finales.size(); ++i)
     if (finales[i]) {
       ultimos.push_back(std::move(*finales[i]));
       de_cual.push_back(i);
+      if (!topes.empty()) sus_topes.push_back(topes[i]);
     }
-  auto r = pedir(*git_, hijo_, ultimos, solo_blobs);
+  auto r = pedir(*git_, hijo_, ultimos, solo_blobs, false, sus_topes);
   if (!r) return std::unexpected(r.error());
-  std::vector<std::optional<std::string>> out(pedidos.size());
-  for (size_t k = 0; k < de_cual.size(); ++k) out[de_cual[k]] = std::move((*r)[k].contenido);
+  std::vector<TextoDeRuta> out(pedidos.size());
+  for (size_t k = 0; k < de_cual.size(); ++k) {
+    Respuesta& x = (*r)[k];
+    const size_t i = de_cual[k];
+    if (estricto && nombrados[i] && x.tipo.empty()) return std::unexpected(ilegible(*git_, *nombrados[i], ultimos[k]));
+    out[i] = TextoDeRuta{std::move(x.contenido), x.grande};
+  }
   return out;
 }
 

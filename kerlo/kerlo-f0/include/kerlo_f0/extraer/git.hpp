@@ -68,6 +68,14 @@ struct Cambios {
 MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones,
                         const std::unordered_set<std::string>& omitir = {});
 
+// The texts of the changed files as the extraction reads them: one
+// BlobAntesDespues per path, and the sides whose object was over its limit,
+// left unread (absent in their pair).
+struct ParejasLeidas {
+  std::vector<BlobAntesDespues> pares;
+  std::unordered_set<std::string> grandes_antes, grandes_despues;  // paths
+};
+
 // How many last-author lookups run at once.
 inline constexpr size_t AUTORES_A_LA_VEZ = 8;
 
@@ -127,10 +135,13 @@ struct GitCliente {
   std::expected<std::vector<BlobAntesDespues>, std::string> blobs_pareja(
       std::string_view commit, std::span<const std::string> rutas,
       const MapaRenombres& renombres) const;
-  // The same through the reader's child.
-  std::expected<std::vector<BlobAntesDespues>, std::string> blobs_pareja(
-      std::string_view commit, std::span<const std::string> rutas, const MapaRenombres& renombres,
-      LectorObjetos& lector) const;
+  // The same through the reader's child (LectorObjetos::leer_textos): a
+  // text whose tree names an object git cannot read is an error
+  // (ERROR_ILEGIBLE), and a text over the path's entry of `topes` (one per
+  // path, or empty for none) is left unread.
+  std::expected<ParejasLeidas, std::string> blobs_pareja(std::string_view commit, std::span<const std::string> rutas,
+                                                          const MapaRenombres& renombres, LectorObjetos& lector,
+                                                          std::span<const uint64_t> topes = {}) const;
 
   // One "git cat-file --batch" child for all requests, one at a time; an
   // absent answer is a missing object (with `solo_blobs`, also an object

@@ -491,16 +491,33 @@ std::optional<std::pair<std::vector<std::string_view>, std::string_view>> partir
 
 namespace {
 
+// A diff-tree of the commit limited to the paths that match the extension
+// list, as pathspecs ("*.rs" reaches every folder): a data file, an image or
+// an archive in the change is never compared, let alone diffed. Renames
+// are then found among those paths only, which are all the engine reads.
+std::vector<std::string> diff_tree_de(std::vector<std::string> opciones, std::string_view commit,
+                                      std::span<const std::string> extensiones) {
+  opciones.insert(opciones.begin(), "diff-tree");
+  opciones.emplace_back(commit);
+  if (extensiones.empty()) return opciones;
+  opciones.emplace_back("--");
+  for (const auto& e : extensiones)
+    if (std::string p = "*." + e; std::find(opciones.begin(), opciones.end(), p) == opciones.end())
+      opciones.push_back(std::move(p));
+  return opciones;
+}
+
 // The patch diff_lineas reads, as raw bytes.
-std::expected<std::string, std::string> parche_de(const GitCliente& g, std::string_view commit) {
+std::expected<std::string, std::string> parche_de(const GitCliente& g, std::string_view commit,
+                                                  std::span<const std::string> extensiones) {
   // --text: a source file stays text whatever .gitattributes says (no
   // "Binary files differ" in place of its lines). Raw bytes: names are kept
   // as they are, the changed lines become text. No diff or text-conversion
   // program the repository names (its driver names are open-ended, so only
   // the switches can say it).
-  return salida_cruda(g, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
-                          "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
-                          std::string(commit)});
+  return salida_cruda(g, diff_tree_de({"--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
+                                       "--no-textconv", "--root", "--diff-merges=first-parent"},
+                                      commit, extensiones));
 }
 
 }  // namespace
@@ -510,22 +527,24 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
   // --root: a root commit lists its files as added; first parent: a merge
   // lists what it brings into the branch (diff-tree alone prints nothing).
   // -z: names come byte for byte, never quoted.
-  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
-                                "--diff-merges=first-parent", std::string(commit)});
+  auto r = salida_cruda(*this, diff_tree_de({"-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+                                             "--diff-merges=first-parent"},
+                                            commit, extensiones));
   if (!r) return std::unexpected(r.error());
   return archivos_de_estados(piezas_nul(*r), extensiones);
 }
 
 Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string> extensiones) const {
   // The options of both commands at once; -z changes only the raw part.
-  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
-                                "--text", "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
-                                std::string(commit)});
+  auto r = salida_cruda(*this, diff_tree_de({"-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
+                                             "--text", "--no-ext-diff", "--no-textconv", "--root",
+                                             "--diff-merges=first-parent"},
+                                            commit, extensiones));
   if (r)
     if (auto partes = partir_crudo_y_parche(*r))
       return Cambios{archivos_de_estados(partes->first, extensiones), std::string(partes->second)};
   // Asked again one by one, so that an error names its own command.
-  return Cambios{archivos_fuente(commit, extensiones), parche_de(*this, commit)};
+  return Cambios{archivos_fuente(commit, extensiones), parche_de(*this, commit, extensiones)};
 }
 
 namespace {
@@ -586,7 +605,7 @@ std::expected<ParejasLeidas, std::string> GitCliente::blobs_pareja(std::string_v
 
 std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
     std::string_view commit, std::span<const std::string> extensiones) const {
-  auto r = parche_de(*this, commit);
+  auto r = parche_de(*this, commit, extensiones);
   if (!r) return std::unexpected(r.error());
   return diff_de_parche(*r, extensiones);
 }

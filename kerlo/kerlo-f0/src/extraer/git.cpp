@@ -36,7 +36,8 @@ std::expected<std::string, std::string> salida_cruda(const GitCliente& g,
     return std::unexpected(fmt::format("git {}: {}", proceso::lista_argumentos(args),
                                        tu::recortar(con_reemplazo(r->errores))));
   }
-  return std::string(r->salida.begin(), r->salida.end());
+  // One block copy: a patch may be tens of megabytes.
+  return std::string(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
 }
 
 // Pieces of a NUL-terminated list ("-z" output); a last piece without its
@@ -541,8 +542,16 @@ Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string
                                              "--diff-merges=first-parent"},
                                             commit, extensiones));
   if (r)
-    if (auto partes = partir_crudo_y_parche(*r))
-      return Cambios{archivos_de_estados(partes->first, extensiones), std::string(partes->second)};
+    if (auto partes = partir_crudo_y_parche(*r)) {
+      ArchivosFuente archivos = archivos_de_estados(partes->first, extensiones);
+      // The patch is kept where it came: a generated source can make it
+      // tens of megabytes, not worth a copy.
+      if (partes->second.empty())
+        r->clear();
+      else
+        r->erase(0, static_cast<size_t>(partes->second.data() - r->data()));
+      return Cambios{std::move(archivos), std::move(*r)};
+    }
   // Asked again one by one, so that an error names its own command.
   return Cambios{archivos_fuente(commit, extensiones), parche_de(*this, commit, extensiones)};
 }

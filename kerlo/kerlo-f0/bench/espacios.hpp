@@ -15,6 +15,11 @@
 //   "mil": a core crate of 1,000 files and a crate that calls into each of
 //   them; the judged commit removes one called public function from every
 //   core file, so a thousand files have an owner to find.
+//   "datos": two small crates, the second calling the first; the judged
+//   commit removes the called function and adds a sparse 300 MB data file
+//   beside it.
+//   "grande": the same change with a generated 50 MB Rust file (1.2 M
+//   one-line functions) added instead, over the reader's size limit.
 //
 //   banco::Espacio e = banco::crear_espacio("debian");  // sets HOME and git's identity
 //   ... judge HEAD in e.raiz ...
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -292,6 +298,42 @@ inline void cambiar_mil(const fs::path& raiz) {
   }
 }
 
+// Crate "nucleo" with queda and quitada, crate "c01" calling quitada.
+inline void pequeno(const fs::path& raiz) {
+  escribir(raiz / "crates/nucleo/src/lib.rs",
+           "pub fn queda(x: u32) -> u32 {\n    x + 1\n}\n\npub fn quitada(x: u32) -> u32 {\n    x * 2\n}\n");
+  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
+  escribir(raiz / "crates/c01/src/lib.rs", "pub fn f(x: u32) -> u32 {\n    nucleo::quitada(nucleo::queda(x))\n}\n");
+  escribir(raiz / "crates/c01/Cargo.toml", fmt::format(fmt::runtime(CARGO_CRATE), "c01"));
+  escribir(raiz / "Cargo.toml", "[workspace]\nmembers = [\"crates/nucleo\", \"crates/c01\"]\n");
+}
+
+// quitada removed from the small core.
+inline void quitar_quitada(const fs::path& raiz) {
+  escribir(raiz / "crates/nucleo/src/lib.rs", "pub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
+}
+
+// The one-function change, with a 300 MB data file of zeros beside it
+// (sparse on disk) added to git.
+inline void cambiar_con_datos(const fs::path& raiz) {
+  quitar_quitada(raiz);
+  const fs::path datos = raiz / "datos.bin";
+  std::ofstream(datos, std::ios::binary).close();
+  fs::resize_file(datos, 300u * 1000 * 1000);
+  git_o_morir(raiz, {"add", "datos.bin"});
+}
+
+// The one-function change, with a generated Rust module of 1.2 M one-line
+// functions (about 50 MB) added to the core.
+inline void cambiar_con_grande(const fs::path& raiz) {
+  escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod generado;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
+  std::string s;
+  s.reserve(50u * 1000 * 1000);
+  for (int i = 0; i < 1200000; ++i) s += fmt::format("pub fn g{:07}(x: u32) -> u32 {{ x + 1 }}\n", i);
+  escribir(raiz / "crates/nucleo/src/generado.rs", s);
+  git_o_morir(raiz, {"add", "crates/nucleo/src/generado.rs"});
+}
+
 struct Espacio {
   fs::path base;  // the temporary directory: HOME, git's configuration, the workspace
   fs::path raiz;  // the workspace's repository, HEAD the judged change
@@ -318,7 +360,7 @@ Espacio crear_espacio_con(Generar generar, Cambiar cambiar, const std::string& m
   return e;
 }
 
-// `modo` "debian", "python", "dart", "mil", or anything else for the generated workspace.
+// `modo` "debian", "python", "dart", "mil", "datos", "grande", or anything else for the generated workspace.
 inline Espacio crear_espacio(std::string_view modo) {
   using Paso = void (*)(const fs::path&);
   Paso base = [](const fs::path& raiz) { generar(raiz); }, cambio = cambiar_generado;
@@ -326,6 +368,8 @@ inline Espacio crear_espacio(std::string_view modo) {
   else if (modo == "python") base = python, cambio = cambiar_python;
   else if (modo == "dart") base = dart, cambio = cambiar_dart;
   else if (modo == "mil") base = mil, cambio = cambiar_mil;
+  else if (modo == "datos") base = pequeno, cambio = cambiar_con_datos;
+  else if (modo == "grande") base = pequeno, cambio = cambiar_con_grande;
   return crear_espacio_con(base, cambio, "quita y reforma el núcleo");
 }
 

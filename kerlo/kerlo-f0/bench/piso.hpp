@@ -5,7 +5,7 @@
 // names at the parent, one walk of the history at the parent for the last
 // authors of the files with owners) plus a bare tree-sitter parse of every text it reads,
 // on as many threads as the Rust reader uses, each text with its language's
-// grammar.
+// grammar (a Rust text over the reader's limit is not read, so not parsed).
 //
 //   banco::Lectura l = banco::lo_que_lee(git, sha, padre, *extraido);
 //   banco::Piso p = banco::medir_piso(git, sha, padre, l, textos_del_cono);
@@ -27,6 +27,7 @@
 
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/git.hpp"
+#include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/tanda.hpp"
 #include "kerlo_f0/proceso.hpp"
 #include "kerlo_lengua/dart.hpp"
@@ -192,8 +193,12 @@ struct Piso {
 inline Piso medir_piso(const kerlo_f0::extraer::git::GitCliente& git, const std::string& sha,
                        const std::string& padre, const Lectura& l, const std::vector<Texto>& mas) {
   Piso p;
-  std::vector<Texto> todos = l.textos;
-  todos.insert(todos.end(), mas.begin(), mas.end());
+  // The verdict parses no Rust text over its reader's limit.
+  std::vector<Texto> todos;
+  for (const auto* lista : {&l.textos, &mas})
+    for (const auto& t : *lista)
+      if (t.gramatica != tree_sitter_rust() || t.texto.size() <= kerlo_f0::extraer::sintaxis::LIMITE_BYTES)
+        todos.push_back(t);
   for (const auto& t : todos) p.bytes += t.texto.size();
   p.textos = todos.size();
   std::string lotes;

@@ -1,14 +1,17 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|datos|grande] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "debian" (the same arrangement over Debian's
 // packaged Rust crate sources), "python" (Debian's flask sources), "dart"
-// (a generated package with barrels) and "mil" (a change of 1,000 files,
-// each losing a public function another file calls). The floor is that of piso.hpp. Each
-// round prints the verdict, its floor and their ratio; the last line gives
-// the medians. --conservar keeps the workspace and prints its path, to
+// (a generated package with barrels), "mil" (a change of 1,000 files,
+// each losing a public function another file calls), "datos" (a one-file
+// change with a 300 MB data file beside it) and "grande" (the same change
+// with a 50 MB Rust file beside it). The floor is that of piso.hpp. Each
+// round prints the verdict, its floor and their ratio; for "grande" also
+// git's own patch of the commit ("git diff-tree -p") and the verdict's
+// ratio to it. The last line gives the medians. --conservar keeps the workspace and prints its path, to
 // profile the verdict alone (kerlo_f0_bench_veredicto HEAD in it).
 #include <atomic>
 #include <cstdio>
@@ -30,6 +33,29 @@
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
 namespace fs = std::filesystem;
+
+namespace {
+
+// A verdict beside git's own patch of the same commit, which a change with
+// an oversized source cannot cost less than.
+struct ContraParche {
+  std::vector<double> parches, razones;
+
+  void medir(const git::GitCliente& git, const std::string& sha, double veredicto_ms) {
+    const double parche = banco::git_ms(git, {"diff-tree", "-p", "-r", "-M", "--root", sha});
+    parches.push_back(parche);
+    razones.push_back(veredicto_ms / parche);
+    fmt::print("  veredicto {:.0f} ms · git diff-tree -p {:.0f} ms · razón {:.2f}\n", veredicto_ms, parche,
+               razones.back());
+  }
+  void medianas() const {
+    if (parches.empty()) return;
+    fmt::print("medianas contra git diff-tree -p: {:.0f} ms · razón {:.2f}\n", banco::mediana(parches),
+               banco::mediana(razones));
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace banco;
@@ -75,6 +101,7 @@ int main(int argc, char** argv) {
              modo, hilos, lectura.cambiados, nombres.size(), lectura.lineas_caller,
              lectura.de_caller);
   std::vector<double> veredictos, pisos, razones;
+  ContraParche contra_parche;
   for (int v = 0; v < vueltas; ++v) {
     auto j = veredicto::juzgar(git, sha);
     if (!j) {
@@ -169,8 +196,10 @@ int main(int argc, char** argv) {
         v + 1, j->veredicto.ms, piso.total(), piso.git, piso.parse, piso.textos, piso.bytes / 1e6, razon,
         j->veredicto.hallazgos.size(), j->conos.por_semilla.size(), j->conos.nodos, j->conos.aristas,
         veredicto::sugerencia(j->veredicto, j->conos));
+    if (modo == "grande") contra_parche.medir(git, sha, static_cast<double>(j->veredicto.ms));
     std::fflush(stdout);
   }
+  contra_parche.medianas();
   fmt::print("medianas de {} vueltas: veredicto {:.0f} ms · piso {:.0f} ms · razón {:.2f}\n", vueltas,
              mediana(veredictos), mediana(pisos), mediana(razones));
   borrar_espacio(espacio);

@@ -64,7 +64,7 @@ TEST(PasoArbol, ComoGitBuscaUnaRutaEnUnArbol) {
       {"a doubled slash goes down with the rest", "a//x", {T::Bajar, id_de('\x03'), "/x"}},
       {"after the directory in order", "ab", {T::Hallado, id_de('\x04'), {}}},
       {"a symbolic link is an entry", "enlace", {T::Hallado, id_de('\x05'), {}}},
-      {"a submodule is an entry", "sub", {T::Hallado, id_de('\x06'), {}}},
+      {"a submodule is an entry, a commit of another repository", "sub", {T::Hallado, id_de('\x06'), {}, true}},
       {"nothing inside a submodule", "sub/x", {}},
       {"nothing inside a file", "ab/x", {}},
       {"nothing inside a link", "enlace/x", {}},

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Respuestas = std::vector<std::optional<std::optional<std::string>>>;
+using Respuestas = std::vector<AutorDelRecorrido>;
+using Estado = AutorDelRecorrido::Estado;
 
 // The commits that follow are made by this author.
 void autor(const std::string& nombre) {
@@ -54,9 +55,9 @@ void igual_que_uno_por_uno(const GitCliente& git, const std::string& revision, c
   ASSERT_EQ(r.size(), rutas.size());
   for (size_t i = 0; i < rutas.size(); ++i) {
     const bool suelta = std::find(sueltas.begin(), sueltas.end(), rutas[i]) != sueltas.end();
-    EXPECT_EQ(r[i].has_value(), !suelta) << rutas[i] << " en " << revision;
-    if (r[i]) {
-      EXPECT_EQ(*r[i], uno_por_uno[i]) << rutas[i] << " en " << revision;
+    EXPECT_EQ(r[i].estado != Estado::Suelto, !suelta) << rutas[i] << " en " << revision;
+    if (r[i].estado != Estado::Suelto) {
+      EXPECT_EQ(r[i].respuesta(), uno_por_uno[i]) << rutas[i] << " en " << revision;
     }
   }
   // And through the client, the paths left over asked one by one.
@@ -144,10 +145,15 @@ TEST(AutoresEnUnRecorrido, IgualQueUnaConsultaPorArchivoConMergesYRenombres) {
     igual_que_uno_por_uno(h.git, revision, h.rutas, {"x[1].rs"});
   // The answers that a walk with all paths at once, or one that takes
   // renames or first parents only, would get wrong.
+  // The answer of a path the walk settled.
+  auto resuelta = [](const AutorDelRecorrido& a) {
+    EXPECT_NE(a.estado, Estado::Suelto);
+    return a.respuesta();
+  };
   const Respuestas r = autores_en_un_recorrido(h.git, h.m, h.rutas);
   auto de = [&](std::string_view ruta) {
     const size_t i = std::find(h.rutas.begin(), h.rutas.end(), ruta) - h.rutas.begin();
-    return r.at(i).value();
+    return resuelta(r.at(i));
   };
   EXPECT_EQ(de("a.rs"), "Lado1 <Lado1@example.com>");     // the merge takes it from its second parent
   EXPECT_EQ(de("b.rs"), "Main1 <Main1@example.com>");
@@ -160,22 +166,22 @@ TEST(AutoresEnUnRecorrido, IgualQueUnaConsultaPorArchivoConMergesYRenombres) {
   EXPECT_EQ(de("src"), "Lado2 <Lado2@example.com>");      // a folder: everything below it
   EXPECT_EQ(de("no/esta.rs"), std::nullopt);
   const Respuestas f = autores_en_un_recorrido(h.git, h.evil, h.rutas);
-  EXPECT_EQ(f.at(9).value(), "Mano <Mano@example.com>");  // x.rs, changed by hand in the merge
-  EXPECT_EQ(f.at(8).value(), "Main3 <Main3@example.com>");  // h.rs, back again
+  EXPECT_EQ(resuelta(f.at(9)), "Mano <Mano@example.com>");  // x.rs, changed by hand in the merge
+  EXPECT_EQ(resuelta(f.at(8)), "Main3 <Main3@example.com>");  // h.rs, back again
 }
 
 TEST(AutoresEnUnRecorrido, LoQueNoSeRecorre) {
   Ramas h;
   // The empty revision: none for every path, as the lookup answers without git.
   const Respuestas vacia = autores_en_un_recorrido(h.git, "", h.rutas);
-  for (const auto& a : vacia) EXPECT_EQ(a, std::optional<std::optional<std::string>>(std::in_place, std::nullopt));
+  for (const auto& a : vacia) EXPECT_EQ(a, (AutorDelRecorrido{Estado::SinAutor, {}}));
   // Anything but a full id is left to the lookups, which read it as git does.
   for (const std::string& revision : {std::string("HEAD"), std::string("main~1"), h.fin.substr(0, 12)})
-    for (const auto& a : autores_en_un_recorrido(h.git, revision, h.rutas)) EXPECT_FALSE(a.has_value()) << revision;
+    for (const auto& a : autores_en_un_recorrido(h.git, revision, h.rutas)) EXPECT_EQ(a.estado, Estado::Suelto) << revision;
   // So are paths git would not take as written.
   const std::vector<std::string> raras = {"", "/a.rs", ":a.rs", "*.rs", "a?.rs", "./a.rs", "dir/../a.rs", "dir/",
                                           "dir//f.rs"};
-  for (const auto& a : autores_en_un_recorrido(h.git, h.fin, raras)) EXPECT_FALSE(a.has_value());
+  for (const auto& a : autores_en_un_recorrido(h.git, h.fin, raras)) EXPECT_EQ(a.estado, Estado::Suelto);
   std::vector<std::optional<std::string>> uno_por_uno;
   for (const auto& ruta : raras) uno_por_uno.push_back(h.git.ultimo_autor_de(h.fin, ruta));
   EXPECT_EQ(h.git.ultimos_autores_de(h.fin, raras), uno_por_uno);

@@ -1,6 +1,7 @@
 // Verdicts in clones that lack what a verdict reads: a shallow clone that
 // stops at the judged commit (its parent is not there), a bare repository
-// (no working tree), a partial clone (the parent's file texts never fetched). Each ends with an error that says what is missing and
+// (no working tree), a repository git refuses as another user's, a partial
+// clone (the parent's file texts never fetched). Each ends with an error that says what is missing and
 // how to get it, from the engine and from the verdict tool; a shallow clone
 // that holds the parent judges as the full clone does.
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "apoyo/avisos.hpp"
 #include "apoyo/espacio_enviar.hpp"
+#include "apoyo/herramienta_veredicto.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
@@ -19,6 +21,8 @@
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
+using pruebas::Corrida;
+using pruebas::herramienta_en;
 using pruebas::RepoTemporal;
 namespace fs = std::filesystem;
 
@@ -42,21 +46,6 @@ std::expected<std::pair<Veredicto, veredicto::ConoIncremental>, std::string> juz
       std::unexpected(std::string("sin correr"));
   (void)pruebas::avisos_de([&] { v = veredicto::veredicto_de_tanda(g, "HEAD"); });
   return v;
-}
-
-// The verdict tool run in `dir` on HEAD: its exit code and its two outputs.
-struct Corrida {
-  int codigo = -1;
-  std::string salida, errores;
-};
-Corrida herramienta_en(const fs::path& dir) {
-  proceso::Opciones o;
-  o.directorio = dir;
-  auto r = proceso::ejecutar({KERLO_HERRAMIENTA_VEREDICTO, "HEAD"}, o);
-  EXPECT_TRUE(r.has_value()) << r.error();
-  if (!r) return {};
-  return {r->estado.por_senal ? -1 : r->estado.codigo, std::string(r->salida.begin(), r->salida.end()),
-          std::string(r->errores.begin(), r->errores.end())};
 }
 
 // Three commits; the last removes a::enviar while crates/b still calls it.
@@ -156,6 +145,32 @@ TEST(RepositorioBare, ElErrorDiceQueFaltaElArbolDeTrabajo) {
   const Corrida c = herramienta_en(bare);
   EXPECT_EQ(c.codigo, 1);
   EXPECT_EQ(c.errores, fmt::format("kerlo: {}\n", git::ERROR_BARE));
+}
+
+// git refuses a repository that another user owns: the error names the step,
+// as for a bare repository, and keeps git's text with its hint.
+TEST(RepositorioAjeno, ElErrorNombraLaRaizYGuardaElConsejoDeGit) {
+  RepoTemporal repo;
+  repo.escribir("src/lib.rs", "pub fn a() {}\n");
+  repo.commit("uno");
+  // From here git takes every repository as another user's.
+  ::setenv("GIT_TEST_ASSUME_DIFFERENT_OWNER", "1", 1);
+  proceso::Opciones o;
+  o.directorio = repo.raiz();
+  const auto de_git = proceso::ejecutar({"git", "rev-parse", "--show-toplevel"}, o);
+  const fs::path antes = fs::current_path();
+  fs::current_path(repo.raiz());
+  const auto g = git::GitCliente::detectar();
+  fs::current_path(antes);
+  const Corrida c = herramienta_en(repo.raiz());
+  ::unsetenv("GIT_TEST_ASSUME_DIFFERENT_OWNER");
+  ASSERT_TRUE(de_git.has_value());
+  const std::string texto_de_git(de_git->errores.begin(), de_git->errores.end());
+  ASSERT_NE(texto_de_git.find("safe.directory"), std::string::npos) << texto_de_git;
+  ASSERT_FALSE(g.has_value());
+  EXPECT_EQ(g.error(), "raíz del repositorio: " + texto_de_git);
+  EXPECT_EQ(c.codigo, 1);
+  EXPECT_EQ(c.errores, fmt::format("kerlo: raíz del repositorio: {}\n", texto_de_git));
 }
 
 // The engine fetches nothing: the parent's texts that a partial clone never

@@ -575,16 +575,17 @@ TEST(GitFalso, LineasDeOrdenExactas) {
        {con_pre({"show", "-s", "--no-show-signature", "--encoding=UTF-8", "--format=%P%x1e%an <%ae>%x1e%ct%x1e%B",
                  "c1"}),
         con_pre({"cat-file", "commit", "c1"})}},
+      // Only the paths of the extension list are compared.
       {"archivos_fuente", [&] { return git.archivos_fuente("c1", EXTS).has_value(); },
        {con_pre({"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
-                 "--diff-merges=first-parent", "c1"})}},
+                 "--diff-merges=first-parent", "c1", "--", "*.rs", "*.py"})}},
       {"cat_file_batch", [&] { return git.cat_file_batch({}).has_value(); },
        {con_pre({"cat-file", "--batch", "-z"})}},
       {"blobs_pareja", [&] { return git.blobs_pareja("c1", {}, {}).has_value(); },
        {con_pre({"cat-file", "--batch", "-z"})}},
       {"diff_lineas", [&] { return git.diff_lineas("c1", EXTS).has_value(); },
        {con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
-                 "--no-textconv", "--root", "--diff-merges=first-parent", "c1"})}},
+                 "--no-textconv", "--root", "--diff-merges=first-parent", "c1", "--", "*.rs", "*.py"})}},
       {"callers",
        [&] { return git.callers("r1", std::vector<std::string>{"foo", "b c"}).has_value(); },
        {con_pre({"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e",
@@ -963,6 +964,27 @@ TEST(LectorObjetos, CadaLecturaComoUnLoteDeUnSoloHijo) {
   // has its own.
   const std::string corridas = pruebas::leer_archivo(falso.tmp.dir / "corridas");
   EXPECT_EQ(static_cast<size_t>(std::count(corridas.begin(), corridas.end(), '\n')), 1 + 2 * lotes.size());
+}
+
+// A text over its request's limit is judged by the size its object's header
+// gives: its content is never held. One at its limit is read, and the child
+// answers on after both.
+TEST(LectorObjetos, UnTextoSobreSuTopeSeJuzgaPorSuTamano) {
+  RepoTemporal repo;
+  repo.escribir("justo.rs", std::string(100, 'a'));
+  repo.escribir("sobra.rs", std::string(101, 'b'));
+  const std::string c = repo.commit("uno");
+  const GitCliente git{repo.raiz_texto()};
+  LectorObjetos lector(git);
+  const std::vector<std::string> pedidos = {c + ":justo.rs", c + ":sobra.rs", c + ":sobra.rs", c + ":no.rs"};
+  const std::vector<uint64_t> topes = {100, 100, 101, 0};
+  const auto r = lector.leer_textos(pedidos, topes);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(*r, (std::vector<TextoDeRuta>{
+                    {std::string(100, 'a'), false}, {std::nullopt, true}, {std::string(101, 'b'), false}, {}}));
+  const auto despues = lector.leer(std::vector<std::string>{c + ":justo.rs"});
+  ASSERT_TRUE(despues.has_value()) << despues.error();
+  EXPECT_EQ(*despues, std::vector<std::optional<std::string>>{std::string(100, 'a')});
 }
 
 // Paths at a commit id are found by walking the trees on the reader's side:

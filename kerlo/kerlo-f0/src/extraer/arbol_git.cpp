@@ -45,7 +45,8 @@ std::optional<PasoArbol> paso_en_arbol(std::string_view arbol, std::string_view 
     const int cmp = std::memcmp(nombre.data(), entrada.data(), entrada.size());
     if (cmp > 0) continue;
     if (cmp < 0) break;
-    if (entrada.size() == nombre.size()) return PasoArbol{PasoArbol::Tipo::Hallado, hex_de(id), {}};
+    if (entrada.size() == nombre.size())
+      return PasoArbol{PasoArbol::Tipo::Hallado, hex_de(id), {}, (modo & 0170000) == 0160000};
     if (nombre[entrada.size()] != '/') continue;
     // Only a directory is gone into; a file or a submodule ends the search.
     if ((modo & 0170000) != 0040000) break;

@@ -19,6 +19,9 @@ struct PasoArbol {
   Tipo tipo = Tipo::Ausente;
   std::string id;          // 40 hex digits: the entry found, or the subtree to go into
   std::string_view resto;  // for Bajar: the rest of the name, to look up in that subtree
+  // For Hallado: the entry is a submodule's, whose id names a commit of
+  // another repository (not an object of this one).
+  bool submodulo = false;
   bool operator==(const PasoArbol&) const = default;
 };
 

@@ -61,8 +61,8 @@ struct Cambios {
 
 class Recorrido {
  public:
-  Recorrido(std::span<const std::string> rutas, std::vector<std::optional<std::optional<std::string>>>& out,
-            proceso::Hijo& log, proceso::Hijo& diff)
+  Recorrido(std::span<const std::string> rutas, std::vector<AutorDelRecorrido>& out, proceso::Hijo& log,
+            proceso::Hijo& diff)
       : rutas_(rutas), out_(out), log_(log), diff_(diff) {}
 
   void correr(const std::vector<size_t>& andan) {
@@ -213,7 +213,8 @@ class Recorrido {
   }
 
   void resolver(size_t i, std::optional<std::string> autor) {
-    out_[i] = std::move(autor);
+    out_[i] = autor ? AutorDelRecorrido{AutorDelRecorrido::Estado::ConAutor, std::move(*autor)}
+                    : AutorDelRecorrido{AutorDelRecorrido::Estado::SinAutor, {}};
     --quedan_;
   }
 
@@ -224,7 +225,7 @@ class Recorrido {
   };
 
   std::span<const std::string> rutas_;
-  std::vector<std::optional<std::optional<std::string>>>& out_;
+  std::vector<AutorDelRecorrido>& out_;
   proceso::Hijo& log_;
   proceso::Hijo& diff_;
   std::unordered_map<std::string, Commit> commits_;
@@ -238,12 +239,11 @@ class Recorrido {
 
 }  // namespace
 
-std::vector<std::optional<std::optional<std::string>>> autores_en_un_recorrido(const GitCliente& git,
-                                                                              std::string_view revision,
-                                                                              std::span<const std::string> rutas) {
-  std::vector<std::optional<std::optional<std::string>>> out(rutas.size());
+std::vector<AutorDelRecorrido> autores_en_un_recorrido(const GitCliente& git, std::string_view revision,
+                                                       std::span<const std::string> rutas) {
+  std::vector<AutorDelRecorrido> out(rutas.size());
   if (revision.empty()) {
-    for (auto& a : out) a.emplace();
+    for (auto& a : out) a.estado = AutorDelRecorrido::Estado::SinAutor;
     return out;
   }
   if (!es_id(revision)) return out;

@@ -15,8 +15,8 @@
 // follows its own chain.
 //
 //   auto r = autores_en_un_recorrido(git, padre, rutas);
-//   // r[i]: the answer for rutas[i] (an author, or none), or absent when the
-//   // walk could not settle it: then ask ultimo_autor_de for that path.
+//   // r[i]: what the walk settled for rutas[i] (an author, or none), or
+//   // Suelto when it could not: then ask ultimo_autor_de for that path.
 //
 // Left unsettled: every path when the revision is not a full commit id (the
 // empty revision answers none for all, as the lookup does without git), a
@@ -24,6 +24,7 @@
 // normalises), paths still walking after TOPE_COMMITS_RECORRIDO commits, and
 // whatever the walk meets that it cannot read.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,8 +39,25 @@ namespace kerlo_f0::extraer::git {
 // own lookup, which git may answer faster from its commit-graph filters.
 inline constexpr size_t TOPE_COMMITS_RECORRIDO = 4096;
 
-std::vector<std::optional<std::optional<std::string>>> autores_en_un_recorrido(const GitCliente& git,
-                                                                              std::string_view revision,
-                                                                              std::span<const std::string> rutas);
+// What the walk learnt of one path.
+struct AutorDelRecorrido {
+  enum class Estado : uint8_t {
+    Suelto,    // not settled: its own lookup answers it
+    SinAutor,  // settled, with no author (no commit holds the path, or its author is empty)
+    ConAutor,  // settled: `autor`
+  };
+  Estado estado = Estado::Suelto;
+  std::string autor;  // only for ConAutor
+
+  // The lookup's answer for a settled path.
+  std::optional<std::string> respuesta() const {
+    if (estado == Estado::ConAutor) return autor;
+    return std::nullopt;
+  }
+  bool operator==(const AutorDelRecorrido&) const = default;
+};
+
+std::vector<AutorDelRecorrido> autores_en_un_recorrido(const GitCliente& git, std::string_view revision,
+                                                       std::span<const std::string> rutas);
 
 }  // namespace kerlo_f0::extraer::git

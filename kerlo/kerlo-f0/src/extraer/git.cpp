@@ -7,18 +7,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <initializer_list>
-#include <memory>
 #include <set>
 
 #include <texto/citar.hpp>
 #include <texto/utf8.hpp>
 
 #include "aparte.hpp"
-#include "extraer/arbol_git.hpp"
 #include "extraer/autores_git.hpp"
 #include "extraer/entorno_git.hpp"
+#include "extraer/git_interno.hpp"
 #include "texto_unicode.hpp"
 
 namespace kerlo_f0::extraer::git {
@@ -28,15 +25,6 @@ using texto::con_reemplazo;
 using kerlo_lengua::aviso;
 
 namespace {
-
-// User settings that would change what is parsed here, pinned on every
-// command: non-ASCII names unquoted in patch headers, no column field in
-// grep lines, log and show output in UTF-8.
-const std::vector<std::string> PREFIJO_CONFIG = {
-    "-c", "core.quotePath=false",
-    "-c", "grep.column=false",
-    "-c", "i18n.logOutputEncoding=UTF-8",
-};
 
 // Standard output as raw bytes on success (paths are kept byte for byte:
 // a name need not be UTF-8), else the error of git_ok.
@@ -48,7 +36,8 @@ std::expected<std::string, std::string> salida_cruda(const GitCliente& g,
     return std::unexpected(fmt::format("git {}: {}", proceso::lista_argumentos(args),
                                        tu::recortar(con_reemplazo(r->errores))));
   }
-  return std::string(r->salida.begin(), r->salida.end());
+  // One block copy: a patch may be tens of megabytes.
+  return std::string(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
 }
 
 // Pieces of a NUL-terminated list ("-z" output); a last piece without its
@@ -119,16 +108,6 @@ bool coincide_extension(std::string_view ruta, std::span<const std::string> exte
   return false;
 }
 
-// Unsigned decimal with one optional leading "+"; nothing else accepted.
-std::optional<uint64_t> leer_u64(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  uint64_t v = 0;
-  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 bool es_byte_ident(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -144,14 +123,6 @@ std::vector<std::string_view> partir_en(std::string_view s, std::string_view sep
   }
   out.push_back(s);
   return out;
-}
-
-bool es_hex40(std::string_view s) {
-  if (s.size() != 40) return false;
-  for (unsigned char c : s) {
-    if (!std::isxdigit(c)) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> ids_de(std::string_view salida) {
@@ -314,6 +285,11 @@ std::expected<GitCliente, std::string> GitCliente::detectar() {
     if (auto b = proceso::ejecutar(argv_git(std::nullopt, bare), opciones);
         b && b->estado.exito() && tu::recortar(con_reemplazo(b->salida)) == "true")
       return std::unexpected(std::string(ERROR_BARE));
+    // Trusting every directory tells a refusal of another user's repository
+    // from the others; nothing is read under that trust.
+    const std::vector<std::string> confiando = {"-c", "safe.directory=*", "rev-parse", "--show-toplevel"};
+    if (auto c = proceso::ejecutar(argv_git(std::nullopt, confiando), opciones); c && c->estado.exito())
+      return std::unexpected(fmt::format(ERROR_AJENO, con_reemplazo(r->errores)));
     return std::unexpected(con_reemplazo(r->errores));
   }
   const std::string_view salida(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
@@ -516,16 +492,33 @@ std::optional<std::pair<std::vector<std::string_view>, std::string_view>> partir
 
 namespace {
 
+// A diff-tree of the commit limited to the paths that match the extension
+// list, as pathspecs ("*.rs" reaches every folder): a data file, an image or
+// an archive in the change is never compared, let alone diffed. Renames
+// are then found among those paths only, which are all the engine reads.
+std::vector<std::string> diff_tree_de(std::vector<std::string> opciones, std::string_view commit,
+                                      std::span<const std::string> extensiones) {
+  opciones.insert(opciones.begin(), "diff-tree");
+  opciones.emplace_back(commit);
+  if (extensiones.empty()) return opciones;
+  opciones.emplace_back("--");
+  for (const auto& e : extensiones)
+    if (std::string p = "*." + e; std::find(opciones.begin(), opciones.end(), p) == opciones.end())
+      opciones.push_back(std::move(p));
+  return opciones;
+}
+
 // The patch diff_lineas reads, as raw bytes.
-std::expected<std::string, std::string> parche_de(const GitCliente& g, std::string_view commit) {
+std::expected<std::string, std::string> parche_de(const GitCliente& g, std::string_view commit,
+                                                  std::span<const std::string> extensiones) {
   // --text: a source file stays text whatever .gitattributes says (no
   // "Binary files differ" in place of its lines). Raw bytes: names are kept
   // as they are, the changed lines become text. No diff or text-conversion
   // program the repository names (its driver names are open-ended, so only
   // the switches can say it).
-  return salida_cruda(g, {"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text",
-                          "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
-                          std::string(commit)});
+  return salida_cruda(g, diff_tree_de({"--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
+                                       "--no-textconv", "--root", "--diff-merges=first-parent"},
+                                      commit, extensiones));
 }
 
 }  // namespace
@@ -535,22 +528,32 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
   // --root: a root commit lists its files as added; first parent: a merge
   // lists what it brings into the branch (diff-tree alone prints nothing).
   // -z: names come byte for byte, never quoted.
-  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
-                                "--diff-merges=first-parent", std::string(commit)});
+  auto r = salida_cruda(*this, diff_tree_de({"-z", "--no-commit-id", "--name-status", "-M", "-r", "--root",
+                                             "--diff-merges=first-parent"},
+                                            commit, extensiones));
   if (!r) return std::unexpected(r.error());
   return archivos_de_estados(piezas_nul(*r), extensiones);
 }
 
 Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string> extensiones) const {
   // The options of both commands at once; -z changes only the raw part.
-  auto r = salida_cruda(*this, {"diff-tree", "-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
-                                "--text", "--no-ext-diff", "--no-textconv", "--root", "--diff-merges=first-parent",
-                                std::string(commit)});
+  auto r = salida_cruda(*this, diff_tree_de({"-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
+                                             "--text", "--no-ext-diff", "--no-textconv", "--root",
+                                             "--diff-merges=first-parent"},
+                                            commit, extensiones));
   if (r)
-    if (auto partes = partir_crudo_y_parche(*r))
-      return Cambios{archivos_de_estados(partes->first, extensiones), std::string(partes->second)};
+    if (auto partes = partir_crudo_y_parche(*r)) {
+      ArchivosFuente archivos = archivos_de_estados(partes->first, extensiones);
+      // The patch is kept where it came: a generated source can make it
+      // tens of megabytes, not worth a copy.
+      if (partes->second.empty())
+        r->clear();
+      else
+        r->erase(0, static_cast<size_t>(partes->second.data() - r->data()));
+      return Cambios{std::move(archivos), std::move(*r)};
+    }
   // Asked again one by one, so that an error names its own command.
-  return Cambios{archivos_fuente(commit, extensiones), parche_de(*this, commit)};
+  return Cambios{archivos_fuente(commit, extensiones), parche_de(*this, commit, extensiones)};
 }
 
 namespace {
@@ -588,346 +591,30 @@ std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pare
   return pareja_de(rutas, std::move(*r));
 }
 
-std::expected<std::vector<BlobAntesDespues>, std::string> GitCliente::blobs_pareja(
-    std::string_view commit, std::span<const std::string> rutas, const MapaRenombres& renombres,
-    LectorObjetos& lector) const {
-  auto r = lector.leer(pedidos_pareja(commit, rutas, renombres));
+std::expected<ParejasLeidas, std::string> GitCliente::blobs_pareja(std::string_view commit,
+                                                                   std::span<const std::string> rutas,
+                                                                   const MapaRenombres& renombres,
+                                                                   LectorObjetos& lector,
+                                                                   std::span<const uint64_t> topes) const {
+  std::vector<uint64_t> de_cada_pedido;
+  for (uint64_t tope : topes) de_cada_pedido.insert(de_cada_pedido.end(), {tope, tope});
+  auto r = lector.leer_textos(pedidos_pareja(commit, rutas, renombres), de_cada_pedido);
   if (!r) return std::unexpected(r.error());
-  return pareja_de(rutas, std::move(*r));
-}
-
-namespace {
-
-// Starts "git cat-file --batch -z" (-z: a request ends at a NUL, so a path
-// may hold a line feed), with extra settings before the command.
-std::expected<proceso::Hijo, std::string> lanzar_cat_file(const GitCliente& g,
-                                                          std::initializer_list<std::string_view> ajustes) {
-  std::vector<std::string> args = PREFIJO_CONFIG;
-  for (auto a : ajustes) args.emplace_back(a);
-  args.insert(args.end(), {"cat-file", "--batch", "-z"});
-  proceso::OpcionesHijo opciones;
-  opciones.entorno = entorno_hijo();
-  auto hijo = proceso::Hijo::lanzar(argv_git(g.raiz_repo, args), opciones);
-  if (!hijo) return std::unexpected(fmt::format("git cat-file --batch: {}", hijo.error()));
-  return hijo;
-}
-
-// One answer of cat-file: the object's id and type as its header gives them,
-// and its content (absent for a missing object, or a non-blob when only
-// blobs are asked for).
-struct Respuesta {
-  std::string id;
-  std::string tipo;
-  std::optional<std::string> contenido;
-};
-
-// The requests of one batch on a running cat-file child, in order. On an
-// error the child is left mid-exchange and must not be used again.
-// With `crudo` the contents are kept byte for byte (tree objects).
-std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& hijo,
-                                                                std::span<const std::string> pedidos,
-                                                                bool solo_blobs, bool crudo = false) {
-  std::vector<Respuesta> respuestas;
-  respuestas.reserve(pedidos.size());
-  // A NUL would split a request into two and shift every later answer; no
-  // object can be named that way.
-  auto valido = [&](size_t k) { return pedidos[k].find('\0') == std::string::npos; };
-  // Requests are written ahead of the answers so git never idles between
-  // them, but only while the bytes in flight stay far below a pipe's
-  // capacity: a write then never waits on a child that waits on us.
-  constexpr size_t VENTANA = 16 * 1024;
-  size_t escritos = 0, en_vuelo = 0;
-  for (size_t i = 0; i < pedidos.size(); ++i) {
-    const std::string& pedido = pedidos[i];
-    if (!valido(i)) {
-      respuestas.emplace_back();
-      continue;
-    }
-    bool nuevos = false;
-    while (escritos < pedidos.size() && (escritos <= i || en_vuelo + pedidos[escritos].size() + 1 <= VENTANA)) {
-      if (valido(escritos)) {
-        if (auto w = hijo.escribir(pedidos[escritos]); !w) {
-          return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
-        }
-        if (auto w = hijo.escribir(std::string_view("\0", 1)); !w) {
-          return std::unexpected(fmt::format("cat-file stdin: {}", w.error()));
-        }
-        en_vuelo += pedidos[escritos].size() + 1;
-        nuevos = true;
-      }
-      ++escritos;
-    }
-    if (nuevos) {
-      if (auto w = hijo.vaciar(); !w) return std::unexpected(fmt::format("cat-file stdin flush: {}", w.error()));
-    }
-    en_vuelo -= pedido.size() + 1;
-
-    auto linea = hijo.leer_linea();
-    if (!linea) return std::unexpected(fmt::format("cat-file header: {}", linea.error()));
-    // git echoes the request in a "missing" answer: one that holds line
-    // feeds spans as many more lines.
-    if (const size_t nl = pedido.find('\n');
-        nl != std::string::npos && std::string_view(*linea) == std::string_view(pedido).substr(0, nl + 1)) {
-      const auto extra = std::count(pedido.begin() + static_cast<std::ptrdiff_t>(nl) + 1, pedido.end(), '\n');
-      for (std::ptrdiff_t k = 0; k < extra; ++k) {
-        auto mas = hijo.leer_linea();
-        if (!mas) return std::unexpected(fmt::format("cat-file header: {}", mas.error()));
-        linea->append(*mas);
-      }
-      auto fin = hijo.leer_linea();
-      if (!fin) return std::unexpected(fmt::format("cat-file header: {}", fin.error()));
-      linea->append(*fin);
-    }
-    const std::string cabecera_txt = con_reemplazo(std::string_view(*linea));
-    const std::string_view cabecera = tu::recortar_fin(cabecera_txt);
-    const auto w = tu::palabras(cabecera);
-    if (w.size() >= 2 && w.back() == "missing") {
-      respuestas.emplace_back();
-      continue;
-    }
-    if (w.size() < 3) {
-      return std::unexpected(fmt::format("cat-file header raro: {}", texto::citar(cabecera)));
-    }
-    const auto tam = leer_u64(w[2]);
-    if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", texto::citar(cabecera)));
-    std::string contenido;
-    if (auto c = hijo.leer_exacto_en(contenido, *tam); !c) {
-      return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
-    }
-    if (auto nl = hijo.leer_exacto(1); !nl) {
-      return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
-    }
-    Respuesta& r = respuestas.emplace_back(Respuesta{std::string(w[0]), std::string(w[1]), std::nullopt});
-    if (solo_blobs && r.tipo != "blob") continue;
-    if (crudo || texto::utf8_valido(contenido)) {
-      r.contenido = std::move(contenido);
-    } else {
-      r.contenido = con_reemplazo(std::string_view(contenido));
-    }
+  ParejasLeidas out;
+  std::vector<std::optional<std::string>> textos;
+  textos.reserve(r->size());
+  for (size_t k = 0; k < r->size(); ++k) {
+    auto& t = (*r)[k];
+    if (t.grande) (k % 2 == 0 ? out.grandes_antes : out.grandes_despues).insert(rutas[k / 2]);
+    textos.push_back(std::move(t.texto));
   }
-  return respuestas;
-}
-
-// The contents of the answers, in order.
-std::vector<std::optional<std::string>> contenidos(std::vector<Respuesta>&& respuestas) {
-  std::vector<std::optional<std::string>> out;
-  out.reserve(respuestas.size());
-  for (auto& r : respuestas) out.push_back(std::move(r.contenido));
+  out.pares = pareja_de(rutas, std::move(textos));
   return out;
-}
-
-// Closes the child's input and waits for it: a failing exit fails the batch.
-std::expected<void, std::string> cerrar_cat_file(proceso::Hijo& hijo) {
-  if (auto c = hijo.cerrar_entrada(); !c) {
-    return std::unexpected(fmt::format("cat-file stdin flush: {}", c.error()));
-  }
-  auto estado = hijo.esperar();
-  if (!estado) return std::unexpected(fmt::format("cat-file wait: {}", estado.error()));
-  if (!estado->exito()) {
-    return std::unexpected(fmt::format("git cat-file --batch falló ({})", estado->descripcion()));
-  }
-  return {};
-}
-
-// A reader's error as the user should read it: in a partial clone the
-// likely cause is an object git would have fetched, which it may not.
-std::string error_de_lector(const GitCliente& g, std::string error) {
-  // git marks the remote it may fetch from (remote.<name>.promisor); newer
-  // versions also name it in extensions.partialClone.
-  auto ajustes = g.git({"config", "--get-regexp", R"(^(extensions\.partialclone|remote\..+\.promisor)$)"});
-  if (!ajustes || !ajustes->estado.exito()) return error;
-  const std::string salida = con_reemplazo(ajustes->salida);
-  for (const auto& linea : tu::lineas(salida)) {
-    const auto blanco = linea.find(' ');
-    if (blanco == std::string_view::npos) continue;
-    const std::string_view clave = linea.substr(0, blanco);
-    const bool promesa = clave == "extensions.partialclone" ||
-                         (clave.starts_with("remote.") && clave.ends_with(".promisor") && clave.size() > 16);
-    if (promesa && tu::recortar(linea.substr(blanco + 1)) != "false") return fmt::format(ERROR_PARCIAL, error);
-  }
-  return error;
-}
-
-}  // namespace
-
-std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::cat_file_batch(
-    std::span<const std::string> pedidos, bool solo_blobs) const {
-  auto hijo = lanzar_cat_file(*this, {});
-  if (!hijo) return std::unexpected(hijo.error());
-  // On an early return the child's pipes are closed and it is reaped by the
-  // destructor (it ends on its own at the end of its input).
-  auto respuestas = intercambiar(*hijo, pedidos, solo_blobs);
-  if (!respuestas) return std::unexpected(error_de_lector(*this, respuestas.error()));
-  if (auto c = cerrar_cat_file(*hijo); !c) return std::unexpected(error_de_lector(*this, c.error()));
-  return contenidos(std::move(*respuestas));
-}
-
-LectorObjetos::LectorObjetos(const GitCliente& git) : git_(&git) {}
-LectorObjetos::~LectorObjetos() = default;
-
-namespace {
-
-// One batch on the reader's child, started first when there is none.
-std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
-                                                         std::unique_ptr<proceso::Hijo>& hijo,
-                                                         std::span<const std::string> pedidos, bool solo_blobs,
-                                                         bool crudo = false) {
-  if (!hijo) {
-    // A reference name (the revision a verdict resolves) must not warn on
-    // our standard error; ids and "id:path" never warn in batch mode.
-    auto h = lanzar_cat_file(git, {"-c", "core.warnAmbiguousRefs=false"});
-    if (!h) return std::unexpected(h.error());
-    hijo = std::make_unique<proceso::Hijo>(std::move(*h));
-  }
-  auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo);
-  // The child is left mid-exchange: the next read starts a fresh one.
-  if (!r) {
-    hijo.reset();
-    return std::unexpected(error_de_lector(git, r.error()));
-  }
-  return r;
-}
-
-// A path asked at a full commit id or its first parent, which the reader
-// can find by walking trees: "ID:path" or "ID^:path". Paths git reads
-// relative to the working directory ("./", "../") are left to git.
-struct PedidoDeRuta {
-  std::string_view revision;
-  std::string_view ruta;
-};
-
-std::optional<PedidoDeRuta> pedido_de_ruta(std::string_view pedido) {
-  const size_t dos = pedido.find(':');
-  if (dos == std::string_view::npos) return std::nullopt;
-  const std::string_view revision = pedido.substr(0, dos), ruta = pedido.substr(dos + 1);
-  const std::string_view base = revision.ends_with('^') ? revision.substr(0, revision.size() - 1) : revision;
-  if (!es_hex40(base) || ruta.empty() || ruta.find('\0') != std::string_view::npos || ruta.starts_with("./") ||
-      ruta.starts_with("../"))
-    return std::nullopt;
-  return PedidoDeRuta{revision, ruta};
-}
-
-}  // namespace
-
-std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjetos::leer(
-    std::span<const std::string> pedidos, bool solo_blobs) {
-  // No requests: nothing to exchange, but git must still be able to answer.
-  if (pedidos.empty() && !hijo_) return git_->cat_file_batch(pedidos, solo_blobs);
-  // What each answer is finally asked as: the request itself, or the id of
-  // the object a walk found; absent for a path the walk found missing.
-  std::vector<std::optional<std::string>> finales(pedidos.begin(), pedidos.end());
-  struct Camino {
-    size_t i;
-    std::string arbol;
-    std::string_view resto;
-  };
-  std::vector<Camino> caminos;
-  {
-    std::vector<std::pair<size_t, PedidoDeRuta>> de_ruta;
-    std::vector<std::string> sin_raiz;
-    for (size_t i = 0; i < pedidos.size(); ++i)
-      if (auto p = pedido_de_ruta(pedidos[i])) {
-        de_ruta.emplace_back(i, *p);
-        const std::string rev(p->revision);
-        if (!raices_.contains(rev) && std::find(sin_raiz.begin(), sin_raiz.end(), rev) == sin_raiz.end())
-          sin_raiz.push_back(rev);
-      }
-    if (!sin_raiz.empty()) {
-      std::vector<std::string> pedidos_raiz;
-      for (const auto& rev : sin_raiz) pedidos_raiz.push_back(fmt::format("{}^{{tree}}", rev));
-      auto r = pedir(*git_, hijo_, pedidos_raiz, false, true);
-      if (!r) return std::unexpected(r.error());
-      for (size_t k = 0; k < sin_raiz.size(); ++k) {
-        auto& x = (*r)[k];
-        // A revision without a tree (a root commit's parent) is left to git.
-        if (x.tipo != "tree" || !x.contenido || !es_hex40(x.id)) continue;
-        raices_.emplace(sin_raiz[k], x.id);
-        arboles_.emplace(x.id, std::move(*x.contenido));
-      }
-    }
-    for (const auto& [i, p] : de_ruta)
-      if (auto raiz = raices_.find(std::string(p.revision)); raiz != raices_.end())
-        caminos.push_back({i, raiz->second, p.ruta});
-  }
-  // Level by level: every path goes down the trees already read, then the
-  // trees they stopped at are read in one batch.
-  while (!caminos.empty()) {
-    std::vector<std::string> faltan;
-    std::vector<Camino> siguen;
-    for (auto& c : caminos) {
-      for (;;) {
-        const auto arbol = arboles_.find(c.arbol);
-        if (arbol == arboles_.end()) {
-          if (std::find(faltan.begin(), faltan.end(), c.arbol) == faltan.end()) faltan.push_back(c.arbol);
-          siguen.push_back(std::move(c));
-          break;
-        }
-        const auto paso = paso_en_arbol(arbol->second, c.resto);
-        if (!paso) break;  // not a tree as expected: left to git
-        if (paso->tipo == PasoArbol::Tipo::Ausente) {
-          finales[c.i].reset();
-          break;
-        }
-        if (paso->tipo == PasoArbol::Tipo::Hallado) {
-          finales[c.i] = paso->id;
-          break;
-        }
-        c.arbol = paso->id;
-        c.resto = paso->resto;
-      }
-    }
-    if (faltan.empty()) break;
-    auto r = pedir(*git_, hijo_, faltan, false, true);
-    if (!r) return std::unexpected(r.error());
-    caminos.clear();
-    for (size_t k = 0; k < faltan.size(); ++k)
-      if (auto& x = (*r)[k]; x.tipo == "tree" && x.contenido) arboles_.emplace(faltan[k], std::move(*x.contenido));
-    // A path whose subtree did not read as a tree is left to git.
-    for (auto& c : siguen)
-      if (arboles_.contains(c.arbol)) caminos.push_back(std::move(c));
-  }
-  std::vector<std::string> ultimos;
-  std::vector<size_t> de_cual;
-  for (size_t i = 0; i < finales.size(); ++i)
-    if (finales[i]) {
-      ultimos.push_back(std::move(*finales[i]));
-      de_cual.push_back(i);
-    }
-  auto r = pedir(*git_, hijo_, ultimos, solo_blobs);
-  if (!r) return std::unexpected(r.error());
-  std::vector<std::optional<std::string>> out(pedidos.size());
-  for (size_t k = 0; k < de_cual.size(); ++k) out[de_cual[k]] = std::move((*r)[k].contenido);
-  return out;
-}
-
-std::optional<std::string> LectorObjetos::commit_de(std::string_view revision) {
-  // Asked as written first: a peel that fails ("^{commit}" of a tree) would
-  // complain on our standard error, where rev-parse's complaint is captured.
-  // Only a tag is peeled, to the commit it names.
-  std::string pedido(revision);
-  for (int paso = 0; paso < 2; ++paso) {
-    auto r = pedir(*git_, hijo_, std::span<const std::string>(&pedido, 1), false);
-    if (!r || r->size() != 1 || !(*r)[0].contenido) return std::nullopt;
-    const Respuesta& x = (*r)[0];
-    if (x.id.empty() || !std::all_of(x.id.begin(), x.id.end(), [](unsigned char c) { return std::isxdigit(c); })) {
-      return std::nullopt;
-    }
-    if (x.tipo == "commit") return x.id;
-    if (x.tipo != "tag") return std::nullopt;
-    pedido = fmt::format("{}^{{commit}}", x.id);
-  }
-  return std::nullopt;
-}
-
-std::expected<void, std::string> LectorObjetos::cerrar() {
-  if (!hijo_) return {};
-  auto hijo = std::move(hijo_);
-  return cerrar_cat_file(*hijo);
 }
 
 std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
     std::string_view commit, std::span<const std::string> extensiones) const {
-  auto r = parche_de(*this, commit);
+  auto r = parche_de(*this, commit, extensiones);
   if (!r) return std::unexpected(r.error());
   return diff_de_parche(*r, extensiones);
 }
@@ -1020,10 +707,10 @@ std::vector<std::optional<std::string>> GitCliente::ultimos_autores_de(std::stri
   std::vector<size_t> sueltas;
   auto del_recorrido = autores_en_un_recorrido(*this, revision, rutas);
   for (size_t i = 0; i < rutas.size(); ++i) {
-    if (del_recorrido[i])
-      autores[i] = std::move(*del_recorrido[i]);
-    else
+    if (del_recorrido[i].estado == AutorDelRecorrido::Estado::Suelto)
       sueltas.push_back(i);
+    else
+      autores[i] = del_recorrido[i].respuesta();
   }
   // Each lookup is one short process that mostly waits on git: several run
   // at once.

@@ -197,6 +197,9 @@ struct Contexto {
   std::expected<git::MapaDiff, std::string> diff{};
   // Files with a text over the reader's limit, left out of the patch.
   std::unordered_set<std::string> grandes{};
+  // The sides over the limit that no front-end reads: judged by their size
+  // and never read (absent in `pares`).
+  std::unordered_set<std::string> sin_leer_antes{}, sin_leer_despues{};
   // The Dart barrels the re-exports ask for, searched beside the callers.
   Aparte<std::set<std::string>> barriles{};
 
@@ -230,11 +233,19 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
-  auto pares = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector);
-  if (!pares) return std::unexpected(pares.error());
-  c.pares = std::move(*pares);
-  // A text over the reader's limit is not read: its patch is not split
-  // into lines either.
+  // A text over the Rust reader's limit that no front-end reads is judged
+  // by its size alone, and its patch is not split into lines either.
+  std::vector<uint64_t> topes;
+  topes.reserve(c.fuentes.archivos.size());
+  for (const auto& ruta : c.fuentes.archivos)
+    topes.push_back(lengua_de(c.detecciones, ruta) ? UINT64_MAX : sintaxis::LIMITE_BYTES);
+  auto leidas = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector, topes);
+  if (!leidas) return std::unexpected(leidas.error());
+  c.pares = std::move(leidas->pares);
+  c.sin_leer_antes = std::move(leidas->grandes_antes);
+  c.sin_leer_despues = std::move(leidas->grandes_despues);
+  c.grandes.insert(c.sin_leer_antes.begin(), c.sin_leer_antes.end());
+  c.grandes.insert(c.sin_leer_despues.begin(), c.sin_leer_despues.end());
   for (const auto& par : c.pares)
     if ((par.antes && par.antes->size() > sintaxis::LIMITE_BYTES) ||
         (par.despues && par.despues->size() > sintaxis::LIMITE_BYTES))
@@ -258,6 +269,8 @@ void leer_formas_rust(Contexto& c, TandaExt& t) {
   t.datos.formas_antes = std::move(rust.formas.antes);
   t.datos.formas_despues = std::move(rust.formas.despues);
   t.cobertura = rust.formas.cobertura;
+  // The texts left unread for their size count as the reader's own skips.
+  t.cobertura.omitidos += c.sin_leer_antes.size() + c.sin_leer_despues.size();
   for (const auto& f : t.datos.formas_antes) c.rust_leido_antes.insert(f.archivo);
   for (const auto& f : t.datos.formas_despues) c.rust_leido_despues.insert(f.archivo);
 }
@@ -618,8 +631,8 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     if (auto rotos = c.rotos_por_ruta.find(par.ruta); rotos != c.rotos_por_ruta.end()) {
       const auto [a, d] = rotos->second;
       if (d > a) t.datos.agujeros[par.ruta] = d - a;
-    } else if (par.ruta.ends_with(".rs") && par.despues && c.rust_leido_antes.contains(par.ruta) &&
-               !c.rust_leido_despues.contains(par.ruta)) {
+    } else if (par.ruta.ends_with(".rs") && (par.despues || c.sin_leer_despues.contains(par.ruta)) &&
+               c.rust_leido_antes.contains(par.ruta) && !c.rust_leido_despues.contains(par.ruta)) {
       t.datos.agujeros[par.ruta] = 1;
     }
   }

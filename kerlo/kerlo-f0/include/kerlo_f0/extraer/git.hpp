@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "kerlo_f0/detectar/tanda_datos.hpp"  // DiffLineas
+#include "kerlo_f0/extraer/lector_objetos.hpp"
 #include "kerlo_f0/proceso.hpp"
 #include "kerlo_f0/vocabulario.hpp"
 
@@ -68,48 +68,16 @@ struct Cambios {
 MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones,
                         const std::unordered_set<std::string>& omitir = {});
 
+// The texts of the changed files as the extraction reads them: one
+// BlobAntesDespues per path, and the sides whose object was over its limit,
+// left unread (absent in their pair).
+struct ParejasLeidas {
+  std::vector<BlobAntesDespues> pares;
+  std::unordered_set<std::string> grandes_antes, grandes_despues;  // paths
+};
+
 // How many last-author lookups run at once.
 inline constexpr size_t AUTORES_A_LA_VEZ = 8;
-
-struct GitCliente;
-
-// One long-lived "git cat-file --batch" child for the object reads of one
-// piece of work (a verdict reads its changed files, then caller files and
-// re-export files at the parent): each read answers exactly as
-// GitCliente::cat_file_batch would, without a process of its own. Started
-// on the first read; a read that fails leaves no child, so the next starts
-// afresh. Not for use from two threads at once. The destructor closes the
-// child's input and reaps it (bounded, see proceso::Hijo).
-//
-// A request for a path at a full commit id ("ID:path", "ID^:path") is
-// answered by walking the trees on the reader's side, each tree read once
-// per reader, then asking for the object by its id: git would read every
-// tree on the way again for each path.
-class LectorObjetos {
- public:
-  explicit LectorObjetos(const GitCliente& git);
-  ~LectorObjetos();
-  LectorObjetos(const LectorObjetos&) = delete;
-  LectorObjetos& operator=(const LectorObjetos&) = delete;
-
-  // As GitCliente::cat_file_batch. With no requests and no child yet, one
-  // short child is still run, so a git that cannot answer is told as there.
-  std::expected<std::vector<std::optional<std::string>>, std::string> leer(std::span<const std::string> pedidos,
-                                                                           bool solo_blobs = false);
-  // The id of the commit the revision names, or the commit an annotated tag
-  // names; absent when the reader gives none (missing, ambiguous, a tree or
-  // a blob, or any failure).
-  std::optional<std::string> commit_de(std::string_view revision);
-  // Ends the child and waits for it: "git cat-file --batch falló ({})" when
-  // it exits with a failure after answering. Nothing to do without a child.
-  std::expected<void, std::string> cerrar();
-
- private:
-  const GitCliente* git_;
-  std::unique_ptr<proceso::Hijo> hijo_;
-  std::unordered_map<std::string, std::string> arboles_;  // raw bytes of the trees read, by id
-  std::unordered_map<std::string, std::string> raices_;   // root tree id by revision
-};
 
 // The error of a bare repository, of a commit whose parent a shallow clone
 // leaves out ({} is the commit as asked), and of an object reader that
@@ -123,6 +91,9 @@ inline constexpr std::string_view ERROR_SUPERFICIAL =
 inline constexpr std::string_view ERROR_PARCIAL =
     "lector de objetos: este clon parcial no tiene un objeto que el veredicto lee, y el veredicto no trae nada "
     "por la red (un clon sin --filter lo tiene): {}";
+// The error of a repository git refuses because another user owns it: {} is
+// git's own text, with its hint (the safe.directory setting that trusts it).
+inline constexpr std::string_view ERROR_AJENO = "raíz del repositorio: {}";
 
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
@@ -134,7 +105,8 @@ struct GitCliente {
   // Error: git's standard error as written, "git rev-parse: {}" when git
   // cannot start, "git rev-parse: stdout no es utf8", and for a bare
   // repository (no working tree to read the languages and the cone from)
-  // the text of ERROR_BARE.
+  // the text of ERROR_BARE, and for a repository another user owns the
+  // text of ERROR_AJENO.
   static std::expected<GitCliente, std::string> detectar();
 
   // Full id of the commit a revision names (":/text" included): resolved,
@@ -163,10 +135,13 @@ struct GitCliente {
   std::expected<std::vector<BlobAntesDespues>, std::string> blobs_pareja(
       std::string_view commit, std::span<const std::string> rutas,
       const MapaRenombres& renombres) const;
-  // The same through the reader's child.
-  std::expected<std::vector<BlobAntesDespues>, std::string> blobs_pareja(
-      std::string_view commit, std::span<const std::string> rutas, const MapaRenombres& renombres,
-      LectorObjetos& lector) const;
+  // The same through the reader's child (LectorObjetos::leer_textos): a
+  // text whose tree names an object git cannot read is an error
+  // (ERROR_ILEGIBLE), and a text over the path's entry of `topes` (one per
+  // path, or empty for none) is left unread.
+  std::expected<ParejasLeidas, std::string> blobs_pareja(std::string_view commit, std::span<const std::string> rutas,
+                                                          const MapaRenombres& renombres, LectorObjetos& lector,
+                                                          std::span<const uint64_t> topes = {}) const;
 
   // One "git cat-file --batch" child for all requests, one at a time; an
   // absent answer is a missing object (with `solo_blobs`, also an object

@@ -1,0 +1,43 @@
+#pragma once
+// What the git client and its batch object reader share: the settings
+// every command they run is given, and the readings of git's output that
+// both make.
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kerlo_f0::extraer::git {
+
+// User settings that would change what is parsed here, pinned on every
+// command: non-ASCII names unquoted in patch headers, no column field in
+// grep lines, log and show output in UTF-8.
+inline const std::vector<std::string> PREFIJO_CONFIG = {
+    "-c", "core.quotePath=false",
+    "-c", "grep.column=false",
+    "-c", "i18n.logOutputEncoding=UTF-8",
+};
+
+// Unsigned decimal with one optional leading "+"; nothing else accepted.
+inline std::optional<uint64_t> leer_u64(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t v = 0;
+  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A full object id: 40 hexadecimal digits, either case.
+inline bool es_hex40(std::string_view s) {
+  if (s.size() != 40) return false;
+  for (unsigned char c : s) {
+    if (!std::isxdigit(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace kerlo_f0::extraer::git

@@ -950,10 +950,13 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   args.emplace_back(revision);
   auto r = git(args);
   if (!r) return std::unexpected(r.error());
-  if (r->estado == proceso::Estado{false, 1}) return out;
-  if (!r->estado.exito()) {
-    return std::unexpected(fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres),
-                                       revision, tu::recortar(con_reemplazo(r->errores))));
+  // git grep says on standard error which files it could not read and goes
+  // on, even to success: without their lines the callers would be wrong.
+  const std::string errores(tu::recortar(con_reemplazo(r->errores)));
+  if (r->estado == proceso::Estado{false, 1} && errores.empty()) return out;
+  if (!r->estado.exito() || !errores.empty()) {
+    return std::unexpected(
+        fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres), revision, errores));
   }
   const std::string_view s(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
   const std::string prefijo = fmt::format("{}:", revision);

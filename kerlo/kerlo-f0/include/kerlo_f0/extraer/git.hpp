@@ -124,6 +124,10 @@ inline constexpr std::string_view ERROR_PARCIAL =
     "lector de objetos: este clon parcial no tiene un objeto que el veredicto lee, y el veredicto no trae nada "
     "por la red (un clon sin --filter lo tiene): {}";
 
+// Names up to which GitCliente::callers hands git grep each name: every
+// further "-e" costs git one more pass over every file.
+inline constexpr size_t NOMBRES_EN_GIT_GREP = 32;
+
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
 struct GitCliente {
@@ -187,7 +191,10 @@ struct GitCliente {
   // Lines of the tree at `revision` that mention each name as a whole
   // identifier, as "rev:path:line:text". No names: empty map, no git run. A
   // path holding ":" cannot be carried in that form: its lines are left out
-  // with one "kerlo: " notice per path.
+  // with one "kerlo: " notice per path. git grep is given each name, or past
+  // NOMBRES_EN_GIT_GREP names asked for every line; either way the names are
+  // matched in one pass over each line. A file git says it could not read
+  // fails the search with git's text, as a failed git grep does.
   std::expected<MapaCallers, std::string> callers(std::string_view revision,
                                                   std::span<const std::string> nombres) const;
 

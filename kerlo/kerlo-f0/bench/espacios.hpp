@@ -15,6 +15,7 @@
 //   "mil": a core crate of 1,000 files and a crate that calls into each of
 //   them; the judged commit removes one called public function from every
 //   core file, so a thousand files have an owner to find.
+//   "cincomil": "mil" with 5,000 files.
 //
 //   banco::Espacio e = banco::crear_espacio("debian");  // sets HOME and git's identity
 //   ... judge HEAD in e.raiz ...
@@ -260,11 +261,11 @@ inline void cambiar_dart(const fs::path& raiz) {
   }
 }
 
-// The core of 1,000 files (n{j}_0 and n{j}_1 in each) and the crate "c01"
-// whose file m{j}.rs calls nucleo::n{j}_0.
-inline void mil(const fs::path& raiz) {
+// The core of `archivos` files (n{j}_0 and n{j}_1 in each) and the crate
+// "c01" whose file m{j}.rs calls nucleo::n{j}_0.
+inline void nucleo_llamado(const fs::path& raiz, int archivos) {
   std::string lib, usos;
-  for (int j = 0; j < 1000; ++j) {
+  for (int j = 0; j < archivos; ++j) {
     std::string s;
     for (int k = 0; k < 2; ++k)
       s += fmt::format("pub fn n{}_{}(x: u32) -> u32 {{\n    x.wrapping_mul({})\n}}\n\n", j, k, k + 3);
@@ -282,8 +283,8 @@ inline void mil(const fs::path& raiz) {
 }
 
 // n{j}_0 removed from every core file.
-inline void cambiar_mil(const fs::path& raiz) {
-  for (int j = 0; j < 1000; ++j) {
+inline void quitar_llamadas(const fs::path& raiz, int archivos) {
+  for (int j = 0; j < archivos; ++j) {
     const fs::path p = raiz / "crates/nucleo/src" / fmt::format("n{}.rs", j);
     std::string s = leer(p);
     const size_t b = s.find("}\n\n");
@@ -291,6 +292,13 @@ inline void cambiar_mil(const fs::path& raiz) {
     escribir(p, s);
   }
 }
+
+inline void mil(const fs::path& raiz) { nucleo_llamado(raiz, 1000); }
+inline void cambiar_mil(const fs::path& raiz) { quitar_llamadas(raiz, 1000); }
+
+// "mil" five times over, to see how the verdict grows with the change.
+inline void cinco_mil(const fs::path& raiz) { nucleo_llamado(raiz, 5000); }
+inline void cambiar_cinco_mil(const fs::path& raiz) { quitar_llamadas(raiz, 5000); }
 
 struct Espacio {
   fs::path base;  // the temporary directory: HOME, git's configuration, the workspace
@@ -318,7 +326,7 @@ Espacio crear_espacio_con(Generar generar, Cambiar cambiar, const std::string& m
   return e;
 }
 
-// `modo` "debian", "python", "dart", "mil", or anything else for the generated workspace.
+// `modo` "debian", "python", "dart", "mil", "cincomil", or anything else for the generated workspace.
 inline Espacio crear_espacio(std::string_view modo) {
   using Paso = void (*)(const fs::path&);
   Paso base = [](const fs::path& raiz) { generar(raiz); }, cambio = cambiar_generado;
@@ -326,6 +334,7 @@ inline Espacio crear_espacio(std::string_view modo) {
   else if (modo == "python") base = python, cambio = cambiar_python;
   else if (modo == "dart") base = dart, cambio = cambiar_dart;
   else if (modo == "mil") base = mil, cambio = cambiar_mil;
+  else if (modo == "cincomil") base = cinco_mil, cambio = cambiar_cinco_mil;
   return crear_espacio_con(base, cambio, "quita y reforma el núcleo");
 }
 

@@ -53,11 +53,11 @@ class BuscadorNombres {
     bool hallado = false;
   };
 
-  uint32_t hijo(uint32_t estado, unsigned char byte) const;  // 0 when none (the root has no parent)
+  uint32_t hijo(uint32_t estado, unsigned char byte) const;  // 0 when none (the root is nobody's child)
   void examinar(Patron& p, std::string_view texto, size_t fin);
 
   std::vector<Estado> estados_;
-  uint32_t raiz_[256] = {};  // the root's children by byte, for the byte most lines start over from
+  uint32_t raiz_[256] = {};  // the root's children by byte: most bytes of a line fall back to the root
   std::vector<Patron> patrones_;
   std::vector<size_t> vacio_;  // indices of the empty name, matched on its own
   uint32_t linea_ = 0;

@@ -20,6 +20,7 @@
 //   beside it.
 //   "grande": the same change with a generated 50 MB Rust file (1.2 M
 //   one-line functions) added instead, over the reader's size limit.
+//   "cincomil": "mil" with 5,000 files.
 //
 //   banco::Espacio e = banco::crear_espacio("debian");  // sets HOME and git's identity
 //   ... judge HEAD in e.raiz ...
@@ -266,11 +267,11 @@ inline void cambiar_dart(const fs::path& raiz) {
   }
 }
 
-// The core of 1,000 files (n{j}_0 and n{j}_1 in each) and the crate "c01"
-// whose file m{j}.rs calls nucleo::n{j}_0.
-inline void mil(const fs::path& raiz) {
+// The core of `archivos` files (n{j}_0 and n{j}_1 in each) and the crate
+// "c01" whose file m{j}.rs calls nucleo::n{j}_0.
+inline void nucleo_llamado(const fs::path& raiz, int archivos) {
   std::string lib, usos;
-  for (int j = 0; j < 1000; ++j) {
+  for (int j = 0; j < archivos; ++j) {
     std::string s;
     for (int k = 0; k < 2; ++k)
       s += fmt::format("pub fn n{}_{}(x: u32) -> u32 {{\n    x.wrapping_mul({})\n}}\n\n", j, k, k + 3);
@@ -288,8 +289,8 @@ inline void mil(const fs::path& raiz) {
 }
 
 // n{j}_0 removed from every core file.
-inline void cambiar_mil(const fs::path& raiz) {
-  for (int j = 0; j < 1000; ++j) {
+inline void quitar_llamadas(const fs::path& raiz, int archivos) {
+  for (int j = 0; j < archivos; ++j) {
     const fs::path p = raiz / "crates/nucleo/src" / fmt::format("n{}.rs", j);
     std::string s = leer(p);
     const size_t b = s.find("}\n\n");
@@ -333,6 +334,12 @@ inline void cambiar_con_grande(const fs::path& raiz) {
   escribir(raiz / "crates/nucleo/src/generado.rs", s);
   git_o_morir(raiz, {"add", "crates/nucleo/src/generado.rs"});
 }
+inline void mil(const fs::path& raiz) { nucleo_llamado(raiz, 1000); }
+inline void cambiar_mil(const fs::path& raiz) { quitar_llamadas(raiz, 1000); }
+
+// "mil" five times over, to see how the verdict grows with the change.
+inline void cinco_mil(const fs::path& raiz) { nucleo_llamado(raiz, 5000); }
+inline void cambiar_cinco_mil(const fs::path& raiz) { quitar_llamadas(raiz, 5000); }
 
 struct Espacio {
   fs::path base;  // the temporary directory: HOME, git's configuration, the workspace
@@ -360,7 +367,7 @@ Espacio crear_espacio_con(Generar generar, Cambiar cambiar, const std::string& m
   return e;
 }
 
-// `modo` "debian", "python", "dart", "mil", "datos", "grande", or anything else for the generated workspace.
+// `modo` "debian", "python", "dart", "mil", "cincomil", "datos", "grande", or anything else for the generated workspace.
 inline Espacio crear_espacio(std::string_view modo) {
   using Paso = void (*)(const fs::path&);
   Paso base = [](const fs::path& raiz) { generar(raiz); }, cambio = cambiar_generado;
@@ -370,6 +377,7 @@ inline Espacio crear_espacio(std::string_view modo) {
   else if (modo == "mil") base = mil, cambio = cambiar_mil;
   else if (modo == "datos") base = pequeno, cambio = cambiar_con_datos;
   else if (modo == "grande") base = pequeno, cambio = cambiar_con_grande;
+  else if (modo == "cincomil") base = cinco_mil, cambio = cambiar_cinco_mil;
   return crear_espacio_con(base, cambio, "quita y reforma el núcleo");
 }
 

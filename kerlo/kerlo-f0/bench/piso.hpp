@@ -133,8 +133,12 @@ inline Lectura lo_que_lee(const kerlo_f0::extraer::git::GitCliente& git, const s
   }
   l.cambiados = ext.datos.evento.archivos.size();
   l.nombres = kerlo_f0::extraer::nombres_a_consultar(ext.datos.formas_antes, ext.datos.formas_despues);
+  // Each name, or every line past a few, as the caller search asks.
   std::vector<std::string> grep = {"grep", "--no-color", "-F", "-n"};
-  for (const auto& n : l.nombres) grep.insert(grep.end(), {"-e", n});
+  if (l.nombres.size() <= kerlo_f0::extraer::git::NOMBRES_EN_GIT_GREP)
+    for (const auto& n : l.nombres) grep.insert(grep.end(), {"-e", n});
+  else
+    grep.insert(grep.end(), {"-e", ""});
   grep.push_back(padre);
   if (!l.nombres.empty()) l.greps.push_back(std::move(grep));
   std::set<std::string> de_caller;

@@ -1,15 +1,16 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|datos|grande] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|cincomil|datos|grande] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "debian" (the same arrangement over Debian's
 // packaged Rust crate sources), "python" (Debian's flask sources), "dart"
 // (a generated package with barrels), "mil" (a change of 1,000 files,
-// each losing a public function another file calls), "datos" (a one-file
-// change with a 300 MB data file beside it) and "grande" (the same change
-// with a 50 MB Rust file beside it). The floor is that of piso.hpp. Each
-// round prints the verdict, its floor and their ratio; for "grande" also
+// each losing a public function another file calls), "cincomil" (the same
+// with 5,000 files, beside the verdict of "mil" in the same run), "datos" (a
+// one-file change with a 300 MB data file beside it) and "grande" (the same
+// change with a 50 MB Rust file beside it). The floor is that of piso.hpp.
+// Each round prints the verdict, its floor and their ratio; for "grande" also
 // git's own patch of the commit ("git diff-tree -p") and the verdict's
 // ratio to it. The last line gives the medians. --conservar keeps the workspace and prints its path, to
 // profile the verdict alone (kerlo_f0_bench_veredicto HEAD in it).
@@ -54,6 +55,26 @@ struct ContraParche {
                banco::mediana(razones));
   }
 };
+
+// "cincomil" is "mil" five times over: the verdict of "mil" judged in the
+// same run, and how many times longer the larger one takes.
+void comparar_con_mil(double mediana_cincomil, int vueltas) {
+  using namespace banco;
+  const Espacio mil = crear_espacio("mil");
+  git::GitCliente git{mil.raiz.string()};
+  std::vector<double> veredictos;
+  for (int v = 0; v < vueltas; ++v) {
+    auto j = veredicto::juzgar(git, "HEAD");
+    if (!j) {
+      fmt::print(stderr, "{}\n", j.error());
+      std::exit(1);
+    }
+    veredictos.push_back(static_cast<double>(j->veredicto.ms));
+  }
+  const double m = mediana(veredictos);
+  fmt::print("mil en la misma corrida: veredicto {:.0f} ms · cincomil/mil {:.2f}\n", m, mediana_cincomil / m);
+  borrar_espacio(mil);
+}
 
 }  // namespace
 
@@ -139,9 +160,13 @@ int main(int argc, char** argv) {
       r0 = Reloj::now();
       auto df = git.diff_lineas(sha, ext_rs);
       const double g_diff = ms_desde(r0);
+      // One process per file: of many files, the first 200 scaled up to all.
+      const size_t con_dueno = e->datos.ultimo_autor_por_archivo.size();
+      const size_t muestra = std::min<size_t>(con_dueno, 200);
       r0 = Reloj::now();
-      for (const auto& [k, a] : e->datos.ultimo_autor_por_archivo) (void)git.ultimo_autor_de(padre, k);
-      const double g_autor = ms_desde(r0);
+      auto it = e->datos.ultimo_autor_por_archivo.begin();
+      for (size_t i = 0; i < muestra; ++i, ++it) (void)git.ultimo_autor_de(padre, it->first);
+      const double g_autor = muestra == 0 ? 0 : ms_desde(r0) * static_cast<double>(con_dueno) / muestra;
       std::vector<std::string> con_autor;
       for (const auto& [k, a] : e->datos.ultimo_autor_por_archivo) con_autor.push_back(k);
       r0 = Reloj::now();
@@ -202,6 +227,7 @@ int main(int argc, char** argv) {
   contra_parche.medianas();
   fmt::print("medianas de {} vueltas: veredicto {:.0f} ms · piso {:.0f} ms · razón {:.2f}\n", vueltas,
              mediana(veredictos), mediana(pisos), mediana(razones));
+  if (modo == "cincomil") comparar_con_mil(mediana(veredictos), vueltas);
   borrar_espacio(espacio);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -21,37 +22,55 @@ std::optional<std::pair<std::string_view, std::string_view>> partir_miembro(std:
   return std::pair{nombre.substr(0, p), nombre.substr(p + 2)};
 }
 
+// The units the change added (after it, not before), by file and by name:
+// the only candidates for the new place of a removed unit. Looked up per
+// removed unit, so that a change of many units is not scanned once per unit.
+struct Agregadas {
+  using Lista = std::vector<std::pair<std::string_view, const FormaUnidad*>>;  // unit key, form
+  std::unordered_map<std::string_view, Lista> por_archivo;
+  std::unordered_map<std::string_view, Lista> por_nombre;
+};
+
+Agregadas agregadas(const std::unordered_map<std::string, FormaUnidad>& antes,
+                    const std::unordered_map<std::string, FormaUnidad>& despues) {
+  Agregadas r;
+  for (const auto& [a, g] : despues) {
+    if (antes.contains(a)) continue;
+    r.por_archivo[ruta_de_clave(a)].emplace_back(a, &g);
+    r.por_nombre[g.nombre].emplace_back(a, &g);
+  }
+  return r;
+}
+
+const Agregadas::Lista& en(const std::unordered_map<std::string_view, Agregadas::Lista>& m, std::string_view k) {
+  static const Agregadas::Lista NINGUNA;
+  const auto it = m.find(k);
+  return it == m.end() ? NINGUNA : it->second;
+}
+
 // The same unit under a new name in the same file, or the same member moved
 // to another owner in the same file. Only a unit the change added can be the
 // new one: an old unit that merely shares the kind and signature (two empty
 // `pub fn x()`) says nothing about the removed one.
-bool renombrada_en_el_mismo_archivo(const std::string& r, const FormaUnidad& f,
-                                    const std::unordered_map<std::string, FormaUnidad>& antes,
-                                    const std::unordered_map<std::string, FormaUnidad>& despues) {
-  const std::string_view archivo = ruta_de_clave(r);
+bool renombrada_en_el_mismo_archivo(const std::string& r, const FormaUnidad& f, const Agregadas& nuevas) {
   const auto partes_f = partir_miembro(f.nombre);
-  for (const auto& [a, g] : despues) {
-    if (a == r || ruta_de_clave(a) != archivo || g.nombre == f.nombre || g.tipo != f.tipo) continue;
-    if (antes.contains(a)) continue;
-    if (g.firma == f.firma) return true;
-    const auto partes_g = partir_miembro(g.nombre);
+  for (const auto& [a, g] : en(nuevas.por_archivo, ruta_de_clave(r))) {
+    if (a == r || g->nombre == f.nombre || g->tipo != f.tipo) continue;
+    if (g->firma == f.firma) return true;
+    const auto partes_g = partir_miembro(g->nombre);
     if (partes_f && partes_g && partes_f->second == partes_g->second && partes_f->first != partes_g->first &&
-        aridad(f.firma) == aridad(g.firma))
+        aridad(f.firma) == aridad(g->firma))
       return true;
   }
   return false;
 }
 
 // Exactly one new unit elsewhere with the same name, kind and signature.
-bool movida_a_otro_archivo(const std::string& r, const FormaUnidad& f,
-                           const std::unordered_map<std::string, FormaUnidad>& antes,
-                           const std::unordered_map<std::string, FormaUnidad>& despues) {
+bool movida_a_otro_archivo(const std::string& r, const FormaUnidad& f, const Agregadas& nuevas) {
   const std::string_view archivo = ruta_de_clave(r);
   size_t cuantas = 0;
-  for (const auto& [a, g] : despues)
-    if (ruta_de_clave(a) != archivo && g.nombre == f.nombre && g.tipo == f.tipo && g.firma == f.firma &&
-        !antes.contains(a))
-      ++cuantas;
+  for (const auto& [a, g] : en(nuevas.por_nombre, f.nombre))
+    if (ruta_de_clave(a) != archivo && g->tipo == f.tipo && g->firma == f.firma) ++cuantas;
   return cuantas == 1;
 }
 
@@ -215,6 +234,7 @@ void ordenar_por_unidad(std::vector<Hallazgo>& hs) {
 
 std::vector<Hallazgo> hallazgos_dt2a(const TandaDatos& datos) {
   const auto [antes, despues] = mapas_de_formas(datos.formas_antes, datos.formas_despues);
+  const Agregadas nuevas = agregadas(antes, despues);
   std::vector<Hallazgo> r;
   for (const auto& [k, f] : antes) {
     if (despues.contains(k)) continue;
@@ -223,8 +243,8 @@ std::vector<Hallazgo> hallazgos_dt2a(const TandaDatos& datos) {
     const std::string& consulta = f.nombre_de_consulta ? *f.nombre_de_consulta : f.nombre;
     if (df_del_nombre(datos, consulta) > 49) continue;
     if (!despues.empty()) {
-      if (renombrada_en_el_mismo_archivo(k, f, antes, despues)) continue;
-      if (movida_a_otro_archivo(k, f, antes, despues)) continue;
+      if (renombrada_en_el_mismo_archivo(k, f, nuevas)) continue;
+      if (movida_a_otro_archivo(k, f, nuevas)) continue;
     }
     const auto callers = callers_externos(datos, f, k);
     if (callers.empty()) continue;

@@ -14,6 +14,7 @@
 
 #include "aparte.hpp"
 #include "extraer/autores_git.hpp"
+#include "extraer/buscador_nombres.hpp"
 #include "extraer/entorno_git.hpp"
 #include "extraer/git_interno.hpp"
 #include "texto_unicode.hpp"
@@ -629,23 +630,31 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   // --threads=1: at a revision git's grep threads take turns on its object
   // reader, and the one-thread search measured about twice as fast.
   // --no-textconv: the file's own text, never a program's rendering of it.
+  // -e "": every line, for the matcher below to pick from.
   std::vector<std::string> args = {"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1"};
-  for (const auto& n : nombres) {
-    args.push_back("-e");
-    args.push_back(n);
+  if (nombres.size() <= NOMBRES_EN_GIT_GREP) {
+    for (const auto& n : nombres) {
+      args.push_back("-e");
+      args.push_back(n);
+    }
+  } else {
+    args.insert(args.end(), {"-e", ""});
   }
   args.emplace_back(revision);
   auto r = git(args);
   if (!r) return std::unexpected(r.error());
-  if (r->estado == proceso::Estado{false, 1}) return out;
-  if (!r->estado.exito()) {
-    return std::unexpected(fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres),
-                                       revision, tu::recortar(con_reemplazo(r->errores))));
+  // git grep says on standard error which files it could not read and goes
+  // on, even to success: without their lines the callers would be wrong.
+  const std::string errores(tu::recortar(con_reemplazo(r->errores)));
+  if (r->estado == proceso::Estado{false, 1} && errores.empty()) return out;
+  if (!r->estado.exito() || !errores.empty()) {
+    return std::unexpected(
+        fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres), revision, errores));
   }
   const std::string_view s(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
   const std::string prefijo = fmt::format("{}:", revision);
   std::set<std::string_view> sin_lugar;  // paths already reported
-  std::vector<const std::string*> mencionados;
+  BuscadorNombres buscador(nombres);
   size_t i = 0;
   while (i < s.size()) {
     // The name may hold line feeds, the line text NULs: each field is taken
@@ -669,9 +678,7 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
       ruta.remove_prefix(p + 1);
     }
     const std::string texto = con_reemplazo(texto_crudo);
-    mencionados.clear();
-    for (const auto& n : nombres)
-      if (contiene_simbolo(texto, n)) mencionados.push_back(&n);
+    const std::vector<size_t>& mencionados = buscador.mencionados(texto);
     if (mencionados.empty()) continue;
     if (ruta.find(':') != std::string_view::npos) {
       // The path of a caller line ends at its next ":": this one cannot be
@@ -683,7 +690,7 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
       continue;
     }
     const std::string linea = fmt::format("{}{}:{}:{}", prefijo, ruta, numero, texto);
-    for (const std::string* n : mencionados) out[*n].push_back(linea);
+    for (const size_t k : mencionados) out[nombres[k]].push_back(linea);
   }
   return out;
 }

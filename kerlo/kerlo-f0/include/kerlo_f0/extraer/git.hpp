@@ -95,6 +95,10 @@ inline constexpr std::string_view ERROR_PARCIAL =
 // git's own text, with its hint (the safe.directory setting that trusts it).
 inline constexpr std::string_view ERROR_AJENO = "raíz del repositorio: {}";
 
+// Names up to which GitCliente::callers hands git grep each name: every
+// further "-e" costs git one more pass over every file.
+inline constexpr size_t NOMBRES_EN_GIT_GREP = 32;
+
 // The handle on one repository. Holds only its root; calls are independent
 // and may run from several threads at once.
 struct GitCliente {
@@ -162,7 +166,10 @@ struct GitCliente {
   // Lines of the tree at `revision` that mention each name as a whole
   // identifier, as "rev:path:line:text". No names: empty map, no git run. A
   // path holding ":" cannot be carried in that form: its lines are left out
-  // with one "kerlo: " notice per path.
+  // with one "kerlo: " notice per path. git grep is given each name, or past
+  // NOMBRES_EN_GIT_GREP names asked for every line; either way the names are
+  // matched in one pass over each line. A file git says it could not read
+  // fails the search with git's text, as a failed git grep does.
   std::expected<MapaCallers, std::string> callers(std::string_view revision,
                                                   std::span<const std::string> nombres) const;
 

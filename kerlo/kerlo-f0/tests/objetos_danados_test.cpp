@@ -2,7 +2,9 @@
 // object that git cannot read ends the verdict with an error naming the
 // file and the revision, never a verdict that takes the file as absent. A
 // submodule's entry, which names a commit of another repository, is judged
-// as before.
+// as before. A caller file whose object is gone makes git grep complain on
+// standard error and go on, whether or not other files match: the caller
+// search fails with git's text instead of judging as if nobody called.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,13 +30,13 @@ namespace {
 // and keeps a::queda.
 struct QuitaQuitada {
   RepoTemporal repo;
-  std::string head;
+  std::string padre, head;
   QuitaQuitada() {
     repo.escribir("Cargo.toml", "[package]\nname = \"c\"\nversion = \"0.1.0\"\n");
     repo.escribir("src/lib.rs", "pub mod a;\npub mod b;\n");
     repo.escribir("src/a.rs", "pub fn quitada() {}\n\npub fn queda() {}\n");
     repo.escribir("src/b.rs", "pub fn usa() {\n    crate::a::quitada();\n    crate::a::queda();\n}\n");
-    repo.commit("uno");
+    padre = repo.commit("uno");
     repo.escribir("src/a.rs", "pub fn queda() {}\n");
   }
   void cerrar() { head = repo.commit("quita quitada"); }
@@ -105,4 +107,36 @@ TEST(ObjetosDanados, UnSubmoduloSeJuzgaComoAntes) {
   ASSERT_EQ(h.repo.git({"ls-tree", "HEAD", "sub.rs"}), "160000 commit 1111111111111111111111111111111111111111\tsub.rs");
   EXPECT_EQ(h.hallazgos(), std::vector<std::string>{"DT-2a src/a.rs::quitada"});
   EXPECT_EQ(herramienta_en(h.repo.raiz()).codigo, 0);
+}
+
+TEST(ObjetosDanados, UnLlamadorIlegibleTerminaElVeredictoEnElPasoDelGrep) {
+  QuitaQuitada h;
+  h.cerrar();
+  const std::string id = h.borrar_objeto(h.padre + ":src/b.rs");
+  const std::string error =
+      fmt::format("git grep [\"quitada\"]@{0}: error: '{0}:src/b.rs': unable to read {1}", h.padre, id);
+  EXPECT_EQ(h.hallazgos(), std::vector<std::string>{"error: " + error});
+  const Corrida corrida = herramienta_en(h.repo.raiz());
+  EXPECT_EQ(corrida.codigo, 1) << corrida.salida;
+  EXPECT_EQ(corrida.salida, fmt::format("rev HEAD\nerror {}\n", error));
+}
+
+// src/a.rs matches "quitada" at the parent, so git exits 0 beside its
+// complaint; a name nobody holds makes it exit 1 with the same complaint.
+// Only an exit 1 with nothing on standard error is "no match".
+TEST(ObjetosDanados, LaQuejaDelGrepEsUnErrorConOSinCoincidencias) {
+  QuitaQuitada h;
+  h.cerrar();
+  git::GitCliente g{h.repo.raiz_texto()};
+  const auto nadie = g.callers(h.padre, std::vector<std::string>{"nadie"});
+  ASSERT_TRUE(nadie.has_value()) << nadie.error();
+  EXPECT_TRUE(nadie->empty());
+
+  const std::string id = h.borrar_objeto(h.padre + ":src/b.rs");
+  const std::string queja = fmt::format("error: '{}:src/b.rs': unable to read {}", h.padre, id);
+  for (const std::string nombre : {"quitada", "nadie"}) {
+    const auto r = g.callers(h.padre, std::vector<std::string>{nombre});
+    ASSERT_FALSE(r.has_value()) << nombre;
+    EXPECT_EQ(r.error(), fmt::format("git grep [\"{}\"]@{}: {}", nombre, h.padre, queja));
+  }
 }

@@ -51,8 +51,14 @@ bool es_de_identificador(char32_t c) { return es_palabra(c) || c == U'$'; }
 // Where the run of identifier characters that ends the text begins (the
 // text's size when it ends with none).
 std::size_t inicio_de_la_ultima_palabra(std::string_view t) {
-  std::size_t inicio = 0;
-  for (std::size_t i = 0; i < t.size();) {
+  // Back over the bytes a word may hold, then forward over that stretch
+  // alone, so a long line costs no more than its last word.
+  std::size_t desde = t.size();
+  while (desde > 0 && (es_ascii_de_palabra(t[desde - 1]) || t[desde - 1] == '$' ||
+                       static_cast<unsigned char>(t[desde - 1]) >= 0x80))
+    --desde;
+  std::size_t inicio = desde;
+  for (std::size_t i = desde; i < t.size();) {
     const auto [c, n] = decodificar(t, i);
     i += n;
     if (!es_de_identificador(c)) inicio = i;

@@ -1,7 +1,7 @@
-// The verdict on a Dart package whose commit removes a top-level function that
-// another file imports and mentions on one line: a call after an operator,
-// inside a bracket or as an arrow body is a use and gives the finding; a line
-// that declares a homonym gives none.
+// The verdict on a Dart package whose commit removes a top-level function or
+// class that another file imports and mentions on one line: a call or a read
+// after an operator, inside a bracket or as an arrow body is a use and gives
+// the finding; a line that declares or binds a homonym gives none.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 #include <string>
@@ -82,6 +82,34 @@ TEST(LlamadasDart, UnaLlamadaEnUnaExpresionDaDt2aYUnHomonimoDeclaradoNo) {
     repo.commit("quita quitada");
     const std::vector<std::string> esperado =
         f.uso ? std::vector<std::string>{"DT-2a lib/a.dart::quitada [lib/usa.dart]"} : std::vector<std::string>{};
+    EXPECT_EQ(hallazgos_de_head(repo), esperado) << f.linea;
+  }
+}
+
+TEST(LlamadasDart, UnaClaseNombradaEnUnaExpresionDaDt2aYUnHomonimoLigadoNo) {
+  struct Fila {
+    Lugar lugar;
+    const char* linea;
+    bool uso;
+  };
+  const std::vector<Fila> filas = {
+      {Lugar::ARRIBA, "Type get tipo => Quitada;", true},
+      {Lugar::CUERPO, "  final v = [Quitada()];", true},
+      {Lugar::CUERPO, "  if (c) throw Quitada();", true},
+      {Lugar::CUERPO, "  if (c) print(a); else Quitada();", true},
+      {Lugar::ARRIBA, "class Quitada {}", false},
+      {Lugar::CLASE, "  int? Quitada;", false},
+  };
+  for (const auto& f : filas) {
+    RepoTemporal repo;
+    repo.escribir("pubspec.yaml", "name: p\n");
+    repo.escribir("lib/a.dart", "class Quitada {}\n\nint queda() => 2;\n");
+    repo.escribir("lib/usa.dart", archivo_que_llama(f.lugar, f.linea));
+    repo.commit("a y su usuario");
+    repo.escribir("lib/a.dart", "int queda() => 2;\n");
+    repo.commit("quita Quitada");
+    const std::vector<std::string> esperado =
+        f.uso ? std::vector<std::string>{"DT-2a lib/a.dart::Quitada [lib/usa.dart]"} : std::vector<std::string>{};
     EXPECT_EQ(hallazgos_de_head(repo), esperado) << f.linea;
   }
 }

@@ -366,6 +366,9 @@ TEST(DartLineas, UnaLlamadaEnUnaExpresionEsUnUso) {
       {"int? quitada = 5;", LIGA},
       {"for (int quitada = 0; i < 3; i++) {", LIGA},
       {"void Function() quitada = f;", LIGA},
+      {"final (int, int) quitada = (1, 2);", LIGA},
+      {"late (int, String) quitada;", LIGA},
+      {"@Deprecated('x') (int, int) quitada() {", DECLARA},
       {"import 'package:p/a.dart' as quitada;", LIGA},
       // Uses: the name starts an expression or sits inside one.
       {"quitada();", USO},

@@ -104,7 +104,8 @@ bool cierra_un_tipo_entre_parentesis(std::string_view t) {
       const std::string_view previo = recortar_fin(t.substr(0, i));
       if (previo.empty()) return true;
       const std::string_view p = ultima_palabra(previo);
-      if (p == "Function" || p == "static" || p == "external") return true;
+      if (p == "Function" || p == "static" || p == "external" || p == "final" || p == "late" || p == "const")
+        return true;
       const std::size_t blanco = previo.find_last_of(" \t");
       return previo.substr(blanco == std::string_view::npos ? 0 : blanco + 1).starts_with('@');
     }

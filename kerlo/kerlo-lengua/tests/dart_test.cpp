@@ -305,6 +305,8 @@ TEST(DartLineas, DeclaraItemYDeclaraOLiga) {
       {"void foo() {", "foo", true, true},
       {"int get foo => 1;", "foo", true, true},
       {"Future<void> foo() async {", "foo", true, true},
+      {"int usa() => quitada();", "usa", true, true},
+      {"int usa() => quitada();", "quitada", false, false},
       {"  void foo();", "foo", true, true},
       {"class FooBar", "Foo", false, false},
       {"foo();", "foo", false, false},
@@ -324,6 +326,108 @@ TEST(DartLineas, DeclaraItemYDeclaraOLiga) {
   for (const auto& c : casos) {
     EXPECT_EQ(dart.declara_item(c.linea, c.nombre), c.declara) << c.linea << " / " << c.nombre;
     EXPECT_EQ(dart.declara_o_liga(c.linea, c.nombre), c.declara_o_liga) << c.linea << " / " << c.nombre;
+  }
+}
+
+// Caller lines that mention "quitada", each either a use (a call or a read of
+// the name, which the caller rules must keep) or a declaration or binding of
+// a homonym (which they drop).
+TEST(DartLineas, UnaLlamadaEnUnaExpresionEsUnUso) {
+  enum Que { USO, LIGA, DECLARA };
+  struct Caso {
+    const char* linea;
+    Que que;
+  };
+  const Caso casos[] = {
+      // Declarations, as the line tests have always read them.
+      {"void quitada() {", DECLARA},
+      {"int get quitada => 1;", DECLARA},
+      {"Future<void> quitada() async {", DECLARA},
+      {"  void quitada();", DECLARA},
+      {"class quitada {", DECLARA},
+      {"List<int> quitada() {", DECLARA},
+      {"Map<String, int> quitada() => {};", DECLARA},
+      {"Map<String, List<int>> quitada() {", DECLARA},
+      {"Future<void>? quitada() async {", DECLARA},
+      {"int? quitada() => null;", DECLARA},
+      {"static int quitada(int a) {", DECLARA},
+      {"@override void quitada() {}", DECLARA},
+      {"const quitada(this.x);", DECLARA},
+      {"set quitada(int v) {", DECLARA},
+      {"void Function(int) quitada() {", DECLARA},
+      {"(int, int) quitada() => (1, 2);", DECLARA},
+      {"Future<(int, String)> quitada() async {", DECLARA},
+      {"io.File quitada() {", DECLARA},
+      // Bindings.
+      {"int quitada = 5;", LIGA},
+      {"List<int> quitada;", LIGA},
+      {"final quitada = f();", LIGA},
+      {"static const quitada = 1;", LIGA},
+      {"int? quitada = 5;", LIGA},
+      {"for (int quitada = 0; i < 3; i++) {", LIGA},
+      {"void Function() quitada = f;", LIGA},
+      {"final (int, int) quitada = (1, 2);", LIGA},
+      {"late (int, String) quitada;", LIGA},
+      {"@Deprecated('x') (int, int) quitada() {", DECLARA},
+      {"import 'package:p/a.dart' as quitada;", LIGA},
+      // Uses: the name starts an expression or sits inside one.
+      {"quitada();", USO},
+      {"return quitada();", USO},
+      {"final x = quitada(1);", USO},
+      {"quitada = 5;", USO},
+      {"if (quitada == 5)", USO},
+      {"final x = a + quitada();", USO},
+      {"final x = a - quitada();", USO},
+      {"return a * quitada();", USO},
+      {"final x = a / quitada();", USO},
+      {"final x = a % quitada();", USO},
+      {"final x = a ~/ quitada();", USO},
+      {"final x = a & quitada();", USO},
+      {"final x = a | quitada();", USO},
+      {"final x = a ^ quitada();", USO},
+      {"final x = ~quitada();", USO},
+      {"final x = -quitada();", USO},
+      {"if (c && quitada() > 0) {}", USO},
+      {"if (c || quitada()) {}", USO},
+      {"if (!quitada()) {}", USO},
+      {"final x = a ?? quitada();", USO},
+      {"final x = c ? quitada() : 0;", USO},
+      {"final x = c ? 0 : quitada();", USO},
+      {"if (a < quitada()) {}", USO},
+      {"if (a > quitada()) {}", USO},
+      {"if (a < b && c > quitada()) {}", USO},
+      {"final x = a >> quitada();", USO},
+      {"var l = [quitada()];", USO},
+      {"var s = {quitada()};", USO},
+      {"var m = {1: quitada()};", USO},
+      {"int usa() => quitada();", USO},
+      {"int get valor => quitada();", USO},
+      {"Future<int> usa() async => await quitada();", USO},
+      {"throw quitada();", USO},
+      {"yield quitada();", USO},
+      {"yield* quitada();", USO},
+      {"} else quitada();", USO},
+      {"for (final x in quitada()) {", USO},
+      {"if (x is quitada()) {}", USO},
+      {"final y = x as quitada();", USO},
+      {"case quitada():", USO},
+      {"final w = new quitada();", USO},
+      {"if (c) quitada();", USO},
+      {"while (c) quitada();", USO},
+      {"a.b(); quitada();", USO},
+      {"{ quitada(); }", USO},
+      {"  ..quitada();", USO},
+      {"int get valor => quitada;", USO},
+      {"if (a > quitada) {}", USO},
+      {"final x = a > quitada;", USO},
+      {"yield quitada;", USO},
+      {"throw quitada;", USO},
+      {"} else quitada = 1;", USO},
+      {"final y = x as quitada;", USO},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(dart.declara_item(c.linea, "quitada"), c.que == DECLARA) << c.linea;
+    EXPECT_EQ(dart.declara_o_liga(c.linea, "quitada"), c.que != USO) << c.linea;
   }
 }
 

@@ -46,6 +46,95 @@ bool es_identificador_simple(std::string_view t) {
   return true;
 }
 
+bool es_de_identificador(char32_t c) { return es_palabra(c) || c == U'$'; }
+
+// Where the run of identifier characters that ends the text begins (the
+// text's size when it ends with none).
+std::size_t inicio_de_la_ultima_palabra(std::string_view t) {
+  // Back over the bytes a word may hold, then forward over that stretch
+  // alone, so a long line costs no more than its last word.
+  std::size_t desde = t.size();
+  while (desde > 0 && (es_ascii_de_palabra(t[desde - 1]) || t[desde - 1] == '$' ||
+                       static_cast<unsigned char>(t[desde - 1]) >= 0x80))
+    --desde;
+  std::size_t inicio = desde;
+  for (std::size_t i = desde; i < t.size();) {
+    const auto [c, n] = decodificar(t, i);
+    i += n;
+    if (!es_de_identificador(c)) inicio = i;
+  }
+  return inicio;
+}
+
+std::string_view ultima_palabra(std::string_view t) { return t.substr(inicio_de_la_ultima_palabra(t)); }
+
+// Words after which a name begins an expression, not a declaration.
+constexpr std::array<std::string_view, 10> PALABRAS_DE_EXPRESION{"return", "await", "new",  "throw", "yield",
+                                                                 "else",   "in",    "is",   "as",    "case"};
+
+// A ">" that ends the text closes a type when its "<" is matched, holds only
+// what type arguments hold, and follows a type name with no blank between:
+// "Map<String, List<int>>". "a > b", "a >> b" and "=>" have no such "<".
+bool cierra_un_generico(std::string_view t) {
+  int profundidad = 0;
+  for (std::size_t i = t.size(); i-- > 0;) {
+    const char c = t[i];
+    if (c == '>') {
+      ++profundidad;
+    } else if (c == '<') {
+      if (--profundidad == 0) return !ultima_palabra(t.substr(0, i)).empty();
+    } else if (!(es_ascii_de_palabra(c) || static_cast<unsigned char>(c) >= 0x80 ||
+                 std::string_view(" \t,?.()$").find(c) != std::string_view::npos)) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// A ")" that ends the text closes a type when its group is a function type's
+// parameters ("void Function(int)") or a record type that opens the
+// declaration ("(int, int)", after modifiers or an annotation); "if (c)" and
+// other groups close a condition or a call.
+bool cierra_un_tipo_entre_parentesis(std::string_view t) {
+  int profundidad = 0;
+  for (std::size_t i = t.size(); i-- > 0;) {
+    if (t[i] == ')') {
+      ++profundidad;
+    } else if (t[i] == '(' && --profundidad == 0) {
+      const std::string_view previo = recortar_fin(t.substr(0, i));
+      if (previo.empty()) return true;
+      const std::string_view p = ultima_palabra(previo);
+      if (p == "Function" || p == "static" || p == "external" || p == "final" || p == "late" || p == "const")
+        return true;
+      const std::size_t blanco = previo.find_last_of(" \t");
+      return previo.substr(blanco == std::string_view::npos ? 0 : blanco + 1).starts_with('@');
+    }
+  }
+  return false;
+}
+
+// The text before a name ends with a type, so the name is being declared:
+// an identifier ("int", "static int", "@override void"), a generic type
+// closed by ">", a nullable type closed by "?", a function or record type
+// closed by ")". An operator, an opening bracket, "=>" or a keyword that
+// begins an expression puts the name in an expression instead.
+bool termina_en_tipo(std::string_view antes) {
+  std::string_view t = recortar_fin(antes);
+  if (t.ends_with('?')) {
+    t.remove_suffix(1);
+    // A nullable type's "?" sits right after the type; "c ? f()" is a
+    // conditional and "a ?? f()" a null test.
+    const auto previo = ultimo_caracter(t);
+    if (!previo || *previo == U'?' || es_espacio(*previo)) return false;
+  }
+  if (t.empty()) return false;
+  if (t.back() == '>') return cierra_un_generico(t);
+  if (t.back() == ')') return cierra_un_tipo_entre_parentesis(t);
+  const std::string_view p = ultima_palabra(t);
+  if (p.empty() || (p.front() >= '0' && p.front() <= '9')) return false;
+  return std::find(PALABRAS_DE_EXPRESION.begin(), PALABRAS_DE_EXPRESION.end(), p) == PALABRAS_DE_EXPRESION.end();
+}
+
 }  // namespace
 
 std::string_view sin_comillas(std::string_view t) {
@@ -371,7 +460,9 @@ bool Dart::declara_item(std::string_view linea, std::string_view nombre) const {
   for (auto [antes_crudo, despues] : apariciones(recortar(linea), nombre)) {
     const std::string_view antes = recortar_fin(antes_crudo);
     if (antes.ends_with(" get") || antes == "get") return true;
-    if (despues.starts_with('(') && !antes.empty() && !cierra_una_llamada(antes)) {
+    // "NAME(" declares only after a type: after an operator, a bracket, "=>"
+    // or a keyword it is a call, whatever follows it.
+    if (despues.starts_with('(') && termina_en_tipo(antes)) {
       if (despues.find("=>") != std::string_view::npos || despues.find('{') != std::string_view::npos ||
           despues.find(" async") != std::string_view::npos ||
           despues.find(" sync") != std::string_view::npos || recortar_fin(despues).ends_with(';'))
@@ -383,16 +474,15 @@ bool Dart::declara_item(std::string_view linea, std::string_view nombre) const {
 
 bool Dart::declara_o_liga(std::string_view linea, std::string_view nombre) const {
   if (declara_item(linea, nombre)) return true;
-  for (auto [antes_crudo, despues] : apariciones(recortar(linea), nombre)) {
+  const std::string_view l = recortar(linea);
+  for (auto [antes_crudo, despues] : apariciones(l, nombre)) {
     const std::string_view antes = recortar_fin(antes_crudo);
-    if (antes.empty() || cierra_una_llamada(antes)) continue;
     const std::string_view tras = recortar_inicio(despues);
     const bool asigna = despues.starts_with(';') || (tras.starts_with('=') && !tras.starts_with("=="));
     if (!asigna) continue;
-    const std::size_t corte = antes.find_last_of(" \t");
-    const std::string_view ultima = corte == std::string_view::npos ? antes : antes.substr(corte + 1);
-    const auto c = ultimo_caracter(ultima);
-    if (c && (es_alfanumerico(*c) || *c == U'>')) return true;
+    if (termina_en_tipo(antes)) return true;
+    // An import's prefix is a name the file binds.
+    if (l.starts_with("import ") && despues.starts_with(';') && ultima_palabra(antes) == "as") return true;
   }
   return false;
 }

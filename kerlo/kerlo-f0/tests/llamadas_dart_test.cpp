@@ -1,0 +1,115 @@
+// The verdict on a Dart package whose commit removes a top-level function or
+// class that another file imports and mentions on one line: a call or a read
+// after an operator, inside a bracket or as an arrow body is a use and gives
+// the finding; a line that declares or binds a homonym gives none.
+#include "kerlo_f0/extraer/veredicto.hpp"
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include "apoyo/repo_temporal.hpp"
+
+using namespace kerlo_f0;
+using namespace kerlo_f0::extraer;
+using pruebas::RepoTemporal;
+
+namespace {
+
+// "detector unit [implicated files]" per finding of the verdict of HEAD.
+std::vector<std::string> hallazgos_de_head(const RepoTemporal& repo) {
+  git::GitCliente git{repo.raiz_texto()};
+  auto r = veredicto::veredicto_de_tanda(git, "HEAD");
+  if (!r) return {"error: " + r.error()};
+  std::vector<std::string> out;
+  for (const auto& h : r->first.hallazgos)
+    out.push_back(fmt::format("{} {} [{}]", kerlo_f0::texto(h.detector), h.unidad, fmt::join(h.implicados, ",")));
+  return out;
+}
+
+enum class Lugar { CUERPO, CLASE, ARRIBA };
+
+// The caller file: it imports the package's file and holds the line in a
+// function body, in a class body or at the top level.
+std::string archivo_que_llama(Lugar lugar, const std::string& linea) {
+  const std::string cabeza = "import 'package:p/a.dart';\n\n";
+  switch (lugar) {
+    case Lugar::CUERPO:
+      return cabeza + "int f(int a, bool c) {\n" + linea + "\n  return 0;\n}\n";
+    case Lugar::CLASE:
+      return cabeza + "class U {\n" + linea + "\n}\n";
+    case Lugar::ARRIBA:
+      return cabeza + linea + "\n";
+  }
+  return cabeza;
+}
+
+}  // namespace
+
+TEST(LlamadasDart, UnaLlamadaEnUnaExpresionDaDt2aYUnHomonimoDeclaradoNo) {
+  struct Fila {
+    Lugar lugar;
+    const char* linea;
+    bool uso;
+  };
+  const std::vector<Fila> filas = {
+      {Lugar::CUERPO, "  final x = a + quitada();", true},
+      {Lugar::CUERPO, "  if (c && quitada() > 0) {}", true},
+      {Lugar::CUERPO, "  var l = [quitada()];", true},
+      {Lugar::CUERPO, "  return a * quitada();", true},
+      {Lugar::CUERPO, "  final y = c ? quitada() : 0;", true},
+      {Lugar::CUERPO, "  final z = a < quitada();", true},
+      {Lugar::CUERPO, "  if (c) throw quitada();", true},
+      {Lugar::ARRIBA, "int usa() => quitada();", true},
+      {Lugar::ARRIBA, "int get valor => quitada();", true},
+      {Lugar::ARRIBA, "final s = {quitada()};", true},
+      {Lugar::ARRIBA, "List<int> quitada() => [];", false},
+      {Lugar::ARRIBA, "Future<void>? quitada() => null;", false},
+      {Lugar::CLASE, "  Map<String, int> quitada() => {};", false},
+      {Lugar::CLASE, "  static int quitada(int a) => a;", false},
+      {Lugar::CLASE, "  @override int quitada() => 1;", false},
+  };
+  for (const auto& f : filas) {
+    RepoTemporal repo;
+    repo.escribir("pubspec.yaml", "name: p\n");
+    repo.escribir("lib/a.dart", "int quitada() => 1;\n\nint queda() => 2;\n");
+    repo.escribir("lib/usa.dart", archivo_que_llama(f.lugar, f.linea));
+    repo.commit("a y su usuario");
+    repo.escribir("lib/a.dart", "int queda() => 2;\n");
+    repo.commit("quita quitada");
+    const std::vector<std::string> esperado =
+        f.uso ? std::vector<std::string>{"DT-2a lib/a.dart::quitada [lib/usa.dart]"} : std::vector<std::string>{};
+    EXPECT_EQ(hallazgos_de_head(repo), esperado) << f.linea;
+  }
+}
+
+TEST(LlamadasDart, UnaClaseNombradaEnUnaExpresionDaDt2aYUnHomonimoLigadoNo) {
+  struct Fila {
+    Lugar lugar;
+    const char* linea;
+    bool uso;
+  };
+  const std::vector<Fila> filas = {
+      {Lugar::ARRIBA, "Type get tipo => Quitada;", true},
+      {Lugar::CUERPO, "  final v = [Quitada()];", true},
+      {Lugar::CUERPO, "  if (c) throw Quitada();", true},
+      {Lugar::CUERPO, "  if (c) print(a); else Quitada();", true},
+      {Lugar::ARRIBA, "class Quitada {}", false},
+      {Lugar::CLASE, "  int? Quitada;", false},
+  };
+  for (const auto& f : filas) {
+    RepoTemporal repo;
+    repo.escribir("pubspec.yaml", "name: p\n");
+    repo.escribir("lib/a.dart", "class Quitada {}\n\nint queda() => 2;\n");
+    repo.escribir("lib/usa.dart", archivo_que_llama(f.lugar, f.linea));
+    repo.commit("a y su usuario");
+    repo.escribir("lib/a.dart", "int queda() => 2;\n");
+    repo.commit("quita Quitada");
+    const std::vector<std::string> esperado =
+        f.uso ? std::vector<std::string>{"DT-2a lib/a.dart::Quitada [lib/usa.dart]"} : std::vector<std::string>{};
+    EXPECT_EQ(hallazgos_de_head(repo), esperado) << f.linea;
+  }
+}

@@ -76,6 +76,11 @@ TEST(SinCadenas, PythonYDartConservanLoQueInterpolan) {
       {Sintaxis::Rust, R"~(c = 'a'; # "x")~", R"~(c = 'a'; #    )~"},  // Rust keeps its own rules
   };
   for (const auto& c : casos) EXPECT_EQ(sin_cadenas(c.entrada, c.sintaxis), c.salida) << c.entrada;
+  // Interpolations nested without end, as a hostile line may hold them.
+  std::string dart, python;
+  for (int i = 0; i < 200000; ++i) dart += "'${", python += "f'{";
+  EXPECT_EQ(sin_cadenas(dart, Sintaxis::Dart).size(), dart.size());
+  EXPECT_EQ(sin_cadenas(python, Sintaxis::Python).size(), python.size());
 }
 
 TEST(SintaxisDe, PorLaExtensionDelFrontEnd) {

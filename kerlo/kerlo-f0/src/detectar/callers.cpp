@@ -194,6 +194,8 @@ class SinCadenasInterpoladas {
     r_.reserve(c.size());
   }
 
+  static constexpr size_t MAX_ANIDADAS = 16;
+
   std::string blanqueada() && {
     codigo(0, false);
     return std::move(r_);
@@ -277,6 +279,9 @@ class SinCadenasInterpoladas {
     blanquear(i, j);
     // A Python raw string still cannot end at a quote after a backslash.
     const bool escapa = python_ || !a.crudo;
+    // Strings nested deeper than real code nests them read as text, so that
+    // a hostile line cannot exhaust the stack.
+    if (anidadas_ >= MAX_ANIDADAS) a.interpola = false;
     while (j < n_) {
       if (escapa && es(j, '\\')) {
         blanquear(j, j + 2);
@@ -320,7 +325,9 @@ class SinCadenasInterpoladas {
   // delimiters blanked, its expression kept as code.
   size_t interpolacion(size_t i, size_t apertura) {
     blanquear(i, i + apertura);
+    ++anidadas_;
     const size_t cierre = codigo(i + apertura, true);
+    --anidadas_;
     blanquear(cierre, cierre + 1);
     return std::min(cierre + 1, n_);
   }
@@ -330,6 +337,7 @@ class SinCadenasInterpoladas {
   size_t n_;
   bool python_;
   std::string r_;
+  size_t anidadas_ = 0;  // interpolations open around the current position
 };
 
 bool tiene_extension(std::span<const std::string_view> extensiones, std::string_view ruta) {

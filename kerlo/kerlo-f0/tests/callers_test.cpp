@@ -50,6 +50,48 @@ TEST(SinCadenas, LiteralesEnBlanco) {
   for (const auto& c : casos) EXPECT_EQ(sin_cadenas(c.entrada), c.salida) << c.entrada;
 }
 
+TEST(SinCadenas, PythonYDartConservanLoQueInterpolan) {
+  struct Caso { Sintaxis sintaxis; const char* entrada; const char* salida; };
+  const Caso casos[] = {
+      {Sintaxis::Python, R"~(f'{a}')~", "   a  "},                 // an f-string's field stays code
+      {Sintaxis::Python, R"~('''x''' y)~", "        y"},            // triple quotes
+      {Sintaxis::Python, R"~(a # b)~", "a    "},                   // a trailing comment
+      {Sintaxis::Python, R"~('#' a)~", "    a"},                   // "#" inside a string opens nothing
+      {Sintaxis::Python, R"~(f"{{a}}")~", "        "},             // doubled braces are text
+      {Sintaxis::Python, R"~(f"{d['k']}")~", "   d[   ]  "},        // a string inside a field
+      {Sintaxis::Python, R"~(r'\'' a)~", "      a"},              // a raw string still escapes its quote
+      {Sintaxis::Python, R"~(Rb'x' + u"y")~", "      +     "},      // prefixes in any case
+      {Sintaxis::Python, R"~(rf'{a}' b'{c}')~", "    a         "},   // only f and t interpolate
+      {Sintaxis::Python, R"~(bar'x')~", "bar   "},                 // no prefix: a word before the quote
+      {Sintaxis::Python, R"~('é' f)~", "    f"},                   // one space per character
+      {Sintaxis::Python, R"~('abierta f)~", "          "},         // unterminated: blanked to the end
+      {Sintaxis::Dart, R"~('${a(1)}')~", "   a(1)  "},             // ${...} stays code
+      {Sintaxis::Dart, R"~("$a b")~", "  a   "},                   // and so does $name
+      {Sintaxis::Dart, R"~('$1')~", "    "},                       // "$" before a digit names nothing
+      {Sintaxis::Dart, R"~(r'$a\' b)~", "       b"},              // raw: no interpolation, no escape
+      {Sintaxis::Dart, R"~('\$a')~", "     "},                     // an escaped dollar
+      {Sintaxis::Dart, R"~('${'}'}' x)~", "         x"},           // a string inside ${...}
+      {Sintaxis::Dart, R"~(a; // 'b)~", "a;      "},               // a trailing comment
+      {Sintaxis::Dart, R"~(/* ' */ a)~", "        a"},             // a block comment's quote opens nothing
+      {Sintaxis::Rust, R"~(c = 'a'; # "x")~", R"~(c = 'a'; #    )~"},  // Rust keeps its own rules
+  };
+  for (const auto& c : casos) EXPECT_EQ(sin_cadenas(c.entrada, c.sintaxis), c.salida) << c.entrada;
+  // Interpolations nested without end, as a hostile line may hold them.
+  std::string dart, python;
+  for (int i = 0; i < 200000; ++i) dart += "'${", python += "f'{";
+  EXPECT_EQ(sin_cadenas(dart, Sintaxis::Dart).size(), dart.size());
+  EXPECT_EQ(sin_cadenas(python, Sintaxis::Python).size(), python.size());
+}
+
+TEST(SintaxisDe, PorLaExtensionDelFrontEnd) {
+  EXPECT_EQ(sintaxis_de("pkg/a.py"), Sintaxis::Python);
+  EXPECT_EQ(sintaxis_de("pkg/a.pyi"), Sintaxis::Python);
+  EXPECT_EQ(sintaxis_de("lib/a.dart"), Sintaxis::Dart);
+  EXPECT_EQ(sintaxis_de("src/a.rs"), Sintaxis::Rust);
+  EXPECT_EQ(sintaxis_de("a.md"), Sintaxis::Rust);
+  EXPECT_EQ(sintaxis_de("apy"), Sintaxis::Rust);  // the dot is part of the extension
+}
+
 TEST(RaizCrate, Marcas) {
   struct Caso { const char* ruta; const char* raiz; };
   const Caso casos[] = {
@@ -119,6 +161,43 @@ TEST(CallersExternos, ReglasDeTexto) {
   };
   for (const auto& c : casos) {
     auto r = externos_de(c.codigo);
+    EXPECT_EQ(!r.empty(), c.externo) << c.porque << ": " << c.codigo;
+  }
+}
+
+TEST(CallersExternos, ComentariosYCadenasDePythonYDart) {
+  struct Caso { const char* ruta; const char* codigo; bool externo; const char* porque; };
+  const Caso casos[] = {
+      {"u.py", "# quitada() was called here before", false, "a comment line"},
+      {"u.py", "    #quitada()", false, "an indented comment line"},
+      {"u.py", "print('quitada() failed')", false, "a single-quoted string"},
+      {"u.py", "'''quitada()'''", false, "a triple-quoted string"},
+      {"u.py", R"~("""quitada()""")~", false, "a docstring on one line"},
+      {"u.py", "f'{x} quitada()'", false, "the text of an f-string"},
+      {"u.py", "f'{{quitada()}}'", false, "doubled braces are text"},
+      {"u.py", R"~(s = r'quitada()' + b'quitada()' + Rb"quitada()")~", false, "prefixed strings"},
+      {"u.py", "queda()  # quitada() too", false, "a trailing comment"},
+      {"u.py", "print('no', quitada())", true, "a call beside a string"},
+      {"u.py", R"~(print(f"{quitada()}"))~", true, "a call in an f-string's field"},
+      {"u.py", R"~(print(f"{d['k']} {m.quitada(1)}"))~", true, "a call in a later field"},
+      {"u.py", "log(rf'{quitada()}')", true, "a raw f-string interpolates too"},
+      {"u.dart", "print('${quitada()}');", true, "a call in ${...} of a single-quoted string"},
+      {"u.dart", R"~(print("${quitada()}");)~", true, "a call in ${...} of a double-quoted string"},
+      {"u.dart", "print('$quitada');", true, "a tear-off in $name"},
+      {"u.dart", "print('quitada() failed');", false, "a single-quoted string"},
+      {"u.dart", "print('''quitada()''');", false, "a triple-quoted string"},
+      {"u.dart", "print(r'${quitada()}');", false, "a raw string interpolates nothing"},
+      {"u.dart", R"~(print('\${quitada()}');)~", false, "an escaped dollar"},
+      {"u.dart", "queda(); // it's quitada() now", false, "a trailing comment"},
+      {"u.dart", "queda(); /* it's */ quitada();", true, "a quote inside a block comment"},
+      {"u.rs", "#![quitada(1)]", true, "a Rust attribute is code"},
+      {"u.rs", "let c = 'q'; quitada(1)", true, "a Rust character literal"},
+  };
+  for (const auto& c : casos) {
+    pruebas::datos::Tanda t;
+    t.d.extensiones_fuente = {"rs", "py", "pyi", "dart"};
+    t.cambia("m.py").callers("quitada", {linea(c.ruta, 3, c.codigo)});
+    auto r = callers_externos(t.d, forma("quitada", "()"), "m.py::quitada");
     EXPECT_EQ(!r.empty(), c.externo) << c.porque << ": " << c.codigo;
   }
 }

@@ -1,7 +1,13 @@
 // Which grep hits of a queried name are uses that a change can break.
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
 #include <set>
+#include <span>
+
+#include <kerlo_lengua/dart.hpp>
+#include <kerlo_lengua/python.hpp>
 
 #include "detectar/texto.hpp"
 #include "detectar/dt2_reglas.hpp"
@@ -26,9 +32,11 @@ bool empieza_con_nombre(std::string_view t, std::string_view n) {
   return t.size() == n.size() || !es_byte_ident(static_cast<unsigned char>(t[n.size()]));
 }
 
-bool es_comentario(std::string_view t) {
+bool es_comentario(std::string_view t, Sintaxis sintaxis) {
   if (t.size() >= 2 && (t.starts_with("//") || t.starts_with("/*") || t.starts_with("*"))) return true;
   if (t.size() >= 5 && t.starts_with("#[doc")) return true;
+  // In Python "#" opens a comment; in Rust it opens an attribute, which is code.
+  if (sintaxis == Sintaxis::Python && t.starts_with('#')) return true;
   return t == "*";
 }
 
@@ -112,16 +120,7 @@ std::vector<Car> caracteres(std::string_view s) {
   return cs;
 }
 
-}  // namespace
-
-bool es_fuente(const std::vector<std::string>& extensiones, std::string_view ruta) {
-  if (extensiones.empty()) return ruta.ends_with(".rs");
-  for (const auto& e : extensiones)
-    if (ruta.size() > e.size() && ruta.ends_with(e) && ruta[ruta.size() - e.size() - 1] == '.') return true;
-  return false;
-}
-
-std::string sin_cadenas(std::string_view c) {
+std::string sin_cadenas_rust(std::string_view c) {
   const std::vector<Car> cs = caracteres(c);
   const size_t n = cs.size();
   auto es = [&](size_t i, char x) { return i < n && cs[i].largo == 1 && cs[i].primero == static_cast<unsigned char>(x); };
@@ -183,6 +182,190 @@ std::string sin_cadenas(std::string_view c) {
     ++i;
   }
   return r;
+}
+
+// One line of Python or Dart with its strings and comments blanked and the
+// expressions its strings interpolate kept. A line is read alone: a line
+// inside a string that began on an earlier line reads as code.
+class SinCadenasInterpoladas {
+ public:
+  SinCadenasInterpoladas(std::string_view c, Sintaxis sintaxis)
+      : c_(c), cs_(caracteres(c)), n_(cs_.size()), python_(sintaxis == Sintaxis::Python) {
+    r_.reserve(c.size());
+  }
+
+  static constexpr size_t MAX_ANIDADAS = 16;
+
+  std::string blanqueada() && {
+    codigo(0, false);
+    return std::move(r_);
+  }
+
+ private:
+  // Where a string literal opens: its quote, and how its body reads.
+  struct Apertura {
+    size_t comilla;
+    bool crudo;
+    bool interpola;
+  };
+
+  bool es(size_t i, char x) const {
+    return i < n_ && cs_[i].largo == 1 && cs_[i].primero == static_cast<unsigned char>(x);
+  }
+  bool es_ident(size_t i) const { return i < n_ && cs_[i].largo == 1 && es_byte_ident(cs_[i].primero); }
+  bool es_comilla(size_t i) const { return es(i, '\'') || es(i, '"'); }
+  void copiar(size_t i) { r_.append(c_.substr(cs_[i].inicio, cs_[i].largo)); }
+  void blanquear(size_t desde, size_t hasta) {
+    hasta = std::min(hasta, n_);
+    if (hasta > desde) r_.append(hasta - desde, ' ');
+  }
+
+  // Code from `i` to the end of the line or, inside an interpolation, to the
+  // "}" that closes it at depth 0 (its position is returned, nothing written).
+  size_t codigo(size_t i, bool en_interpolacion) {
+    size_t profundidad = 0;
+    while (i < n_) {
+      if (en_interpolacion && profundidad == 0 && es(i, '}')) return i;
+      if (!en_interpolacion && (python_ ? es(i, '#') : es(i, '/') && es(i + 1, '/'))) {
+        blanquear(i, n_);
+        return n_;
+      }
+      if (!python_ && es(i, '/') && es(i + 1, '*')) {
+        size_t j = i + 2;
+        while (j < n_ && !(es(j, '*') && es(j + 1, '/'))) ++j;
+        blanquear(i, j + 2);
+        i = std::min(j + 2, n_);
+        continue;
+      }
+      if (const auto a = apertura(i)) {
+        i = cadena(i, *a);
+        continue;
+      }
+      if (es(i, '(') || es(i, '[') || es(i, '{')) ++profundidad;
+      else if ((es(i, ')') || es(i, ']') || es(i, '}')) && profundidad > 0) --profundidad;
+      copiar(i);
+      ++i;
+    }
+    return n_;
+  }
+
+  // A quote at `i`, or a string prefix that starts a word at `i` and is
+  // followed by a quote.
+  std::optional<Apertura> apertura(size_t i) const {
+    if (es_comilla(i)) return Apertura{i, false, !python_};
+    if (i > 0 && es_ident(i - 1)) return std::nullopt;
+    std::string prefijo;
+    size_t j = i;
+    while (j < n_ && j - i < 2 && cs_[j].largo == 1 && std::isalpha(cs_[j].primero))
+      prefijo.push_back(static_cast<char>(std::tolower(cs_[j++].primero)));
+    if (prefijo.empty() || !es_comilla(j)) return std::nullopt;
+    static constexpr std::array<std::string_view, 11> PREFIJOS_PYTHON{"r",  "u",  "b",  "f",  "t", "br",
+                                                                      "rb", "fr", "rf", "tr", "rt"};
+    const bool vale = python_ ? std::find(PREFIJOS_PYTHON.begin(), PREFIJOS_PYTHON.end(), prefijo) !=
+                                    PREFIJOS_PYTHON.end()
+                              : prefijo == "r";
+    if (!vale) return std::nullopt;
+    const bool crudo = prefijo.find('r') != std::string::npos;
+    const bool interpola = python_ ? prefijo.find_first_of("ft") != std::string::npos : !crudo;
+    return Apertura{j, crudo, interpola};
+  }
+
+  // The string from `i` (prefix included), blanked up to its closing quotes
+  // or the end of the line; returns the position after it.
+  size_t cadena(size_t i, Apertura a) {
+    const char q = static_cast<char>(cs_[a.comilla].primero);
+    const size_t largo = es(a.comilla + 1, q) && es(a.comilla + 2, q) ? 3 : 1;
+    size_t j = a.comilla + largo;
+    blanquear(i, j);
+    // A Python raw string still cannot end at a quote after a backslash.
+    const bool escapa = python_ || !a.crudo;
+    // Strings nested deeper than real code nests them read as text, so that
+    // a hostile line cannot exhaust the stack.
+    if (anidadas_ >= MAX_ANIDADAS) a.interpola = false;
+    while (j < n_) {
+      if (escapa && es(j, '\\')) {
+        blanquear(j, j + 2);
+        j += 2;
+        continue;
+      }
+      if (es(j, q) && (largo == 1 || (es(j + 1, q) && es(j + 2, q)))) {
+        blanquear(j, j + largo);
+        return j + largo;
+      }
+      if (a.interpola && python_) {
+        if ((es(j, '{') && es(j + 1, '{')) || (es(j, '}') && es(j + 1, '}'))) {  // a literal brace
+          blanquear(j, j + 2);
+          j += 2;
+          continue;
+        }
+        if (es(j, '{')) {
+          j = interpolacion(j, 1);
+          continue;
+        }
+      }
+      if (a.interpola && !python_ && es(j, '$')) {
+        if (es(j + 1, '{')) {
+          j = interpolacion(j, 2);
+          continue;
+        }
+        if (es_ident(j + 1) && !std::isdigit(cs_[j + 1].primero)) {  // `$name`
+          blanquear(j, j + 1);
+          ++j;
+          while (es_ident(j)) copiar(j++);
+          continue;
+        }
+      }
+      blanquear(j, j + 1);
+      ++j;
+    }
+    return n_;
+  }
+
+  // An interpolation whose opening takes `apertura` characters from `i`: its
+  // delimiters blanked, its expression kept as code.
+  size_t interpolacion(size_t i, size_t apertura) {
+    blanquear(i, i + apertura);
+    ++anidadas_;
+    const size_t cierre = codigo(i + apertura, true);
+    --anidadas_;
+    blanquear(cierre, cierre + 1);
+    return std::min(cierre + 1, n_);
+  }
+
+  std::string_view c_;
+  std::vector<Car> cs_;
+  size_t n_;
+  bool python_;
+  std::string r_;
+  size_t anidadas_ = 0;  // interpolations open around the current position
+};
+
+bool tiene_extension(std::span<const std::string_view> extensiones, std::string_view ruta) {
+  return std::any_of(extensiones.begin(), extensiones.end(), [&](std::string_view e) {
+    return ruta.size() > e.size() && ruta.ends_with(e) && ruta[ruta.size() - e.size() - 1] == '.';
+  });
+}
+
+}  // namespace
+
+Sintaxis sintaxis_de(std::string_view ruta) {
+  static const kerlo_lengua::python::Python PYTHON;
+  static const kerlo_lengua::dart::Dart DART;
+  if (tiene_extension(PYTHON.extensiones(), ruta)) return Sintaxis::Python;
+  if (tiene_extension(DART.extensiones(), ruta)) return Sintaxis::Dart;
+  return Sintaxis::Rust;
+}
+
+bool es_fuente(const std::vector<std::string>& extensiones, std::string_view ruta) {
+  if (extensiones.empty()) return ruta.ends_with(".rs");
+  for (const auto& e : extensiones)
+    if (ruta.size() > e.size() && ruta.ends_with(e) && ruta[ruta.size() - e.size() - 1] == '.') return true;
+  return false;
+}
+
+std::string sin_cadenas(std::string_view c, Sintaxis sintaxis) {
+  if (sintaxis == Sintaxis::Rust) return sin_cadenas_rust(c);
+  return SinCadenasInterpoladas(c, sintaxis).blanqueada();
 }
 
 std::string_view raiz_crate(std::string_view ruta) {
@@ -261,13 +444,14 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
                     [&](const auto& par) { return par.second == p; }))
       continue;
     const std::string_view t = recortar_inicio(c);
-    if (es_comentario(t)) continue;
+    const Sintaxis sintaxis = sintaxis_de(p);
+    if (es_comentario(t, sintaxis)) continue;
     if (datos.declaraciones.archivos_vistos.contains(std::string(p))) {
       if (liga != datos.declaraciones.declaran_o_ligan.end() && liga->second.contains(linea)) continue;
     } else if (declara_o_liga_rust(t, n)) {
       continue;
     }
-    const std::string s = sin_cadenas(c);
+    const std::string s = sin_cadenas(c, sintaxis);
     if (!texto::aparece(s, n)) continue;
     if (forma.tipo == TipoUnidad::Fn && !usada_como_llamada_o_valor(s, n)) continue;
     if (!alcanza(datos, declarante, p, forma.visibilidad)) continue;

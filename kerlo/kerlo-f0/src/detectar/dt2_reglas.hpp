@@ -27,9 +27,16 @@ std::vector<std::string> callers_que_el_compilador_no_ve(const TandaDatos& datos
 // Number of distinct source files whose caller lines declare an item `nombre`.
 uint64_t df_del_nombre(const TandaDatos& datos, std::string_view nombre);
 bool declara_item_de(const TandaDatos& datos, std::string_view nombre, std::string_view linea);
+// How a caller file writes its comments and strings, told by its extension
+// through the front-ends; every other file reads as Rust.
+enum class Sintaxis : uint8_t { Rust, Python, Dart };
+Sintaxis sintaxis_de(std::string_view ruta);
 // String literals (raw strings included, with their prefix and quotes)
-// blanked: one space per character.
-std::string sin_cadenas(std::string_view codigo);
+// blanked: one space per character. Python and Dart strings of every quoting
+// and prefix are blanked, but what an interpolation evaluates (an f-string's
+// `{...}`, Dart's `${...}` and `$name`) stays code; their comments are blanked
+// too. Rust (and any other file): double-quoted and raw strings only.
+std::string sin_cadenas(std::string_view codigo, Sintaxis sintaxis = Sintaxis::Rust);
 // Whether code in `llamador` can see a unit of visibility `visibilidad`
 // declared in `declarante`.
 bool alcanza(const TandaDatos& datos, std::string_view declarante, std::string_view llamador,

@@ -64,7 +64,7 @@ TEST(LlamadasEnCadenas, Python) {
 }
 
 TEST(LlamadasEnCadenas, Dart) {
-  // Statements of main; most are calls spread over lines.
+  // Statements of main.
   const Caso casos[] = {
       {"  print(\n    'quitada() failed',\n  );", false},
       {"  print(\n    '''quitada()''',\n  );", false},
@@ -72,6 +72,8 @@ TEST(LlamadasEnCadenas, Dart) {
       {"  print(\n    '${quitada()}',\n  );", true},
       {"  print(\n    \"${quitada()}\",\n  );", true},
       {"  print('$quitada');", true},  // the function itself, turned into text
+      {"  print('${quitada()}');", true},
+      {"  print(\"${quitada()}\");", true},
   };
   for (const auto& c : casos) {
     RepoTemporal repo;

@@ -1,6 +1,7 @@
 // Verdicts on changes that carry large files: a data file beside the change
 // is never diffed, and a source over the Rust reader's limit is judged by
 // its size alone. Either way the verdict is that of the change without it.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -139,6 +140,7 @@ TEST(CambiosGrandes, UnFuenteSobreElLimiteMovidoNoEntraEnElDiffPorNingunaRuta) {
   ASSERT_EQ(t->datos.renombres, (git::MapaRenombres{{"crates/a/src/movido.rs", "crates/a/src/grande.rs"}}));
   std::vector<std::string> en_el_diff;
   for (const auto& [ruta, d] : t->datos.diff_por_archivo) en_el_diff.push_back(ruta);
+  std::sort(en_el_diff.begin(), en_el_diff.end());
   EXPECT_EQ(en_el_diff, std::vector<std::string>{"crates/a/src/lib.rs"});
   EXPECT_EQ(juicio(v.repo, v.con), juicio(v.repo, v.solo));
 }

@@ -193,8 +193,9 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
-  // The patch, read after the pairs; its error is told after theirs.
-  std::expected<git::MapaDiff, std::string> diff{};
+  // The patch, asked after the pairs and read aside while the forms are;
+  // its error is told after theirs.
+  Aparte<std::expected<git::MapaDiff, std::string>> diff{};
   // Files with a text over the reader's limit, left out of the patch.
   std::unordered_set<std::string> grandes{};
   // The sides over the limit that no front-end reads: judged by their size
@@ -262,7 +263,9 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
     if ((par.antes && par.antes->size() > sintaxis::LIMITE_BYTES) ||
         (par.despues && par.despues->size() > sintaxis::LIMITE_BYTES))
       c.grandes.insert(par.ruta);
-  c.diff = git.diff_lineas(commit, c.extensiones, fuera_del_parche(c));
+  c.diff = aparte([&git, commit = std::string(commit), extensiones = c.extensiones, fuera = fuera_del_parche(c)] {
+    return git.diff_lineas(commit, extensiones, fuera);
+  });
   c.lectura = c.meta.padre.empty() ? std::string(ARBOL_VACIO) : c.meta.padre;
   c.rutas_del_cambio.insert(c.archivos().begin(), c.archivos().end());
   for (const auto& [nueva, vieja] : c.fuentes.renombres) c.rutas_del_cambio.insert(vieja);
@@ -384,7 +387,7 @@ std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) 
 
 // The diff, the unique lines after the change and the test names.
 std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
-  auto diff = std::move(c.diff);
+  auto diff = c.diff.get();
   if (!diff) return std::unexpected(diff.error());
   t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its

@@ -341,13 +341,16 @@ std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std
   // Level by level: every path goes down the trees already read, then the
   // trees they stopped at are read in one batch.
   while (!caminos.empty()) {
-    std::vector<std::string> faltan;
+    std::vector<std::string> faltan, lugares;  // each tree named by the first path on its way
     std::vector<Camino> siguen;
     for (auto& c : caminos) {
       for (;;) {
         const auto arbol = arboles_.find(c.arbol);
         if (arbol == arboles_.end()) {
-          if (std::find(faltan.begin(), faltan.end(), c.arbol) == faltan.end()) faltan.push_back(c.arbol);
+          if (std::find(faltan.begin(), faltan.end(), c.arbol) == faltan.end()) {
+            faltan.push_back(c.arbol);
+            lugares.push_back(lugar(c.arbol, c.pedido));
+          }
           siguen.push_back(std::move(c));
           break;
         }
@@ -369,11 +372,6 @@ std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std
       }
     }
     if (faltan.empty()) break;
-    std::vector<std::string> lugares;
-    for (const auto& arbol : faltan)
-      lugares.push_back(lugar(arbol, std::find_if(siguen.begin(), siguen.end(), [&](const Camino& c) {
-                                       return c.arbol == arbol;
-                                     })->pedido));
     auto r = pedir(*git_, hijo_, faltan, false, true, {}, lugares);
     if (!r) return std::unexpected(r.error());
     caminos.clear();

@@ -499,9 +499,9 @@ namespace {
 void solo_fuentes(std::vector<std::string>& args, std::span<const std::string> extensiones) {
   if (extensiones.empty()) return;
   args.emplace_back("--");
-  const size_t desde = args.size();
+  const auto desde = static_cast<std::ptrdiff_t>(args.size());
   for (const auto& e : extensiones)
-    if (std::string p = "*." + e; std::find(args.begin() + static_cast<std::ptrdiff_t>(desde), args.end(), p) == args.end())
+    if (std::string p = "*." + e; std::find(args.begin() + desde, args.end(), p) == args.end())
       args.push_back(std::move(p));
 }
 

@@ -144,7 +144,8 @@ std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& h
       continue;
     }
     std::string contenido;
-    if (auto c = hijo.leer_exacto_en(contenido, *tam); !c) return roto(i, fmt::format("cat-file cuerpo: {}", c.error()));
+    if (auto c = hijo.leer_exacto_en(contenido, *tam); !c)
+      return roto(i, fmt::format("cat-file cuerpo: {}", c.error()));
     if (auto nl = hijo.leer_exacto(1); !nl) return roto(i, fmt::format("cat-file newline: {}", nl.error()));
     Respuesta& r = respuestas.emplace_back(Respuesta{std::string(w[0]), std::string(w[1]), std::nullopt});
     if (solo_blobs && r.tipo != "blob") continue;

@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|cincomil|datos|grande] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|cincomil|datos|grande|datos-grep] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "debian" (the same arrangement over Debian's
@@ -14,11 +14,24 @@
 // git's own patch of the commit ("git diff-tree -p") and the verdict's
 // ratio to it. The last line gives the medians. --conservar keeps the workspace and prints its path, to
 // profile the verdict alone (kerlo_f0_bench_veredicto HEAD in it).
+//
+// "datos-grep" is a change that removes 40 public functions of a small core,
+// two of them still called, beside an untouched 300 MB text file of short
+// lines at the parent; it is measured against the floor of the same change
+// without that file, judged in the same run, and the peak memory of the
+// verdict tool (kerlo_f0_bench_veredicto, beside this program, with its git
+// children) is given for both.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -76,6 +89,123 @@ void comparar_con_mil(double mediana_cincomil, int vueltas) {
   borrar_espacio(mil);
 }
 
+// "datos-grep": the core's 40 functions q0..q39 and queda, c01 calling q0
+// and q1; with `datos`, a 300 MB text file of short lines beside them.
+banco::Espacio espacio_datos_grep(bool datos) {
+  using namespace banco;
+  auto base = [datos](const fs::path& raiz) {
+    std::string lib;
+    for (int i = 0; i < 40; ++i) lib += fmt::format("pub fn q{}(x: u32) -> u32 {{\n    x + {}\n}}\n\n", i, i);
+    escribir(raiz / "crates/nucleo/src/lib.rs", lib + "pub fn queda(x: u32) -> u32 {\n    x\n}\n");
+    escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
+    escribir(raiz / "crates/c01/src/lib.rs", "pub fn f(x: u32) -> u32 {\n    nucleo::q0(nucleo::q1(nucleo::queda(x)))\n}\n");
+    escribir(raiz / "crates/c01/Cargo.toml", fmt::format(fmt::runtime(CARGO_CRATE), "c01"));
+    escribir(raiz / "Cargo.toml", "[workspace]\nmembers = [\"crates/nucleo\", \"crates/c01\"]\n");
+    if (!datos) return;
+    // Compressed fast: its lines, not git's time to store them, are the point.
+    git_o_morir(raiz, {"config", "core.compression", "1"});
+    fs::create_directories(raiz / "datos");
+    std::ofstream f(raiz / "datos/registro.txt", std::ios::binary);
+    std::string bloque;
+    for (uint64_t n = 0, escritos = 0; escritos < 300u * 1000 * 1000; ++n) {
+      bloque += fmt::format("registro {:08} q{}\n", n, n % 40);
+      if (bloque.size() >= (1u << 20)) {
+        f << bloque;
+        escritos += bloque.size();
+        bloque.clear();
+      }
+    }
+  };
+  auto cambio = [](const fs::path& raiz) {
+    escribir(raiz / "crates/nucleo/src/lib.rs", "pub fn queda(x: u32) -> u32 {\n    x\n}\n");
+  };
+  return crear_espacio_con(base, cambio, "quita 40 funciones");
+}
+
+// The verdict tool beside this program, run in `dir` on HEAD by a child of
+// this process; prints the peak resident memory of the tool, with the git
+// processes it waits for, in KB. Run as "--pico-de DIR" by a fresh image of
+// this program: a child keeps the peak of the image it was copied from,
+// which here may hold the memory of earlier verdicts.
+int pico_de(const char* dir) {
+  const fs::path herramienta = fs::canonical("/proc/self/exe").parent_path() / "kerlo_f0_bench_veredicto";
+  const pid_t pid = ::fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    if (::chdir(dir) != 0) ::_exit(127);
+    const int nulo = ::open("/dev/null", O_WRONLY);
+    if (nulo >= 0) ::dup2(nulo, STDOUT_FILENO);
+    ::execl(herramienta.c_str(), herramienta.c_str(), "HEAD", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int estado = 0;
+  rusage uso{};
+  if (::wait4(pid, &estado, 0, &uso) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0) return 1;
+  fmt::print("{}\n", uso.ru_maxrss);
+  return 0;
+}
+
+// Peak resident memory in MB of the verdict tool judging HEAD in `dir`;
+// negative when it could not run.
+double pico_mb_de_la_herramienta(const fs::path& dir) {
+  auto r = proceso::ejecutar({fs::canonical("/proc/self/exe").string(), "--pico-de", dir.string()});
+  if (!r || !r->estado.exito()) return -1;
+  return std::strtod(std::string(r->salida.begin(), r->salida.end()).c_str(), nullptr) / 1024.0;
+}
+
+// The "datos-grep" rounds: the verdict beside the data file, the verdict
+// and the floor without it, and the peak memory of both verdicts.
+int datos_grep(int vueltas) {
+  using namespace banco;
+  const Espacio con = espacio_datos_grep(true);
+  const Espacio sin = espacio_datos_grep(false);
+  git::GitCliente git_con{con.raiz.string()}, git_sin{sin.raiz.string()};
+  const std::string sha_sin = *git_sin.resolve("HEAD"), padre_sin = *git_sin.resolve("HEAD^");
+  auto ext = extraer_tanda(git_sin, sha_sin);
+  if (!ext) {
+    fmt::print(stderr, "{}\n", ext.error());
+    return 1;
+  }
+  const Lectura lectura = lo_que_lee(git_sin, sha_sin, padre_sin, *ext);
+  fmt::print("modo datos-grep · {} hilos · {} nombres · {} líneas de caller · 300 MB de datos al lado\n",
+             hilos_del_piso(), lectura.nombres.size(), lectura.lineas_caller);
+  std::vector<double> con_datos, sin_datos, pisos, razones;
+  for (int v = 0; v < vueltas; ++v) {
+    auto j_con = veredicto::juzgar(git_con, "HEAD");
+    auto j_sin = veredicto::juzgar(git_sin, "HEAD");
+    if (!j_con || !j_sin) {
+      fmt::print(stderr, "{}\n", !j_con ? j_con.error() : j_sin.error());
+      return 1;
+    }
+    if (j_con->veredicto.hallazgos.size() != j_sin->veredicto.hallazgos.size()) {
+      fmt::print(stderr, "el veredicto con datos difiere del veredicto sin ellos\n");
+      return 1;
+    }
+    std::vector<Texto> del_cono;
+    for (const auto& a : j_sin->conos.archivos) del_cono.push_back({gramatica_de(a), leer(sin.raiz / a)});
+    const Piso piso = medir_piso(git_sin, sha_sin, padre_sin, lectura, del_cono);
+    con_datos.push_back(static_cast<double>(j_con->veredicto.ms));
+    sin_datos.push_back(static_cast<double>(j_sin->veredicto.ms));
+    pisos.push_back(piso.total());
+    razones.push_back(con_datos.back() / piso.total());
+    fmt::print("vuelta {}: veredicto con datos {} ms · sin datos {} ms · piso sin datos {:.0f} ms · razón {:.2f} · "
+               "{} hallazgos\n",
+               v + 1, j_con->veredicto.ms, j_sin->veredicto.ms, piso.total(), razones.back(),
+               j_con->veredicto.hallazgos.size());
+    std::fflush(stdout);
+  }
+  const double pico_con = pico_mb_de_la_herramienta(con.raiz), pico_sin = pico_mb_de_la_herramienta(sin.raiz);
+  fmt::print("pico de memoria del veredicto (con sus git): con datos {:.0f} MB · sin datos {:.0f} MB · diferencia "
+             "{:.0f} MB\n",
+             pico_con, pico_sin, pico_con - pico_sin);
+  fmt::print("medianas de {} vueltas: veredicto con datos {:.0f} ms · sin datos {:.0f} ms · piso sin datos {:.0f} ms · "
+             "razón {:.2f}\n",
+             vueltas, mediana(con_datos), mediana(sin_datos), mediana(pisos), mediana(razones));
+  borrar_espacio(con);
+  borrar_espacio(sin);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +213,7 @@ int main(int argc, char** argv) {
   std::string modo = "generado";
   int vueltas = 3;
   bool conservar = false;
+  if (argc == 3 && std::string_view(argv[1]) == "--pico-de") return pico_de(argv[2]);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--vueltas" && i + 1 < argc)
@@ -92,6 +223,7 @@ int main(int argc, char** argv) {
     else
       modo = a;
   }
+  if (modo == "datos-grep") return datos_grep(vueltas);
   const Espacio espacio = crear_espacio(modo);
   const fs::path& raiz = espacio.raiz;
 
@@ -155,7 +287,7 @@ int main(int argc, char** argv) {
       auto bp = git.blobs_pareja(sha, af->archivos, af->renombres);
       const double g_blobs = ms_desde(r0);
       r0 = Reloj::now();
-      auto cl = git.callers(padre, nombres);
+      auto cl = git.callers(padre, nombres, ext_rs);
       const double g_grep = ms_desde(r0);
       r0 = Reloj::now();
       auto df = git.diff_lineas(sha, ext_rs);

@@ -547,7 +547,8 @@ TEST(GitFalso, LineasDeOrdenExactas) {
                                           "-c", "log.showSignature=false"};
   std::vector<std::string> pre = {"-C", raiz};
   pre.insert(pre.end(), fijos.begin(), fijos.end());
-  pre.insert(pre.end(), {"-c", "core.quotePath=false", "-c", "grep.column=false", "-c", "i18n.logOutputEncoding=UTF-8"});
+  pre.insert(pre.end(), {"-c", "core.quotePath=false", "-c", "grep.column=false", "-c", "i18n.logOutputEncoding=UTF-8",
+                         "-c", "advice.graftFileDeprecated=false", "-c", "core.warnAmbiguousRefs=false"});
   auto con_fijos = [&](std::vector<std::string> resto) {
     std::vector<std::string> v = fijos;
     v.insert(v.end(), resto.begin(), resto.end());
@@ -586,10 +587,20 @@ TEST(GitFalso, LineasDeOrdenExactas) {
       {"diff_lineas", [&] { return git.diff_lineas("c1", EXTS).has_value(); },
        {con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
                  "--no-textconv", "--root", "--diff-merges=first-parent", "c1", "--", "*.rs", "*.py"})}},
+      // Left out by their exact names, whatever they hold.
+      {"diff_lineas leaving paths out",
+       [&] { return git.diff_lineas("c1", EXTS, {"d/b.rs", "a*[x].rs"}).has_value(); },
+       {con_pre({"diff-tree", "--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
+                 "--no-textconv", "--root", "--diff-merges=first-parent", "c1", "--", "*.rs", "*.py",
+                 ":(exclude,literal)a*[x].rs", ":(exclude,literal)d/b.rs"})}},
       {"callers",
        [&] { return git.callers("r1", std::vector<std::string>{"foo", "b c"}).has_value(); },
        {con_pre({"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1", "-e", "foo", "-e",
                  "b c", "r1"})}},
+      {"callers in the sources",
+       [&] { return git.callers("r1", std::vector<std::string>{"foo"}, EXTS).has_value(); },
+       {con_pre({"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1", "-e", "foo", "r1",
+                 "--", "*.rs", "*.py"})}},
       {"ultimo_autor_de", [&] { return !git.ultimo_autor_de("r1", "d/my x.rs").has_value(); },
        {con_pre({"log", "-1", "--no-show-signature", "--no-follow", "--encoding=UTF-8", "--format=%an <%ae>", "r1",
                  "--", "d/my x.rs"})}},

@@ -5,13 +5,20 @@
 // as before. A caller file whose object is gone makes git grep complain on
 // standard error and go on, whether or not other files match: the caller
 // search fails with git's text instead of judging as if nobody called.
+// What git only advises on standard error (a grafts file, a branch named
+// like a commit id) is no such complaint: those repositories are judged.
 #include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "apoyo/dir_temporal.hpp"
 #include "apoyo/herramienta_veredicto.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_f0/extraer/git.hpp"
@@ -49,6 +56,54 @@ struct QuitaQuitada {
     std::vector<std::string> r;
     for (const auto& h : v->first.hallazgos) r.push_back(fmt::format("{} {}", texto(h.detector), h.unidad));
     return r;
+  }
+
+  // Packs every object, each whole (no deltas), and damages the pack where
+  // it holds the object of a revision's path: `en_el_indice`, the index
+  // sends git past the pack's end before the object's header; otherwise the
+  // second half of the object's bytes is overwritten, so its content breaks
+  // off. Returns the object's id.
+  std::string danar_en_el_pack(const std::string& objeto, bool en_el_indice) {
+    const std::string id = repo.git({"rev-parse", objeto});
+    repo.git({"repack", "-adq", "--window=0"});
+    fs::path pack, indice;
+    for (const auto& e : fs::directory_iterator(repo.raiz() / ".git/objects/pack")) {
+      if (e.path().extension() == ".pack") pack = e.path();
+      if (e.path().extension() == ".idx") indice = e.path();
+    }
+    std::string bytes_indice = pruebas::leer_archivo(indice);
+    // Offset of each object, in pack order, from git's own reading of the
+    // index: "id type size size-in-pack offset".
+    std::map<uint64_t, std::string> por_lugar;
+    std::istringstream lineas(repo.git({"verify-pack", "-v", indice.string()}));
+    for (std::string l; std::getline(lineas, l);) {
+      std::istringstream campos(l);
+      std::string suyo, tipo;
+      uint64_t tam = 0, en_pack = 0, lugar = 0;
+      if (campos >> suyo >> tipo >> tam >> en_pack >> lugar && suyo.size() == 40) por_lugar.emplace(lugar, suyo);
+    }
+    const auto suyo = std::find_if(por_lugar.begin(), por_lugar.end(), [&](const auto& p) { return p.second == id; });
+    fs::permissions(pack, fs::perms::owner_write, fs::perm_options::add);
+    fs::permissions(indice, fs::perms::owner_write, fs::perm_options::add);
+    if (en_el_indice) {
+      // Index version 2: header (8), fan-out (256 × 4), ids (n × 20), CRCs
+      // (n × 4), then 4-byte offsets, all in id order.
+      const size_t n = static_cast<unsigned char>(bytes_indice[8 + 255 * 4 + 3]) |
+                       static_cast<size_t>(static_cast<unsigned char>(bytes_indice[8 + 255 * 4 + 2])) << 8;
+      size_t k = 0;
+      for (const auto& [lugar, otro] : por_lugar) k += otro < id;
+      const size_t en = 8 + 256 * 4 + n * 24 + k * 4;
+      bytes_indice.replace(en, 4, std::string("\x7f\xff\xff\xf0", 4));
+      pruebas::escribir_archivo(indice, bytes_indice);
+    } else {
+      std::string bytes_pack = pruebas::leer_archivo(pack);
+      const uint64_t desde = suyo->first;
+      const uint64_t hasta = std::next(suyo) == por_lugar.end() ? bytes_pack.size() - 20 : std::next(suyo)->first;
+      const uint64_t mitad = desde + (hasta - desde) / 2;
+      bytes_pack.replace(mitad, hasta - mitad, std::string(hasta - mitad, '\xff'));
+      pruebas::escribir_archivo(pack, bytes_pack);
+    }
+    return id;
   }
 
   // Removes the loose object of a revision's path; returns its id.
@@ -138,5 +193,57 @@ TEST(ObjetosDanados, LaQuejaDelGrepEsUnErrorConOSinCoincidencias) {
     const auto r = g.callers(h.padre, std::vector<std::string>{nombre});
     ASSERT_FALSE(r.has_value()) << nombre;
     EXPECT_EQ(r.error(), fmt::format("git grep [\"{}\"]@{}: {}", nombre, h.padre, queja));
+  }
+}
+
+// Two ordinary repositories where git has advice for standard error: one
+// with .git/info/grafts, one with a branch named like the parent's id. Each
+// is judged, by the engine and by the tool; with the caller's object gone,
+// the grep's complaint still ends the verdict, its text without the advice.
+TEST(ObjetosDanados, ElConsejoDeGitNoEsUnaQuejaYLaQuejaSigueSiendoUnError) {
+  struct Caso {
+    const char* que;
+    std::function<void(QuitaQuitada&)> aconsejar;
+  };
+  const Caso casos[] = {
+      {"grafts", [](QuitaQuitada& h) { pruebas::escribir_archivo(h.repo.raiz() / ".git/info/grafts", h.padre + "\n"); }},
+      {"branch named like a commit id", [](QuitaQuitada& h) { h.repo.git({"branch", h.padre}); }},
+  };
+  for (const auto& c : casos) {
+    QuitaQuitada h;
+    h.cerrar();
+    c.aconsejar(h);
+    EXPECT_EQ(h.hallazgos(), std::vector<std::string>{"DT-2a src/a.rs::quitada"}) << c.que;
+    const Corrida corrida = herramienta_en(h.repo.raiz());
+    EXPECT_EQ(corrida.codigo, 0) << c.que << "\n" << corrida.salida;
+
+    const std::string id = h.borrar_objeto(h.padre + ":src/b.rs");
+    const std::string error =
+        fmt::format("git grep [\"quitada\"]@{0}: error: '{0}:src/b.rs': unable to read {1}", h.padre, id);
+    EXPECT_EQ(h.hallazgos(), std::vector<std::string>{"error: " + error}) << c.que;
+  }
+}
+
+// A damaged pack can make git stop in the header or in the content of an
+// object it is answering: the error names the object and the path.
+TEST(ObjetosDanados, UnPackDanadoDaUnErrorConElObjetoYLaRuta) {
+  struct Caso {
+    const char* que;
+    bool en_el_indice;
+    std::string error;  // {0}: the object, {1}: the commit
+  };
+  const Caso casos[] = {
+      {"the header", true, "cat-file header raro: \"\" (objeto {0} de \"src/a.rs\" en {1})"},
+      {"the content", false, "cat-file cuerpo: la salida terminó antes de tiempo (objeto {0} de \"src/a.rs\" en {1})"},
+  };
+  for (const auto& c : casos) {
+    QuitaQuitada h;
+    h.cerrar();
+    const std::string id = h.danar_en_el_pack(h.head + ":src/a.rs", c.en_el_indice);
+    const std::string error = fmt::format(fmt::runtime(c.error), id, h.head);
+    EXPECT_EQ(h.hallazgos(), std::vector<std::string>{"error: " + error}) << c.que;
+    const Corrida corrida = herramienta_en(h.repo.raiz());
+    EXPECT_EQ(corrida.codigo, 1) << c.que << "\n" << corrida.salida;
+    EXPECT_EQ(corrida.salida, fmt::format("rev HEAD\nerror {}\n", error)) << c.que;
   }
 }

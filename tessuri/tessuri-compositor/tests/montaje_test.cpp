@@ -262,7 +262,9 @@ TEST(Mount, AsignarUnNodoLeDaLaParteRaraDeLaFuente) {
     EXPECT_EQ(asignada.raros().cursor, c.fuente.raros().cursor) << c.que;
     EXPECT_EQ(asignada.raros().accessibility, c.fuente.raros().accessibility) << c.que;
     EXPECT_EQ(asignada.fill, c.fuente.fill) << c.que;
-    if (c.fuente.tiene_raros()) EXPECT_NE(&asignada.raros(), &c.fuente.raros()) << c.que;
+    if (c.fuente.tiene_raros()) {
+      EXPECT_NE(&asignada.raros(), &c.fuente.raros()) << c.que;
+    }
   }
 }
 

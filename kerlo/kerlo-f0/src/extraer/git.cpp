@@ -493,25 +493,40 @@ std::optional<std::pair<std::vector<std::string_view>, std::string_view>> partir
 
 namespace {
 
+// The paths that match the extension list, as pathspecs after "--" ("*.rs"
+// reaches every folder), appended to a command; nothing for an empty list.
+// A command limited so never reads a data file, an image or an archive.
+void solo_fuentes(std::vector<std::string>& args, std::span<const std::string> extensiones) {
+  if (extensiones.empty()) return;
+  args.emplace_back("--");
+  const auto desde = static_cast<std::ptrdiff_t>(args.size());
+  for (const auto& e : extensiones)
+    if (std::string p = "*." + e; std::find(args.begin() + desde, args.end(), p) == args.end())
+      args.push_back(std::move(p));
+}
+
 // A diff-tree of the commit limited to the paths that match the extension
-// list, as pathspecs ("*.rs" reaches every folder): a data file, an image or
-// an archive in the change is never compared, let alone diffed. Renames
-// are then found among those paths only, which are all the engine reads.
+// list: a data file in the change is never compared, let alone diffed.
+// Renames are then found among those paths only, which are all the engine
+// reads. The paths of `fuera` are left out, each by its exact name.
 std::vector<std::string> diff_tree_de(std::vector<std::string> opciones, std::string_view commit,
-                                      std::span<const std::string> extensiones) {
+                                      std::span<const std::string> extensiones,
+                                      const std::unordered_set<std::string>& fuera = {}) {
   opciones.insert(opciones.begin(), "diff-tree");
   opciones.emplace_back(commit);
-  if (extensiones.empty()) return opciones;
-  opciones.emplace_back("--");
-  for (const auto& e : extensiones)
-    if (std::string p = "*." + e; std::find(opciones.begin(), opciones.end(), p) == opciones.end())
-      opciones.push_back(std::move(p));
+  solo_fuentes(opciones, extensiones);
+  if (fuera.empty()) return opciones;
+  if (extensiones.empty()) opciones.emplace_back("--");
+  std::vector<std::string> ordenados(fuera.begin(), fuera.end());
+  std::sort(ordenados.begin(), ordenados.end());
+  for (const auto& r : ordenados) opciones.push_back(":(exclude,literal)" + r);
   return opciones;
 }
 
 // The patch diff_lineas reads, as raw bytes.
 std::expected<std::string, std::string> parche_de(const GitCliente& g, std::string_view commit,
-                                                  std::span<const std::string> extensiones) {
+                                                  std::span<const std::string> extensiones,
+                                                  const std::unordered_set<std::string>& fuera = {}) {
   // --text: a source file stays text whatever .gitattributes says (no
   // "Binary files differ" in place of its lines). Raw bytes: names are kept
   // as they are, the changed lines become text. No diff or text-conversion
@@ -519,7 +534,7 @@ std::expected<std::string, std::string> parche_de(const GitCliente& g, std::stri
   // the switches can say it).
   return salida_cruda(g, diff_tree_de({"--no-commit-id", "-p", "-r", "-M", "--no-color", "--text", "--no-ext-diff",
                                        "--no-textconv", "--root", "--diff-merges=first-parent"},
-                                      commit, extensiones));
+                                      commit, extensiones, fuera));
 }
 
 }  // namespace
@@ -613,15 +628,35 @@ std::expected<ParejasLeidas, std::string> GitCliente::blobs_pareja(std::string_v
   return out;
 }
 
-std::expected<MapaDiff, std::string> GitCliente::diff_lineas(
-    std::string_view commit, std::span<const std::string> extensiones) const {
-  auto r = parche_de(*this, commit, extensiones);
+std::expected<MapaDiff, std::string> GitCliente::diff_lineas(std::string_view commit,
+                                                             std::span<const std::string> extensiones,
+                                                             const std::unordered_set<std::string>& fuera) const {
+  auto r = parche_de(*this, commit, extensiones, fuera);
   if (!r) return std::unexpected(r.error());
   return diff_de_parche(*r, extensiones);
 }
 
-std::expected<MapaCallers, std::string> GitCliente::callers(
-    std::string_view revision, std::span<const std::string> nombres) const {
+namespace {
+
+// What git grep says on standard error less its advice ("hint:" lines),
+// which never reports a file it could not read; trimmed.
+std::string queja_de_grep(std::span<const uint8_t> errores) {
+  const std::string todo = con_reemplazo(errores);
+  std::string queja;
+  for (size_t ini = 0; ini < todo.size();) {
+    const size_t fin = std::min(todo.find('\n', ini), todo.size());
+    const std::string_view l = std::string_view(todo).substr(ini, fin - ini);
+    if (!l.starts_with("hint:")) queja.append(todo, ini, fin + 1 - ini);
+    ini = fin + 1;
+  }
+  return std::string(tu::recortar(queja));
+}
+
+}  // namespace
+
+std::expected<MapaCallers, std::string> GitCliente::callers(std::string_view revision,
+                                                           std::span<const std::string> nombres,
+                                                           std::span<const std::string> extensiones) const {
   MapaCallers out;
   if (nombres.empty()) return out;
   // --text: a source file is searched as text whatever .gitattributes says.
@@ -630,7 +665,9 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
   // --threads=1: at a revision git's grep threads take turns on its object
   // reader, and the one-thread search measured about twice as fast.
   // --no-textconv: the file's own text, never a program's rendering of it.
-  // -e "": every line, for the matcher below to pick from.
+  // -e "": every line, for the matcher below to pick from. Only the source
+  // files are searched: a caller line of any other file never counts, and
+  // a data file beside them would cost its every line.
   std::vector<std::string> args = {"grep", "--no-color", "--text", "--no-textconv", "-z", "-F", "-n", "--threads=1"};
   if (nombres.size() <= NOMBRES_EN_GIT_GREP) {
     for (const auto& n : nombres) {
@@ -641,11 +678,12 @@ std::expected<MapaCallers, std::string> GitCliente::callers(
     args.insert(args.end(), {"-e", ""});
   }
   args.emplace_back(revision);
+  solo_fuentes(args, extensiones);
   auto r = git(args);
   if (!r) return std::unexpected(r.error());
   // git grep says on standard error which files it could not read and goes
   // on, even to success: without their lines the callers would be wrong.
-  const std::string errores(tu::recortar(con_reemplazo(r->errores)));
+  const std::string errores = queja_de_grep(r->errores);
   if (r->estado == proceso::Estado{false, 1} && errores.empty()) return out;
   if (!r->estado.exito() || !errores.empty()) {
     return std::unexpected(

@@ -14,11 +14,17 @@ namespace kerlo_f0::extraer::git {
 
 // User settings that would change what is parsed here, pinned on every
 // command: non-ASCII names unquoted in patch headers, no column field in
-// grep lines, log and show output in UTF-8.
+// grep lines, log and show output in UTF-8; and no advice on standard error,
+// where a complaint of git grep fails the search: the hint of a repository
+// with .git/info/grafts, and the warning on a branch named like a commit id
+// (the engine always names commits by their full id, which git reads as the
+// id whatever the branches are called).
 inline const std::vector<std::string> PREFIJO_CONFIG = {
     "-c", "core.quotePath=false",
     "-c", "grep.column=false",
     "-c", "i18n.logOutputEncoding=UTF-8",
+    "-c", "advice.graftFileDeprecated=false",
+    "-c", "core.warnAmbiguousRefs=false",
 };
 
 // Unsigned decimal with one optional leading "+"; nothing else accepted.

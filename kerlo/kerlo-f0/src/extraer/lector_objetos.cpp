@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <initializer_list>
 #include <memory>
 
 #include <texto/citar.hpp>
@@ -24,11 +23,10 @@ using texto::con_reemplazo;
 namespace {
 
 // Starts "git cat-file --batch -z" (-z: a request ends at a NUL, so a path
-// may hold a line feed), with extra settings before the command.
-std::expected<proceso::Hijo, std::string> lanzar_cat_file(const GitCliente& g,
-                                                          std::initializer_list<std::string_view> ajustes) {
+// may hold a line feed). The pinned settings keep a reference name (the
+// revision a verdict resolves) from warning on our standard error.
+std::expected<proceso::Hijo, std::string> lanzar_cat_file(const GitCliente& g) {
   std::vector<std::string> args = PREFIJO_CONFIG;
-  for (auto a : ajustes) args.emplace_back(a);
   args.insert(args.end(), {"cat-file", "--batch", "-z"});
   proceso::OpcionesHijo opciones;
   opciones.entorno = entorno_hijo();
@@ -64,13 +62,22 @@ std::expected<void, std::string> pasar_por_alto(proceso::Hijo& hijo, uint64_t n)
 // error the child is left mid-exchange and must not be used again.
 // With `crudo` the contents are kept byte for byte (tree objects). An
 // object longer than its entry of `topes` (when given, one per request) is
-// judged by the size its header gives: its content is never held.
+// judged by the size its header gives: its content is never held. An
+// answer that breaks off (a damaged pack makes git stop in its header or
+// its content) is an error that names, after the step's own text, what the
+// request reads, from `lugares` (when given, one per request; an empty one
+// adds nothing).
 std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& hijo,
                                                                 std::span<const std::string> pedidos,
                                                                 bool solo_blobs, bool crudo = false,
-                                                                std::span<const uint64_t> topes = {}) {
+                                                                std::span<const uint64_t> topes = {},
+                                                                std::span<const std::string> lugares = {}) {
   std::vector<Respuesta> respuestas;
   respuestas.reserve(pedidos.size());
+  auto roto = [&](size_t i, std::string error) {
+    if (lugares.empty() || lugares[i].empty()) return std::unexpected(std::move(error));
+    return std::unexpected(fmt::format("{} ({})", error, lugares[i]));
+  };
   // A NUL would split a request into two and shift every later answer; no
   // object can be named that way.
   auto valido = [&](size_t k) { return pedidos[k].find('\0') == std::string::npos; };
@@ -105,7 +112,7 @@ std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& h
     en_vuelo -= pedido.size() + 1;
 
     auto linea = hijo.leer_linea();
-    if (!linea) return std::unexpected(fmt::format("cat-file header: {}", linea.error()));
+    if (!linea) return roto(i, fmt::format("cat-file header: {}", linea.error()));
     // git echoes the request in a "missing" answer: one that holds line
     // feeds spans as many more lines.
     if (const size_t nl = pedido.find('\n');
@@ -113,11 +120,11 @@ std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& h
       const auto extra = std::count(pedido.begin() + static_cast<std::ptrdiff_t>(nl) + 1, pedido.end(), '\n');
       for (std::ptrdiff_t k = 0; k < extra; ++k) {
         auto mas = hijo.leer_linea();
-        if (!mas) return std::unexpected(fmt::format("cat-file header: {}", mas.error()));
+        if (!mas) return roto(i, fmt::format("cat-file header: {}", mas.error()));
         linea->append(*mas);
       }
       auto fin = hijo.leer_linea();
-      if (!fin) return std::unexpected(fmt::format("cat-file header: {}", fin.error()));
+      if (!fin) return roto(i, fmt::format("cat-file header: {}", fin.error()));
       linea->append(*fin);
     }
     const std::string cabecera_txt = con_reemplazo(std::string_view(*linea));
@@ -127,24 +134,19 @@ std::expected<std::vector<Respuesta>, std::string> intercambiar(proceso::Hijo& h
       respuestas.emplace_back();
       continue;
     }
-    if (w.size() < 3) {
-      return std::unexpected(fmt::format("cat-file header raro: {}", texto::citar(cabecera)));
-    }
+    if (w.size() < 3) return roto(i, fmt::format("cat-file header raro: {}", texto::citar(cabecera)));
     const auto tam = leer_u64(w[2]);
-    if (!tam) return std::unexpected(fmt::format("cat-file size raro en {}", texto::citar(cabecera)));
+    if (!tam) return roto(i, fmt::format("cat-file size raro en {}", texto::citar(cabecera)));
     if (!topes.empty() && *tam > topes[i]) {
-      if (auto c = pasar_por_alto(hijo, *tam); !c) return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
-      if (auto nl = hijo.leer_exacto(1); !nl) return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
+      if (auto c = pasar_por_alto(hijo, *tam); !c) return roto(i, fmt::format("cat-file cuerpo: {}", c.error()));
+      if (auto nl = hijo.leer_exacto(1); !nl) return roto(i, fmt::format("cat-file newline: {}", nl.error()));
       respuestas.push_back(Respuesta{std::string(w[0]), std::string(w[1]), std::nullopt, true});
       continue;
     }
     std::string contenido;
-    if (auto c = hijo.leer_exacto_en(contenido, *tam); !c) {
-      return std::unexpected(fmt::format("cat-file cuerpo: {}", c.error()));
-    }
-    if (auto nl = hijo.leer_exacto(1); !nl) {
-      return std::unexpected(fmt::format("cat-file newline: {}", nl.error()));
-    }
+    if (auto c = hijo.leer_exacto_en(contenido, *tam); !c)
+      return roto(i, fmt::format("cat-file cuerpo: {}", c.error()));
+    if (auto nl = hijo.leer_exacto(1); !nl) return roto(i, fmt::format("cat-file newline: {}", nl.error()));
     Respuesta& r = respuestas.emplace_back(Respuesta{std::string(w[0]), std::string(w[1]), std::nullopt});
     if (solo_blobs && r.tipo != "blob") continue;
     if (crudo || texto::utf8_valido(contenido)) {
@@ -200,7 +202,7 @@ std::string error_de_lector(const GitCliente& g, std::string error) {
 
 std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::cat_file_batch(
     std::span<const std::string> pedidos, bool solo_blobs) const {
-  auto hijo = lanzar_cat_file(*this, {});
+  auto hijo = lanzar_cat_file(*this);
   if (!hijo) return std::unexpected(hijo.error());
   // On an early return the child's pipes are closed and it is reaped by the
   // destructor (it ends on its own at the end of its input).
@@ -219,15 +221,14 @@ namespace {
 std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
                                                          std::unique_ptr<proceso::Hijo>& hijo,
                                                          std::span<const std::string> pedidos, bool solo_blobs,
-                                                         bool crudo = false, std::span<const uint64_t> topes = {}) {
+                                                         bool crudo = false, std::span<const uint64_t> topes = {},
+                                                         std::span<const std::string> lugares = {}) {
   if (!hijo) {
-    // A reference name (the revision a verdict resolves) must not warn on
-    // our standard error; ids and "id:path" never warn in batch mode.
-    auto h = lanzar_cat_file(git, {"-c", "core.warnAmbiguousRefs=false"});
+    auto h = lanzar_cat_file(git);
     if (!h) return std::unexpected(h.error());
     hijo = std::make_unique<proceso::Hijo>(std::move(*h));
   }
-  auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo, topes);
+  auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo, topes, lugares);
   // The child is left mid-exchange: the next read starts a fresh one.
   if (!r) {
     hijo.reset();
@@ -258,6 +259,11 @@ std::optional<PedidoDeRuta> pedido_de_ruta(std::string_view pedido) {
 // The error of a path whose tree names an object that cannot be read.
 std::string ilegible(const GitCliente& git, const PedidoDeRuta& p, std::string_view objeto) {
   return error_de_lector(git, fmt::format(ERROR_ILEGIBLE, texto::citar(p.ruta), p.revision, objeto));
+}
+
+// What a request on the way to a path reads, for an answer that breaks off.
+std::string lugar(std::string_view objeto, const PedidoDeRuta& p) {
+  return fmt::format(LUGAR_DEL_OBJETO, objeto, texto::citar(p.ruta), p.revision);
 }
 
 }  // namespace
@@ -311,9 +317,15 @@ std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std
           sin_raiz.push_back(rev);
       }
     if (!sin_raiz.empty()) {
-      std::vector<std::string> pedidos_raiz;
-      for (const auto& rev : sin_raiz) pedidos_raiz.push_back(fmt::format("{}^{{tree}}", rev));
-      auto r = pedir(*git_, hijo_, pedidos_raiz, false, true);
+      std::vector<std::string> pedidos_raiz, lugares;
+      for (const auto& rev : sin_raiz) {
+        pedidos_raiz.push_back(fmt::format("{}^{{tree}}", rev));
+        // Named by the first path asked at that revision.
+        const auto primero = std::find_if(de_ruta.begin(), de_ruta.end(),
+                                          [&](const auto& d) { return d.second.revision == rev; });
+        lugares.push_back(lugar(pedidos_raiz.back(), primero->second));
+      }
+      auto r = pedir(*git_, hijo_, pedidos_raiz, false, true, {}, lugares);
       if (!r) return std::unexpected(r.error());
       for (size_t k = 0; k < sin_raiz.size(); ++k) {
         auto& x = (*r)[k];
@@ -330,13 +342,16 @@ std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std
   // Level by level: every path goes down the trees already read, then the
   // trees they stopped at are read in one batch.
   while (!caminos.empty()) {
-    std::vector<std::string> faltan;
+    std::vector<std::string> faltan, lugares;  // each tree named by the first path on its way
     std::vector<Camino> siguen;
     for (auto& c : caminos) {
       for (;;) {
         const auto arbol = arboles_.find(c.arbol);
         if (arbol == arboles_.end()) {
-          if (std::find(faltan.begin(), faltan.end(), c.arbol) == faltan.end()) faltan.push_back(c.arbol);
+          if (std::find(faltan.begin(), faltan.end(), c.arbol) == faltan.end()) {
+            faltan.push_back(c.arbol);
+            lugares.push_back(lugar(c.arbol, c.pedido));
+          }
           siguen.push_back(std::move(c));
           break;
         }
@@ -358,7 +373,7 @@ std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std
       }
     }
     if (faltan.empty()) break;
-    auto r = pedir(*git_, hijo_, faltan, false, true);
+    auto r = pedir(*git_, hijo_, faltan, false, true, {}, lugares);
     if (!r) return std::unexpected(r.error());
     caminos.clear();
     for (size_t k = 0; k < faltan.size(); ++k) {
@@ -375,7 +390,7 @@ std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std
     for (auto& c : siguen)
       if (arboles_.contains(c.arbol)) caminos.push_back(std::move(c));
   }
-  std::vector<std::string> ultimos;
+  std::vector<std::string> ultimos, lugares;
   std::vector<size_t> de_cual;
   std::vector<uint64_t> sus_topes;
   for (size_t i = 0; i < finales.size(); ++i)
@@ -383,8 +398,11 @@ std::expected<std::vector<TextoDeRuta>, std::string> LectorObjetos::leer_con(std
       ultimos.push_back(std::move(*finales[i]));
       de_cual.push_back(i);
       if (!topes.empty()) sus_topes.push_back(topes[i]);
+      // A request that names no path says enough in the header git broke off.
+      const auto p = pedido_de_ruta(pedidos[i]);
+      lugares.push_back(p ? lugar(ultimos.back(), *p) : std::string());
     }
-  auto r = pedir(*git_, hijo_, ultimos, solo_blobs, false, sus_topes);
+  auto r = pedir(*git_, hijo_, ultimos, solo_blobs, false, sus_topes, lugares);
   if (!r) return std::unexpected(r.error());
   std::vector<TextoDeRuta> out(pedidos.size());
   for (size_t k = 0; k < de_cual.size(); ++k) {

@@ -193,8 +193,9 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
-  // The patch, read with the changed files; its error is told after theirs.
-  std::expected<git::MapaDiff, std::string> diff{};
+  // The patch, asked after the pairs and read aside while the forms are;
+  // its error is told after theirs.
+  Aparte<std::expected<git::MapaDiff, std::string>> diff{};
   // Files with a text over the reader's limit, left out of the patch.
   std::unordered_set<std::string> grandes{};
   // The sides over the limit that no front-end reads: judged by their size
@@ -213,9 +214,22 @@ const std::vector<std::string>* lineas_de(const TandaExt& t, const FormaUnidad& 
   return it == t.datos.callers_por_nombre.end() ? nullptr : &it->second;
 }
 
-// Metadata, languages, extensions, changed files with the patch, blob pairs.
-// The metadata is asked while the changes are; errors are told in this
-// order, the patch's later.
+// The paths git is not to diff: those with a text over its reader's limit,
+// with the old path of such a file renamed (alone, it would read as
+// deleted) unless a changed file holds it again.
+std::unordered_set<std::string> fuera_del_parche(const Contexto& c) {
+  std::unordered_set<std::string> fuera = c.grandes;
+  for (const auto& ruta : c.grandes)
+    if (auto vieja = c.fuentes.renombres.find(ruta); vieja != c.fuentes.renombres.end())
+      if (std::find(c.archivos().begin(), c.archivos().end(), vieja->second) == c.archivos().end())
+        fuera.insert(vieja->second);
+  return fuera;
+}
+
+// Metadata, languages, extensions, changed files, blob pairs, the patch.
+// The metadata is asked while the changed files are; errors are told in
+// this order, the patch's later. The patch comes after the pairs, whose
+// sizes say which files it leaves out.
 std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::LectorObjetos& lector,
                                           std::string_view commit, const AlTenerArchivos& al_tener_archivos) {
   auto meta_aparte = aparte([&] { return git.metadatos(commit); });
@@ -223,8 +237,7 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   std::vector<std::string> extensiones = {"rs"};
   for (const auto& d : detecciones)
     for (auto e : d.lengua->extensiones()) extensiones.emplace_back(e);
-  git::Cambios cambios = git.cambios(commit, extensiones);
-  auto& fuentes = cambios.archivos;
+  auto fuentes = git.archivos_fuente(commit, extensiones);
   auto meta = meta_aparte.get();
   if (!meta) return std::unexpected(meta.error());
   Contexto c{.git = git, .lector = lector, .commit = commit, .raiz = fs::path(git.raiz_repo), .meta = std::move(*meta)};
@@ -250,10 +263,9 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
     if ((par.antes && par.antes->size() > sintaxis::LIMITE_BYTES) ||
         (par.despues && par.despues->size() > sintaxis::LIMITE_BYTES))
       c.grandes.insert(par.ruta);
-  if (cambios.parche)
-    c.diff = git::diff_de_parche(*cambios.parche, c.extensiones, c.grandes);
-  else
-    c.diff = std::unexpected(std::move(cambios.parche).error());
+  c.diff = aparte([&git, commit = std::string(commit), extensiones = c.extensiones, fuera = fuera_del_parche(c)] {
+    return git.diff_lineas(commit, extensiones, fuera);
+  });
   c.lectura = c.meta.padre.empty() ? std::string(ARBOL_VACIO) : c.meta.padre;
   c.rutas_del_cambio.insert(c.archivos().begin(), c.archivos().end());
   for (const auto& [nueva, vieja] : c.fuentes.renombres) c.rutas_del_cambio.insert(vieja);
@@ -367,7 +379,7 @@ void adelantar_barriles(Contexto& c, const TandaExt& t) {
 std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) {
   const std::vector<std::string> nombres = nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues);
   if (nombres.empty()) return {};
-  auto callers = c.git.callers(c.lectura, nombres);
+  auto callers = c.git.callers(c.lectura, nombres, c.extensiones);
   if (!callers) return std::unexpected(std::move(callers).error());
   t.datos.callers_por_nombre = std::move(*callers);
   return {};
@@ -375,7 +387,7 @@ std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) 
 
 // The diff, the unique lines after the change and the test names.
 std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
-  auto diff = std::move(c.diff);
+  auto diff = c.diff.get();
   if (!diff) return std::unexpected(diff.error());
   t.datos.diff_por_archivo = std::move(*diff);
   // A file moved to a path that is not read has no patch of its own: its

@@ -10,7 +10,9 @@
 // (.gitattributes cannot turn them binary). Every command runs as
 //   git -C <raiz_repo> -c core.quotePath=false -c grep.column=false
 //       -c i18n.logOutputEncoding=UTF-8 <arguments>
-// so the user's own settings cannot change what is parsed.
+//       -c advice.graftFileDeprecated=false -c core.warnAmbiguousRefs=false
+// so the user's own settings cannot change what is parsed, nor advice
+// reach standard error.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -159,9 +161,11 @@ struct GitCliente {
   Cambios cambios(std::string_view commit, std::span<const std::string> extensiones) const;
 
   // Added and removed lines per changed file matching `extensiones`; a merge
-  // is compared with its first parent.
-  std::expected<MapaDiff, std::string> diff_lineas(std::string_view commit,
-                                                   std::span<const std::string> extensiones) const;
+  // is compared with its first parent. The paths of `fuera` are left out of
+  // the patch git makes (git cannot diff a file over 1 GiB, and a file the
+  // reader skips need not be diffed): they have no entry.
+  std::expected<MapaDiff, std::string> diff_lineas(std::string_view commit, std::span<const std::string> extensiones,
+                                                   const std::unordered_set<std::string>& fuera = {}) const;
 
   // Lines of the tree at `revision` that mention each name as a whole
   // identifier, as "rev:path:line:text". No names: empty map, no git run. A
@@ -169,9 +173,11 @@ struct GitCliente {
   // with one "kerlo: " notice per path. git grep is given each name, or past
   // NOMBRES_EN_GIT_GREP names asked for every line; either way the names are
   // matched in one pass over each line. A file git says it could not read
-  // fails the search with git's text, as a failed git grep does.
-  std::expected<MapaCallers, std::string> callers(std::string_view revision,
-                                                  std::span<const std::string> nombres) const;
+  // fails the search with git's text, as a failed git grep does; git's
+  // advice ("hint:" lines) does not. With `extensiones`, only the files whose
+  // path matches them are searched (no other file is ever read).
+  std::expected<MapaCallers, std::string> callers(std::string_view revision, std::span<const std::string> nombres,
+                                                  std::span<const std::string> extensiones = {}) const;
 
   // "name <mail>" of the last commit touching the path; absent on any failure.
   // A user's log.follow cannot make it follow renames.

@@ -34,6 +34,13 @@ struct TextoDeRuta {
 inline constexpr std::string_view ERROR_ILEGIBLE =
     "texto de {} en {}: el árbol nombra el objeto {} y git no lo puede leer (git fsck dice qué falta)";
 
+// What an answer of the reader that breaks off names after the step's own
+// error ("cat-file header raro: ...", "cat-file cuerpo: ..."; a damaged
+// pack makes git stop in the header or the content of an object): the
+// object as asked (an id, or a revision's tree), the path it was asked for
+// (quoted) and the revision as asked.
+inline constexpr std::string_view LUGAR_DEL_OBJETO = "objeto {} de {} en {}";
+
 // One long-lived "git cat-file --batch" child for the object reads of one
 // piece of work (a verdict reads its changed files, then caller files and
 // re-export files at the parent): each read answers exactly as
@@ -45,7 +52,9 @@ inline constexpr std::string_view ERROR_ILEGIBLE =
 // A request for a path at a full commit id ("ID:path", "ID^:path") is
 // answered by walking the trees on the reader's side, each tree read once
 // per reader, then asking for the object by its id: git would read every
-// tree on the way again for each path.
+// tree on the way again for each path. An answer on the way to such a path
+// that breaks off is an error that names, in parentheses after the step's
+// own text, the object and the path (LUGAR_DEL_OBJETO).
 class LectorObjetos {
  public:
   explicit LectorObjetos(const GitCliente& git);

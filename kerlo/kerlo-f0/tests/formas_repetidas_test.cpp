@@ -30,6 +30,8 @@ struct Caso {
   const char* de_caller;   // the caller's text
   std::vector<std::string> aditivas;
   std::vector<std::string> hallazgos;  // "detector unit"
+  const char* otra_ruta = nullptr;     // a file the change adds, if any
+  const char* otro_texto = nullptr;
 };
 
 const char* const LLAMA_PY = "from pkg.a import *\n\nf(1)\ng(1)\nA().m(1)\nB().m(1)\nnuevo(1)\nviejo(1)\n";
@@ -50,6 +52,13 @@ const std::vector<Caso>& casos() {
        "pkg/a.py",
        "def f(x):\n    return x\n\n\ndef f(x, y):\n    return y\n",
        "def f(q):\n    return q\n\n\ndef f(x, y=1):\n    return y\n",
+       "b.py", LLAMA_PY,
+       {},
+       {"DT-2b pkg/a.py::f"}},
+      {"definida dos veces: la de firma que queda se empareja con ella, la otra con la que sobra",
+       "pkg/a.py",
+       "def f(x):\n    return x\n\n\ndef f(y):\n    return y\n\n\ndef f(w, v=0):\n    return w\n",
+       "def f(y):\n    return y\n\n\ndef f(z):\n    return z\n\n\ndef f(w, v=0):\n    return w\n",
        "b.py", LLAMA_PY,
        {},
        {"DT-2b pkg/a.py::f"}},
@@ -74,6 +83,29 @@ const std::vector<Caso>& casos() {
        "b.py", LLAMA_PY,
        {"pkg/a.py::A::m"},
        {}},
+      {"el método pasa a otra clase del mismo archivo: renombrado",
+       "pkg/a.py",
+       "class A:\n    def m(self, x):\n        return x\n\n\nclass B:\n    pass\n",
+       "class A:\n    pass\n\n\nclass B:\n    def m(self, y):\n        return y\n",
+       "b.py", LLAMA_PY,
+       {},
+       {"DT-2b pkg/a.py::A"}},
+      {"movida a otro archivo, donde hay una sola con su nombre y firma",
+       "pkg/a.py",
+       "def g(x):\n    return x\n\n\ndef f(x):\n    return x\n",
+       "def f(x):\n    return x\n",
+       "b.py", LLAMA_PY,
+       {},
+       {},
+       "pkg/c.py", "def g(x):\n    return 2\n"},
+      {"movida a otro archivo con otra firma: quitada",
+       "pkg/a.py",
+       "def g(x):\n    return x\n\n\ndef f(x):\n    return x\n",
+       "def f(x):\n    return x\n",
+       "b.py", LLAMA_PY,
+       {},
+       {"DT-2a pkg/a.py::g"},
+       "pkg/c.py", "def g(x, y):\n    return 2\n"},
       {"quitada mientras otra del mismo nombre queda en otra clase (su clase cambia de forma)",
        "pkg/a.py",
        "class A:\n    def m(self, x):\n        return x\n\n\nclass B:\n    def m(self, x):\n        return x\n",
@@ -114,6 +146,7 @@ TEST(FormasRepetidas, AditivasRenombresYHallazgos) {
     repo.escribir(c.caller, c.de_caller);
     repo.commit("uno");
     repo.escribir(c.ruta, c.despues);
+    if (c.otra_ruta) repo.escribir(c.otra_ruta, c.otro_texto);
     const std::string sha = repo.commit("dos");
     git::GitCliente git{repo.raiz_texto()};
     std::expected<TandaExt, std::string> t = std::unexpected(std::string("sin correr"));

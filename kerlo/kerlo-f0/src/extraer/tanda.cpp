@@ -193,6 +193,8 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
+  // Their query names, ascending and without the empty one: what git is asked.
+  std::vector<std::string> nombres{};
   // The patch, read with the changed files; its error is told after theirs.
   std::expected<git::MapaDiff, std::string> diff{};
   // Files with a text over the reader's limit, left out of the patch.
@@ -357,17 +359,16 @@ FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
 // Starts the search for the Dart barrels when the imports will follow
 // re-exports through them: it waits on git as long as the callers' search,
 // beside which it runs.
-void adelantar_barriles(Contexto& c, const TandaExt& t) {
+void adelantar_barriles(Contexto& c) {
   if (!pide_barriles_dart(c.detecciones, c.archivos())) return;
-  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return;  // no callers to import
+  if (c.nombres.empty()) return;  // no callers to import
   c.barriles = aparte([&git = c.git, lectura = c.lectura] { return barriles_dart(git, lectura); });
 }
 
 // Callers of the removed or reshaped public units, at the reading revision.
 std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) {
-  const std::vector<std::string> nombres = nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues);
-  if (nombres.empty()) return {};
-  auto callers = c.git.callers(c.lectura, nombres);
+  if (c.nombres.empty()) return {};
+  auto callers = c.git.callers(c.lectura, c.nombres);
   if (!callers) return std::unexpected(std::move(callers).error());
   t.datos.callers_por_nombre = std::move(*callers);
   return {};
@@ -406,10 +407,15 @@ std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
   return {};
 }
 
-// The public units the change removes or reshapes.
+// The public units the change removes or reshapes, and their query names
+// (those of nombres_a_consultar, from the same maps of forms).
 void hallar_afectadas(Contexto& c, const TandaExt& t) {
   c.mapas = detectar::mapas_de_formas(t.datos.formas_antes, t.datos.formas_despues);
   c.afectadas = quitadas_o_cambiadas(c.mapas.antes, c.mapas.despues);
+  std::set<std::string> nombres;
+  for (const auto& [k, f] : c.afectadas)
+    if (!nombre_de_consulta(*f).empty()) nombres.insert(nombre_de_consulta(*f));
+  c.nombres.assign(nombres.begin(), nombres.end());
 }
 
 // The path at the parent of each changed file (a renamed file had its old one).
@@ -434,9 +440,9 @@ struct AutoresAdelantados {
   Aparte<std::vector<std::optional<std::string>>> autores;
 };
 
-AutoresAdelantados adelantar_autores(const Contexto& c, const TandaExt& t) {
+AutoresAdelantados adelantar_autores(const Contexto& c) {
   AutoresAdelantados a;
-  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return a;  // no callers to own
+  if (c.nombres.empty()) return a;  // no callers to own
   std::set<std::string> archivos;
   for (const auto& [k, f] : c.afectadas) archivos.emplace(ruta_de_clave(k));
   if (archivos.empty() || archivos.size() > TOPE_AUTORES_ADELANTADOS) return a;
@@ -590,22 +596,35 @@ std::unordered_map<std::string_view, std::vector<const FormasPorArchivo*>> por_a
   return out;
 }
 
-// Signatures of front-end functions that only grew.
+// The first form of each name in one file's list.
+std::unordered_map<std::string_view, const FormaUnidad*> primera_por_nombre(const FormasPorArchivo& formas) {
+  std::unordered_map<std::string_view, const FormaUnidad*> out;
+  out.reserve(formas.formas.size());
+  for (const auto& f : formas.formas) out.emplace(f.nombre, &f);
+  return out;
+}
+
+// Signatures of front-end functions that only grew. The forms after are
+// indexed by name once per file: a file of many units is not searched once
+// per unit.
 void marcar_aditivas(const Contexto& c, TandaExt& t) {
   if (c.detecciones.empty() || t.datos.formas_antes.empty()) return;
   const auto despues_de = por_archivo(t.datos.formas_despues);
+  std::unordered_map<const FormasPorArchivo*, std::unordered_map<std::string_view, const FormaUnidad*>> indices;
   for (const auto& antes : t.datos.formas_antes) {
     const Lengua* lengua = lengua_de(c.detecciones, antes.archivo);
     if (!lengua) continue;
     const auto encontrado = despues_de.find(antes.archivo);
     if (encontrado == despues_de.end()) continue;
     const FormasPorArchivo* despues = encontrado->second.front();
+    auto indice = indices.find(despues);
+    if (indice == indices.end()) indice = indices.emplace(despues, primera_por_nombre(*despues)).first;
     for (const auto& f : antes.formas) {
       if (f.tipo != TipoUnidad::Fn) continue;
-      auto g = std::find_if(despues->formas.begin(), despues->formas.end(),
-                            [&](const FormaUnidad& x) { return x.nombre == f.nombre; });
-      if (g == despues->formas.end() || g->firma == f.firma) continue;
-      if (lengua->firma_aditiva(f.firma, g->firma)) t.datos.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
+      const auto g = indice->second.find(f.nombre);
+      if (g == indice->second.end() || g->second->firma == f.firma) continue;
+      if (lengua->firma_aditiva(f.firma, g->second->firma))
+        t.datos.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
     }
   }
 }
@@ -709,8 +728,8 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   // Nothing after this point changes the forms.
   if (al_tener_formas) al_tener_formas(t, c.archivos());
   hallar_afectadas(c, t);
-  AutoresAdelantados adelantados = adelantar_autores(c, t);
-  adelantar_barriles(c, t);
+  AutoresAdelantados adelantados = adelantar_autores(c);
+  adelantar_barriles(c);
   if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
   if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
   buscar_duenos(c, t, adelantados);

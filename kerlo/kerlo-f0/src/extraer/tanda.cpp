@@ -15,6 +15,7 @@
 #include "kerlo_f0/campana/supresiones.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/detectar/dt1.hpp"
+#include "kerlo_f0/extraer/limite.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
@@ -199,8 +200,8 @@ struct Contexto {
   std::expected<git::MapaDiff, std::string> diff{};
   // Files with a text over the reader's limit, left out of the patch.
   std::unordered_set<std::string> grandes{};
-  // The sides over the limit that no front-end reads: judged by their size
-  // and never read (absent in `pares`).
+  // The sides over the reading limit: judged by their size and never read
+  // (absent in `pares`).
   std::unordered_set<std::string> sin_leer_antes{}, sin_leer_despues{};
   // The Dart barrels the re-exports ask for, searched beside the callers.
   Aparte<std::set<std::string>> barriles{};
@@ -235,12 +236,11 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
-  // A text over the Rust reader's limit that no front-end reads is judged
-  // by its size alone, and its patch is not split into lines either.
+  // A text over the reading limit is judged by its size alone, and its
+  // patch is not split into lines either.
   std::vector<uint64_t> topes;
   topes.reserve(c.fuentes.archivos.size());
-  for (const auto& ruta : c.fuentes.archivos)
-    topes.push_back(lengua_de(c.detecciones, ruta) ? UINT64_MAX : sintaxis::LIMITE_BYTES);
+  for (const auto& ruta : c.fuentes.archivos) topes.push_back(limite_de_lectura(ruta, c.detecciones));
   auto leidas = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector, topes);
   if (!leidas) return std::unexpected(leidas.error());
   c.pares = std::move(leidas->pares);
@@ -248,10 +248,6 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   c.sin_leer_despues = std::move(leidas->grandes_despues);
   c.grandes.insert(c.sin_leer_antes.begin(), c.sin_leer_antes.end());
   c.grandes.insert(c.sin_leer_despues.begin(), c.sin_leer_despues.end());
-  for (const auto& par : c.pares)
-    if ((par.antes && par.antes->size() > sintaxis::LIMITE_BYTES) ||
-        (par.despues && par.despues->size() > sintaxis::LIMITE_BYTES))
-      c.grandes.insert(par.ruta);
   if (cambios.parche)
     c.diff = git::diff_de_parche(*cambios.parche, c.extensiones, c.grandes);
   else
@@ -630,7 +626,8 @@ void marcar_aditivas(const Contexto& c, TandaExt& t) {
 }
 
 // Unreadable spots: files that lost a name while their text became harder
-// to read. A Rust file that parsed before and no longer does is one too.
+// to read. A file read before whose text after is over the reading limit is
+// one too, and so is a Rust file that parsed before and no longer does.
 void marcar_agujeros(const Contexto& c, TandaExt& t) {
   std::set<std::string> perdieron;
   const auto despues_de = por_archivo(t.datos.formas_despues);
@@ -649,7 +646,10 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     if (!perdieron.contains(par.ruta)) continue;
     if (auto rotos = c.rotos_por_ruta.find(par.ruta); rotos != c.rotos_por_ruta.end()) {
       const auto [a, d] = rotos->second;
-      if (d > a) t.datos.agujeros[par.ruta] = d - a;
+      if (par.antes && c.sin_leer_despues.contains(par.ruta))
+        t.datos.agujeros[par.ruta] = 1;
+      else if (d > a)
+        t.datos.agujeros[par.ruta] = d - a;
     } else if (par.ruta.ends_with(".rs") && (par.despues || c.sin_leer_despues.contains(par.ruta)) &&
                c.rust_leido_antes.contains(par.ruta) && !c.rust_leido_despues.contains(par.ruta)) {
       t.datos.agujeros[par.ruta] = 1;

@@ -627,7 +627,8 @@ void marcar_aditivas(const Contexto& c, TandaExt& t) {
 
 // Unreadable spots: files that lost a name while their text became harder
 // to read. A file read before whose text after is over the reading limit is
-// one too, and so is a Rust file that parsed before and no longer does.
+// one too, and so is a Rust file that parsed before and no longer does, or
+// that parses on neither side.
 void marcar_agujeros(const Contexto& c, TandaExt& t) {
   std::set<std::string> perdieron;
   const auto despues_de = por_archivo(t.datos.formas_despues);
@@ -655,6 +656,12 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
       t.datos.agujeros[par.ruta] = 1;
     }
   }
+  // A Rust file the reader rejects before and after: none of its units is
+  // judged, and that is said.
+  for (const auto& par : c.pares)
+    if (par.ruta.ends_with(".rs") && par.antes && par.despues && !c.rust_leido_antes.contains(par.ruta) &&
+        !c.rust_leido_despues.contains(par.ruta))
+      t.datos.agujeros.try_emplace(par.ruta, 1);
   for (const auto& r : c.leidos_por_analizador) t.datos.agujeros.erase(r);
   for (const auto& [ruta, n] : t.datos.agujeros)
     aviso(texto_de_agujero(ruta, n));

@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|cincomil|datos|grande|datos-grep] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "debian" (the same arrangement over Debian's
@@ -162,6 +162,41 @@ int datos_grep(int vueltas) {
   git::GitCliente git_con{con.raiz.string()}, git_sin{sin.raiz.string()};
   const std::string sha_sin = *git_sin.resolve("HEAD"), padre_sin = *git_sin.resolve("HEAD^");
   auto ext = extraer_tanda(git_sin, sha_sin);
+// "py-grande": a generated Python module of 100,000 one-line functions
+// (2.4 MB), added by one commit; the next appends one function to it. The
+// verdict of the append is measured beside that of the addition (which reads
+// one text where the append reads two) and beside its floor; the append's
+// ratio to the addition is the point. Nothing is removed, so there are no
+// callers to search.
+int py_grande(int vueltas, bool conservar) {
+  using namespace banco;
+  const auto generar = [](const fs::path& raiz) {
+    escribir(raiz / "pyproject.toml", "[project]\nname = \"generado\"\nversion = \"0.1.0\"\n");
+    escribir(raiz / "generado/__init__.py", "");
+  };
+  const auto agregar = [](const fs::path& raiz) {
+    std::string s;
+    s.reserve(2500000);
+    for (int i = 0; i < 100000; ++i) s += fmt::format("def f{:05}(x): return x\n", i);
+    escribir(raiz / "generado/modulo.py", s);
+    git_o_morir(raiz, {"add", "generado/modulo.py"});
+  };
+  const Espacio espacio = crear_espacio_con(generar, agregar, "agrega el módulo generado");
+  const fs::path& raiz = espacio.raiz;
+  {
+    std::string s = leer(raiz / "generado/modulo.py");
+    s += "def nueva(x): return x\n";
+    escribir(raiz / "generado/modulo.py", s);
+    git_o_morir(raiz, {"commit", "-q", "-a", "-m", "le agrega una función"});
+  }
+  git::GitCliente git{raiz.string()};
+  const std::string sha = *git.resolve("HEAD");
+  const std::string agrega = *git.resolve("HEAD^");
+  if (conservar) {
+    fmt::print("espacio {}\n", raiz.string());
+    return 0;
+  }
+  auto ext = extraer_tanda(git, sha);
   if (!ext) {
     fmt::print(stderr, "{}\n", ext.error());
     return 1;
@@ -203,6 +238,37 @@ int datos_grep(int vueltas) {
              vueltas, mediana(con_datos), mediana(sin_datos), mediana(pisos), mediana(razones));
   borrar_espacio(con);
   borrar_espacio(sin);
+  const Lectura lectura = lo_que_lee(git, sha, agrega, *ext);
+  ext = TandaExt{};
+  fmt::print("modo py-grande · {} hilos · {} archivos cambiados · {} nombres\n", hilos_del_piso(), lectura.cambiados,
+             lectura.nombres.size());
+  std::vector<double> veredictos, de_agregar, pisos, contra_agregar, razones;
+  for (int v = 0; v < vueltas; ++v) {
+    auto j = veredicto::juzgar(git, sha);
+    auto a = veredicto::juzgar(git, agrega);
+    if (!j || !a) {
+      fmt::print(stderr, "{}\n", !j ? j.error() : a.error());
+      return 1;
+    }
+    const Piso piso = medir_piso(git, sha, agrega, lectura, {});
+    const double ms = static_cast<double>(j->veredicto.ms), ms_agregar = static_cast<double>(a->veredicto.ms);
+    veredictos.push_back(ms);
+    de_agregar.push_back(ms_agregar);
+    pisos.push_back(piso.total());
+    contra_agregar.push_back(ms / ms_agregar);
+    razones.push_back(ms / piso.total());
+    fmt::print(
+        "vuelta {}: veredicto {:.0f} ms · el que agrega el archivo {:.0f} ms · razón {:.2f} · piso {:.0f} ms (git "
+        "{:.0f} + parse {:.0f} de {} textos, {:.1f} MB) · razón al piso {:.2f} (el que agrega: {:.2f}) · {} hallazgos\n",
+        v + 1, ms, ms_agregar, contra_agregar.back(), piso.total(), piso.git, piso.parse, piso.textos,
+        piso.bytes / 1e6, razones.back(), ms_agregar / piso.total(), j->veredicto.hallazgos.size());
+    std::fflush(stdout);
+  }
+  fmt::print(
+      "medianas de {} vueltas: veredicto {:.0f} ms · el que agrega el archivo {:.0f} ms · razón {:.2f} · piso {:.0f} "
+      "ms · razón al piso {:.2f}\n",
+      vueltas, mediana(veredictos), mediana(de_agregar), mediana(contra_agregar), mediana(pisos), mediana(razones));
+  borrar_espacio(espacio);
   return 0;
 }
 
@@ -224,6 +290,7 @@ int main(int argc, char** argv) {
       modo = a;
   }
   if (modo == "datos-grep") return datos_grep(vueltas);
+  if (modo == "py-grande") return py_grande(vueltas, conservar);
   const Espacio espacio = crear_espacio(modo);
   const fs::path& raiz = espacio.raiz;
 

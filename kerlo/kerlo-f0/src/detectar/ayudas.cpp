@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "kerlo_f0/detectar/detectar.hpp"
 
@@ -51,15 +53,25 @@ FormasPorClave por_clave(const std::vector<FormasPorArchivo>& formas) {
 
 using Pareja = std::pair<const FormaUnidad*, const FormaUnidad*>;
 
-// The pair that stands for a key present on both sides.
+// The pair that stands for a key present on both sides. Each form before
+// takes the first form after with its signature that no earlier one took;
+// the forms after are indexed by signature once, so that a name defined many
+// times in a file is not searched once per definition.
 Pareja pareja_de(const std::vector<const FormaUnidad*>& antes, const std::vector<const FormaUnidad*>& despues) {
+  if (antes.size() == 1 && despues.size() == 1) return {antes.front(), despues.front()};  // the usual key
   std::vector<bool> usada(despues.size(), false);
   std::vector<Pareja> iguales, distintas;
   std::vector<const FormaUnidad*> sueltas;
+  struct Libres {
+    std::vector<size_t> indices;  // ascending
+    size_t siguiente = 0;
+  };
+  std::unordered_map<std::string_view, Libres> por_firma;
+  for (size_t j = 0; j < despues.size(); ++j) por_firma[despues[j]->firma].indices.push_back(j);
   for (const FormaUnidad* b : antes) {
-    size_t j = 0;
-    while (j < despues.size() && (usada[j] || despues[j]->firma != b->firma)) ++j;
-    if (j < despues.size()) {
+    const auto it = por_firma.find(b->firma);
+    if (it != por_firma.end() && it->second.siguiente < it->second.indices.size()) {
+      const size_t j = it->second.indices[it->second.siguiente++];
       usada[j] = true;
       iguales.emplace_back(b, despues[j]);
     } else {

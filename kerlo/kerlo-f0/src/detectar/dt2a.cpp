@@ -2,7 +2,9 @@
 // and the steps that every DT-2 finding shares.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -22,13 +24,22 @@ std::optional<std::pair<std::string_view, std::string_view>> partir_miembro(std:
   return std::pair{nombre.substr(0, p), nombre.substr(p + 2)};
 }
 
-// The units the change added (after it, not before), by file and by name:
-// the only candidates for the new place of a removed unit. Looked up per
-// removed unit, so that a change of many units is not scanned once per unit.
+// The units the change added (after it, not before): the only candidates
+// for the new place of a removed unit. Indexed by what the two tests below
+// compare, so that a change that removes and adds many units looks each
+// removed one up instead of scanning every added one.
 struct Agregadas {
   using Lista = std::vector<std::pair<std::string_view, const FormaUnidad*>>;  // unit key, form
-  std::unordered_map<std::string_view, Lista> por_archivo;
-  std::unordered_map<std::string_view, Lista> por_nombre;
+  // By file, kind and signature.
+  std::map<std::tuple<std::string_view, TipoUnidad, std::string_view>, Lista> por_firma;
+  // Members, by file, kind, last segment and arity.
+  std::map<std::tuple<std::string_view, TipoUnidad, std::string_view, uint64_t>, Lista> por_miembro;
+  // By name, kind and signature: how many in all, and in each file.
+  struct Cuenta {
+    size_t total = 0;
+    std::unordered_map<std::string_view, size_t> por_archivo;
+  };
+  std::map<std::tuple<std::string_view, TipoUnidad, std::string_view>, Cuenta> por_nombre;
 };
 
 Agregadas agregadas(const std::unordered_map<std::string, FormaUnidad>& antes,
@@ -36,13 +47,19 @@ Agregadas agregadas(const std::unordered_map<std::string, FormaUnidad>& antes,
   Agregadas r;
   for (const auto& [a, g] : despues) {
     if (antes.contains(a)) continue;
-    r.por_archivo[ruta_de_clave(a)].emplace_back(a, &g);
-    r.por_nombre[g.nombre].emplace_back(a, &g);
+    const std::string_view archivo = ruta_de_clave(a);
+    r.por_firma[{archivo, g.tipo, g.firma}].emplace_back(a, &g);
+    if (const auto partes = partir_miembro(g.nombre))
+      r.por_miembro[{archivo, g.tipo, partes->second, aridad(g.firma)}].emplace_back(a, &g);
+    auto& cuenta = r.por_nombre[{g.nombre, g.tipo, g.firma}];
+    ++cuenta.total;
+    ++cuenta.por_archivo[archivo];
   }
   return r;
 }
 
-const Agregadas::Lista& en(const std::unordered_map<std::string_view, Agregadas::Lista>& m, std::string_view k) {
+template <class Clave>
+const Agregadas::Lista& en(const std::map<Clave, Agregadas::Lista>& m, const Clave& k) {
   static const Agregadas::Lista NINGUNA;
   const auto it = m.find(k);
   return it == m.end() ? NINGUNA : it->second;
@@ -53,25 +70,23 @@ const Agregadas::Lista& en(const std::unordered_map<std::string_view, Agregadas:
 // new one: an old unit that merely shares the kind and signature (two empty
 // `pub fn x()`) says nothing about the removed one.
 bool renombrada_en_el_mismo_archivo(const std::string& r, const FormaUnidad& f, const Agregadas& nuevas) {
+  const std::string_view archivo = ruta_de_clave(r);
+  for (const auto& [a, g] : en(nuevas.por_firma, std::tuple{archivo, f.tipo, std::string_view(f.firma)}))
+    if (a != r && g->nombre != f.nombre) return true;
   const auto partes_f = partir_miembro(f.nombre);
-  for (const auto& [a, g] : en(nuevas.por_archivo, ruta_de_clave(r))) {
-    if (a == r || g->nombre == f.nombre || g->tipo != f.tipo) continue;
-    if (g->firma == f.firma) return true;
-    const auto partes_g = partir_miembro(g->nombre);
-    if (partes_f && partes_g && partes_f->second == partes_g->second && partes_f->first != partes_g->first &&
-        aridad(f.firma) == aridad(g->firma))
-      return true;
-  }
+  if (!partes_f) return false;
+  for (const auto& [a, g] : en(nuevas.por_miembro, std::tuple{archivo, f.tipo, partes_f->second, aridad(f.firma)}))
+    if (a != r && g->nombre != f.nombre && partir_miembro(g->nombre)->first != partes_f->first) return true;
   return false;
 }
 
 // Exactly one new unit elsewhere with the same name, kind and signature.
 bool movida_a_otro_archivo(const std::string& r, const FormaUnidad& f, const Agregadas& nuevas) {
-  const std::string_view archivo = ruta_de_clave(r);
-  size_t cuantas = 0;
-  for (const auto& [a, g] : en(nuevas.por_nombre, f.nombre))
-    if (ruta_de_clave(a) != archivo && g->tipo == f.tipo && g->firma == f.firma) ++cuantas;
-  return cuantas == 1;
+  const auto it = nuevas.por_nombre.find({f.nombre, f.tipo, f.firma});
+  if (it == nuevas.por_nombre.end()) return false;
+  const auto aqui = it->second.por_archivo.find(ruta_de_clave(r));
+  const size_t en_el_mismo = aqui == it->second.por_archivo.end() ? 0 : aqui->second;
+  return it->second.total - en_el_mismo == 1;
 }
 
 bool abre(char c) { return c == '(' || c == '<' || c == '[' || c == '{'; }

@@ -15,6 +15,7 @@
 #include "kerlo_f0/campana/supresiones.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/detectar/dt1.hpp"
+#include "kerlo_f0/extraer/limite.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
@@ -193,13 +194,15 @@ struct Contexto {
   detectar::MapasDeFormas mapas{};
   // Public units before that the change removes or reshapes (into `mapas`).
   std::vector<std::pair<std::string, const FormaUnidad*>> afectadas{};
+  // Their query names, ascending and without the empty one: what git is asked.
+  std::vector<std::string> nombres{};
   // The patch, asked after the pairs and read aside while the forms are;
   // its error is told after theirs.
   Aparte<std::expected<git::MapaDiff, std::string>> diff{};
   // Files with a text over the reader's limit, left out of the patch.
   std::unordered_set<std::string> grandes{};
-  // The sides over the limit that no front-end reads: judged by their size
-  // and never read (absent in `pares`).
+  // The sides over the reading limit: judged by their size and never read
+  // (absent in `pares`).
   std::unordered_set<std::string> sin_leer_antes{}, sin_leer_despues{};
   // The Dart barrels the re-exports ask for, searched beside the callers.
   Aparte<std::set<std::string>> barriles{};
@@ -246,12 +249,11 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
-  // A text over the Rust reader's limit that no front-end reads is judged
-  // by its size alone, and its patch is not split into lines either.
+  // A text over the reading limit is judged by its size alone, and its
+  // patch is not split into lines either.
   std::vector<uint64_t> topes;
   topes.reserve(c.fuentes.archivos.size());
-  for (const auto& ruta : c.fuentes.archivos)
-    topes.push_back(lengua_de(c.detecciones, ruta) ? UINT64_MAX : sintaxis::LIMITE_BYTES);
+  for (const auto& ruta : c.fuentes.archivos) topes.push_back(limite_de_lectura(ruta, c.detecciones));
   auto leidas = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector, topes);
   if (!leidas) return std::unexpected(leidas.error());
   c.pares = std::move(leidas->pares);
@@ -259,10 +261,6 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   c.sin_leer_despues = std::move(leidas->grandes_despues);
   c.grandes.insert(c.sin_leer_antes.begin(), c.sin_leer_antes.end());
   c.grandes.insert(c.sin_leer_despues.begin(), c.sin_leer_despues.end());
-  for (const auto& par : c.pares)
-    if ((par.antes && par.antes->size() > sintaxis::LIMITE_BYTES) ||
-        (par.despues && par.despues->size() > sintaxis::LIMITE_BYTES))
-      c.grandes.insert(par.ruta);
   c.diff = aparte([&git, commit = std::string(commit), extensiones = c.extensiones, fuera = fuera_del_parche(c)] {
     return git.diff_lineas(commit, extensiones, fuera);
   });
@@ -369,17 +367,16 @@ FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
 // Starts the search for the Dart barrels when the imports will follow
 // re-exports through them: it waits on git as long as the callers' search,
 // beside which it runs.
-void adelantar_barriles(Contexto& c, const TandaExt& t) {
+void adelantar_barriles(Contexto& c) {
   if (!pide_barriles_dart(c.detecciones, c.archivos())) return;
-  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return;  // no callers to import
+  if (c.nombres.empty()) return;  // no callers to import
   c.barriles = aparte([&git = c.git, lectura = c.lectura] { return barriles_dart(git, lectura); });
 }
 
 // Callers of the removed or reshaped public units, at the reading revision.
 std::expected<void, std::string> buscar_callers(const Contexto& c, TandaExt& t) {
-  const std::vector<std::string> nombres = nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues);
-  if (nombres.empty()) return {};
-  auto callers = c.git.callers(c.lectura, nombres, c.extensiones);
+  if (c.nombres.empty()) return {};
+  auto callers = c.git.callers(c.lectura, c.nombres, c.extensiones);
   if (!callers) return std::unexpected(std::move(callers).error());
   t.datos.callers_por_nombre = std::move(*callers);
   return {};
@@ -418,10 +415,15 @@ std::expected<void, std::string> leer_diff(Contexto& c, TandaExt& t) {
   return {};
 }
 
-// The public units the change removes or reshapes.
+// The public units the change removes or reshapes, and their query names
+// (those of nombres_a_consultar, from the same maps of forms).
 void hallar_afectadas(Contexto& c, const TandaExt& t) {
   c.mapas = detectar::mapas_de_formas(t.datos.formas_antes, t.datos.formas_despues);
   c.afectadas = quitadas_o_cambiadas(c.mapas.antes, c.mapas.despues);
+  std::set<std::string> nombres;
+  for (const auto& [k, f] : c.afectadas)
+    if (!nombre_de_consulta(*f).empty()) nombres.insert(nombre_de_consulta(*f));
+  c.nombres.assign(nombres.begin(), nombres.end());
 }
 
 // The path at the parent of each changed file (a renamed file had its old one).
@@ -446,9 +448,9 @@ struct AutoresAdelantados {
   Aparte<std::vector<std::optional<std::string>>> autores;
 };
 
-AutoresAdelantados adelantar_autores(const Contexto& c, const TandaExt& t) {
+AutoresAdelantados adelantar_autores(const Contexto& c) {
   AutoresAdelantados a;
-  if (nombres_a_consultar(t.datos.formas_antes, t.datos.formas_despues).empty()) return a;  // no callers to own
+  if (c.nombres.empty()) return a;  // no callers to own
   std::set<std::string> archivos;
   for (const auto& [k, f] : c.afectadas) archivos.emplace(ruta_de_clave(k));
   if (archivos.empty() || archivos.size() > TOPE_AUTORES_ADELANTADOS) return a;
@@ -602,28 +604,43 @@ std::unordered_map<std::string_view, std::vector<const FormasPorArchivo*>> por_a
   return out;
 }
 
-// Signatures of front-end functions that only grew.
+// The first form of each name in one file's list.
+std::unordered_map<std::string_view, const FormaUnidad*> primera_por_nombre(const FormasPorArchivo& formas) {
+  std::unordered_map<std::string_view, const FormaUnidad*> out;
+  out.reserve(formas.formas.size());
+  for (const auto& f : formas.formas) out.emplace(f.nombre, &f);
+  return out;
+}
+
+// Signatures of front-end functions that only grew. The forms after are
+// indexed by name once per file: a file of many units is not searched once
+// per unit.
 void marcar_aditivas(const Contexto& c, TandaExt& t) {
   if (c.detecciones.empty() || t.datos.formas_antes.empty()) return;
   const auto despues_de = por_archivo(t.datos.formas_despues);
+  std::unordered_map<const FormasPorArchivo*, std::unordered_map<std::string_view, const FormaUnidad*>> indices;
   for (const auto& antes : t.datos.formas_antes) {
     const Lengua* lengua = lengua_de(c.detecciones, antes.archivo);
     if (!lengua) continue;
     const auto encontrado = despues_de.find(antes.archivo);
     if (encontrado == despues_de.end()) continue;
     const FormasPorArchivo* despues = encontrado->second.front();
+    auto indice = indices.find(despues);
+    if (indice == indices.end()) indice = indices.emplace(despues, primera_por_nombre(*despues)).first;
     for (const auto& f : antes.formas) {
       if (f.tipo != TipoUnidad::Fn) continue;
-      auto g = std::find_if(despues->formas.begin(), despues->formas.end(),
-                            [&](const FormaUnidad& x) { return x.nombre == f.nombre; });
-      if (g == despues->formas.end() || g->firma == f.firma) continue;
-      if (lengua->firma_aditiva(f.firma, g->firma)) t.datos.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
+      const auto g = indice->second.find(f.nombre);
+      if (g == indice->second.end() || g->second->firma == f.firma) continue;
+      if (lengua->firma_aditiva(f.firma, g->second->firma))
+        t.datos.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
     }
   }
 }
 
 // Unreadable spots: files that lost a name while their text became harder
-// to read. A Rust file that parsed before and no longer does is one too.
+// to read. A file read before whose text after is over the reading limit is
+// one too, and so is a Rust file that parsed before and no longer does, or
+// that parses on neither side.
 void marcar_agujeros(const Contexto& c, TandaExt& t) {
   std::set<std::string> perdieron;
   const auto despues_de = por_archivo(t.datos.formas_despues);
@@ -642,12 +659,21 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     if (!perdieron.contains(par.ruta)) continue;
     if (auto rotos = c.rotos_por_ruta.find(par.ruta); rotos != c.rotos_por_ruta.end()) {
       const auto [a, d] = rotos->second;
-      if (d > a) t.datos.agujeros[par.ruta] = d - a;
+      if (par.antes && c.sin_leer_despues.contains(par.ruta))
+        t.datos.agujeros[par.ruta] = 1;
+      else if (d > a)
+        t.datos.agujeros[par.ruta] = d - a;
     } else if (par.ruta.ends_with(".rs") && (par.despues || c.sin_leer_despues.contains(par.ruta)) &&
                c.rust_leido_antes.contains(par.ruta) && !c.rust_leido_despues.contains(par.ruta)) {
       t.datos.agujeros[par.ruta] = 1;
     }
   }
+  // A Rust file the reader rejects before and after: none of its units is
+  // judged, and that is said.
+  for (const auto& par : c.pares)
+    if (par.ruta.ends_with(".rs") && par.antes && par.despues && !c.rust_leido_antes.contains(par.ruta) &&
+        !c.rust_leido_despues.contains(par.ruta))
+      t.datos.agujeros.try_emplace(par.ruta, 1);
   for (const auto& r : c.leidos_por_analizador) t.datos.agujeros.erase(r);
   for (const auto& [ruta, n] : t.datos.agujeros)
     aviso(texto_de_agujero(ruta, n));
@@ -721,8 +747,8 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   // Nothing after this point changes the forms.
   if (al_tener_formas) al_tener_formas(t, c.archivos());
   hallar_afectadas(c, t);
-  AutoresAdelantados adelantados = adelantar_autores(c, t);
-  adelantar_barriles(c, t);
+  AutoresAdelantados adelantados = adelantar_autores(c);
+  adelantar_barriles(c);
   if (auto r = buscar_callers(c, t); !r) return std::unexpected(std::move(r).error());
   if (auto r = leer_diff(c, t); !r) return std::unexpected(std::move(r).error());
   buscar_duenos(c, t, adelantados);

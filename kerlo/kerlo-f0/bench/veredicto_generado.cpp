@@ -162,41 +162,6 @@ int datos_grep(int vueltas) {
   git::GitCliente git_con{con.raiz.string()}, git_sin{sin.raiz.string()};
   const std::string sha_sin = *git_sin.resolve("HEAD"), padre_sin = *git_sin.resolve("HEAD^");
   auto ext = extraer_tanda(git_sin, sha_sin);
-// "py-grande": a generated Python module of 100,000 one-line functions
-// (2.4 MB), added by one commit; the next appends one function to it. The
-// verdict of the append is measured beside that of the addition (which reads
-// one text where the append reads two) and beside its floor; the append's
-// ratio to the addition is the point. Nothing is removed, so there are no
-// callers to search.
-int py_grande(int vueltas, bool conservar) {
-  using namespace banco;
-  const auto generar = [](const fs::path& raiz) {
-    escribir(raiz / "pyproject.toml", "[project]\nname = \"generado\"\nversion = \"0.1.0\"\n");
-    escribir(raiz / "generado/__init__.py", "");
-  };
-  const auto agregar = [](const fs::path& raiz) {
-    std::string s;
-    s.reserve(2500000);
-    for (int i = 0; i < 100000; ++i) s += fmt::format("def f{:05}(x): return x\n", i);
-    escribir(raiz / "generado/modulo.py", s);
-    git_o_morir(raiz, {"add", "generado/modulo.py"});
-  };
-  const Espacio espacio = crear_espacio_con(generar, agregar, "agrega el módulo generado");
-  const fs::path& raiz = espacio.raiz;
-  {
-    std::string s = leer(raiz / "generado/modulo.py");
-    s += "def nueva(x): return x\n";
-    escribir(raiz / "generado/modulo.py", s);
-    git_o_morir(raiz, {"commit", "-q", "-a", "-m", "le agrega una función"});
-  }
-  git::GitCliente git{raiz.string()};
-  const std::string sha = *git.resolve("HEAD");
-  const std::string agrega = *git.resolve("HEAD^");
-  if (conservar) {
-    fmt::print("espacio {}\n", raiz.string());
-    return 0;
-  }
-  auto ext = extraer_tanda(git, sha);
   if (!ext) {
     fmt::print(stderr, "{}\n", ext.error());
     return 1;
@@ -238,6 +203,48 @@ int py_grande(int vueltas, bool conservar) {
              vueltas, mediana(con_datos), mediana(sin_datos), mediana(pisos), mediana(razones));
   borrar_espacio(con);
   borrar_espacio(sin);
+  return 0;
+}
+
+// "py-grande": a generated Python module of 100,000 one-line functions
+// (2.4 MB), added by one commit; the next appends one function to it. The
+// verdict of the append is measured beside that of the addition (which reads
+// one text where the append reads two) and beside its floor; the append's
+// ratio to the addition is the point. Nothing is removed, so there are no
+// callers to search.
+int py_grande(int vueltas, bool conservar) {
+  using namespace banco;
+  const auto generar = [](const fs::path& raiz) {
+    escribir(raiz / "pyproject.toml", "[project]\nname = \"generado\"\nversion = \"0.1.0\"\n");
+    escribir(raiz / "generado/__init__.py", "");
+  };
+  const auto agregar = [](const fs::path& raiz) {
+    std::string s;
+    s.reserve(2500000);
+    for (int i = 0; i < 100000; ++i) s += fmt::format("def f{:05}(x): return x\n", i);
+    escribir(raiz / "generado/modulo.py", s);
+    git_o_morir(raiz, {"add", "generado/modulo.py"});
+  };
+  const Espacio espacio = crear_espacio_con(generar, agregar, "agrega el módulo generado");
+  const fs::path& raiz = espacio.raiz;
+  {
+    std::string s = leer(raiz / "generado/modulo.py");
+    s += "def nueva(x): return x\n";
+    escribir(raiz / "generado/modulo.py", s);
+    git_o_morir(raiz, {"commit", "-q", "-a", "-m", "le agrega una función"});
+  }
+  git::GitCliente git{raiz.string()};
+  const std::string sha = *git.resolve("HEAD");
+  const std::string agrega = *git.resolve("HEAD^");
+  if (conservar) {
+    fmt::print("espacio {}\n", raiz.string());
+    return 0;
+  }
+  auto ext = extraer_tanda(git, sha);
+  if (!ext) {
+    fmt::print(stderr, "{}\n", ext.error());
+    return 1;
+  }
   const Lectura lectura = lo_que_lee(git, sha, agrega, *ext);
   ext = TandaExt{};
   fmt::print("modo py-grande · {} hilos · {} archivos cambiados · {} nombres\n", hilos_del_piso(), lectura.cambiados,

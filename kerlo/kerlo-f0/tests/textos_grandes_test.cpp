@@ -12,7 +12,7 @@
 #include "apoyo/avisos.hpp"
 #include "apoyo/repo_temporal.hpp"
 #include "kerlo_f0/extraer/git.hpp"
-#include "kerlo_f0/extraer/limite.hpp"
+#include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 using namespace kerlo_f0;
@@ -120,7 +120,7 @@ TEST(TextosGrandes, UnPythonOUnDartQueCreceSobreElLimiteEsUnAgujero) {
     RepoTemporal repo;
     dos_lenguas(repo);
     repo.commit("uno");
-    escribir_grande(repo, c.ruta, c.queda, c.comentario, limite_de_lectura(c.ruta, {}) + 1);
+    escribir_grande(repo, c.ruta, c.queda, c.comentario, sintaxis::LIMITE_BYTES + 1);
     const std::string sha = repo.commit("quita quitada, y crece");
     EXPECT_EQ(leer(repo, sha).juicio, fmt::format("agujero {} 1\n", c.ruta));
   }

@@ -15,7 +15,6 @@
 #include "kerlo_f0/campana/supresiones.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/detectar/dt1.hpp"
-#include "kerlo_f0/extraer/limite.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
@@ -249,11 +248,12 @@ std::expected<Contexto, std::string> abrir(const git::GitCliente& git, git::Lect
   if (!fuentes) return std::unexpected(fuentes.error());
   c.fuentes = std::move(*fuentes);
   if (al_tener_archivos) al_tener_archivos(c.fuentes.archivos);
-  // A text over the reading limit is judged by its size alone, and its
-  // patch is not split into lines either.
-  std::vector<uint64_t> topes;
-  topes.reserve(c.fuentes.archivos.size());
-  for (const auto& ruta : c.fuentes.archivos) topes.push_back(limite_de_lectura(ruta, c.detecciones));
+  // A side over the reading limit is judged by its size alone: never held,
+  // counted in `omitidos`, kept out of the patch. Every changed file goes
+  // through the Rust reader whatever its extension, and one of a detected
+  // language through its front-end too; both stop at the same limit, so a
+  // front-end never parses a text the Rust reader would skip.
+  const std::vector<uint64_t> topes(c.fuentes.archivos.size(), sintaxis::LIMITE_BYTES);
   auto leidas = git.blobs_pareja(commit, c.fuentes.archivos, c.fuentes.renombres, lector, topes);
   if (!leidas) return std::unexpected(leidas.error());
   c.pares = std::move(leidas->pares);

@@ -1158,80 +1158,29 @@ TEST(GitFalso, ElLectorEmpiezaDeNuevoTrasUnFalloYCuentaUnaSalidaFallida) {
   EXPECT_TRUE(lector.cerrar().has_value());  // no child left
 }
 
-// The changed files and the patch from one diff-tree are those the two
-// commands give on their own, for every kind of change: a root commit,
-// renames, deletions, names git would quote, a binary read as text, a mode
-// change, a pure rename, a merge, a commit that changes nothing read.
-TEST(GitCliente, CambiosDeUnSoloDiffTreeComoLosDosComandos) {
-  Historia h;
+// The paths a patch is asked without are left out by their exact names,
+// however git would quote them; every other file reads the same.
+TEST(GitCliente, DiffLineasDejaFueraLasRutasDadas) {
   RepoTemporal repo;
   const std::vector<std::string> raros = {"back\\slash.rs", std::string("lat\xE9.rs"), "line\nfeed.rs",
-                                          "tab\there.rs", "we\"ird.rs", "my x.rs"};
+                                          "tab\there.rs", "we\"ird.rs", "my x.rs", "a*.rs", "ab.rs"};
   for (const auto& r : raros) repo.escribir("d/" + r, "pub fn f() {}\n");
-  repo.escribir("bin.rs", std::string("\0\1bin", 5));
-  repo.escribir("mover.rs", "fn m() {}\nfn n() {}\n");
   repo.escribir("modo.rs", "fn x() {}\n");
-  const std::string r0 = repo.commit("uno");
+  repo.commit("uno");
   for (const auto& r : raros) repo.escribir("d/" + r, "pub fn f() {}\npub fn g() {}\n");
-  repo.escribir("bin.rs", std::string("\0\2bin\n", 6));
-  repo.mover("mover.rs", "movido.rs");
   fs::permissions(fs::path(repo.raiz_texto()) / "modo.rs", fs::perms::owner_exec, fs::perm_options::add);
   const std::string r1 = repo.commit("dos");
-  repo.escribir("notas.txt", "nada que leer\n");
-  const std::string r2 = repo.commit("tres");
   GitCliente git{repo.raiz_texto()};
 
-  struct Caso {
-    const char* que;
-    const GitCliente& git;
-    std::string commit;
-  };
-  const Caso casos[] = {
-      {"root commit", h.git, h.c0}, {"renames, deletions, additions", h.git, h.c1}, {"side branch", h.git, h.lado},
-      {"merge", h.git, h.m},        {"odd names, binary, mode, rename", git, r1}, {"root with odd names", git, r0},
-      {"nothing read changes", git, r2},
-  };
-  // The patch read as diff_lineas reads its own.
-  auto diff_de = [](const Cambios& c) -> std::expected<MapaDiff, std::string> {
-    if (!c.parche) return std::unexpected(c.parche.error());
-    return diff_de_parche(*c.parche, EXTS);
-  };
-  for (const auto& c : casos) {
-    const auto juntos = c.git.cambios(c.commit, EXTS);
-    const auto archivos = c.git.archivos_fuente(c.commit, EXTS);
-    const auto diff = c.git.diff_lineas(c.commit, EXTS);
-    ASSERT_TRUE(archivos.has_value() && diff.has_value()) << c.que;
-    EXPECT_EQ(juntos.archivos, archivos) << c.que;
-    EXPECT_EQ(diff_de(juntos), diff) << c.que;
+  const auto todo = git.diff_lineas(r1, EXTS);
+  ASSERT_TRUE(todo.has_value()) << todo.error();
+  EXPECT_EQ(todo->size(), raros.size() + 1);
+  for (const auto& r : raros) {
+    const auto sin_uno = git.diff_lineas(r1, EXTS, {"d/" + r, "modo.rs"});
+    ASSERT_TRUE(sin_uno.has_value()) << sin_uno.error();
+    auto esperado = *todo;
+    esperado.erase("d/" + r);
+    esperado.erase("modo.rs");
+    EXPECT_EQ(*sin_uno, esperado) << r;
   }
-  const auto r = git.cambios(r1, EXTS);
-  const auto r_diff = diff_de(r);
-  ASSERT_TRUE(r.archivos.has_value() && r_diff.has_value());
-  EXPECT_EQ(r.archivos->renombres, (MapaRenombres{{"movido.rs", "mover.rs"}}));
-  EXPECT_EQ(r_diff->at("d/tab\there.rs").agregadas, std::vector<std::string>{"pub fn g() {}"});
-  EXPECT_TRUE(r_diff->contains("modo.rs"));
-  // A file left out has no entry; the others read the same.
-  auto sin_uno = diff_de_parche(*r.parche, EXTS, {"d/tab\there.rs", "modo.rs"});
-  auto esperado = *r_diff;
-  esperado.erase("d/tab\there.rs");
-  esperado.erase("modo.rs");
-  EXPECT_EQ(sin_uno, esperado);
-  EXPECT_EQ(sin_uno.size() + 2, r_diff->size());
-
-  {
-    // One process for each.
-    GitFalso falso(guion_que_cuenta());
-    for (const auto& c : casos) ASSERT_TRUE(c.git.cambios(c.commit, EXTS).parche.has_value()) << c.que;
-    std::string una_vez;
-    for (size_t i = 0; i < std::size(casos); ++i) una_vez += "diff-tree\n";
-    EXPECT_EQ(pruebas::leer_archivo(falso.tmp.dir / "corridas"), una_vez);
-  }
-
-  // A failing commit gives each command's own error.
-  const auto malo = git.cambios("no-existe", EXTS);
-  EXPECT_EQ(malo.archivos, git.archivos_fuente("no-existe", EXTS));
-  EXPECT_EQ(diff_de(malo), git.diff_lineas("no-existe", EXTS));
-  ASSERT_FALSE(malo.archivos.has_value());
-  EXPECT_TRUE(malo.archivos.error().starts_with("git [\"diff-tree\", \"-z\", \"--no-commit-id\", \"--name-status\""))
-      << malo.archivos.error();
 }

@@ -426,8 +426,7 @@ size_t inicio_de_bloque(std::string_view parche, size_t desde) {
 
 }  // namespace
 
-MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones,
-                        const std::unordered_set<std::string>& omitir) {
+MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones) {
   MapaDiff out;
   // Nothing counts before a file. Each block's path is read from its lines
   // before the first hunk; only a block that is kept is split whole.
@@ -438,7 +437,7 @@ MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> ex
     const size_t hunk = texto.find("\n@@");
     const std::string ruta = ruta_de_bloque(tu::lineas(texto.substr(0, hunk == std::string_view::npos ? texto.size() : hunk + 1)));
     i = j;
-    if (!coincide_extension(ruta, extensiones) || omitir.contains(ruta)) continue;
+    if (!coincide_extension(ruta, extensiones)) continue;
     const auto bloque = tu::lineas(texto);
     for (size_t k = 1; k < bloque.size(); ++k) {
       const auto l = bloque[k];
@@ -452,44 +451,6 @@ MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> ex
   }
   return out;
 }
-
-namespace {
-
-// "--patch-with-raw -z" output: raw entries (":modes ids STATUS", then one
-// or two paths, each NUL-terminated), a NUL, then the patch as -p prints it.
-// Read as the status pieces of "--name-status -z" and the patch; absent for
-// output of any other shape.
-std::optional<std::pair<std::vector<std::string_view>, std::string_view>> partir_crudo_y_parche(std::string_view s) {
-  std::vector<std::string_view> estados;
-  size_t i = 0;
-  auto pieza = [&]() -> std::optional<std::string_view> {
-    const size_t fin = s.find('\0', i);
-    if (fin == std::string_view::npos) return std::nullopt;
-    const std::string_view p = s.substr(i, fin - i);
-    i = fin + 1;
-    return p;
-  };
-  while (i < s.size() && s[i] == ':') {
-    const auto cabecera = pieza();
-    if (!cabecera) return std::nullopt;
-    const size_t blanco = cabecera->rfind(' ');
-    if (blanco == std::string_view::npos) return std::nullopt;
-    const std::string_view estado = cabecera->substr(blanco + 1);
-    if (estado.empty()) return std::nullopt;
-    estados.push_back(estado);
-    const int rutas = estado.starts_with('R') || estado.starts_with('C') ? 2 : 1;
-    for (int k = 0; k < rutas; ++k) {
-      const auto ruta = pieza();
-      if (!ruta) return std::nullopt;
-      estados.push_back(*ruta);
-    }
-  }
-  if (i == s.size()) return std::pair{std::move(estados), std::string_view()};
-  if (estados.empty() || s[i] != '\0') return std::nullopt;
-  return std::pair{std::move(estados), s.substr(i + 1)};
-}
-
-}  // namespace
 
 namespace {
 
@@ -549,27 +510,6 @@ std::expected<ArchivosFuente, std::string> GitCliente::archivos_fuente(
                                             commit, extensiones));
   if (!r) return std::unexpected(r.error());
   return archivos_de_estados(piezas_nul(*r), extensiones);
-}
-
-Cambios GitCliente::cambios(std::string_view commit, std::span<const std::string> extensiones) const {
-  // The options of both commands at once; -z changes only the raw part.
-  auto r = salida_cruda(*this, diff_tree_de({"-z", "--no-commit-id", "--patch-with-raw", "-M", "-r", "--no-color",
-                                             "--text", "--no-ext-diff", "--no-textconv", "--root",
-                                             "--diff-merges=first-parent"},
-                                            commit, extensiones));
-  if (r)
-    if (auto partes = partir_crudo_y_parche(*r)) {
-      ArchivosFuente archivos = archivos_de_estados(partes->first, extensiones);
-      // The patch is kept where it came: a generated source can make it
-      // tens of megabytes, not worth a copy.
-      if (partes->second.empty())
-        r->clear();
-      else
-        r->erase(0, static_cast<size_t>(partes->second.data() - r->data()));
-      return Cambios{std::move(archivos), std::move(*r)};
-    }
-  // Asked again one by one, so that an error names its own command.
-  return Cambios{archivos_fuente(commit, extensiones), parche_de(*this, commit, extensiones)};
 }
 
 namespace {

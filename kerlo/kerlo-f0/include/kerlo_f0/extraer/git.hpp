@@ -56,19 +56,9 @@ struct ArchivosFuente {
   bool operator==(const ArchivosFuente&) const = default;
 };
 
-// What archivos_fuente answers for one commit, and the patch that
-// diff_lineas reads (through diff_de_parche): kept whole, so that a file
-// can be left out before its lines are split.
-struct Cambios {
-  std::expected<ArchivosFuente, std::string> archivos;
-  std::expected<std::string, std::string> parche;
-};
-
 // The added and removed lines per file of a patch as diff_lineas reads it,
-// for the files matching `extensiones` and not in `omitir`; the blocks of the
-// files left out are never split into lines.
-MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones,
-                        const std::unordered_set<std::string>& omitir = {});
+// for the files matching `extensiones`.
+MapaDiff diff_de_parche(std::string_view parche, std::span<const std::string> extensiones);
 
 // The texts of the changed files as the extraction reads them: one
 // BlobAntesDespues per path, and the sides whose object was over its limit,
@@ -154,11 +144,6 @@ struct GitCliente {
   // that is not a blob, as "cat-file blob" would have it).
   std::expected<std::vector<std::optional<std::string>>, std::string> cat_file_batch(
       std::span<const std::string> pedidos, bool solo_blobs = false) const;
-
-  // archivos_fuente and the patch of diff_lineas from one diff-tree that
-  // prints both; when that one fails, each is asked on its own, so an error
-  // is the one its own command gives.
-  Cambios cambios(std::string_view commit, std::span<const std::string> extensiones) const;
 
   // Added and removed lines per changed file matching `extensiones`; a merge
   // is compared with its first parent. The paths of `fuera` are left out of

@@ -11,26 +11,13 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "apoyo/hallazgos_de_head.hpp"
 #include "apoyo/repo_temporal.hpp"
 
 using namespace kerlo_f0;
 using namespace kerlo_f0::extraer;
+using pruebas::hallazgos_de_head;
 using pruebas::RepoTemporal;
-
-namespace {
-
-// "detector unit [implicated files]" per finding of the verdict of HEAD.
-std::vector<std::string> hallazgos_de_head(const RepoTemporal& repo) {
-  git::GitCliente git{repo.raiz_texto()};
-  auto r = veredicto::veredicto_de_tanda(git, "HEAD");
-  if (!r) return {"error: " + r.error()};
-  std::vector<std::string> out;
-  for (const auto& h : r->first.hallazgos)
-    out.push_back(fmt::format("{} {} [{}]", kerlo_f0::texto(h.detector), h.unidad, fmt::join(h.implicados, ",")));
-  return out;
-}
-
-}  // namespace
 
 TEST(VeredictoCasos, UnTestConfiguradoPorParesQueSeQuitaDaDt1) {
   RepoTemporal repo;

@@ -21,7 +21,6 @@ using pruebas::RepoTemporal;
 
 namespace {
 
-
 enum class Lugar { CUERPO, CLASE, ARRIBA };
 
 // The caller file: it imports the package's file and holds the line in a
@@ -39,14 +38,33 @@ std::string archivo_que_llama(Lugar lugar, const std::string& linea) {
   return cabeza;
 }
 
+struct Fila {
+  Lugar lugar;
+  const char* linea;
+  bool uso;  // the line uses the removed unit (else it declares or binds a homonym)
+};
+
+// Each row in a package of its own whose commit removes `declaracion` (of
+// `nombre`) from lib/a.dart: a use gives DT-2a with the caller's file, a
+// homonym's declaration nothing.
+void juzgar_filas(const std::string& declaracion, const std::string& nombre, const std::vector<Fila>& filas) {
+  for (const auto& f : filas) {
+    RepoTemporal repo;
+    repo.escribir("pubspec.yaml", "name: p\n");
+    repo.escribir("lib/a.dart", declaracion + "\n\nint queda() => 2;\n");
+    repo.escribir("lib/usa.dart", archivo_que_llama(f.lugar, f.linea));
+    repo.commit("a y su usuario");
+    repo.escribir("lib/a.dart", "int queda() => 2;\n");
+    repo.commit("quita " + nombre);
+    const std::vector<std::string> esperado =
+        f.uso ? std::vector<std::string>{"DT-2a lib/a.dart::" + nombre + " [lib/usa.dart]"} : std::vector<std::string>{};
+    EXPECT_EQ(hallazgos_de_head(repo), esperado) << f.linea;
+  }
+}
+
 }  // namespace
 
 TEST(LlamadasDart, UnaLlamadaEnUnaExpresionDaDt2aYUnHomonimoDeclaradoNo) {
-  struct Fila {
-    Lugar lugar;
-    const char* linea;
-    bool uso;
-  };
   const std::vector<Fila> filas = {
       {Lugar::CUERPO, "  final x = a + quitada();", true},
       {Lugar::CUERPO, "  if (c && quitada() > 0) {}", true},
@@ -64,26 +82,10 @@ TEST(LlamadasDart, UnaLlamadaEnUnaExpresionDaDt2aYUnHomonimoDeclaradoNo) {
       {Lugar::CLASE, "  static int quitada(int a) => a;", false},
       {Lugar::CLASE, "  @override int quitada() => 1;", false},
   };
-  for (const auto& f : filas) {
-    RepoTemporal repo;
-    repo.escribir("pubspec.yaml", "name: p\n");
-    repo.escribir("lib/a.dart", "int quitada() => 1;\n\nint queda() => 2;\n");
-    repo.escribir("lib/usa.dart", archivo_que_llama(f.lugar, f.linea));
-    repo.commit("a y su usuario");
-    repo.escribir("lib/a.dart", "int queda() => 2;\n");
-    repo.commit("quita quitada");
-    const std::vector<std::string> esperado =
-        f.uso ? std::vector<std::string>{"DT-2a lib/a.dart::quitada [lib/usa.dart]"} : std::vector<std::string>{};
-    EXPECT_EQ(hallazgos_de_head(repo), esperado) << f.linea;
-  }
+  juzgar_filas("int quitada() => 1;", "quitada", filas);
 }
 
 TEST(LlamadasDart, UnaClaseNombradaEnUnaExpresionDaDt2aYUnHomonimoLigadoNo) {
-  struct Fila {
-    Lugar lugar;
-    const char* linea;
-    bool uso;
-  };
   const std::vector<Fila> filas = {
       {Lugar::ARRIBA, "Type get tipo => Quitada;", true},
       {Lugar::CUERPO, "  final v = [Quitada()];", true},
@@ -92,16 +94,5 @@ TEST(LlamadasDart, UnaClaseNombradaEnUnaExpresionDaDt2aYUnHomonimoLigadoNo) {
       {Lugar::ARRIBA, "class Quitada {}", false},
       {Lugar::CLASE, "  int? Quitada;", false},
   };
-  for (const auto& f : filas) {
-    RepoTemporal repo;
-    repo.escribir("pubspec.yaml", "name: p\n");
-    repo.escribir("lib/a.dart", "class Quitada {}\n\nint queda() => 2;\n");
-    repo.escribir("lib/usa.dart", archivo_que_llama(f.lugar, f.linea));
-    repo.commit("a y su usuario");
-    repo.escribir("lib/a.dart", "int queda() => 2;\n");
-    repo.commit("quita Quitada");
-    const std::vector<std::string> esperado =
-        f.uso ? std::vector<std::string>{"DT-2a lib/a.dart::Quitada [lib/usa.dart]"} : std::vector<std::string>{};
-    EXPECT_EQ(hallazgos_de_head(repo), esperado) << f.linea;
-  }
+  juzgar_filas("class Quitada {}", "Quitada", filas);
 }

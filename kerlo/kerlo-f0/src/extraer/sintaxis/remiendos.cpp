@@ -131,6 +131,9 @@ struct Remiendo {
   // whether it opened a macro_rules body.
   std::vector<bool> abiertos{}, de_reglas{};
   std::vector<char> delimitadores{};
+  // Per open delimiter: 'e' for an enum's body, 'd' for the fields of a
+  // struct, union or variant being declared, 0 otherwise.
+  std::vector<char> cuerpos{};
   bool en_where = false;
 
   void escribir(std::size_t desde, std::string_view nuevo) {
@@ -422,10 +425,11 @@ bool dyn_con_vida(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-// `macro_rules !` with blanks before the `!`: the keyword moved up to it.
+// `macro_rules ! name` with blanks before the `!`: the keyword moved up to it.
 bool macro_rules_separado(Remiendo& r, std::size_t& i) {
   if (!r.palabra(i, "macro_rules")) return false;
-  if (r.en_macro() || !r.punt(i + 1, "!")) return true;
+  if (r.en_macro() || !r.punt(i + 1, "!") || !(i + 2 < r.ts.size() && r.ts[i + 2].tipo == Tok::Tipo::Palabra))
+    return true;
   const std::size_t fin = r.ts[i + 1].inicio + 1;
   for (std::size_t k = r.fin_de(i); k + 1 < fin; ++k)
     if (!es_espacio_ascii(r.s[k])) return true;
@@ -463,7 +467,9 @@ bool blanco_unicode(Remiendo& r, std::size_t& i) {
 // a field's name.
 bool campo_por_indice(Remiendo& r, std::size_t i) {
   const Tok& t = r.ts[i];
-  if (t.tipo != Tok::Tipo::Literal || r.en_macro() || r.delimitadores.empty() || r.delimitadores.back() != '{') return false;
+  if (t.tipo != Tok::Tipo::Literal || r.en_macro() || r.delimitadores.empty() || r.delimitadores.back() != '{' ||
+      r.cuerpos.back() != 0)
+    return false;
   if (!(i > 0 && (r.punt(i - 1, "{") || r.punt(i - 1, ",")) && r.punt(i + 1, ":") && !r.punt(i + 2, ":"))) return false;
   const std::string_view w = r.texto(i);
   if (!std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
@@ -479,6 +485,21 @@ constexpr Mend MENDS_DE_PALABRA[] = {blanco_unicode,    macro_de_nombre_primitiv
                                      try_2015,          raw_identificador,         tipo_ajeno_publico,
                                      alias_de_rasgo,    where_de_struct_unidad};
 
+// What the brace at i opens: an enum's body, the fields of a declaration,
+// or anything else (a block, a struct literal or pattern, ...).
+char cuerpo_de_llave(const Remiendo& r, std::size_t i) {
+  for (std::size_t k = i; k > 0; --k) {
+    if (r.ts[k - 1].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k - 1);
+      if (c == ';' || c == '{' || c == '}') break;
+    }
+    if (r.palabra(k - 1, "enum")) return 'e';
+    if (r.palabra(k - 1, "struct") || (r.palabra(k - 1, "union") && k < r.ts.size() && r.ts[k].tipo == Tok::Tipo::Palabra))
+      return 'd';
+  }
+  return !r.cuerpos.empty() && r.cuerpos.back() == 'e' ? 'd' : 0;
+}
+
 // Punctuation: the delimiter stack, then the first mend that handles it.
 void puntuacion(Remiendo& r, std::size_t& i) {
   const char c = r.caracter(i);
@@ -489,6 +510,7 @@ void puntuacion(Remiendo& r, std::size_t& i) {
     r.abiertos.push_back(macro || reglas);
     r.de_reglas.push_back(reglas);
     r.delimitadores.push_back(c);
+    r.cuerpos.push_back(c == '{' ? cuerpo_de_llave(r, i) : 0);
     if (c == '{') r.en_where = false;
     unidad_en_where(r, i);
     return;
@@ -497,6 +519,7 @@ void puntuacion(Remiendo& r, std::size_t& i) {
     if (!r.abiertos.empty()) r.abiertos.pop_back();
     if (!r.de_reglas.empty()) r.de_reglas.pop_back();
     if (!r.delimitadores.empty()) r.delimitadores.pop_back();
+    if (!r.cuerpos.empty()) r.cuerpos.pop_back();
     return;
   }
   if (c == ';') {

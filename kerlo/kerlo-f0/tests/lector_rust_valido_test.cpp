@@ -69,6 +69,7 @@ const std::vector<Forma> EXPRESIONES = {
     {"campos de tupla por índice en un patrón", "if let E::V { 0: a, 1: b, .. } = e { a + b } else { 0 }",
      "if let E::V { x: a, y: b, .. } = e { a + b } else { 0 }"},
     {"dyn con una vida primero", "&1 as &(dyn 'static + Send)", "&1 as &(dyn Send + 'static)"},
+    {"turbofish dentro de un tipo", "M::<[M::<W>; 4]>::u()", "M::<[M<W>; 4]>::u()"},
 };
 
 // Shapes that stand where a statement or an item does.
@@ -80,6 +81,10 @@ const std::vector<Forma> SENTENCIAS = {
      "let _z = g();"},
     {"tipo dyn con una vida primero", "let _d: &(dyn 'db + Rasgo) = d;", "let _d: &(dyn Rasgo + 'db) = d;"},
     {"campos por índice en let", "let E::V { 0: a, .. } = e;", "let E::V { x: a, .. } = e;"},
+    {"turbofish en el tipo de un let", "let _w: Vec::<Vec::<u8>> = y.collect::<Vec::<_>>();",
+     "let _w: Vec<Vec<u8>> = y.collect::<Vec<_>>();"},
+    {"turbofish de una función en un literal", "let _t = T { poll: poll::<T, S>, f: str!(1) };",
+     "let _t = T { poll: poll::<T, S>, f: stx!(1) };"},
     {"blancos de Unicode", "let a\u200E=\u2028h();\u200F", "let a   =   h();   "},
 };
 
@@ -145,6 +150,8 @@ TEST(LectorRustValido, FormasEnLaFirma) {
        "pub struct T(u8, String);"},
       {"cota vacía en un where", "impl<S, C> D<S, C>\nwhere\n    C: ,\n{\n    pub fn f(&self) -> C { g() }\n}",
        "impl<S, C> D<S, C>\nwhere\n{\n    pub fn f(&self) -> C { g() }\n}"},
+      {"turbofish en tipos de la firma", "pub fn v(x: V::<u8>, y: &[M::<W>]) -> R::<E, u8> { g() }",
+       "pub fn v(x: V<u8>, y: &[M<W>]) -> R<E, u8> { g() }"},
       {"cota vacía tras otra", "pub fn w<A, B>(a: A) where A: Copy, Vec<B>: , {}",
        "pub fn w<A, B>(a: A) where A: Copy, {}"},
   };
@@ -261,6 +268,12 @@ TEST(LectorRustValido, CadaRemiendoConservaLosDesplazamientos) {
       {"impl<C> D<C> where C: , {} fn f<A>() where A: Copy, Vec<A>: {}",
        "impl<C> D<C> where      {} fn f<A>() where A: Copy,         {}"},
       {"let a\u200E= 1;\u2028", "let a   = 1;   "},
+      {"let b = M::<[M::<W>; 4]>::u(); fn f(x: V::<u8>) -> R::<E> { g::<u8>(); S::<u8> { a }; h(f::<u8>, 1) }",
+       "let b = M::<[M  <W>; 4]>::u(); fn f(x: V  <u8>) -> R  <E> { g::<u8>(); S::<u8> { a }; h(f::<u8>, 1) }"},
+      {"let v = x.collect::<Vec::<u8>>(); let w: Vec::<Vec::<u8>> = y;",
+       "let v = x.collect::<Vec  <u8>>(); let w: Vec  <Vec  <u8>> = y;"},
+      // A function named with its turbofish as a struct literal's field value is no type.
+      {"fn f() { let t = T { poll: poll::<T, S>, id: of::<T> as usize }; }", std::nullopt},
       {"let s = \"\u200E\"; // \u2028", std::nullopt},
   };
   for (const auto& c : casos) {

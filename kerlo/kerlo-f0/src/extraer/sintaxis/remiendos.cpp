@@ -134,6 +134,8 @@ struct Remiendo {
   // Per open delimiter: 'e' for an enum's body, 'd' for the fields of a
   // struct, union or variant being declared, 0 otherwise.
   std::vector<char> cuerpos{};
+  // Where the generic arguments of each `::<` met so far close, innermost last.
+  std::vector<std::size_t> turbofish{};
   bool en_where = false;
 
   void escribir(std::size_t desde, std::string_view nuevo) {
@@ -402,6 +404,66 @@ bool where_de_struct_unidad(Remiendo& r, std::size_t& i) {
   return true;
 }
 
+// Whether the `:` at i annotates a type: in braces that declare nothing
+// (a block, an impl's body, a struct literal) only in a `let`, `const` or
+// `static`; a struct literal's field is followed by its value.
+bool anota_un_tipo(const Remiendo& r, std::size_t i) {
+  if (r.delimitadores.empty() || r.delimitadores.back() != '{' || r.cuerpos.back() != 0) return true;
+  for (std::size_t k = i; k > 0; --k) {
+    if (r.ts[k - 1].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k - 1);
+      if (c == ';' || c == '{' || c == '}') return false;
+    }
+    if (r.palabra(k - 1, "let") || r.palabra(k - 1, "const") || r.palabra(k - 1, "static")) return true;
+  }
+  return false;
+}
+
+// A turbofish inside a type (`MaybeUninit::<[MaybeUninit::<W>; 4]>`,
+// `x: Vec::<u8>`), which the grammar reads only in expressions: the `::` is
+// blanked, as the type is written without it. A type stands there when the
+// `::<` is inside the arguments of another one, or when its path (after a
+// `&`, `[`, `(`, ... that a type may begin with) follows a type annotation's
+// `:` or a `->`; and the arguments are not followed by a call's `(`, a
+// further `::`, a `.` or (but after `->`) a `{`.
+bool turbofish_en_tipo(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == ':' && r.punt(i + 1, ":") && r.punt(i + 2, "<") && r.ts[i + 1].inicio == r.ts[i].inicio + 1 &&
+        i > 0 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
+    return false;
+  // The `>` that closes these arguments.
+  std::size_t cierre = i + 2;
+  int angulos = 0;
+  for (; cierre < r.ts.size(); ++cierre) {
+    if (r.ts[cierre].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(cierre);
+    if (c == '<') ++angulos;
+    if (c == '>' && !(r.punt(cierre - 1, "-") || r.punt(cierre - 1, "=")) && --angulos == 0) break;
+    if (c == ';' && angulos == 0) return true;
+    if (c == '{' || c == '}') return true;
+  }
+  if (cierre >= r.ts.size()) return true;
+  while (!r.turbofish.empty() && r.turbofish.back() < i) r.turbofish.pop_back();
+  bool tipo = !r.turbofish.empty(), tras_flecha = false;
+  r.turbofish.push_back(cierre);
+  if (!tipo) {
+    // Back over the path `a::b::c` to what stands before it.
+    std::size_t k = i - 1;
+    while (k >= 3 && r.punt(k - 1, ":") && r.punt(k - 2, ":") && r.ts[k - 3].tipo == Tok::Tipo::Palabra) k -= 3;
+    // And back over what a type may begin with: `&'a mut [`, `*const (`, `dyn`.
+    while (k >= 1 && (r.punt(k - 1, "&") || r.punt(k - 1, "[") || r.punt(k - 1, "(") || r.punt(k - 1, "*") ||
+                      r.ts[k - 1].tipo == Tok::Tipo::Vida || r.palabra(k - 1, "mut") || r.palabra(k - 1, "const") ||
+                      r.palabra(k - 1, "dyn") || r.palabra(k - 1, "impl")))
+      --k;
+    if (k >= 1 && r.punt(k - 1, ":") && !(k >= 2 && r.punt(k - 2, ":"))) tipo = anota_un_tipo(r, k - 1);
+    if (k >= 2 && r.punt(k - 1, ">") && r.punt(k - 2, "-")) tipo = tras_flecha = true;
+  }
+  const bool sigue_llamada = r.punt(cierre + 1, "(") || (r.punt(cierre + 1, ":") && r.punt(cierre + 2, ":")) ||
+                             (r.punt(cierre + 1, "{") && !tras_flecha) || r.punt(cierre + 1, ".");
+  if (tipo && !sigue_llamada) r.blanquear(r.ts[i].inicio, r.fin_de(i + 1));
+  i += 1;
+  return true;
+}
+
 // A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`):
 // the grammar reads the name as the type. Its last letter becomes `_`; the
 // name is still read as written.
@@ -425,11 +487,10 @@ bool dyn_con_vida(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-// `macro_rules ! name` with blanks before the `!`: the keyword moved up to it.
+// `macro_rules !` with blanks before the `!`: the keyword moved up to it.
 bool macro_rules_separado(Remiendo& r, std::size_t& i) {
   if (!r.palabra(i, "macro_rules")) return false;
-  if (r.en_macro() || !r.punt(i + 1, "!") || !(i + 2 < r.ts.size() && r.ts[i + 2].tipo == Tok::Tipo::Palabra))
-    return true;
+  if (r.en_macro() || !r.punt(i + 1, "!")) return true;
   const std::size_t fin = r.ts[i + 1].inicio + 1;
   for (std::size_t k = r.fin_de(i); k + 1 < fin; ++k)
     if (!es_espacio_ascii(r.s[k])) return true;
@@ -478,8 +539,8 @@ bool campo_por_indice(Remiendo& r, std::size_t i) {
   return true;
 }
 
-constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado, cota_vacia_en_where, tilde_en_macro, dolar_suelto,
-                                        rango_prefijo, genericos_vacios};
+constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado, turbofish_en_tipo, cota_vacia_en_where, tilde_en_macro,
+                                        dolar_suelto,     rango_prefijo,     genericos_vacios};
 constexpr Mend MENDS_DE_PALABRA[] = {blanco_unicode,    macro_de_nombre_primitivo, dyn_con_vida,
                                      macro_rules_separado, extern_inseguro,       calificador,
                                      try_2015,          raw_identificador,         tipo_ajeno_publico,

@@ -266,19 +266,72 @@ bool parar_en_error(TSParseState* estado) {
 
 }  // namespace
 
-TSTree* Lector::analizar(std::string_view f, Vigilancia v) {
+TSTree* Lector::analizar(std::string_view f, Vigilancia v, const TSTree* previo) {
   Vigia vigia{f, parser_};
   if (v == Vigilancia::DesdeElPrincipio) {
     vigia.siempre = vigia.registrando = true;
     ts_parser_set_logger(parser_, TSLogger{&vigia, anotar});
   }
   TSInput entrada{&vigia, leer_trozo, TSInputEncodingUTF8, nullptr};
-  TSTree* arbol = ts_parser_parse_with_options(parser_, nullptr, entrada, TSParseOptions{&vigia, parar_en_error});
+  TSTree* arbol = ts_parser_parse_with_options(parser_, previo, entrada, TSParseOptions{&vigia, parar_en_error});
   ts_parser_set_logger(parser_, TSLogger{nullptr, nullptr});
   // A halted parse would otherwise be resumed by the next call.
   if (arbol == nullptr) ts_parser_reset(parser_);
   return arbol;
 }
+
+namespace {
+
+// Tells the tree of `antes` where `despues` (of the same length) differs, so
+// that parsing `despues` with it reuses every part that did not change.
+void editar(TSTree* arbol, std::string_view antes, std::string_view despues) {
+  // Row and column of each offset in the text as it stands after the edits
+  // made so far: `despues` before the current edit, `antes` after it.
+  TSPoint punto{0, 0};
+  std::size_t hecho = 0;
+  auto avanzar = [](TSPoint p, std::string_view trozo) {
+    for (char c : trozo) {
+      if (c == '\n') {
+        ++p.row;
+        p.column = 0;
+      } else {
+        ++p.column;
+      }
+    }
+    return p;
+  };
+  std::size_t i = 0;
+  const std::size_t n = antes.size();
+  while (i < n) {
+    if (antes[i] == despues[i]) {
+      ++i;
+      continue;
+    }
+    // One edit per run of changes, runs closer than a few bytes joined.
+    std::size_t fin = i + 1, igual = 0;
+    for (std::size_t k = fin; k < n && igual < 16; ++k) {
+      if (antes[k] != despues[k]) {
+        fin = k + 1;
+        igual = 0;
+      } else {
+        ++igual;
+      }
+    }
+    punto = avanzar(punto, despues.substr(hecho, i - hecho));
+    TSInputEdit e{};
+    e.start_byte = static_cast<uint32_t>(i);
+    e.old_end_byte = e.new_end_byte = static_cast<uint32_t>(fin);
+    e.start_point = punto;
+    e.old_end_point = avanzar(punto, antes.substr(i, fin - i));
+    e.new_end_point = avanzar(punto, despues.substr(i, fin - i));
+    ts_tree_edit(arbol, &e);
+    punto = e.new_end_point;
+    hecho = fin;
+    i = fin;
+  }
+}
+
+}  // namespace
 
 std::expected<Arbol, std::string> Lector::leer(std::string_view texto, Vigilancia v) {
   std::string_view fuente = sin_prefijo(texto);
@@ -287,16 +340,15 @@ std::expected<Arbol, std::string> Lector::leer(std::string_view texto, Vigilanci
   if (arbol != nullptr && !ts_node_has_error(ts_tree_root_node(arbol))) {
     return Arbol(fuente, arbol);
   }
-  if (arbol != nullptr) ts_tree_delete(arbol);
   // Valid Rust the grammar cannot read: parse a mended copy with the same
-  // byte offsets, and read node texts from the text as written.
-  if (auto arreglado = remendar(fuente)) {
-    TSTree* segundo = analizar(*arreglado, v);
-    if (segundo != nullptr && !ts_node_has_error(ts_tree_root_node(segundo))) {
-      return Arbol(fuente, segundo);
-    }
-    if (segundo != nullptr) ts_tree_delete(segundo);
-  }
+  // byte offsets, and read node texts from the text as written. A first
+  // parse that ran to the end lends the second every part the mends left.
+  auto arreglado = remendar(fuente);
+  if (arreglado && arbol != nullptr) editar(arbol, fuente, *arreglado);
+  TSTree* segundo = arreglado ? analizar(*arreglado, v, arbol) : nullptr;
+  if (arbol != nullptr) ts_tree_delete(arbol);
+  if (segundo != nullptr && !ts_node_has_error(ts_tree_root_node(segundo))) return Arbol(fuente, segundo);
+  if (segundo != nullptr) ts_tree_delete(segundo);
   return std::unexpected(std::string("sintaxis: no es un archivo rust válido"));
 }
 

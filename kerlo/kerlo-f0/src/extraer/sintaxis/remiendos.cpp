@@ -27,6 +27,7 @@ struct Tok {
 
 std::vector<Tok> tokens_ligeros(std::string_view s) {
   std::vector<Tok> out;
+  out.reserve(s.size() / 4);
   auto palabra_en = [&](std::size_t i) -> std::size_t {
     std::size_t j = i;
     while (j < s.size() && es_ident_sigue(static_cast<unsigned char>(s[j]))) ++j;
@@ -472,7 +473,7 @@ bool macro_de_nombre_primitivo(Remiendo& r, std::size_t& i) {
                                                     "u32",  "i32",  "u64",  "i64",  "u128",  "i128",  "usize",
                                                     "isize", "f32", "f64"};
   const std::string_view w = r.texto(i);
-  if (std::find(std::begin(PRIMITIVOS), std::end(PRIMITIVOS), w) == std::end(PRIMITIVOS)) return false;
+  if (w.size() > 5 || std::find(std::begin(PRIMITIVOS), std::end(PRIMITIVOS), w) == std::end(PRIMITIVOS)) return false;
   if (r.en_macro() || !r.punt(i + 1, "!") || i + 2 >= r.ts.size()) return true;
   const char c = r.ts[i + 2].tipo == Tok::Tipo::Punt ? r.caracter(i + 2) : '\0';
   if (c == '(' || c == '[' || c == '{') r.escribir(r.fin_de(i) - 1, "_");

@@ -18,7 +18,9 @@
 // attributes on expressions and parameters, tuple fields named by index in a
 // pattern, a `dyn` type whose first bound is a lifetime, `macro_rules !`),
 // beside the same file with those spots rewritten into Rust the grammar reads
-// ("reescritas", same length), whose bare parse is the floor of both.
+// ("reescritas", same length), whose bare parse is the floor of both; and
+// the rewritten file with one such spot at its top ("una_rara"), the common
+// case of a real file.
 // --generados writes both files there (raras.rs, reescritas.rs), for
 // another parser to check.
 #include <benchmark/benchmark.h>
@@ -102,6 +104,7 @@ std::string generado(bool reescrito) {
 
 std::vector<BlobAntesDespues> g_raras;
 std::vector<BlobAntesDespues> g_reescritas;
+std::vector<BlobAntesDespues> g_una_rara;
 
 void cargar(const fs::path& dir) {
   std::vector<fs::path> rutas;
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
 
   g_raras.push_back({"raras.rs", std::nullopt, generado(false)});
   g_reescritas.push_back({"raras.rs", std::nullopt, generado(true)});
+  g_una_rara.push_back({"raras.rs", std::nullopt, "fn z() {\n    let s = str![[r#\"x\"#]];\n}\n" + generado(true)});
   if (!generados.empty()) {
     std::ofstream(fs::path(generados) / "raras.rs", std::ios::binary) << *g_raras[0].despues;
     std::ofstream(fs::path(generados) / "reescritas.rs", std::ios::binary) << *g_reescritas[0].despues;
@@ -224,7 +228,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("generado/parse_reescritas",
                                [=](benchmark::State& st) { medir_generado(st, g_reescritas, solo_parse); })
       ->Unit(benchmark::kMillisecond);
-  for (const auto& [nombre, blobs] : {std::pair{"raras", &g_raras}, std::pair{"reescritas", &g_reescritas}}) {
+  for (const auto& [nombre, blobs] : {std::pair{"raras", &g_raras}, std::pair{"reescritas", &g_reescritas},
+                                      std::pair{"una_rara", &g_una_rara}}) {
     benchmark::RegisterBenchmark(fmt::format("generado/formas_{}", nombre).c_str(),
                                  [=](benchmark::State& st) { medir_generado(st, *blobs, leer_formas); })
         ->Unit(benchmark::kMillisecond);

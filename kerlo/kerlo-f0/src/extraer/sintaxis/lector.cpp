@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,9 @@ struct Vigia {
   int lentas_seguidas = 0;
   int vueltas_registrando = 0;
   std::chrono::steady_clock::time_point ultima_vuelta = std::chrono::steady_clock::now();
+  // Where the lexer stood at the last step (none yet: the first step only
+  // sets it).
+  std::optional<uint32_t> byte_previo{};
 };
 
 const char* leer_trozo(void* payload, uint32_t desde, TSPoint, uint32_t* leidos) {
@@ -243,6 +247,12 @@ void anotar(void* payload, TSLogType tipo, const char* mensaje) {
 constexpr auto kVueltaLenta = std::chrono::microseconds(200);
 constexpr int kLentasSeguidas = 2;
 constexpr int kVueltasRegistrando = 8;
+// Error recovery also spends its steps on few bytes, whatever the machine:
+// a step that moves the lexer less than this on is watched too. Valid Rust
+// moves that little in well under one step in a hundred, so the logger's
+// cost stays out of its parse; a text with errors all through it is then
+// stopped near its first one, and not only when the machine is slow.
+constexpr int64_t kPocoAvance = 32;
 
 // Stops a parse whose tree can only come out with an ERROR or MISSING node:
 // such a text is rejected whatever the recovery finds.
@@ -253,7 +263,10 @@ bool parar_en_error(TSParseState* estado) {
   auto ahora = std::chrono::steady_clock::now();
   v.lentas_seguidas = ahora - v.ultima_vuelta > kVueltaLenta ? v.lentas_seguidas + 1 : 0;
   v.ultima_vuelta = ahora;
-  if (!v.registrando && v.lentas_seguidas >= kLentasSeguidas) {
+  const bool poco_avance =
+      v.byte_previo && int64_t{estado->current_byte_offset} - int64_t{*v.byte_previo} < kPocoAvance;
+  v.byte_previo = estado->current_byte_offset;
+  if (!v.registrando && (v.lentas_seguidas >= kLentasSeguidas || poco_avance)) {
     ts_parser_set_logger(v.parser, TSLogger{&v, anotar});
     v.registrando = true;
     v.vueltas_registrando = 0;

@@ -1,6 +1,6 @@
 // Rust reading throughput over a tree of real Rust sources.
 //
-//   kerlo_f0_bench_lectura_rust DIR [--rechazados=FILE] [benchmark flags]
+//   kerlo_f0_bench_lectura_rust DIR [--rechazados=FILE] [--generados=DIR] [benchmark flags]
 //
 // Every *.rs file under DIR (Debian's librust-*-dev packages put crate
 // sources under /usr/share/cargo/registry) is loaded into memory; the reader
@@ -12,11 +12,23 @@
 // that the worker scaling shows apart from where the big files of the sorted
 // tree fall. The "parse" runs are the bare tree-sitter parse of the same
 // texts, the floor the reader's own work is measured against.
+//
+// The "raras" runs read a generated file that uses, all through, valid Rust
+// the grammar cannot read on its own (macros named like a primitive type,
+// attributes on expressions and parameters, tuple fields named by index in a
+// pattern, a `dyn` type whose first bound is a lifetime, `macro_rules !`),
+// beside the same file with those spots rewritten into Rust the grammar reads
+// ("reescritas", same length), whose bare parse is the floor of both; and
+// the rewritten file with one such spot at its top ("una_rara"), the common
+// case of a real file.
+// --generados writes both files there (raras.rs, reescritas.rs), for
+// another parser to check.
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +37,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "extraer/sintaxis/corredor.hpp"
@@ -41,6 +54,57 @@ using kerlo_f0::BlobAntesDespues;
 std::vector<BlobAntesDespues> g_blobs;
 std::vector<BlobAntesDespues> g_mezcla;
 uint64_t g_bytes = 0;
+
+// The generated file, with the shapes or with them rewritten: each pair is
+// (as written, rewritten), of equal length.
+std::string generado(bool reescrito) {
+  struct Par {
+    const char* raro;
+    const char* leible;
+  };
+  static constexpr Par pares[] = {
+      {"&(dyn 'db + Rasgo)", "&(dyn Rasgo + 'db)"},
+      {"str!(\"x\")", "stx!(\"x\")"},
+      {"str![[r#\"hola {}\"#]]", "stx![[r#\"hola {}\"#]]"},
+      {"u8!(1)", "ux!(1)"},
+      {"bool! { a b }", "boox! { a b }"},
+      {"(A, #[cfg(feature = \"x\")] B::default())", "(A,                       B::default())"},
+      {"#[allow(unused)] f()", "                 f()"},
+      {"E::V { 0: a, 1: b, .. }", "E::V { x: a, y: b, .. }"},
+      {"macro_rules ! m", " macro_rules! m"},
+      {"(#[files(\"a\")] #[exclude(\"b\")] p: PathBuf)", "(                              p: PathBuf)"},
+  };
+  for (const Par& p : pares) {
+    if (std::string_view(p.raro).size() != std::string_view(p.leible).size()) {
+      std::fprintf(stderr, "par de largos distintos: %s\n", p.raro);
+      std::abort();
+    }
+  }
+  auto lado = [&](std::size_t k) { return reescrito ? pares[k].leible : pares[k].raro; };
+  std::string out;
+  for (int i = 0; i < 4000; ++i) {
+    out += fmt::format(
+        "pub fn uso_{0}(p: {1}, e: E) -> u8 {{\n"
+        "    let s = {2};\n"
+        "    verificar({3});\n"
+        "    let y = {4};\n"
+        "    {5}\n"
+        "    app.add_plugins({6});\n"
+        "    let v = {7};\n"
+        "    match e {{ {8} => {{}} _ => {{}} }}\n"
+        "    {9}_{0} {{ () => {{}} }}\n"
+        "    y\n"
+        "}}\n\n"
+        "pub fn parametros_{0}{10} -> usize {{\n    p.len() + {0}\n}}\n\n"
+        "impl Tipo{0} {{\n    pub fn metodo(&self) -> u8 {{\n        let v = {7};\n        {4}\n    }}\n}}\n\n",
+        i, lado(0), lado(1), lado(2), lado(3), lado(4), lado(5), lado(6), lado(7), lado(8), lado(9));
+  }
+  return out;
+}
+
+std::vector<BlobAntesDespues> g_raras;
+std::vector<BlobAntesDespues> g_reescritas;
+std::vector<BlobAntesDespues> g_una_rara;
 
 void cargar(const fs::path& dir) {
   std::vector<fs::path> rutas;
@@ -66,7 +130,7 @@ struct Arboles {
 };
 void fusionar(Arboles& total, Arboles&& parte) { total.n += parte.n; }
 
-Arboles parsear(std::size_t d, std::size_t h) {
+Arboles parsear_de(const std::vector<BlobAntesDespues>& blobs, std::size_t d, std::size_t h) {
   thread_local TSParser* p = [] {
     TSParser* nuevo = ts_parser_new();
     ts_parser_set_language(nuevo, tree_sitter_rust());
@@ -74,13 +138,15 @@ Arboles parsear(std::size_t d, std::size_t h) {
   }();
   Arboles r;
   for (std::size_t i = d; i < h; ++i) {
-    const std::string& t = *g_blobs[i].despues;
+    const std::string& t = *blobs[i].despues;
     TSTree* a = ts_parser_parse_string(p, nullptr, t.data(), static_cast<uint32_t>(t.size()));
     r.n += a != nullptr;
     ts_tree_delete(a);
   }
   return r;
 }
+
+Arboles parsear(std::size_t d, std::size_t h) { return parsear_de(g_blobs, d, h); }
 
 template <class R, class Serie>
 void medir(benchmark::State& st, std::size_t hilos, Serie serie) {
@@ -92,20 +158,36 @@ void medir(benchmark::State& st, std::size_t hilos, Serie serie) {
   st.counters["hilos"] = static_cast<double>(hilos);
 }
 
+// One generated file read serially; "leidos" is how many texts the reader
+// read (0 when it rejected the file).
+template <class Leer>
+void medir_generado(benchmark::State& st, const std::vector<BlobAntesDespues>& blobs, Leer leer) {
+  std::size_t leidos = 0;
+  for (auto _ : st) {
+    leidos = leer(blobs);
+    benchmark::DoNotOptimize(leidos);
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * blobs[0].despues->size()));
+  st.counters["leidos"] = static_cast<double>(leidos);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2 || std::string_view(argv[1]).starts_with("-")) {
-    std::fprintf(stderr, "uso: %s DIR [--rechazados=ARCHIVO] [opciones de benchmark]\n", argv[0]);
+    std::fprintf(stderr, "uso: %s DIR [--rechazados=ARCHIVO] [--generados=DIR] [opciones de benchmark]\n", argv[0]);
     return 2;
   }
   fs::path dir = argv[1];
   std::string rechazados;
+  std::string generados;
   std::vector<char*> resto = {argv[0]};
   for (int i = 2; i < argc; ++i) {
     std::string_view a = argv[i];
     if (a.starts_with("--rechazados=")) {
       rechazados = std::string(a.substr(13));
+    } else if (a.starts_with("--generados=")) {
+      generados = std::string(a.substr(12));
     } else {
       resto.push_back(argv[i]);
     }
@@ -129,6 +211,31 @@ int main(int argc, char** argv) {
   if (!rechazados.empty()) {
     std::ofstream out(rechazados);
     for (const auto& m : malos) out << m << '\n';
+  }
+
+  g_raras.push_back({"raras.rs", std::nullopt, generado(false)});
+  g_reescritas.push_back({"raras.rs", std::nullopt, generado(true)});
+  g_una_rara.push_back({"raras.rs", std::nullopt, "fn z() {\n    let s = str![[r#\"x\"#]];\n}\n" + generado(true)});
+  if (!generados.empty()) {
+    std::ofstream(fs::path(generados) / "raras.rs", std::ios::binary) << *g_raras[0].despues;
+    std::ofstream(fs::path(generados) / "reescritas.rs", std::ios::binary) << *g_reescritas[0].despues;
+  }
+  auto leer_formas = [](const std::vector<BlobAntesDespues>& b) { return sx::corrida(b, 0, 1).despues.size(); };
+  auto leer_ambos = [](const std::vector<BlobAntesDespues>& b) {
+    return sx::corrida_formas_y_usos(b, 0, 1).formas.despues.size();
+  };
+  auto solo_parse = [](const std::vector<BlobAntesDespues>& b) { return parsear_de(b, 0, 1).n; };
+  benchmark::RegisterBenchmark("generado/parse_reescritas",
+                               [=](benchmark::State& st) { medir_generado(st, g_reescritas, solo_parse); })
+      ->Unit(benchmark::kMillisecond);
+  for (const auto& [nombre, blobs] : {std::pair{"raras", &g_raras}, std::pair{"reescritas", &g_reescritas},
+                                      std::pair{"una_rara", &g_una_rara}}) {
+    benchmark::RegisterBenchmark(fmt::format("generado/formas_{}", nombre).c_str(),
+                                 [=](benchmark::State& st) { medir_generado(st, *blobs, leer_formas); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(fmt::format("generado/formas_y_usos_{}", nombre).c_str(),
+                                 [=](benchmark::State& st) { medir_generado(st, *blobs, leer_ambos); })
+        ->Unit(benchmark::kMillisecond);
   }
 
   g_mezcla = g_blobs;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,9 @@ struct Vigia {
   int lentas_seguidas = 0;
   int vueltas_registrando = 0;
   std::chrono::steady_clock::time_point ultima_vuelta = std::chrono::steady_clock::now();
+  // Where the lexer stood at the last step (none yet: the first step only
+  // sets it).
+  std::optional<uint32_t> byte_previo{};
 };
 
 const char* leer_trozo(void* payload, uint32_t desde, TSPoint, uint32_t* leidos) {
@@ -243,6 +247,12 @@ void anotar(void* payload, TSLogType tipo, const char* mensaje) {
 constexpr auto kVueltaLenta = std::chrono::microseconds(200);
 constexpr int kLentasSeguidas = 2;
 constexpr int kVueltasRegistrando = 8;
+// Error recovery also spends its steps on few bytes, whatever the machine:
+// a step that moves the lexer less than this on is watched too. Valid Rust
+// moves that little in well under one step in a hundred, so the logger's
+// cost stays out of its parse; a text with errors all through it is then
+// stopped near its first one, and not only when the machine is slow.
+constexpr int64_t kPocoAvance = 32;
 
 // Stops a parse whose tree can only come out with an ERROR or MISSING node:
 // such a text is rejected whatever the recovery finds.
@@ -253,7 +263,10 @@ bool parar_en_error(TSParseState* estado) {
   auto ahora = std::chrono::steady_clock::now();
   v.lentas_seguidas = ahora - v.ultima_vuelta > kVueltaLenta ? v.lentas_seguidas + 1 : 0;
   v.ultima_vuelta = ahora;
-  if (!v.registrando && v.lentas_seguidas >= kLentasSeguidas) {
+  const bool poco_avance =
+      v.byte_previo && int64_t{estado->current_byte_offset} - int64_t{*v.byte_previo} < kPocoAvance;
+  v.byte_previo = estado->current_byte_offset;
+  if (!v.registrando && (v.lentas_seguidas >= kLentasSeguidas || poco_avance)) {
     ts_parser_set_logger(v.parser, TSLogger{&v, anotar});
     v.registrando = true;
     v.vueltas_registrando = 0;
@@ -266,19 +279,72 @@ bool parar_en_error(TSParseState* estado) {
 
 }  // namespace
 
-TSTree* Lector::analizar(std::string_view f, Vigilancia v) {
+TSTree* Lector::analizar(std::string_view f, Vigilancia v, const TSTree* previo) {
   Vigia vigia{f, parser_};
   if (v == Vigilancia::DesdeElPrincipio) {
     vigia.siempre = vigia.registrando = true;
     ts_parser_set_logger(parser_, TSLogger{&vigia, anotar});
   }
   TSInput entrada{&vigia, leer_trozo, TSInputEncodingUTF8, nullptr};
-  TSTree* arbol = ts_parser_parse_with_options(parser_, nullptr, entrada, TSParseOptions{&vigia, parar_en_error});
+  TSTree* arbol = ts_parser_parse_with_options(parser_, previo, entrada, TSParseOptions{&vigia, parar_en_error});
   ts_parser_set_logger(parser_, TSLogger{nullptr, nullptr});
   // A halted parse would otherwise be resumed by the next call.
   if (arbol == nullptr) ts_parser_reset(parser_);
   return arbol;
 }
+
+namespace {
+
+// Tells the tree of `antes` where `despues` (of the same length) differs, so
+// that parsing `despues` with it reuses every part that did not change.
+void editar(TSTree* arbol, std::string_view antes, std::string_view despues) {
+  // Row and column of each offset in the text as it stands after the edits
+  // made so far: `despues` before the current edit, `antes` after it.
+  TSPoint punto{0, 0};
+  std::size_t hecho = 0;
+  auto avanzar = [](TSPoint p, std::string_view trozo) {
+    for (char c : trozo) {
+      if (c == '\n') {
+        ++p.row;
+        p.column = 0;
+      } else {
+        ++p.column;
+      }
+    }
+    return p;
+  };
+  std::size_t i = 0;
+  const std::size_t n = antes.size();
+  while (i < n) {
+    if (antes[i] == despues[i]) {
+      ++i;
+      continue;
+    }
+    // One edit per run of changes, runs closer than a few bytes joined.
+    std::size_t fin = i + 1, igual = 0;
+    for (std::size_t k = fin; k < n && igual < 16; ++k) {
+      if (antes[k] != despues[k]) {
+        fin = k + 1;
+        igual = 0;
+      } else {
+        ++igual;
+      }
+    }
+    punto = avanzar(punto, despues.substr(hecho, i - hecho));
+    TSInputEdit e{};
+    e.start_byte = static_cast<uint32_t>(i);
+    e.old_end_byte = e.new_end_byte = static_cast<uint32_t>(fin);
+    e.start_point = punto;
+    e.old_end_point = avanzar(punto, antes.substr(i, fin - i));
+    e.new_end_point = avanzar(punto, despues.substr(i, fin - i));
+    ts_tree_edit(arbol, &e);
+    punto = e.new_end_point;
+    hecho = fin;
+    i = fin;
+  }
+}
+
+}  // namespace
 
 std::expected<Arbol, std::string> Lector::leer(std::string_view texto, Vigilancia v) {
   std::string_view fuente = sin_prefijo(texto);
@@ -287,16 +353,15 @@ std::expected<Arbol, std::string> Lector::leer(std::string_view texto, Vigilanci
   if (arbol != nullptr && !ts_node_has_error(ts_tree_root_node(arbol))) {
     return Arbol(fuente, arbol);
   }
-  if (arbol != nullptr) ts_tree_delete(arbol);
   // Valid Rust the grammar cannot read: parse a mended copy with the same
-  // byte offsets, and read node texts from the text as written.
-  if (auto arreglado = remendar(fuente)) {
-    TSTree* segundo = analizar(*arreglado, v);
-    if (segundo != nullptr && !ts_node_has_error(ts_tree_root_node(segundo))) {
-      return Arbol(fuente, segundo);
-    }
-    if (segundo != nullptr) ts_tree_delete(segundo);
-  }
+  // byte offsets, and read node texts from the text as written. A first
+  // parse that ran to the end lends the second every part the mends left.
+  auto arreglado = remendar(fuente);
+  if (arreglado && arbol != nullptr) editar(arbol, fuente, *arreglado);
+  TSTree* segundo = arreglado ? analizar(*arreglado, v, arbol) : nullptr;
+  if (arbol != nullptr) ts_tree_delete(arbol);
+  if (segundo != nullptr && !ts_node_has_error(ts_tree_root_node(segundo))) return Arbol(fuente, segundo);
+  if (segundo != nullptr) ts_tree_delete(segundo);
   return std::unexpected(std::string("sintaxis: no es un archivo rust válido"));
 }
 

@@ -95,7 +95,8 @@ class Lector {
 
  private:
   // Null for a text with a syntax error (the parse stops at the first one).
-  TSTree* analizar(std::string_view fuente, Vigilancia v);
+  // `previo`, already edited to match `fuente`, lends its unchanged parts.
+  TSTree* analizar(std::string_view fuente, Vigilancia v, const TSTree* previo = nullptr);
 
   TSParser* parser_ = nullptr;
 };

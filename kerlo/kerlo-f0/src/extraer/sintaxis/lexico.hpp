@@ -9,8 +9,11 @@
 
 namespace kerlo_f0::extraer::sintaxis {
 
-inline bool es_ident_inicio(unsigned char c) { return c == '_' || std::isalpha(c) || c >= 0x80; }
-inline bool es_ident_sigue(unsigned char c) { return c == '_' || std::isalnum(c) || c >= 0x80; }
+// ASCII letters and digits, any byte of a multi-byte character: no locale.
+inline bool es_ident_inicio(unsigned char c) {
+  return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+}
+inline bool es_ident_sigue(unsigned char c) { return es_ident_inicio(c) || (c >= '0' && c <= '9'); }
 
 // Position after blanks and comments starting at i (nested block comments).
 inline std::size_t saltar_blancos_y_comentarios(std::string_view s, std::size_t i) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <iterator>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct Tok {
 
 std::vector<Tok> tokens_ligeros(std::string_view s) {
   std::vector<Tok> out;
+  out.reserve(s.size() / 4);
   auto palabra_en = [&](std::size_t i) -> std::size_t {
     std::size_t j = i;
     while (j < s.size() && es_ident_sigue(static_cast<unsigned char>(s[j]))) ++j;
@@ -129,6 +132,11 @@ struct Remiendo {
   // whether it opened a macro_rules body.
   std::vector<bool> abiertos{}, de_reglas{};
   std::vector<char> delimitadores{};
+  // Per open delimiter: 'e' for an enum's body, 'd' for the fields of a
+  // struct, union or variant being declared, 0 otherwise.
+  std::vector<char> cuerpos{};
+  // Where the generic arguments of each `::<` met so far close, innermost last.
+  std::vector<std::size_t> turbofish{};
   bool en_where = false;
 
   void escribir(std::size_t desde, std::string_view nuevo) {
@@ -172,22 +180,60 @@ bool unidad_en_where(Remiendo& r, std::size_t& i) {
   return false;
 }
 
-// An outer attribute inside braces (the grammar does not read them on the
-// fields of a struct pattern): no form reads attributes there.
-bool atributo_en_llaves(Remiendo& r, std::size_t& i) {
-  if (!(r.caracter(i) == '#' && r.punt(i + 1, "[") && i > 0 && (r.punt(i - 1, "{") || r.punt(i - 1, ",")) &&
-        !r.delimitadores.empty() && r.delimitadores.back() == '{'))
-    return false;
+// An outer attribute anywhere below the file's top level, outside a macro's
+// tokens: the grammar does not read one on a tuple element, an expression,
+// a closure parameter, the fields of a struct pattern, nor more than one on
+// a function parameter. Below the top level no form reads attributes, and no
+// walk does either. An attribute followed by nothing it could apply to is
+// left for the parser to reject.
+bool atributo_anidado(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '#' && r.punt(i + 1, "[") && !r.delimitadores.empty() && !r.en_macro())) return false;
   std::size_t k = i + 1;
   int corchetes = 0;
   for (; k < r.ts.size(); ++k) {
     if (r.punt(k, "[")) ++corchetes;
     if (r.punt(k, "]") && --corchetes == 0) break;
   }
-  if (k < r.ts.size()) {
-    r.blanquear(r.ts[i].inicio, r.fin_de(k));
-    i = k;
+  if (k + 1 >= r.ts.size()) return true;
+  const char sigue = r.ts[k + 1].tipo == Tok::Tipo::Punt ? r.caracter(k + 1) : '\0';
+  if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';') return true;
+  r.blanquear(r.ts[i].inicio, r.fin_de(k));
+  i = k;
+  return true;
+}
+
+// An empty bound list in a where clause (`where C: ,`): the whole predicate
+// is blanked, with its comma. A where clause is part of no form, and a
+// predicate without bounds names only its own type.
+bool cota_vacia_en_where(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == ':' && r.en_where && !r.en_macro() && !r.punt(i + 1, ":") && i > 0 && !r.punt(i - 1, ":")))
+    return false;
+  const bool vacia = i + 1 >= r.ts.size() || r.punt(i + 1, ",") || r.punt(i + 1, "{") || r.punt(i + 1, ";");
+  if (!vacia) return true;
+  // Back to the start of the predicate: past the `where` or the comma that
+  // ends the one before, at the same depth.
+  std::size_t desde = i;
+  int profundidad = 0;
+  while (desde > 0) {
+    const std::size_t k = desde - 1;
+    if (r.ts[k].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k);
+      if ((c == '>' && !(k > 0 && (r.punt(k - 1, "-") || r.punt(k - 1, "=")))) || c == ')' || c == ']') ++profundidad;
+      if (c == '<' || c == '(' || c == '[') {
+        if (profundidad == 0) return true;
+        --profundidad;
+      }
+      if (c == ',' && profundidad == 0) break;
+      if (c == '{' || c == '}' || c == ';') return true;
+    } else if (profundidad == 0 && r.palabra(k, "where")) {
+      break;
+    }
+    desde = k;
   }
+  if (desde == i) return true;
+  std::size_t hasta = r.fin_de(i);
+  if (r.punt(i + 1, ",")) hasta = r.fin_de(i + 1);
+  r.blanquear(r.ts[desde].inicio, hasta);
   return true;
 }
 
@@ -359,11 +405,162 @@ bool where_de_struct_unidad(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_en_llaves, tilde_en_macro, dolar_suelto, rango_prefijo,
-                                        genericos_vacios};
-constexpr Mend MENDS_DE_PALABRA[] = {extern_inseguro, calificador,        try_2015,
-                                     raw_identificador, tipo_ajeno_publico, alias_de_rasgo,
-                                     where_de_struct_unidad};
+// Whether the `:` at i annotates a type: in braces that declare nothing
+// (a block, an impl's body, a struct literal) only in a `let`, `const` or
+// `static`; a struct literal's field is followed by its value.
+bool anota_un_tipo(const Remiendo& r, std::size_t i) {
+  if (r.delimitadores.empty() || r.delimitadores.back() != '{' || r.cuerpos.back() != 0) return true;
+  for (std::size_t k = i; k > 0; --k) {
+    if (r.ts[k - 1].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k - 1);
+      if (c == ';' || c == '{' || c == '}') return false;
+    }
+    if (r.palabra(k - 1, "let") || r.palabra(k - 1, "const") || r.palabra(k - 1, "static")) return true;
+  }
+  return false;
+}
+
+// A turbofish inside a type (`MaybeUninit::<[MaybeUninit::<W>; 4]>`,
+// `x: Vec::<u8>`), which the grammar reads only in expressions: the `::` is
+// blanked, as the type is written without it. A type stands there when the
+// `::<` is inside the arguments of another one, or when its path (after a
+// `&`, `[`, `(`, ... that a type may begin with) follows a type annotation's
+// `:` or a `->`; and the arguments are not followed by a call's `(`, a
+// further `::`, a `.` or (but after `->`) a `{`.
+bool turbofish_en_tipo(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == ':' && r.punt(i + 1, ":") && r.punt(i + 2, "<") && r.ts[i + 1].inicio == r.ts[i].inicio + 1 &&
+        i > 0 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
+    return false;
+  // The `>` that closes these arguments.
+  std::size_t cierre = i + 2;
+  int angulos = 0;
+  for (; cierre < r.ts.size(); ++cierre) {
+    if (r.ts[cierre].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(cierre);
+    if (c == '<') ++angulos;
+    if (c == '>' && !(r.punt(cierre - 1, "-") || r.punt(cierre - 1, "=")) && --angulos == 0) break;
+    if (c == ';' && angulos == 0) return true;
+    if (c == '{' || c == '}') return true;
+  }
+  if (cierre >= r.ts.size()) return true;
+  while (!r.turbofish.empty() && r.turbofish.back() < i) r.turbofish.pop_back();
+  bool tipo = !r.turbofish.empty(), tras_flecha = false;
+  r.turbofish.push_back(cierre);
+  if (!tipo) {
+    // Back over the path `a::b::c` to what stands before it.
+    std::size_t k = i - 1;
+    while (k >= 3 && r.punt(k - 1, ":") && r.punt(k - 2, ":") && r.ts[k - 3].tipo == Tok::Tipo::Palabra) k -= 3;
+    // And back over what a type may begin with: `&'a mut [`, `*const (`, `dyn`.
+    while (k >= 1 && (r.punt(k - 1, "&") || r.punt(k - 1, "[") || r.punt(k - 1, "(") || r.punt(k - 1, "*") ||
+                      r.ts[k - 1].tipo == Tok::Tipo::Vida || r.palabra(k - 1, "mut") || r.palabra(k - 1, "const") ||
+                      r.palabra(k - 1, "dyn") || r.palabra(k - 1, "impl")))
+      --k;
+    if (k >= 1 && r.punt(k - 1, ":") && !(k >= 2 && r.punt(k - 2, ":"))) tipo = anota_un_tipo(r, k - 1);
+    if (k >= 2 && r.punt(k - 1, ">") && r.punt(k - 2, "-")) tipo = tras_flecha = true;
+  }
+  const bool sigue_llamada = r.punt(cierre + 1, "(") || (r.punt(cierre + 1, ":") && r.punt(cierre + 2, ":")) ||
+                             (r.punt(cierre + 1, "{") && !tras_flecha) || r.punt(cierre + 1, ".");
+  if (tipo && !sigue_llamada) r.blanquear(r.ts[i].inicio, r.fin_de(i + 1));
+  i += 1;
+  return true;
+}
+
+// A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`):
+// the grammar reads the name as the type. Its last letter becomes `_`; the
+// name is still read as written.
+bool macro_de_nombre_primitivo(Remiendo& r, std::size_t& i) {
+  static constexpr std::string_view PRIMITIVOS[] = {"bool", "char", "str",  "u8",   "i8",    "u16",   "i16",
+                                                    "u32",  "i32",  "u64",  "i64",  "u128",  "i128",  "usize",
+                                                    "isize", "f32", "f64"};
+  const std::string_view w = r.texto(i);
+  if (w.size() > 5 || std::find(std::begin(PRIMITIVOS), std::end(PRIMITIVOS), w) == std::end(PRIMITIVOS)) return false;
+  if (r.en_macro() || !r.punt(i + 1, "!") || i + 2 >= r.ts.size()) return true;
+  const char c = r.ts[i + 2].tipo == Tok::Tipo::Punt ? r.caracter(i + 2) : '\0';
+  if (c == '(' || c == '[' || c == '{') r.escribir(r.fin_de(i) - 1, "_");
+  return true;
+}
+
+// A `dyn` type whose first bound is a lifetime (`dyn 'a + Rasgo`): the
+// lifetime's quote becomes `_`, so it reads as a type of the same text.
+bool dyn_con_vida(Remiendo& r, std::size_t& i) {
+  if (!r.palabra(i, "dyn")) return false;
+  if (i + 1 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Vida && !r.en_macro()) r.escribir(r.ts[i + 1].inicio, "_");
+  return true;
+}
+
+// `macro_rules !` with blanks before the `!`: the keyword moved up to it.
+bool macro_rules_separado(Remiendo& r, std::size_t& i) {
+  if (!r.palabra(i, "macro_rules")) return false;
+  if (r.en_macro() || !r.punt(i + 1, "!")) return true;
+  const std::size_t fin = r.ts[i + 1].inicio + 1;
+  for (std::size_t k = r.fin_de(i); k + 1 < fin; ++k)
+    if (!es_espacio_ascii(r.s[k])) return true;
+  if (fin - r.ts[i].inicio == r.ts[i].largo + 1) return true;
+  r.blanquear(r.ts[i].inicio, fin);
+  r.escribir(fin - 12, "macro_rules!");
+  return true;
+}
+
+// Blanks that Rust reads as white space and the grammar does not: U+0085,
+// U+200E, U+200F, U+2028 and U+2029 (the light lexer takes them for letters).
+bool blanco_unicode(Remiendo& r, std::size_t& i) {
+  const Tok& t = r.ts[i];
+  bool alguno = false;
+  for (std::size_t k = t.inicio; k < t.inicio + t.largo;) {
+    const auto b = [&](std::size_t m) { return m < r.s.size() ? static_cast<unsigned char>(r.s[m]) : 0; };
+    std::size_t n = 0;
+    if (b(k) == 0xC2 && b(k + 1) == 0x85) n = 2;
+    if (b(k) == 0xE2 && b(k + 1) == 0x80 && (b(k + 2) == 0x8E || b(k + 2) == 0x8F || b(k + 2) == 0xA8 || b(k + 2) == 0xA9))
+      n = 3;
+    if (n > 0) {
+      r.escribir(k, std::string(n, ' '));
+      alguno = true;
+      k += n;
+    } else {
+      ++k;
+    }
+  }
+  return alguno;
+}
+
+// A tuple field named by its index in braces (`E::V { 0: a, .. }`): the
+// grammar reads indices there in a struct literal, not in a pattern. The
+// digits become letters; the name is read as written, and no walk records
+// a field's name.
+bool campo_por_indice(Remiendo& r, std::size_t i) {
+  const Tok& t = r.ts[i];
+  if (t.tipo != Tok::Tipo::Literal || r.en_macro() || r.delimitadores.empty() || r.delimitadores.back() != '{' ||
+      r.cuerpos.back() != 0)
+    return false;
+  if (!(i > 0 && (r.punt(i - 1, "{") || r.punt(i - 1, ",")) && r.punt(i + 1, ":") && !r.punt(i + 2, ":"))) return false;
+  const std::string_view w = r.texto(i);
+  if (!std::all_of(w.begin(), w.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+    return false;
+  r.escribir(t.inicio, std::string(t.largo, 'x'));
+  return true;
+}
+
+constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado, turbofish_en_tipo, cota_vacia_en_where, tilde_en_macro,
+                                        dolar_suelto,     rango_prefijo,     genericos_vacios};
+constexpr Mend MENDS_DE_PALABRA[] = {blanco_unicode,    macro_de_nombre_primitivo, dyn_con_vida,
+                                     macro_rules_separado, extern_inseguro,       calificador,
+                                     try_2015,          raw_identificador,         tipo_ajeno_publico,
+                                     alias_de_rasgo,    where_de_struct_unidad};
+
+// What the brace at i opens: an enum's body, the fields of a declaration,
+// or anything else (a block, a struct literal or pattern, ...).
+char cuerpo_de_llave(const Remiendo& r, std::size_t i) {
+  for (std::size_t k = i; k > 0; --k) {
+    if (r.ts[k - 1].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k - 1);
+      if (c == ';' || c == '{' || c == '}') break;
+    }
+    if (r.palabra(k - 1, "enum")) return 'e';
+    if (r.palabra(k - 1, "struct") || (r.palabra(k - 1, "union") && k < r.ts.size() && r.ts[k].tipo == Tok::Tipo::Palabra))
+      return 'd';
+  }
+  return !r.cuerpos.empty() && r.cuerpos.back() == 'e' ? 'd' : 0;
+}
 
 // Punctuation: the delimiter stack, then the first mend that handles it.
 void puntuacion(Remiendo& r, std::size_t& i) {
@@ -375,6 +572,7 @@ void puntuacion(Remiendo& r, std::size_t& i) {
     r.abiertos.push_back(macro || reglas);
     r.de_reglas.push_back(reglas);
     r.delimitadores.push_back(c);
+    r.cuerpos.push_back(c == '{' ? cuerpo_de_llave(r, i) : 0);
     if (c == '{') r.en_where = false;
     unidad_en_where(r, i);
     return;
@@ -383,6 +581,7 @@ void puntuacion(Remiendo& r, std::size_t& i) {
     if (!r.abiertos.empty()) r.abiertos.pop_back();
     if (!r.de_reglas.empty()) r.de_reglas.pop_back();
     if (!r.delimitadores.empty()) r.delimitadores.pop_back();
+    if (!r.cuerpos.empty()) r.cuerpos.pop_back();
     return;
   }
   if (c == ';') {
@@ -408,6 +607,8 @@ std::optional<std::string> remendar(std::string_view s) {
       puntuacion(r, i);
     else if (r.ts[i].tipo == Tok::Tipo::Palabra)
       palabra(r, i);
+    else if (r.ts[i].tipo == Tok::Tipo::Literal)
+      campo_por_indice(r, i);
   }
   return std::move(r.copia);
 }

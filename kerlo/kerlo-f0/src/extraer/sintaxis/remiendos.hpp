@@ -13,7 +13,11 @@ namespace kerlo_f0::extraer::sintaxis {
 // the 2015 `try!` macro and `try::` paths, `raw` as an identifier, `~` in
 // macro tokens, `pub type X;` without a body, a unit struct's where clause,
 // prefix `..=`, empty `<>`, the `auto trait` / `default impl` qualifiers,
-// and trait aliases (made a comment: they give no unit).
+// trait aliases (made a comment: they give no unit), macros named like a
+// primitive type, attributes below the top level (on expressions, tuple
+// elements, parameters), tuple fields named by index in a struct pattern,
+// `dyn 'a + Rasgo`, `macro_rules !` with a blank, an empty bound list in a
+// where clause, and the white space Rust reads beyond ASCII.
 // Returns nothing when there was nothing to mend.
 std::optional<std::string> remendar(std::string_view texto);
 

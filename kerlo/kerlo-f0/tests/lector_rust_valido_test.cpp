@@ -1,0 +1,286 @@
+// Valid Rust that the grammar cannot read on its own: each shape, wherever
+// it stands, gives the forms of the same file with the shape rewritten; text
+// that is not Rust is still rejected; and a function removed from a file that
+// uses such a shape, while another file still calls it, is found.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "apoyo/repo_temporal.hpp"
+#include "extraer/sintaxis/remiendos.hpp"
+#include "kerlo_f0/extraer/git.hpp"
+#include "kerlo_f0/extraer/sintaxis.hpp"
+#include "kerlo_f0/extraer/veredicto.hpp"
+
+namespace {
+
+using kerlo_f0::FormaUnidad;
+namespace sx = kerlo_f0::extraer::sintaxis;
+
+// A shape as written and rewritten into Rust the grammar reads.
+struct Forma {
+  const char* que;
+  std::string escrita;
+  std::string reescrita;
+};
+
+// Where a shape stands: "@" is replaced by it. Units before and after the
+// spot, so that a shape read wrongly shows in the forms around it.
+struct Lugar {
+  const char* que;
+  std::string plantilla;
+};
+
+const std::string ANTES = "pub struct Par(u8, String);\n\npub fn antes(a: &str) -> usize {\n    a.len()\n}\n\n";
+const std::string DESPUES =
+    "\npub enum Evento {\n    Alta,\n    Baja(u32),\n}\n\n"
+    "impl Par {\n    pub fn nuevo(n: u8) -> Par {\n        Par(n, String::new())\n    }\n}\n\n"
+    "pub fn despues(x: &Par) -> u8 {\n    x.0\n}\n";
+
+std::string en(const Lugar& l, const std::string& forma) {
+  std::string s = l.plantilla;
+  s.replace(s.find('@'), 1, forma);
+  return ANTES + s + DESPUES;
+}
+
+std::vector<FormaUnidad> formas(const std::string& texto) {
+  auto r = sx::formas_de("src/lib.rs", texto);
+  EXPECT_TRUE(r.has_value()) << texto;
+  return r ? r->formas : std::vector<FormaUnidad>{};
+}
+
+// Shapes that stand where an expression does.
+const std::vector<Forma> EXPRESIONES = {
+    {"macro str con paréntesis", "str!(\"x\")", "stx!(\"x\")"},
+    {"macro str con corchetes de instantánea", "str![[r#\"hola \"{}\"\"#]]", "stx![[r#\"hola \"{}\"\"#]]"},
+    {"macro u8", "u8!(1)", "ux!(1)"},
+    {"macro bool con llaves", "bool! { a b }", "boolx! { a b }"},
+    {"macro char, usize y f64", "(char!['a'], usize!(2), f64! { 1.0 })", "(ch!['a'], us!(2), fl! { 1.0 })"},
+    {"atributo en un elemento de tupla", "app.add_plugins((A, #[cfg(feature = \"x\")] B::default()))",
+     "app.add_plugins((A, B::default()))"},
+    {"atributo en una expresión", "#[allow(unused_parens)] (h())", "(h())"},
+    {"atributos en un parámetro de clausura", "|#[a] #[b] y: u8| y", "|y: u8| y"},
+    {"campos de tupla por índice en un patrón", "if let E::V { 0: a, 1: b, .. } = e { a + b } else { 0 }",
+     "if let E::V { x: a, y: b, .. } = e { a + b } else { 0 }"},
+    {"dyn con una vida primero", "&1 as &(dyn 'static + Send)", "&1 as &(dyn Send + 'static)"},
+    {"turbofish dentro de un tipo", "M::<[M::<W>; 4]>::u()", "M::<[M<W>; 4]>::u()"},
+};
+
+// Shapes that stand where a statement or an item does.
+const std::vector<Forma> SENTENCIAS = {
+    {"macro str como sentencia", "str! { a b }", "stx! { a b }"},
+    {"macro_rules con un blanco", "macro_rules ! m { () => {} }", "macro_rules! m { () => {} }"},
+    {"macro_rules con blancos y salto", "macro_rules  \n! m { () => {} }", "macro_rules! m { () => {} }"},
+    {"atributo en una sentencia let", "#[allow(unused)] #[rustfmt::skip] let _z = #[cfg(x)] g();",
+     "let _z = g();"},
+    {"tipo dyn con una vida primero", "let _d: &(dyn 'db + Rasgo) = d;", "let _d: &(dyn Rasgo + 'db) = d;"},
+    {"campos por índice en let", "let E::V { 0: a, .. } = e;", "let E::V { x: a, .. } = e;"},
+    {"turbofish en el tipo de un let", "let _w: Vec::<Vec::<u8>> = y.collect::<Vec::<_>>();",
+     "let _w: Vec<Vec<u8>> = y.collect::<Vec<_>>();"},
+    {"turbofish de una función en un literal", "let _t = T { poll: poll::<T, S>, f: str!(1) };",
+     "let _t = T { poll: poll::<T, S>, f: stx!(1) };"},
+    {"blancos de Unicode", "let a\u200E=\u2028h();\u200F", "let a   =   h();   "},
+};
+
+const std::vector<Lugar> LUGARES_DE_EXPRESION = {
+    {"expresión en una función", "pub fn f(x: u8) -> u8 {\n    let _v = g(1, @);\n    x\n}\n"},
+    {"sentencia en una función", "pub fn f(x: u8) -> u8 {\n    @;\n    x\n}\n"},
+    {"retorno de una función", "fn f(e: E) -> u8 {\n    @\n}\n"},
+    {"método de un impl", "impl S {\n    pub fn m(&self) -> u8 {\n        let _v = @;\n        1\n    }\n\n    fn n() {}\n}\n"},
+    {"función de un impl de rasgo", "impl T for S {\n    fn m(&self) {\n        let _v = @;\n    }\n}\n"},
+    {"función dentro de una función", "pub fn f() {\n    fn dentro() {\n        g(@);\n    }\n}\n"},
+};
+
+const std::vector<Lugar> LUGARES_DE_SENTENCIA = {
+    {"en una función", "pub fn f(x: u8) -> u8 {\n    @\n    x\n}\n"},
+    {"en un método de un impl", "impl S {\n    pub fn m(&self) {\n        @\n    }\n}\n"},
+    {"en un bloque anidado", "pub fn f() {\n    if c {\n        loop {\n            @\n        }\n    }\n}\n"},
+};
+
+}  // namespace
+
+TEST(LectorRustValido, CadaFormaDaLasFormasDelArchivoReescrito) {
+  auto probar = [](const std::vector<Forma>& formas_, const std::vector<Lugar>& lugares) {
+    for (const auto& f : formas_) {
+      for (const auto& l : lugares) {
+        const std::string escrito = en(l, f.escrita), reescrito = en(l, f.reescrita);
+        auto esperadas = formas(reescrito);
+        ASSERT_GE(esperadas.size(), 5u) << reescrito;
+        EXPECT_EQ(formas(escrito), esperadas) << f.que << ", " << l.que << ":\n" << escrito;
+      }
+    }
+  };
+  probar(EXPRESIONES, LUGARES_DE_EXPRESION);
+  probar(SENTENCIAS, LUGARES_DE_SENTENCIA);
+}
+
+TEST(LectorRustValido, FormasComoItems) {
+  // Macro invocations and definitions at the top level give no unit.
+  const std::vector<Forma> items = {
+      {"macro str con llaves", "str! { a }", "stx! { a }"},
+      {"macro u8 con paréntesis", "u8!(1);", "ux!(1);"},
+      {"macro bool con corchetes", "bool![x];", "boolx![x];"},
+      {"macro_rules con un blanco", "macro_rules ! m { ($e:expr) => { $e } }", "macro_rules! m { ($e:expr) => { $e } }"},
+      {"macro_rules que define str", "macro_rules ! str { ($e:expr) => { $e } }", "macro_rules! str { ($e:expr) => { $e } }"},
+      {"atributo dentro de un módulo en línea", "mod m {\n    fn f() { let v = (1, #[cfg(x)] 2); }\n}",
+       "mod m {\n    fn f() { let v = (1, 2); }\n}"},
+  };
+  for (const auto& f : items) {
+    const Lugar arriba{"arriba", "@\n"};
+    EXPECT_EQ(formas(en(arriba, f.escrita)), formas(en(arriba, f.reescrita))) << f.que;
+  }
+}
+
+TEST(LectorRustValido, FormasEnLaFirma) {
+  // Attributes and where clauses are part of no form: the file without them
+  // gives the same forms. A type is printed as written.
+  const std::vector<Forma> firmas = {
+      {"atributos en un parámetro", "pub fn t(#[files(\"a\")] #[exclude(\"b\")] p: PathBuf) -> u8 { 1 }",
+       "pub fn t(p: PathBuf) -> u8 { 1 }"},
+      {"atributos en un parámetro de método",
+       "impl S {\n    pub fn m(&self, #[a] #[b] p: u8, #[c] q: &str) {}\n}",
+       "impl S {\n    pub fn m(&self, p: u8, q: &str) {}\n}"},
+      {"atributos en campos de una tupla", "pub struct T(#[a] #[b] u8, #[c] String);",
+       "pub struct T(u8, String);"},
+      {"cota vacía en un where", "impl<S, C> D<S, C>\nwhere\n    C: ,\n{\n    pub fn f(&self) -> C { g() }\n}",
+       "impl<S, C> D<S, C>\nwhere\n{\n    pub fn f(&self) -> C { g() }\n}"},
+      {"turbofish en tipos de la firma", "pub fn v(x: V::<u8>, y: &[M::<W>]) -> R::<E, u8> { g() }",
+       "pub fn v(x: V<u8>, y: &[M<W>]) -> R<E, u8> { g() }"},
+      {"cota vacía tras otra", "pub fn w<A, B>(a: A) where A: Copy, Vec<B>: , {}",
+       "pub fn w<A, B>(a: A) where A: Copy, {}"},
+  };
+  for (const auto& f : firmas) {
+    const Lugar arriba{"arriba", "@\n"};
+    auto esperadas = formas(en(arriba, f.reescrita));
+    ASSERT_GE(esperadas.size(), 6u) << f.que;
+    EXPECT_EQ(formas(en(arriba, f.escrita)), esperadas) << f.que;
+  }
+  struct Caso {
+    std::string texto;
+    std::string firma;
+  };
+  const std::vector<Caso> casos = {
+      {"pub fn d(x: &(dyn 'db + Rasgo)) {}", "& (dyn 'db + Rasgo)"},
+      {"pub fn d(x: Box<dyn 'static + Send>, y: &(dyn '_ + Fn())) {}", "Box < dyn 'static + Send >, & (dyn + Fn ())"},
+      {"pub fn d() -> u8!() { 1 }", "-> u8 ! ()"},
+      {"pub fn d(x: str![a]) {}", "str ! [a]"},
+  };
+  for (const auto& c : casos) {
+    auto fs = formas(c.texto);
+    ASSERT_EQ(fs.size(), 1u) << c.texto;
+    EXPECT_EQ(fs[0].firma, c.firma) << c.texto;
+  }
+}
+
+TEST(LectorRustValido, LosUsosYLasLigadurasSonLosDelTextoEscrito) {
+  // A mended spot reads as written: the macro's name, never its stand-in.
+  const std::string escrito =
+      "fn f(e: E, #[a] #[b] p: u8) -> u8 {\n    let s = str![[r#\"x\"#]];\n"
+      "    let t = (A, #[cfg(x)] B::nuevo(), &1 as &(dyn 'static + Send));\n"
+      "    if let E::V { 0: a, .. } = e { a } else { u8!(p) }\n}\n";
+  const std::string reescrito =
+      "fn f(e: E, p: u8) -> u8 {\n    let s = stx![[r#\"x\"#]];\n"
+      "    let t = (A, B::nuevo(), &1 as &(dyn Send + 'static));\n"
+      "    if let E::V { x: a, .. } = e { a } else { ux!(p) }\n}\n";
+  auto u = sx::usos_de("a.rs", escrito);
+  auto esperados = sx::usos_de("a.rs", reescrito);
+  ASSERT_TRUE(u.has_value());
+  ASSERT_TRUE(esperados.has_value());
+  ASSERT_EQ(esperados->unidades.size(), 1u);
+  auto& usos = esperados->unidades[0].usos;
+  ASSERT_EQ(usos.erase("stx") + usos.erase("ux"), 2u);
+  usos.insert({"str", "u8"});
+  EXPECT_EQ(u->unidades, esperados->unidades);
+  EXPECT_EQ(sx::nombres_ligados(escrito), sx::nombres_ligados(reescrito));
+  EXPECT_EQ(sx::nombres_ligados(escrito), (std::set<std::string>{"a", "e", "p", "s", "t"}));
+}
+
+TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
+  const std::vector<std::string> textos = {
+      "esto no es rust",
+      "fn f( {",
+      "fn f() { let x = #[a] ; }",
+      "fn f(#[a]) {}",
+      "fn f() { g(1, #[a]) }",
+      "fn f() { str!; }",
+      "fn f() { let x = str! + 1; }",
+      "struct S { 0: u8 }",
+      "enum E { V { 1: u8 } }",
+      "union U { 0: u8 }",
+      "fn f() { let E::V { 0 a } = e; }",
+      "fn f<T>() where T: : {}",
+      "fn f() { let a\u200E= ; }",
+  };
+  for (const auto& t : textos) {
+    auto r = sx::formas_de("a.rs", t);
+    EXPECT_FALSE(r.has_value()) << t;
+  }
+}
+
+TEST(LectorRustValido, QuitarUnaFuncionDeUnArchivoConFormasRarasDaDt2a) {
+  namespace ex = kerlo_f0::extraer;
+  const std::vector<Forma> formas_ = {
+      {"macro str", "    let s = str![[r#\"hola\"#]];\n", ""},
+      {"atributo en una tupla", "    let t = (1, #[cfg(feature = \"x\")] 2);\n", ""},
+      {"atributos en un parámetro", "", "#[a] #[b] "},
+      {"campos por índice", "    if let Some(E::V { 0: a, .. }) = None::<E> { let _ = a; }\n", ""},
+  };
+  for (const auto& f : formas_) {
+    pruebas::RepoTemporal repo;
+    repo.escribir("Cargo.toml", "[package]\nname = \"t\"\nversion = \"0.1.0\"\n");
+    const std::string resto = fmt::format("pub fn otra({}p: u8) -> u8 {{\n{}    p\n}}\n", f.reescrita, f.escrita);
+    repo.escribir("src/lib.rs", "pub fn helper() -> u8 {\n    1\n}\n\n" + resto);
+    repo.escribir("src/main.rs", "fn main() {\n    t::helper();\n}\n");
+    repo.commit("helper y otra");
+    repo.escribir("src/lib.rs", resto);
+    repo.commit("quita helper");
+    ex::git::GitCliente git{repo.raiz_texto()};
+    auto r = ex::veredicto::veredicto_de_tanda(git, "HEAD");
+    ASSERT_TRUE(r) << r.error();
+    std::vector<std::string> hallazgos;
+    for (const auto& h : r->first.hallazgos)
+      hallazgos.push_back(
+          fmt::format("{} {} [{}]", kerlo_f0::texto(h.detector), h.unidad, fmt::join(h.implicados, ",")));
+    EXPECT_EQ(hallazgos, std::vector<std::string>{"DT-2a src/lib.rs::helper [src/main.rs]"}) << f.que;
+  }
+}
+
+TEST(LectorRustValido, CadaRemiendoConservaLosDesplazamientos) {
+  struct Caso {
+    std::string entrada;
+    std::optional<std::string> salida;
+  };
+  const std::vector<Caso> casos = {
+      {"f(str!(\"x\"), u8![1]); bool! { a }", "f(st_!(\"x\"), u_![1]); boo_! { a }"},
+      {"let x: u8 = y as u8; let s: &str = \"str!(a)\"; m!(str!(a)); x != !y", std::nullopt},
+      {"g((A, #[cfg(x)] B)); fn f() { |#[a] y| y; }", "g((A,           B)); fn f() { |     y| y; }"},
+      {"#[derive(Serialize)] struct S; fn f() { let x = #[a] ; m!(#[b] c); }", std::nullopt},
+      {"match e { E::V { 0: a, 12: b } => {} }", "match e { E::V { x: a, xx: b } => {} }"},
+      {"struct S { 0: u8 } enum E { V { 1: u8 } } S { 0: a }", "struct S { 0: u8 } enum E { V { 1: u8 } } S { x: a }"},
+      {"fn f(x: &(dyn 'a + T), y: &dyn T) {}", "fn f(x: &(dyn _a + T), y: &dyn T) {}"},
+      {"macro_rules ! m {} macro_rules! n {} macro_rules /* c */ ! o {}", " macro_rules! m {} macro_rules! n {} macro_rules /* c */ ! o {}"},
+      {"impl<C> D<C> where C: , {} fn f<A>() where A: Copy, Vec<A>: {}",
+       "impl<C> D<C> where      {} fn f<A>() where A: Copy,         {}"},
+      {"let a\u200E= 1;\u2028", "let a   = 1;   "},
+      {"let b = M::<[M::<W>; 4]>::u(); fn f(x: V::<u8>) -> R::<E> { g::<u8>(); S::<u8> { a }; h(f::<u8>, 1) }",
+       "let b = M::<[M  <W>; 4]>::u(); fn f(x: V  <u8>) -> R  <E> { g::<u8>(); S::<u8> { a }; h(f::<u8>, 1) }"},
+      {"let v = x.collect::<Vec::<u8>>(); let w: Vec::<Vec::<u8>> = y;",
+       "let v = x.collect::<Vec  <u8>>(); let w: Vec  <Vec  <u8>> = y;"},
+      // A function named with its turbofish as a struct literal's field value is no type.
+      {"fn f() { let t = T { poll: poll::<T, S>, id: of::<T> as usize }; }", std::nullopt},
+      {"let s = \"\u200E\"; // \u2028", std::nullopt},
+  };
+  for (const auto& c : casos) {
+    auto r = sx::remendar(c.entrada);
+    EXPECT_EQ(r, c.salida) << c.entrada;
+    if (r) {
+      EXPECT_EQ(r->size(), c.entrada.size());
+    }
+  }
+}

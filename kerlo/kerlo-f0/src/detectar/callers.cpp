@@ -340,10 +340,13 @@ class SinCadenasInterpoladas {
   size_t anidadas_ = 0;  // interpolations open around the current position
 };
 
+// `ruta` ends in "." and the extension `e` (given without its dot).
+bool con_extension(std::string_view ruta, std::string_view e) {
+  return ruta.size() > e.size() && ruta.ends_with(e) && ruta[ruta.size() - e.size() - 1] == '.';
+}
+
 bool tiene_extension(std::span<const std::string_view> extensiones, std::string_view ruta) {
-  return std::any_of(extensiones.begin(), extensiones.end(), [&](std::string_view e) {
-    return ruta.size() > e.size() && ruta.ends_with(e) && ruta[ruta.size() - e.size() - 1] == '.';
-  });
+  return std::any_of(extensiones.begin(), extensiones.end(), [&](std::string_view e) { return con_extension(ruta, e); });
 }
 
 }  // namespace
@@ -358,9 +361,8 @@ Sintaxis sintaxis_de(std::string_view ruta) {
 
 bool es_fuente(const std::vector<std::string>& extensiones, std::string_view ruta) {
   if (extensiones.empty()) return ruta.ends_with(".rs");
-  for (const auto& e : extensiones)
-    if (ruta.size() > e.size() && ruta.ends_with(e) && ruta[ruta.size() - e.size() - 1] == '.') return true;
-  return false;
+  return std::any_of(extensiones.begin(), extensiones.end(),
+                     [&](const std::string& e) { return con_extension(ruta, e); });
 }
 
 std::string sin_cadenas(std::string_view c, Sintaxis sintaxis) {

@@ -618,19 +618,16 @@ std::unordered_map<std::string_view, const FormaUnidad*> primera_por_nombre(cons
 void marcar_aditivas(const Contexto& c, TandaExt& t) {
   if (c.detecciones.empty() || t.datos.formas_antes.empty()) return;
   const auto despues_de = por_archivo(t.datos.formas_despues);
-  std::unordered_map<const FormasPorArchivo*, std::unordered_map<std::string_view, const FormaUnidad*>> indices;
   for (const auto& antes : t.datos.formas_antes) {
     const Lengua* lengua = lengua_de(c.detecciones, antes.archivo);
     if (!lengua) continue;
     const auto encontrado = despues_de.find(antes.archivo);
     if (encontrado == despues_de.end()) continue;
-    const FormasPorArchivo* despues = encontrado->second.front();
-    auto indice = indices.find(despues);
-    if (indice == indices.end()) indice = indices.emplace(despues, primera_por_nombre(*despues)).first;
+    const auto despues = primera_por_nombre(*encontrado->second.front());
     for (const auto& f : antes.formas) {
       if (f.tipo != TipoUnidad::Fn) continue;
-      const auto g = indice->second.find(f.nombre);
-      if (g == indice->second.end() || g->second->firma == f.firma) continue;
+      const auto g = despues.find(f.nombre);
+      if (g == despues.end() || g->second->firma == f.firma) continue;
       if (lengua->firma_aditiva(f.firma, g->second->firma))
         t.datos.claves_aditivas.insert(detectar::clave(antes.archivo, f.nombre));
     }

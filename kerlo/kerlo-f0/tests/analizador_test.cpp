@@ -1,10 +1,13 @@
 #include "kerlo_f0/extraer/analizador.hpp"
 #include "kerlo_f0/extraer/toolchain.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -57,6 +60,18 @@ class ConDartFalso : public ::testing::Test {
     return lineas;
   }
   static std::string inicio() { return respuesta(1, {{"capabilities", json::object()}}); }
+  // The server logs what it reads on its own time. A server kept running
+  // (the shared one) would still be writing its log while the directory is
+  // removed, so a test waits, bounded, for the last line it expects.
+  bool esperar_registro(std::string_view ultima) const {
+    const auto plazo = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < plazo) {
+      const auto r = registro();
+      if (!r.empty() && r.back().find(ultima) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
 
   fs::path dir_;
   std::string path_viejo_;
@@ -204,6 +219,7 @@ TEST_F(ConDartFalso, CompartidoSondeaUnaSolaVez) {
     ASSERT_TRUE(acceso.has_value());
     EXPECT_TRUE((*acceso)->simbolos("void f() {}").has_value());
   }
+  ASSERT_TRUE(esperar_registro("textDocument/didClose"));
   auto otra = analizador::compartido();
   ASSERT_TRUE(otra.has_value());
   int sondeos = 0;

@@ -70,6 +70,11 @@ const std::vector<Forma> EXPRESIONES = {
      "if let E::V { x: a, y: b, .. } = e { a + b } else { 0 }"},
     {"dyn con una vida primero", "&1 as &(dyn 'static + Send)", "&1 as &(dyn Send + 'static)"},
     {"turbofish dentro de un tipo", "M::<[M::<W>; 4]>::u()", "M::<[M<W>; 4]>::u()"},
+    {"turbofish tras as", "x as Vec::<u8>", "x as Vec<u8>"},
+    {"turbofish en una ruta calificada", "<Vec::<u8>>::new()", "<Vec<u8>>::new()"},
+    {"argumentos de const negativos", "g::<-1, 2>() + h::<2, -3>()", "g::<{ -1 }, 2>() + h::<2, { -3 }>()"},
+    {"patrón de struct con turbofish", "if let S::<u8> { a } = s { a } else { 0 }", "if let S { a } = s { a } else { 0 }"},
+    {"patrón de struct con turbofish en una clausura", "|S::<u8> { a }: S<u8>| a", "|S { a }: S<u8>| a"},
 };
 
 // Shapes that stand where a statement or an item does.
@@ -86,6 +91,12 @@ const std::vector<Forma> SENTENCIAS = {
     {"turbofish de una función en un literal", "let _t = T { poll: poll::<T, S>, f: str!(1) };",
      "let _t = T { poll: poll::<T, S>, f: stx!(1) };"},
     {"blancos de Unicode", "let a\u200E=\u2028h();\u200F", "let a   =   h();   "},
+    {"alias de tipo con turbofish", "type A<T> = Vec::<T>;", "type A<T> = Vec<T>;"},
+    {"patrones de struct con turbofish",
+     "let S::<u8> { a, .. } = s; for S::<u8> { b } in v {} match s { S::<u8> { c } if c > 0 => {} _ => {} }",
+     "let S { a, .. } = s; for S { b } in v {} match s { S { c } if c > 0 => {} _ => {} }"},
+    {"cota vacía y más final en una función anidada", "fn h<'a:, T: Copy +>(x: &'a T) -> impl Fn() + { || () }",
+     "fn h<'a, T: Copy>(x: &'a T) -> impl Fn() { || () }"},
 };
 
 const std::vector<Lugar> LUGARES_DE_EXPRESION = {
@@ -154,6 +165,24 @@ TEST(LectorRustValido, FormasEnLaFirma) {
        "pub fn v(x: V<u8>, y: &[M<W>]) -> R<E, u8> { g() }"},
       {"cota vacía tras otra", "pub fn w<A, B>(a: A) where A: Copy, Vec<B>: , {}",
        "pub fn w<A, B>(a: A) where A: Copy, {}"},
+      {"cota vacía en genéricos",
+       "pub fn g<'a:, T:, U: >(x: &'a T, y: U) -> u8 { h() }\nimpl<T: > S<T> {\n    pub fn m(&self) {}\n}\npub struct P<T:>(T);",
+       "pub fn g<'a, T, U>(x: &'a T, y: U) -> u8 { h() }\nimpl<T> S<T> {\n    pub fn m(&self) {}\n}\npub struct P<T>(T);"},
+      {"más final en cotas", "pub fn m<T: Copy + >(x: Box<dyn Tr + Send +>) -> impl Tr + { g() }",
+       "pub fn m<T: Copy>(x: Box<dyn Tr + Send>) -> impl Tr { g() }"},
+      {"turbofish en un impl, un where y un Fn",
+       "impl<T> Tr::<T> for Vec::<T> where T: Into::<u8> {\n    fn f(&self, g: &dyn Fn(Vec::<u8>) -> Vec::<u8>) {}\n}\n"
+       "impl<T> S::<T> {\n    pub fn n(&self) {}\n}",
+       "impl<T> Tr<T> for Vec<T> where T: Into<u8> {\n    fn f(&self, g: &dyn Fn(Vec<u8>) -> Vec<u8>) {}\n}\n"
+       "impl<T> S<T> {\n    pub fn n(&self) {}\n}"},
+      {"turbofish en un alias y en un argumento asociado",
+       "pub type A<T> = Vec::<T>;\npub fn i(x: impl Iterator<Item = Vec::<u8>>) {}",
+       "pub type A<T> = Vec<T>;\npub fn i(x: impl Iterator<Item = Vec<u8>>) {}"},
+      {"predicados de where ilegibles", "pub fn p<T>(x: T) where fn(T): Tr, dyn Tr: Otro, T: Copy {}",
+       "pub fn p<T>(x: T) where T: Copy {}"},
+      {"binder vacío", "pub fn b(x: for<> fn()) {}", "pub fn b(x: fn()) {}"},
+      {"patrón de struct con turbofish en un parámetro", "pub fn q(S::<u8> { a }: S<u8>) {}",
+       "pub fn q(S { a }: S<u8>) {}"},
   };
   for (const auto& f : firmas) {
     const Lugar arriba{"arriba", "@\n"};
@@ -170,6 +199,8 @@ TEST(LectorRustValido, FormasEnLaFirma) {
       {"pub fn d(x: Box<dyn 'static + Send>, y: &(dyn '_ + Fn())) {}", "Box < dyn 'static + Send >, & (dyn + Fn ())"},
       {"pub fn d() -> u8!() { 1 }", "-> u8 ! ()"},
       {"pub fn d(x: str![a]) {}", "str ! [a]"},
+      // A negative const argument prints as written, like any other argument.
+      {"pub fn d(x: S<-1, 2>) -> T<3, -4> {}", "S < -1 , 2 > -> T < 3 , -4 >"},
   };
   for (const auto& c : casos) {
     auto fs = formas(c.texto);
@@ -216,6 +247,13 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { let E::V { 0 a } = e; }",
       "fn f<T>() where T: : {}",
       "fn f() { let a\u200E= ; }",
+      "fn f() { let x = 1 +; }",
+      "fn f() { g(a +, b); }",
+      "fn f<T: +>() {}",
+      "fn f<T: Copy + + Send>() {}",
+      "fn f() { let _ = x as Vec::<u8> {}; }",
+      "fn f() { if let S::<u8> { a } == s {} }",
+      "fn f() where , {}",
   };
   for (const auto& t : textos) {
     auto r = sx::formas_de("a.rs", t);
@@ -230,6 +268,7 @@ TEST(LectorRustValido, QuitarUnaFuncionDeUnArchivoConFormasRarasDaDt2a) {
       {"atributo en una tupla", "    let t = (1, #[cfg(feature = \"x\")] 2);\n", ""},
       {"atributos en un parámetro", "", "#[a] #[b] "},
       {"campos por índice", "    if let Some(E::V { 0: a, .. }) = None::<E> { let _ = a; }\n", ""},
+      {"turbofish en un alias y en un patrón", "    type A = Vec::<u8>;\n    let S::<u8> { a } = s;\n", ""},
   };
   for (const auto& f : formas_) {
     pruebas::RepoTemporal repo;
@@ -275,6 +314,15 @@ TEST(LectorRustValido, CadaRemiendoConservaLosDesplazamientos) {
       // A function named with its turbofish as a struct literal's field value is no type.
       {"fn f() { let t = T { poll: poll::<T, S>, id: of::<T> as usize }; }", std::nullopt},
       {"let s = \"\u200E\"; // \u2028", std::nullopt},
+      {"fn f<T:, 'a: >() -> impl Tr + { x as Vec::<u8> }", "fn f<T , 'a  >() -> impl Tr   { x as Vec  <u8> }"},
+      {"type A<T> = Vec::<T>; impl Tr::<u8> for V::<u8> where T: I::<u8> + {} fn g(h: &dyn Fn(W::<u8>)) {}",
+       "type A<T> = Vec  <T>; impl Tr  <u8> for V  <u8> where T: I  <u8>   {} fn g(h: &dyn Fn(W  <u8>)) {}"},
+      {"let S::<u8> { a } = s; g::<-1, 2>(); let y = a < -1; S::<u8> { a: 1 }; x = 1 + 2;",
+       "let S       { a } = s; g::<_1, 2>(); let y = a < -1; S::<u8> { a: 1 }; x = 1 + 2;"},
+      {"fn f<T>() where fn(T): Tr, T: Copy {} type F = for<> fn();",
+       "fn f<T>() where            T: Copy {} type F =       fn();"},
+      // After an operand, a `+` is no bound's: the parser rejects `1 +;`.
+      {"let x = 1 +; g(a +, b); let v: u8 = <S>::C;", std::nullopt},
   };
   for (const auto& c : casos) {
     auto r = sx::remendar(c.entrada);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -11,19 +13,13 @@
 #include <texto/espacio.hpp>
 
 #include "extraer/sintaxis/lexico.hpp"
+#include "extraer/sintaxis/remiendo.hpp"
 
 namespace kerlo_f0::extraer::sintaxis {
 
-namespace {
+namespace remiendo {
 
 using texto::es_espacio_ascii;
-
-// Tokens of a light lexer: enough to step over comments, literals and
-// lifetimes so that only real words and punctuation are mended.
-struct Tok {
-  enum class Tipo : uint8_t { Palabra, Vida, Literal, Punt } tipo;
-  std::size_t inicio, largo;
-};
 
 std::vector<Tok> tokens_ligeros(std::string_view s) {
   std::vector<Tok> out;
@@ -122,63 +118,12 @@ std::vector<Tok> tokens_ligeros(std::string_view s) {
   return out;
 }
 
-// One pass over the tokens: the text, its tokens, the copy being mended
-// (made on the first change) and what the pass knows of where it stands.
-struct Remiendo {
-  std::string_view s;
-  std::vector<Tok> ts{};
-  std::optional<std::string> copia{};
-  // Delimiters open at each point: whether each opened a macro's tokens, and
-  // whether it opened a macro_rules body.
-  std::vector<bool> abiertos{}, de_reglas{};
-  std::vector<char> delimitadores{};
-  // Per open delimiter: 'e' for an enum's body, 'd' for the fields of a
-  // struct, union or variant being declared, 0 otherwise.
-  std::vector<char> cuerpos{};
-  // Where the generic arguments of each `::<` met so far close, innermost last.
-  std::vector<std::size_t> turbofish{};
-  bool en_where = false;
+}  // namespace remiendo
 
-  void escribir(std::size_t desde, std::string_view nuevo) {
-    if (!copia) copia.emplace(s);
-    copia->replace(desde, nuevo.size(), nuevo);
-  }
-  void blanquear(std::size_t desde, std::size_t hasta) {
-    if (!copia) copia.emplace(s);
-    for (std::size_t k = desde; k < hasta; ++k) {
-      if (!es_espacio_ascii((*copia)[k])) (*copia)[k] = ' ';
-    }
-  }
-  std::string_view texto(std::size_t k) const {
-    return k < ts.size() ? s.substr(ts[k].inicio, ts[k].largo) : std::string_view();
-  }
-  bool es(std::size_t k, Tok::Tipo t, std::string_view w) const {
-    return k < ts.size() && ts[k].tipo == t && texto(k) == w;
-  }
-  bool palabra(std::size_t k, std::string_view w) const { return es(k, Tok::Tipo::Palabra, w); }
-  bool punt(std::size_t k, std::string_view w) const { return es(k, Tok::Tipo::Punt, w); }
-  std::size_t fin_de(std::size_t k) const { return ts[k].inicio + ts[k].largo; }
-  bool en_macro() const { return std::find(abiertos.begin(), abiertos.end(), true) != abiertos.end(); }
-  bool en_reglas() const { return std::find(de_reglas.begin(), de_reglas.end(), true) != de_reglas.end(); }
-  char caracter(std::size_t k) const { return s[ts[k].inicio]; }
-};
+namespace {
 
-// Each mend below looks at the token at i; it returns whether the token is
-// the one it handles (whether or not it then changed anything) and may move
-// i past what it consumed.
-using Mend = bool (*)(Remiendo&, std::size_t&);
-
-// `(): Bound` in a where clause: read as a primitive type of the same length
-// (a name that no walk records: it is not an identifier).
-bool unidad_en_where(Remiendo& r, std::size_t& i) {
-  const Tok& t = r.ts[i];
-  if (r.caracter(i) == '(' && r.en_where && r.punt(i + 1, ")") && r.ts[i + 1].inicio == t.inicio + 1 &&
-      r.punt(i + 2, ":") && !r.punt(i + 3, ":") && i > 0 && (r.palabra(i - 1, "where") || r.punt(i - 1, ","))) {
-    r.escribir(t.inicio, "u8");
-    return true;
-  }
-  return false;
-}
+using namespace remiendo;
+using texto::es_espacio_ascii;
 
 // An outer attribute anywhere below the file's top level, outside a macro's
 // tokens: the grammar does not read one on a tuple element, an expression,
@@ -199,41 +144,6 @@ bool atributo_anidado(Remiendo& r, std::size_t& i) {
   if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';') return true;
   r.blanquear(r.ts[i].inicio, r.fin_de(k));
   i = k;
-  return true;
-}
-
-// An empty bound list in a where clause (`where C: ,`): the whole predicate
-// is blanked, with its comma. A where clause is part of no form, and a
-// predicate without bounds names only its own type.
-bool cota_vacia_en_where(Remiendo& r, std::size_t& i) {
-  if (!(r.caracter(i) == ':' && r.en_where && !r.en_macro() && !r.punt(i + 1, ":") && i > 0 && !r.punt(i - 1, ":")))
-    return false;
-  const bool vacia = i + 1 >= r.ts.size() || r.punt(i + 1, ",") || r.punt(i + 1, "{") || r.punt(i + 1, ";");
-  if (!vacia) return true;
-  // Back to the start of the predicate: past the `where` or the comma that
-  // ends the one before, at the same depth.
-  std::size_t desde = i;
-  int profundidad = 0;
-  while (desde > 0) {
-    const std::size_t k = desde - 1;
-    if (r.ts[k].tipo == Tok::Tipo::Punt) {
-      const char c = r.caracter(k);
-      if ((c == '>' && !(k > 0 && (r.punt(k - 1, "-") || r.punt(k - 1, "=")))) || c == ')' || c == ']') ++profundidad;
-      if (c == '<' || c == '(' || c == '[') {
-        if (profundidad == 0) return true;
-        --profundidad;
-      }
-      if (c == ',' && profundidad == 0) break;
-      if (c == '{' || c == '}' || c == ';') return true;
-    } else if (profundidad == 0 && r.palabra(k, "where")) {
-      break;
-    }
-    desde = k;
-  }
-  if (desde == i) return true;
-  std::size_t hasta = r.fin_de(i);
-  if (r.punt(i + 1, ",")) hasta = r.fin_de(i + 1);
-  r.blanquear(r.ts[desde].inicio, hasta);
   return true;
 }
 
@@ -267,17 +177,6 @@ bool rango_prefijo(Remiendo& r, std::size_t& i) {
               (p == '>' && i >= 2 && r.punt(i - 2, "="));
   }
   if (prefijo) r.escribir(r.ts[i + 2].inicio, " ");
-  return true;
-}
-
-// Empty generics `X<>`, `f::<>`: blanked, with the `::` before them.
-bool genericos_vacios(Remiendo& r, std::size_t& i) {
-  if (!(r.caracter(i) == '<' && r.punt(i + 1, ">") && i > 0 &&
-        (r.ts[i - 1].tipo == Tok::Tipo::Palabra || r.punt(i - 1, ":"))))
-    return false;
-  std::size_t desde = r.ts[i].inicio;
-  if (i >= 2 && r.punt(i - 1, ":") && r.punt(i - 2, ":")) desde = r.ts[i - 2].inicio;
-  r.blanquear(desde, r.fin_de(i + 1));
   return true;
 }
 
@@ -405,66 +304,6 @@ bool where_de_struct_unidad(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-// Whether the `:` at i annotates a type: in braces that declare nothing
-// (a block, an impl's body, a struct literal) only in a `let`, `const` or
-// `static`; a struct literal's field is followed by its value.
-bool anota_un_tipo(const Remiendo& r, std::size_t i) {
-  if (r.delimitadores.empty() || r.delimitadores.back() != '{' || r.cuerpos.back() != 0) return true;
-  for (std::size_t k = i; k > 0; --k) {
-    if (r.ts[k - 1].tipo == Tok::Tipo::Punt) {
-      const char c = r.caracter(k - 1);
-      if (c == ';' || c == '{' || c == '}') return false;
-    }
-    if (r.palabra(k - 1, "let") || r.palabra(k - 1, "const") || r.palabra(k - 1, "static")) return true;
-  }
-  return false;
-}
-
-// A turbofish inside a type (`MaybeUninit::<[MaybeUninit::<W>; 4]>`,
-// `x: Vec::<u8>`), which the grammar reads only in expressions: the `::` is
-// blanked, as the type is written without it. A type stands there when the
-// `::<` is inside the arguments of another one, or when its path (after a
-// `&`, `[`, `(`, ... that a type may begin with) follows a type annotation's
-// `:` or a `->`; and the arguments are not followed by a call's `(`, a
-// further `::`, a `.` or (but after `->`) a `{`.
-bool turbofish_en_tipo(Remiendo& r, std::size_t& i) {
-  if (!(r.caracter(i) == ':' && r.punt(i + 1, ":") && r.punt(i + 2, "<") && r.ts[i + 1].inicio == r.ts[i].inicio + 1 &&
-        i > 0 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
-    return false;
-  // The `>` that closes these arguments.
-  std::size_t cierre = i + 2;
-  int angulos = 0;
-  for (; cierre < r.ts.size(); ++cierre) {
-    if (r.ts[cierre].tipo != Tok::Tipo::Punt) continue;
-    const char c = r.caracter(cierre);
-    if (c == '<') ++angulos;
-    if (c == '>' && !(r.punt(cierre - 1, "-") || r.punt(cierre - 1, "=")) && --angulos == 0) break;
-    if (c == ';' && angulos == 0) return true;
-    if (c == '{' || c == '}') return true;
-  }
-  if (cierre >= r.ts.size()) return true;
-  while (!r.turbofish.empty() && r.turbofish.back() < i) r.turbofish.pop_back();
-  bool tipo = !r.turbofish.empty(), tras_flecha = false;
-  r.turbofish.push_back(cierre);
-  if (!tipo) {
-    // Back over the path `a::b::c` to what stands before it.
-    std::size_t k = i - 1;
-    while (k >= 3 && r.punt(k - 1, ":") && r.punt(k - 2, ":") && r.ts[k - 3].tipo == Tok::Tipo::Palabra) k -= 3;
-    // And back over what a type may begin with: `&'a mut [`, `*const (`, `dyn`.
-    while (k >= 1 && (r.punt(k - 1, "&") || r.punt(k - 1, "[") || r.punt(k - 1, "(") || r.punt(k - 1, "*") ||
-                      r.ts[k - 1].tipo == Tok::Tipo::Vida || r.palabra(k - 1, "mut") || r.palabra(k - 1, "const") ||
-                      r.palabra(k - 1, "dyn") || r.palabra(k - 1, "impl")))
-      --k;
-    if (k >= 1 && r.punt(k - 1, ":") && !(k >= 2 && r.punt(k - 2, ":"))) tipo = anota_un_tipo(r, k - 1);
-    if (k >= 2 && r.punt(k - 1, ">") && r.punt(k - 2, "-")) tipo = tras_flecha = true;
-  }
-  const bool sigue_llamada = r.punt(cierre + 1, "(") || (r.punt(cierre + 1, ":") && r.punt(cierre + 2, ":")) ||
-                             (r.punt(cierre + 1, "{") && !tras_flecha) || r.punt(cierre + 1, ".");
-  if (tipo && !sigue_llamada) r.blanquear(r.ts[i].inicio, r.fin_de(i + 1));
-  i += 1;
-  return true;
-}
-
 // A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`):
 // the grammar reads the name as the type. Its last letter becomes `_`; the
 // name is still read as written.
@@ -477,14 +316,6 @@ bool macro_de_nombre_primitivo(Remiendo& r, std::size_t& i) {
   if (r.en_macro() || !r.punt(i + 1, "!") || i + 2 >= r.ts.size()) return true;
   const char c = r.ts[i + 2].tipo == Tok::Tipo::Punt ? r.caracter(i + 2) : '\0';
   if (c == '(' || c == '[' || c == '{') r.escribir(r.fin_de(i) - 1, "_");
-  return true;
-}
-
-// A `dyn` type whose first bound is a lifetime (`dyn 'a + Rasgo`): the
-// lifetime's quote becomes `_`, so it reads as a type of the same text.
-bool dyn_con_vida(Remiendo& r, std::size_t& i) {
-  if (!r.palabra(i, "dyn")) return false;
-  if (i + 1 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Vida && !r.en_macro()) r.escribir(r.ts[i + 1].inicio, "_");
   return true;
 }
 
@@ -540,9 +371,11 @@ bool campo_por_indice(Remiendo& r, std::size_t i) {
   return true;
 }
 
-constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado, turbofish_en_tipo, cota_vacia_en_where, tilde_en_macro,
-                                        dolar_suelto,     rango_prefijo,     genericos_vacios};
-constexpr Mend MENDS_DE_PALABRA[] = {blanco_unicode,    macro_de_nombre_primitivo, dyn_con_vida,
+constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado,    turbofish_en_tipo, cota_vacia_en_where,
+                                        cota_vacia_en_genericos, tilde_en_macro,  dolar_suelto,
+                                        rango_prefijo,       genericos_vacios,  argumento_negativo,
+                                        mas_final};
+constexpr Mend MENDS_DE_PALABRA[] = {predicado_ilegible, blanco_unicode, macro_de_nombre_primitivo, dyn_con_vida,
                                      macro_rules_separado, extern_inseguro,       calificador,
                                      try_2015,          raw_identificador,         tipo_ajeno_publico,
                                      alias_de_rasgo,    where_de_struct_unidad};

@@ -1,0 +1,88 @@
+#pragma once
+// What the mends of a Rust text share: the light lexer's tokens and the pass
+// over them that makes the mended copy.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <texto/espacio.hpp>
+
+namespace kerlo_f0::extraer::sintaxis::remiendo {
+
+// Tokens of a light lexer: enough to step over comments, literals and
+// lifetimes so that only real words and punctuation are mended.
+struct Tok {
+  enum class Tipo : uint8_t { Palabra, Vida, Literal, Punt } tipo;
+  std::size_t inicio, largo;
+};
+
+// The tokens of a text, comments and blanks left out.
+std::vector<Tok> tokens_ligeros(std::string_view s);
+
+// One pass over the tokens: the text, its tokens, the copy being mended
+// (made on the first change) and what the pass knows of where it stands.
+struct Remiendo {
+  std::string_view s;
+  std::vector<Tok> ts{};
+  std::optional<std::string> copia{};
+  // Delimiters open at each point: whether each opened a macro's tokens, and
+  // whether it opened a macro_rules body.
+  std::vector<bool> abiertos{}, de_reglas{};
+  std::vector<char> delimitadores{};
+  // Per open delimiter: 'e' for an enum's body, 'd' for the fields of a
+  // struct, union or variant being declared, 0 otherwise.
+  std::vector<char> cuerpos{};
+  // Where the generic arguments of each `::<` met so far close, innermost last.
+  std::vector<std::size_t> turbofish{};
+  // The last comma a negative literal followed, and the `<` of the generic
+  // arguments it stands in (none: it stands in none), so that a long list
+  // of negative numbers is walked once.
+  std::size_t ultima_coma = SIZE_MAX;
+  std::optional<std::size_t> angulo_de_la_coma{};
+  bool en_where = false;
+
+  void escribir(std::size_t desde, std::string_view nuevo) {
+    if (!copia) copia.emplace(s);
+    copia->replace(desde, nuevo.size(), nuevo);
+  }
+  void blanquear(std::size_t desde, std::size_t hasta) {
+    if (!copia) copia.emplace(s);
+    for (std::size_t k = desde; k < hasta; ++k) {
+      if (!texto::es_espacio_ascii((*copia)[k])) (*copia)[k] = ' ';
+    }
+  }
+  std::string_view texto(std::size_t k) const {
+    return k < ts.size() ? s.substr(ts[k].inicio, ts[k].largo) : std::string_view();
+  }
+  bool es(std::size_t k, Tok::Tipo t, std::string_view w) const {
+    return k < ts.size() && ts[k].tipo == t && texto(k) == w;
+  }
+  bool palabra(std::size_t k, std::string_view w) const { return es(k, Tok::Tipo::Palabra, w); }
+  bool punt(std::size_t k, std::string_view w) const { return es(k, Tok::Tipo::Punt, w); }
+  std::size_t fin_de(std::size_t k) const { return ts[k].inicio + ts[k].largo; }
+  bool en_macro() const { return std::find(abiertos.begin(), abiertos.end(), true) != abiertos.end(); }
+  bool en_reglas() const { return std::find(de_reglas.begin(), de_reglas.end(), true) != de_reglas.end(); }
+  char caracter(std::size_t k) const { return s[ts[k].inicio]; }
+};
+
+// Each mend below looks at the token at i; it returns whether the token is
+// the one it handles (whether or not it then changed anything) and may move
+// i past what it consumed.
+using Mend = bool (*)(Remiendo&, std::size_t&);
+
+// The mends of types, bounds and where clauses (remiendos_de_tipo.cpp).
+bool unidad_en_where(Remiendo& r, std::size_t& i);
+bool cota_vacia_en_where(Remiendo& r, std::size_t& i);
+bool predicado_ilegible(Remiendo& r, std::size_t& i);
+bool cota_vacia_en_genericos(Remiendo& r, std::size_t& i);
+bool mas_final(Remiendo& r, std::size_t& i);
+bool genericos_vacios(Remiendo& r, std::size_t& i);
+bool turbofish_en_tipo(Remiendo& r, std::size_t& i);
+bool argumento_negativo(Remiendo& r, std::size_t& i);
+bool dyn_con_vida(Remiendo& r, std::size_t& i);
+
+}  // namespace kerlo_f0::extraer::sintaxis::remiendo

@@ -1,0 +1,385 @@
+// The mends of types, bounds and where clauses: shapes of a type that the
+// grammar reads in fewer places than Rust does.
+#include <cctype>
+#include <cstddef>
+#include <optional>
+
+#include "extraer/sintaxis/remiendo.hpp"
+
+namespace kerlo_f0::extraer::sintaxis::remiendo {
+
+// `(): Bound` in a where clause: read as a primitive type of the same length
+// (a name that no walk records: it is not an identifier).
+bool unidad_en_where(Remiendo& r, std::size_t& i) {
+  const Tok& t = r.ts[i];
+  if (r.caracter(i) == '(' && r.en_where && r.punt(i + 1, ")") && r.ts[i + 1].inicio == t.inicio + 1 &&
+      r.punt(i + 2, ":") && !r.punt(i + 3, ":") && i > 0 && (r.palabra(i - 1, "where") || r.punt(i - 1, ","))) {
+    r.escribir(t.inicio, "u8");
+    return true;
+  }
+  return false;
+}
+
+// An empty bound list in a where clause (`where C: ,`): the whole predicate
+// is blanked, with its comma. A where clause is part of no form, and a
+// predicate without bounds names only its own type.
+bool cota_vacia_en_where(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == ':' && r.en_where && !r.en_macro() && !r.punt(i + 1, ":") && i > 0 && !r.punt(i - 1, ":")))
+    return false;
+  const bool vacia = i + 1 >= r.ts.size() || r.punt(i + 1, ",") || r.punt(i + 1, "{") || r.punt(i + 1, ";");
+  if (!vacia) return true;
+  // Back to the start of the predicate: past the `where` or the comma that
+  // ends the one before, at the same depth.
+  std::size_t desde = i;
+  int profundidad = 0;
+  while (desde > 0) {
+    const std::size_t k = desde - 1;
+    if (r.ts[k].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k);
+      if ((c == '>' && !(k > 0 && (r.punt(k - 1, "-") || r.punt(k - 1, "=")))) || c == ')' || c == ']') ++profundidad;
+      if (c == '<' || c == '(' || c == '[') {
+        if (profundidad == 0) return true;
+        --profundidad;
+      }
+      if (c == ',' && profundidad == 0) break;
+      if (c == '{' || c == '}' || c == ';') return true;
+    } else if (profundidad == 0 && r.palabra(k, "where")) {
+      break;
+    }
+    desde = k;
+  }
+  if (desde == i) return true;
+  std::size_t hasta = r.fin_de(i);
+  if (r.punt(i + 1, ",")) hasta = r.fin_de(i + 1);
+  r.blanquear(r.ts[desde].inicio, hasta);
+  return true;
+}
+
+// A where predicate whose type the grammar does not read there (`fn(T): Tr`,
+// `dyn Tr: Otro`): the whole predicate is blanked, with its comma, as an empty
+// bound list is.
+bool predicado_ilegible(Remiendo& r, std::size_t& i) {
+  if (!(r.en_where && !r.en_macro() && i >= 1 && (r.palabra(i - 1, "where") || r.punt(i - 1, ",")) &&
+        (r.palabra(i, "fn") || r.palabra(i, "dyn") || r.palabra(i, "unsafe") || r.palabra(i, "extern"))))
+    return false;
+  std::size_t m = i;
+  int profundidad = 0;
+  for (; m < r.ts.size(); ++m) {
+    if (r.punt(m, "(") || r.punt(m, "[") || r.punt(m, "<")) ++profundidad;
+    if (r.punt(m, ")") || r.punt(m, "]") || (r.punt(m, ">") && !r.punt(m - 1, "-"))) --profundidad;
+    if (profundidad == 0 && (r.punt(m, ",") || r.punt(m, "{") || r.punt(m, ";"))) break;
+    if (profundidad < 0) return true;
+  }
+  if (m >= r.ts.size()) return true;
+  r.blanquear(r.ts[i].inicio, r.punt(m, ",") ? r.fin_de(m) : r.ts[m].inicio);
+  i = r.punt(m, ",") ? m : m - 1;
+  return true;
+}
+
+// An empty bound list of a generic parameter (`<T:>`, `<T: , U>`, `<'a:>`):
+// the `:` is blanked. Outside a where clause nothing else puts a `:` between
+// a name after `<` or `,` and a `>` or `,`.
+bool cota_vacia_en_genericos(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == ':' && !r.en_macro() && i >= 2 && !r.punt(i + 1, ":") && !r.punt(i - 1, ":") &&
+        (r.punt(i + 1, ">") || r.punt(i + 1, ",")) &&
+        (r.ts[i - 1].tipo == Tok::Tipo::Palabra || r.ts[i - 1].tipo == Tok::Tipo::Vida) &&
+        (r.punt(i - 2, "<") || r.punt(i - 2, ","))))
+    return false;
+  r.blanquear(r.ts[i].inicio, r.fin_de(i));
+  return true;
+}
+
+// Empty generics `X<>`, `f::<>`, `for<>`: blanked, with the `::` or the
+// `for` before them.
+bool genericos_vacios(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '<' && r.punt(i + 1, ">") && i > 0 &&
+        (r.ts[i - 1].tipo == Tok::Tipo::Palabra || r.punt(i - 1, ":"))))
+    return false;
+  std::size_t desde = r.ts[i].inicio;
+  if (i >= 2 && r.punt(i - 1, ":") && r.punt(i - 2, ":")) desde = r.ts[i - 2].inicio;
+  if (r.palabra(i - 1, "for")) desde = r.ts[i - 1].inicio;  // an empty binder `for<> fn()`
+  r.blanquear(desde, r.fin_de(i + 1));
+  return true;
+}
+
+namespace {
+
+// Whether the `:` at i annotates a type: in braces that declare nothing
+// (a block, an impl's body, a struct literal) only in a `let`, `const` or
+// `static`; a struct literal's field is followed by its value.
+bool anota_un_tipo(const Remiendo& r, std::size_t i) {
+  if (r.delimitadores.empty() || r.delimitadores.back() != '{' || r.cuerpos.back() != 0) return true;
+  for (std::size_t k = i; k > 0; --k) {
+    if (r.ts[k - 1].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k - 1);
+      if (c == ';' || c == '{' || c == '}') return false;
+    }
+    if (r.palabra(k - 1, "let") || r.palabra(k - 1, "const") || r.palabra(k - 1, "static")) return true;
+  }
+  return false;
+}
+
+// The index of the `<` that opens the angle brackets closed by the `>` at k,
+// or nothing.
+std::optional<std::size_t> apertura_de_angulos(const Remiendo& r, std::size_t k) {
+  int angulos = 0;
+  for (std::size_t m = k + 1; m > 0; --m) {
+    const std::size_t j = m - 1;
+    if (r.punt(j, ">") && !(j > 0 && (r.punt(j - 1, "-") || r.punt(j - 1, "=")))) ++angulos;
+    if (r.punt(j, "<") && --angulos == 0) return j;
+    if (r.punt(j, ";") || r.punt(j, "{") || r.punt(j, "}")) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Whether the word at k (an `impl`, a `for`) stands in an impl's header:
+// `impl` at the start of an item, or a `for` after one.
+bool en_cabecera_de_impl(const Remiendo& r, std::size_t k) {
+  if (r.palabra(k, "impl")) {
+    if (k == 0) return true;
+    if (r.ts[k - 1].tipo == Tok::Tipo::Punt) {
+      const char c = r.caracter(k - 1);
+      return c == ';' || c == '{' || c == '}' || c == ']';
+    }
+    return r.palabra(k - 1, "unsafe") || r.palabra(k - 1, "default");
+  }
+  for (std::size_t m = k; m > 0; --m) {
+    if (r.palabra(m - 1, "impl")) return en_cabecera_de_impl(r, m - 1);
+    if (r.punt(m - 1, ";") || r.punt(m - 1, "{") || r.punt(m - 1, "}")) return false;
+  }
+  return false;
+}
+
+// Whether a type stands at the path that starts at k, and whether a `{`
+// after it can begin a struct literal.
+enum class Contexto { Ninguno, Tipo, TipoAntesDeUnCuerpo };
+
+Contexto contexto_de_tipo(const Remiendo& r, std::size_t k, bool pasa_por_fn) {
+  if (pasa_por_fn) return Contexto::Tipo;
+  if (k == 0) return Contexto::Ninguno;
+  const std::size_t a = k - 1;
+  // A bound in a where clause (the body follows it), a generic parameter's
+  // first bound, a type annotation.
+  if (r.punt(a, ":") && !(a > 0 && r.punt(a - 1, ":"))) {
+    if (r.en_where) return Contexto::TipoAntesDeUnCuerpo;
+    if (a >= 2 && r.ts[a - 1].tipo == Tok::Tipo::Palabra && r.punt(a - 2, "<")) return Contexto::Tipo;
+    return anota_un_tipo(r, a) ? Contexto::Tipo : Contexto::Ninguno;
+  }
+  if (r.punt(a, ">") && a > 0 && r.punt(a - 1, "-")) return Contexto::TipoAntesDeUnCuerpo;
+  if (r.palabra(a, "as")) return Contexto::TipoAntesDeUnCuerpo;
+  // An impl's trait or self type: `impl Tr::<u8> for S`, `for Vec::<u8> {`.
+  if (r.palabra(a, "impl") && en_cabecera_de_impl(r, a)) return Contexto::TipoAntesDeUnCuerpo;
+  if (r.palabra(a, "for") && en_cabecera_de_impl(r, a)) return Contexto::TipoAntesDeUnCuerpo;
+  if (r.punt(a, ">")) {
+    const auto abre = apertura_de_angulos(r, a);
+    if (abre && *abre > 0 && r.palabra(*abre - 1, "impl") && en_cabecera_de_impl(r, *abre - 1))
+      return Contexto::TipoAntesDeUnCuerpo;
+  }
+  // A qualified path's self type: `<Vec::<u8>>::new()`, `<T::<u8> as Tr>`;
+  // after an operand the `<` compares, and then a turbofish is followed by
+  // a call, a path or a literal, which keep theirs.
+  if (r.punt(a, "<") && !(a > 0 && (r.punt(a - 1, ")") || r.punt(a - 1, "]")))) return Contexto::Tipo;
+  if (r.punt(a, "=") && a >= 1) {
+    // `type A<T> = …`: the alias's type.
+    std::size_t j = a - 1;
+    if (r.punt(j, ">")) {
+      const auto abre = apertura_de_angulos(r, j);
+      if (!abre || *abre == 0) return Contexto::Ninguno;
+      j = *abre - 1;
+    }
+    if (r.ts[j].tipo == Tok::Tipo::Palabra && j >= 1 && r.palabra(j - 1, "type")) return Contexto::Tipo;
+    // `Item = …` in generic arguments, `U = …` as a parameter's default.
+    if (j == a - 1 && r.ts[j].tipo == Tok::Tipo::Palabra && j >= 1 && (r.punt(j - 1, "<") || r.punt(j - 1, ",")))
+      return Contexto::Tipo;
+  }
+  return Contexto::Ninguno;
+}
+
+// Whether the braces that open at k close a struct pattern: what follows
+// them (past the `)` and `]` of patterns around) can follow only a pattern,
+// never a struct literal: a `=` (in `let`), `=>`, `in`, `if` (a guard), `:`
+// (a parameter's type) or `|` (a closure's parameters; a struct literal
+// there, or-ed with something, reads as well with its turbofish blanked).
+bool es_patron_de_struct(const Remiendo& r, std::size_t k) {
+  int llaves = 0;
+  for (; k < r.ts.size(); ++k) {
+    if (r.punt(k, "{")) ++llaves;
+    if (r.punt(k, "}") && --llaves == 0) break;
+  }
+  if (k >= r.ts.size()) return false;
+  ++k;
+  while (r.punt(k, ")") || r.punt(k, "]")) ++k;
+  if (r.punt(k, "=")) return !r.punt(k + 1, "=") || r.ts[k + 1].inicio != r.ts[k].inicio + 1;
+  if (r.punt(k, ":")) return !r.punt(k + 1, ":");
+  return r.palabra(k, "in") || r.palabra(k, "if") || r.punt(k, "|");
+}
+
+// Whether the `+` at i follows bounds: back over paths, lifetimes, `?`,
+// generic arguments, `Fn(…) -> …` and other `+`s to a bound list's `:` or to
+// `dyn` or `impl`.
+bool sigue_a_cotas(const Remiendo& r, std::size_t i) {
+  std::size_t k = i;
+  while (k > 0) {
+    const std::size_t j = k - 1;
+    const Tok& t = r.ts[j];
+    if (t.tipo == Tok::Tipo::Vida) {
+      k = j;
+    } else if (t.tipo == Tok::Tipo::Palabra) {
+      if (r.texto(j) == "dyn" || r.texto(j) == "impl") return true;
+      k = j;
+    } else if (t.tipo != Tok::Tipo::Punt) {
+      return false;
+    } else if (r.punt(j, ":")) {
+      if (!(j > 0 && r.punt(j - 1, ":"))) return true;
+      k = j - 1;
+    } else if (r.punt(j, ">") && j > 0 && r.punt(j - 1, "-")) {
+      k = j - 1;
+    } else if (r.punt(j, ">")) {
+      const auto abre = apertura_de_angulos(r, j);
+      if (!abre) return false;
+      k = *abre;
+    } else if (r.punt(j, ")")) {
+      int parentesis = 0;
+      std::size_t m = j + 1;
+      for (; m > 0; --m) {
+        if (r.punt(m - 1, ")")) ++parentesis;
+        if (r.punt(m - 1, "(") && --parentesis == 0) break;
+      }
+      if (m == 0) return false;
+      k = m - 1;
+    } else if (r.punt(j, "?") || r.punt(j, "+")) {
+      k = j;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// A `+` that ends a list of bounds (`T: Copy + >`, `dyn Tr + ,`,
+// `-> impl Tr + {`), which the grammar does not read: blanked. After bounds,
+// a `>`, `,`, `)` or `;` can only close them; a `{` only in a where clause
+// or after `->`.
+bool mas_final(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '+' && i + 1 < r.ts.size() && !r.en_macro() && r.ts[i + 1].tipo == Tok::Tipo::Punt))
+    return false;
+  const char sigue = r.caracter(i + 1);
+  bool final_ = sigue == '>' || sigue == ',' || sigue == ')' || sigue == ';';
+  if (sigue == '{') {
+    final_ = r.en_where;
+    for (std::size_t k = i; !final_ && k > 0; --k) {
+      if (r.punt(k - 1, ";") || r.punt(k - 1, "{") || r.punt(k - 1, "}") || r.punt(k - 1, "=")) break;
+      if (r.punt(k - 1, ">") && k >= 2 && r.punt(k - 2, "-")) final_ = true;
+    }
+  }
+  if (final_ && sigue_a_cotas(r, i)) r.blanquear(r.ts[i].inicio, r.fin_de(i));
+  return true;
+}
+
+// A turbofish inside a type (`MaybeUninit::<[MaybeUninit::<W>; 4]>`,
+// `x: Vec::<u8>`, `type A = Vec::<u8>`), which the grammar reads only in
+// expressions: the `::` is blanked, as the type is written without it. A
+// type stands there when the `::<` is inside the arguments of another one, or
+// when its path (after a `&`, `[`, `(`, ... that a type may begin with)
+// stands where `contexto_de_tipo` finds a type; and the arguments are not
+// followed by a call's `(`, a further `::`, a `.` or (where a struct literal
+// may stand) a `{`. In a struct pattern (`let S::<u8> { a } = s`), where the
+// grammar reads no generic arguments at all, the whole turbofish is blanked.
+bool turbofish_en_tipo(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == ':' && r.punt(i + 1, ":") && r.punt(i + 2, "<") && r.ts[i + 1].inicio == r.ts[i].inicio + 1 &&
+        i > 0 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
+    return false;
+  // The `>` that closes these arguments.
+  std::size_t cierre = i + 2;
+  int angulos = 0;
+  for (; cierre < r.ts.size(); ++cierre) {
+    if (r.ts[cierre].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(cierre);
+    if (c == '<') ++angulos;
+    if (c == '>' && !(r.punt(cierre - 1, "-") || r.punt(cierre - 1, "=")) && --angulos == 0) break;
+    if (c == ';' && angulos == 0) return true;
+    if (c == '{' || c == '}') return true;
+  }
+  if (cierre >= r.ts.size()) return true;
+  while (!r.turbofish.empty() && r.turbofish.back() < i) r.turbofish.pop_back();
+  Contexto contexto = r.turbofish.empty() ? Contexto::Ninguno : Contexto::Tipo;
+  r.turbofish.push_back(cierre);
+  if (contexto == Contexto::Ninguno) {
+    // Back over the path `a::b::c` to what stands before it.
+    std::size_t k = i - 1;
+    while (k >= 3 && r.punt(k - 1, ":") && r.punt(k - 2, ":") && r.ts[k - 3].tipo == Tok::Tipo::Palabra) k -= 3;
+    // And back over what a type may begin with: `&'a mut [`, `*const (`,
+    // `dyn`; an `Fn(` there makes it a type.
+    bool pasa_por_fn = false;
+    while (k >= 1 && (r.punt(k - 1, "&") || r.punt(k - 1, "[") || r.punt(k - 1, "(") || r.punt(k - 1, "*") ||
+                      r.ts[k - 1].tipo == Tok::Tipo::Vida || r.palabra(k - 1, "mut") || r.palabra(k - 1, "const") ||
+                      r.palabra(k - 1, "dyn") || (r.palabra(k - 1, "impl") && !en_cabecera_de_impl(r, k - 1)))) {
+      if (r.punt(k - 1, "(") && k >= 2 &&
+          (r.palabra(k - 2, "Fn") || r.palabra(k - 2, "FnMut") || r.palabra(k - 2, "FnOnce")))
+        pasa_por_fn = true;
+      --k;
+    }
+    contexto = contexto_de_tipo(r, k, pasa_por_fn);
+  }
+  if (r.punt(cierre + 1, "{") && es_patron_de_struct(r, cierre + 1)) {
+    r.blanquear(r.ts[i].inicio, r.fin_de(cierre));
+    i = cierre;
+    return true;
+  }
+  const bool sigue_valor = r.punt(cierre + 1, "(") || (r.punt(cierre + 1, ":") && r.punt(cierre + 2, ":")) ||
+                           (r.punt(cierre + 1, "{") && contexto != Contexto::TipoAntesDeUnCuerpo) ||
+                           r.punt(cierre + 1, ".");
+  if (contexto != Contexto::Ninguno && !sigue_valor) r.blanquear(r.ts[i].inicio, r.fin_de(i + 1));
+  i += 1;
+  return true;
+}
+
+// A negative literal as a const generic argument (`S<-1>`, `f::<2, -3>()`),
+// which the grammar does not read: the `-` becomes `_`, so the argument
+// reads as a type of the same text.
+bool argumento_negativo(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '-' && i >= 2 && i + 2 < r.ts.size() && !r.en_macro())) return false;
+  const Tok& lit = r.ts[i + 1];
+  if (!(lit.tipo == Tok::Tipo::Literal && lit.inicio == r.ts[i].inicio + 1 &&
+        std::isdigit(static_cast<unsigned char>(r.s[lit.inicio])) && (r.punt(i + 2, ">") || r.punt(i + 2, ","))))
+    return true;
+  // The arguments' `<`, after the path it belongs to.
+  std::optional<std::size_t> angulo;
+  if (r.punt(i - 1, "<")) {
+    angulo = i - 1;
+  } else if (r.punt(i - 1, ",")) {
+    int profundidad = 0;
+    for (std::size_t k = i - 1; k > 0;) {
+      --k;
+      if (profundidad == 0 && k == r.ultima_coma) {
+        angulo = r.angulo_de_la_coma;
+        break;
+      }
+      if (r.punt(k, ")") || r.punt(k, "]") || (r.punt(k, ">") && !r.punt(k - 1, "-"))) ++profundidad;
+      if ((r.punt(k, "(") || r.punt(k, "[")) && profundidad-- == 0) break;
+      if (r.punt(k, "<") && profundidad-- == 0) {
+        angulo = k;
+        break;
+      }
+      if (r.punt(k, ";") || r.punt(k, "{") || r.punt(k, "}")) break;
+    }
+    r.ultima_coma = i - 1;
+    r.angulo_de_la_coma = angulo;
+  }
+  const std::size_t k = angulo.value_or(0);
+  if (angulo && k >= 1 && (r.ts[k - 1].tipo == Tok::Tipo::Palabra || r.punt(k - 1, ":")))
+    r.escribir(r.ts[i].inicio, "_");
+  return true;
+}
+
+// A `dyn` type whose first bound is a lifetime (`dyn 'a + Rasgo`): the
+// lifetime's quote becomes `_`, so it reads as a type of the same text.
+bool dyn_con_vida(Remiendo& r, std::size_t& i) {
+  if (!r.palabra(i, "dyn")) return false;
+  if (i + 1 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Vida && !r.en_macro()) r.escribir(r.ts[i + 1].inicio, "_");
+  return true;
+}
+
+}  // namespace kerlo_f0::extraer::sintaxis::remiendo

@@ -16,7 +16,9 @@
 // The "raras" runs read a generated file that uses, all through, valid Rust
 // the grammar cannot read on its own (macros named like a primitive type,
 // attributes on expressions and parameters, tuple fields named by index in a
-// pattern, a `dyn` type whose first bound is a lifetime, `macro_rules !`),
+// pattern, a `dyn` type whose first bound is a lifetime, `macro_rules !`,
+// empty and trailing bounds, a negative const argument, a turbofish in a
+// type and in a struct pattern),
 // beside the same file with those spots rewritten into Rust the grammar reads
 // ("reescritas", same length), whose bare parse is the floor of both; and
 // the rewritten file with one such spot at its top ("una_rara"), the common
@@ -73,6 +75,10 @@ std::string generado(bool reescrito) {
       {"E::V { 0: a, 1: b, .. }", "E::V { x: a, y: b, .. }"},
       {"macro_rules ! m", " macro_rules! m"},
       {"(#[files(\"a\")] #[exclude(\"b\")] p: PathBuf)", "(                              p: PathBuf)"},
+      {"<T:, U: Copy +>", "<T , U: Copy  >"},
+      {"S<-1>", "S<_1>"},
+      {"Vec::<u8>", "Vec  <u8>"},
+      {"let S::<u8> { a } = s;", "let S       { a } = s;"},
   };
   for (const Par& p : pares) {
     if (std::string_view(p.raro).size() != std::string_view(p.leible).size()) {
@@ -96,8 +102,10 @@ std::string generado(bool reescrito) {
         "    y\n"
         "}}\n\n"
         "pub fn parametros_{0}{10} -> usize {{\n    p.len() + {0}\n}}\n\n"
-        "impl Tipo{0} {{\n    pub fn metodo(&self) -> u8 {{\n        let v = {7};\n        {4}\n    }}\n}}\n\n",
-        i, lado(0), lado(1), lado(2), lado(3), lado(4), lado(5), lado(6), lado(7), lado(8), lado(9));
+        "impl Tipo{0} {{\n    pub fn metodo(&self) -> u8 {{\n        let v = {7};\n        {4}\n    }}\n}}\n\n"
+        "pub fn tipos_{0}{11}(x: T) -> {12} {{\n    let w = y as {13};\n    {14}\n    w\n}}\n\n",
+        i, lado(0), lado(1), lado(2), lado(3), lado(4), lado(5), lado(6), lado(7), lado(8), lado(9), lado(10),
+        lado(11), lado(12), lado(13));
   }
   return out;
 }

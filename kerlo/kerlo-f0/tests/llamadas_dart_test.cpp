@@ -73,6 +73,7 @@ TEST(LlamadasDart, UnaLlamadaEnUnaExpresionDaDt2aYUnHomonimoDeclaradoNo) {
       {Lugar::CUERPO, "  final y = c ? quitada() : 0;", true},
       {Lugar::CUERPO, "  final z = a < quitada();", true},
       {Lugar::CUERPO, "  if (c) throw quitada();", true},
+      {Lugar::CUERPO, "  do quitada(); while (c);", true},
       {Lugar::ARRIBA, "int usa() => quitada();", true},
       {Lugar::ARRIBA, "int get valor => quitada();", true},
       {Lugar::ARRIBA, "final s = {quitada()};", true},
@@ -91,6 +92,8 @@ TEST(LlamadasDart, UnaClaseNombradaEnUnaExpresionDaDt2aYUnHomonimoLigadoNo) {
       {Lugar::CUERPO, "  final v = [Quitada()];", true},
       {Lugar::CUERPO, "  if (c) throw Quitada();", true},
       {Lugar::CUERPO, "  if (c) print(a); else Quitada();", true},
+      {Lugar::CUERPO, "  return const Quitada();", true},
+      {Lugar::CUERPO, "  final w = const Quitada();", true},
       {Lugar::ARRIBA, "class Quitada {}", false},
       {Lugar::CLASE, "  int? Quitada;", false},
   };

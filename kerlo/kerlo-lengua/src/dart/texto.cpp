@@ -69,8 +69,8 @@ std::size_t inicio_de_la_ultima_palabra(std::string_view t) {
 std::string_view ultima_palabra(std::string_view t) { return t.substr(inicio_de_la_ultima_palabra(t)); }
 
 // Words after which a name begins an expression, not a declaration.
-constexpr std::array<std::string_view, 10> PALABRAS_DE_EXPRESION{"return", "await", "new",  "throw", "yield",
-                                                                 "else",   "in",    "is",   "as",    "case"};
+constexpr std::array<std::string_view, 11> PALABRAS_DE_EXPRESION{"return", "await", "new", "throw", "yield", "else",
+                                                                 "in",     "is",    "as",  "case",  "do"};
 
 // A ">" that ends the text closes a type when its "<" is matched, holds only
 // what type arguments hold, and follows a type name with no blank between:
@@ -113,11 +113,25 @@ bool cierra_un_tipo_entre_parentesis(std::string_view t) {
   return false;
 }
 
+// Whether the "const" that ends the text begins an expression (a constant
+// constructor call, "return const Foo()", "[const Foo()]") rather than
+// modifying a declaration ("const Foo(this.x);", "static const x = 1;",
+// "@a const Foo();"): it follows an operator, a bracket or an expression
+// keyword.
+bool const_de_expresion(std::string_view t) {
+  const std::string_view previo = recortar_fin(t.substr(0, t.size() - 5));
+  if (previo.empty() || previo.back() == ')') return false;
+  const std::string_view p = ultima_palabra(previo);
+  if (p.empty()) return true;
+  return std::find(PALABRAS_DE_EXPRESION.begin(), PALABRAS_DE_EXPRESION.end(), p) != PALABRAS_DE_EXPRESION.end();
+}
+
 // The text before a name ends with a type, so the name is being declared:
 // an identifier ("int", "static int", "@override void"), a generic type
 // closed by ">", a nullable type closed by "?", a function or record type
-// closed by ")". An operator, an opening bracket, "=>" or a keyword that
-// begins an expression puts the name in an expression instead.
+// closed by ")". An operator, an opening bracket, "=>", a keyword that
+// begins an expression or a "const" in an expression puts the name in an
+// expression instead.
 bool termina_en_tipo(std::string_view antes) {
   std::string_view t = recortar_fin(antes);
   if (t.ends_with('?')) {
@@ -132,6 +146,7 @@ bool termina_en_tipo(std::string_view antes) {
   if (t.back() == ')') return cierra_un_tipo_entre_parentesis(t);
   const std::string_view p = ultima_palabra(t);
   if (p.empty() || (p.front() >= '0' && p.front() <= '9')) return false;
+  if (p == "const") return !const_de_expresion(t);
   return std::find(PALABRAS_DE_EXPRESION.begin(), PALABRAS_DE_EXPRESION.end(), p) == PALABRAS_DE_EXPRESION.end();
 }
 

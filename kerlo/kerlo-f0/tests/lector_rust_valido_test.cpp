@@ -165,6 +165,8 @@ TEST(LectorRustValido, FormasEnLaFirma) {
        "pub fn v(x: V<u8>, y: &[M<W>]) -> R<E, u8> { g() }"},
       {"cota vacía tras otra", "pub fn w<A, B>(a: A) where A: Copy, Vec<B>: , {}",
        "pub fn w<A, B>(a: A) where A: Copy, {}"},
+      {"cota vacía de un arreglo", "pub fn n<const N: usize>() -> u8 where [(); N + 1]: { g() }",
+       "pub fn n<const N: usize>() -> u8 where { g() }"},
       {"cota vacía en genéricos",
        "pub fn g<'a:, T:, U: >(x: &'a T, y: U) -> u8 { h() }\nimpl<T: > S<T> {\n    pub fn m(&self) {}\n}\npub struct P<T:>(T);",
        "pub fn g<'a, T, U>(x: &'a T, y: U) -> u8 { h() }\nimpl<T> S<T> {\n    pub fn m(&self) {}\n}\npub struct P<T>(T);"},

@@ -43,7 +43,10 @@ struct Remiendo {
   // of negative numbers is walked once.
   std::size_t ultima_coma = SIZE_MAX;
   std::optional<std::size_t> angulo_de_la_coma{};
+  // Inside a where clause, and how many delimiters were open at its `where`:
+  // only a `{` or `;` at that depth ends it (not the `;` of `[(); N]`).
   bool en_where = false;
+  std::size_t nivel_del_where = 0;
 
   void escribir(std::size_t desde, std::string_view nuevo) {
     if (!copia) copia.emplace(s);

@@ -402,11 +402,11 @@ void puntuacion(Remiendo& r, std::size_t& i) {
     bool macro = i >= 2 && r.punt(i - 1, "!") && r.ts[i - 2].tipo == Tok::Tipo::Palabra;
     bool reglas = i >= 3 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && r.punt(i - 2, "!") &&
                   r.palabra(i - 3, "macro_rules");
+    if (c == '{' && r.delimitadores.size() <= r.nivel_del_where) r.en_where = false;
     r.abiertos.push_back(macro || reglas);
     r.de_reglas.push_back(reglas);
     r.delimitadores.push_back(c);
     r.cuerpos.push_back(c == '{' ? cuerpo_de_llave(r, i) : 0);
-    if (c == '{') r.en_where = false;
     unidad_en_where(r, i);
     return;
   }
@@ -418,7 +418,7 @@ void puntuacion(Remiendo& r, std::size_t& i) {
     return;
   }
   if (c == ';') {
-    r.en_where = false;
+    if (r.delimitadores.size() <= r.nivel_del_where) r.en_where = false;
     return;
   }
   for (Mend m : MENDS_DE_PUNTUACION)
@@ -426,7 +426,10 @@ void puntuacion(Remiendo& r, std::size_t& i) {
 }
 
 void palabra(Remiendo& r, std::size_t& i) {
-  if (r.texto(i) == "where") r.en_where = true;
+  if (r.texto(i) == "where") {
+    r.en_where = true;
+    r.nivel_del_where = r.delimitadores.size();
+  }
   for (Mend m : MENDS_DE_PALABRA)
     if (m(r, i)) return;
 }

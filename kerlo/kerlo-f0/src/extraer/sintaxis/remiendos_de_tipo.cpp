@@ -42,7 +42,8 @@ bool cota_vacia_en_where(Remiendo& r, std::size_t& i) {
         --profundidad;
       }
       if (c == ',' && profundidad == 0) break;
-      if (c == '{' || c == '}' || c == ';') return true;
+      // A `;` inside brackets is an array type's (`[(); N]: ,`).
+      if (c == '{' || c == '}' || (c == ';' && profundidad == 0)) return true;
     } else if (profundidad == 0 && r.palabra(k, "where")) {
       break;
     }

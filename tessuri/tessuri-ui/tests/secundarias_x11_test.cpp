@@ -138,8 +138,11 @@ TEST_F(SecundariaReal, UnClicEnLaSecundariaCambiaLoQueMuestranAmbas) {
           escribir(fmt::format("antes: primaria roja {} · secundaria roja {} · botón rojo {}",
                                esperar_pixel(d, *primaria, px, py, X_ROJO), esperar_pixel(d, *secundaria, 20, 20, X_ROJO),
                                esperar_pixel(d, *secundaria, bx, by, X_ROJO)));
+          // With no window manager the stacking is the order the windows were
+          // mapped in: the secondary goes on top, so the click is its.
           const std::string w = std::to_string(*secundaria);
-          escribir(fmt::format("clic {}", xdotool({"mousemove", "--window", w, std::to_string(bx), std::to_string(by)}) &&
+          escribir(fmt::format("clic {}", xdotool({"windowraise", w}) &&
+                                              xdotool({"mousemove", "--window", w, std::to_string(bx), std::to_string(by)}) &&
                                               xdotool({"click", "1"})));
           escribir(fmt::format("después: primaria verde {} · secundaria verde {} · botón verde {}",
                                esperar_pixel(d, *primaria, px, py, X_VERDE),

@@ -47,8 +47,8 @@ struct AppX {
     std::string k;
     if (const auto* c = std::get_if<tessuri_entrada::Key::Character>(&e.key.v)) k = "Character(" + c->texto + ")";
     else k = std::string(tessuri_entrada::texto(std::get<tessuri_entrada::Key::Named>(e.key.v).key));
-    tessuri_hal::aviso::escribir("tecla {} {} {} shift={}", k, e.text ? *e.text : "-",
-                                 tessuri_entrada::texto(e.state), e.modifiers.shift);
+    tessuri_hal::aviso::escribir("tecla {} {} {} shift={}{}", k, e.text ? *e.text : "-",
+                                 tessuri_entrada::texto(e.state), e.modifiers.shift, e.repeat ? " (repetida)" : "");
     if (e.key == tessuri_entrada::Key::named(tessuri_entrada::NamedKey::ArrowRight) &&
         e.state == tessuri_entrada::KeyState::Released)
       handle->salir();
@@ -63,10 +63,14 @@ TEST(TeclasX11, UnaTeclaTecleadaLlegaConSuTexto) {
   });
   ASSERT_TRUE(WIFEXITED(h.estado)) << h.stderr_;
   EXPECT_EQ(WEXITSTATUS(h.estado), 0) << h.stderr_;
-  // From "tecla " on: a driver's unfinished line may come before it.
+  // From "tecla " on: a driver's unfinished line may come before it. When
+  // the window's focus reaches SDL after xdotool has pressed Shift, SDL
+  // reports the held key at once and the real press then comes as a repeat:
+  // repeats are the platform's timing, not what was typed.
   std::vector<std::string> teclas;
   for (const std::string& l : tessuri_hal::pruebas::lineas(h.stderr_))
-    if (const size_t i = l.find("tecla "); i != std::string::npos) teclas.push_back(l.substr(i));
+    if (const size_t i = l.find("tecla "); i != std::string::npos && !l.ends_with(" (repetida)"))
+      teclas.push_back(l.substr(i));
   // The key keeps its unmodified character; its text is what it typed
   // (xdotool lets the modifier go first).
   EXPECT_EQ(teclas, (std::vector<std::string>{

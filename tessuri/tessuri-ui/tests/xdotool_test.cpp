@@ -40,6 +40,7 @@ struct Captura {
 };
 std::optional<Captura> capturar(Display* d, ::Window ventana, uint32_t w, uint32_t h) {
   XSync(d, False);
+  if (!visible(d, ventana)) return std::nullopt;
   XImage* img = XGetImage(d, ventana, 0, 0, w, h, AllPlanes, ZPixmap);
   if (img == nullptr) return std::nullopt;
   Captura c{w, h, {}};

@@ -85,8 +85,14 @@ void ConXdotool::SetUp() {
   if (!xdotool({"version"})) GTEST_SKIP() << "sin xdotool";
 }
 
+bool visible(Display* d, ::Window w) {
+  XWindowAttributes atributos;
+  return XGetWindowAttributes(d, w, &atributos) != 0 && atributos.map_state == IsViewable;
+}
+
 unsigned long pixel(Display* d, ::Window w, int x, int y) {
   XSync(d, False);
+  if (!visible(d, w)) return 0xdeadbeef;
   XImage* im = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
   if (im == nullptr) return 0xdeadbeef;
   const unsigned long p = XGetPixel(im, 0, 0) & 0xffffff;

@@ -48,7 +48,12 @@ class ConXdotool : public ConServidorX {
   void SetUp() override;
 };
 
-// The pixel at (x, y) of the window as 0xRRGGBB; 0xdeadbeef when unread.
+// Whether the window is mapped and viewable. A window found by its name may
+// not be yet, and reading the pixels of one that is not is an X error, fatal
+// to the process.
+bool visible(Display* d, ::Window w);
+// The pixel at (x, y) of the window as 0xRRGGBB; 0xdeadbeef when unread
+// (the window is not viewable yet, or the read failed).
 unsigned long pixel(Display* d, ::Window w, int x, int y);
 // Frames arrive asynchronously: waits up to 5 s for the colour, and writes
 // what the pixel held when it never came.

@@ -78,6 +78,10 @@ void guion() {
   }
   escribir(fmt::format("texto {}", claros > 20));
 
+  // From a spot over no box first: the pointer may have been left over A
+  // (by an earlier case on this display), and a warp to where it already is
+  // moves nothing.
+  mover(d, w, 1000, 700);
   escribir("mover A");
   mover(d, w, 100, 100);
   escribir("mover B");

@@ -39,6 +39,33 @@ TEST(Remiendos, CadaRemiendoConservaLosDesplazamientos) {
       {"pub(crate) trait A<T> = B<T> + C where T: D; trait E = F;",
        "           /*ait A<T> = B<T> + C where T: */ /*ait E = */"},
       {"trait T: A {} trait U<X = u8> where X: B {}", std::nullopt},
+      {"f(str!(\"x\"), u8![1]); bool! { a }", "f(st_!(\"x\"), u_![1]); boo_! { a }"},
+      {"let x: u8 = y as u8; let s: &str = \"str!(a)\"; m!(str!(a)); x != !y", std::nullopt},
+      {"g((A, #[cfg(x)] B)); fn f() { |#[a] y| y; }", "g((A,           B)); fn f() { |     y| y; }"},
+      {"#[derive(Serialize)] struct S; fn f() { let x = #[a] ; m!(#[b] c); }", std::nullopt},
+      {"match e { E::V { 0: a, 12: b } => {} }", "match e { E::V { x: a, xx: b } => {} }"},
+      {"struct S { 0: u8 } enum E { V { 1: u8 } } S { 0: a }", "struct S { 0: u8 } enum E { V { 1: u8 } } S { x: a }"},
+      {"fn f(x: &(dyn 'a + T), y: &dyn T) {}", "fn f(x: &(dyn _a + T), y: &dyn T) {}"},
+      {"macro_rules ! m {} macro_rules! n {} macro_rules /* c */ ! o {}", " macro_rules! m {} macro_rules! n {} macro_rules /* c */ ! o {}"},
+      {"impl<C> D<C> where C: , {} fn f<A>() where A: Copy, Vec<A>: {}",
+       "impl<C> D<C> where      {} fn f<A>() where A: Copy,         {}"},
+      {"let a\u200E= 1;\u2028", "let a   = 1;   "},
+      {"let b = M::<[M::<W>; 4]>::u(); fn f(x: V::<u8>) -> R::<E> { g::<u8>(); S::<u8> { a }; h(f::<u8>, 1) }",
+       "let b = M::<[M  <W>; 4]>::u(); fn f(x: V  <u8>) -> R  <E> { g::<u8>(); S::<u8> { a }; h(f::<u8>, 1) }"},
+      {"let v = x.collect::<Vec::<u8>>(); let w: Vec::<Vec::<u8>> = y;",
+       "let v = x.collect::<Vec  <u8>>(); let w: Vec  <Vec  <u8>> = y;"},
+      // A function named with its turbofish as a struct literal's field value is no type.
+      {"fn f() { let t = T { poll: poll::<T, S>, id: of::<T> as usize }; }", std::nullopt},
+      {"let s = \"\u200E\"; // \u2028", std::nullopt},
+      {"fn f<T:, 'a: >() -> impl Tr + { x as Vec::<u8> }", "fn f<T , 'a  >() -> impl Tr   { x as Vec  <u8> }"},
+      {"type A<T> = Vec::<T>; impl Tr::<u8> for V::<u8> where T: I::<u8> + {} fn g(h: &dyn Fn(W::<u8>)) {}",
+       "type A<T> = Vec  <T>; impl Tr  <u8> for V  <u8> where T: I  <u8>   {} fn g(h: &dyn Fn(W  <u8>)) {}"},
+      {"let S::<u8> { a } = s; g::<-1, 2>(); let y = a < -1; S::<u8> { a: 1 }; x = 1 + 2;",
+       "let S       { a } = s; g::<_1, 2>(); let y = a < -1; S::<u8> { a: 1 }; x = 1 + 2;"},
+      {"fn f<T>() where fn(T): Tr, T: Copy {} type F = for<> fn();",
+       "fn f<T>() where            T: Copy {} type F =       fn();"},
+      // After an operand, a `+` is no bound's: the parser rejects `1 +;`.
+      {"let x = 1 +; g(a +, b); let v: u8 = <S>::C;", std::nullopt},
   };
   for (const auto& c : casos) {
     auto r = sx::remendar(c.entrada);

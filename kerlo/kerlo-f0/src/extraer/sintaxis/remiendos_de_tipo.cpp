@@ -155,8 +155,7 @@ bool en_cabecera_de_impl(const Remiendo& r, std::size_t k) {
 // after it can begin a struct literal.
 enum class Contexto { Ninguno, Tipo, TipoAntesDeUnCuerpo };
 
-Contexto contexto_de_tipo(const Remiendo& r, std::size_t k, bool pasa_por_fn) {
-  if (pasa_por_fn) return Contexto::Tipo;
+Contexto contexto_de_tipo(const Remiendo& r, std::size_t k) {
   if (k == 0) return Contexto::Ninguno;
   const std::size_t a = k - 1;
   // A bound in a where clause (the body follows it), a generic parameter's
@@ -322,7 +321,7 @@ bool turbofish_en_tipo(Remiendo& r, std::size_t& i) {
         pasa_por_fn = true;
       --k;
     }
-    contexto = contexto_de_tipo(r, k, pasa_por_fn);
+    contexto = pasa_por_fn ? Contexto::Tipo : contexto_de_tipo(r, k);
   }
   if (r.punt(cierre + 1, "{") && es_patron_de_struct(r, cierre + 1)) {
     r.blanquear(r.ts[i].inicio, r.fin_de(cierre));

@@ -72,6 +72,13 @@ TEST(DartSimbolos, Tabla) {
        {sim("F", "typedef F = int Function(int);", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
         sim("a", "", {}, {}, {}, false, V::Publica, T::Variable),
         sim("_c", "", {}, {}, {}, false, V::Privada, T::Variable)}},
+      {"old function typedefs are named by the name before their parameters, whatever type comes first",
+       "typedef bool Predicado(Object key);\ntypedef Map<String, int> Tabla<T>(T x);\ntypedef p.Caja Hecha();\n"
+       "typedef Sin(int a);\n",
+       {sim("Predicado", "typedef bool Predicado(Object key);", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
+        sim("Tabla", "typedef Map<String, int> Tabla<T>(T x);", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
+        sim("Hecha", "typedef p.Caja Hecha();", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
+        sim("Sin", "typedef Sin(int a);", {}, {}, {}, false, V::Publica, T::AliasDeTipo)}},
       {"factory constructor and function-typed parameter",
        "class P {\n  factory P.desde(int x, void Function(int) f) => P();\n}\n",
        {sim("P", "", {}, {}, {}, false, V::Publica, T::Estructura),

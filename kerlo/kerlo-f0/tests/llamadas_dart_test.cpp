@@ -108,6 +108,9 @@ TEST(LlamadasDart, UnaLlamadaGenericaEsUnaLlamadaYUnComentarioAnidadoNo) {
       {Lugar::CUERPO, "  final y = quitada<Map<String, int>>([]);", true},
       {Lugar::CUERPO, "  final z = a; /* a /* b */ quitada() */", false},
       {Lugar::CUERPO, "  final w = a; /* a /* b */ c */ quitada<int>([]);", true},
+      {Lugar::ARRIBA, "List<T> quitada<T>() => [];", false},
+      {Lugar::CLASE, "  static T quitada<T extends Object>(T x) => x;", false},
+      {Lugar::CLASE, "  Map<K, V> quitada<K, V>(K k, V v) {", false},
   };
   juzgar_filas("T quitada<T>(List<T> xs) => xs.first;", "quitada", filas);
 }

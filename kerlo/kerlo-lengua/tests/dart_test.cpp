@@ -319,6 +319,11 @@ TEST(DartLineas, DeclaraItemYDeclaraOLiga) {
       {"foo();", "foo", false, false},
       {"return foo();", "foo", false, false},
       {"final x = foo(1);", "foo", false, false},
+      {"T primero<T>(List<T> xs) => xs.first;", "primero", true, true},
+      {"  static Map<K, V> foo<K, V extends Object>(K k) {", "foo", true, true},
+      {"final x = primero<int>(xs);", "primero", false, false},
+      {"  primero<int>(xs);", "primero", false, false},
+      {"final flag = c.flag();", "flag", false, true},
       {"int x = 5;", "x", false, true},
       {"List<int> xs;", "xs", false, true},
       {"x = 5;", "x", false, false},
@@ -444,6 +449,24 @@ TEST(DartLineas, UnaLlamadaEnUnaExpresionEsUnUso) {
     EXPECT_EQ(dart.declara_item(c.linea, "quitada"), c.que == DECLARA) << c.linea;
     EXPECT_EQ(dart.declara_o_liga(c.linea, "quitada"), c.que != USO) << c.linea;
   }
+}
+
+TEST(DartTexto, TrasArgumentosDeTipo) {
+  struct Caso {
+    const char* texto;
+    std::optional<std::size_t> fin;
+  };
+  const Caso casos[] = {
+      {"<int>(xs)", 5},
+      {"<Map<String, List<int>?>>()", 25},
+      {"<T extends Object>(T x)", 18},
+      {"<p.Modelo, $a>", 14},
+      {"< b || c > (d)", std::nullopt},  // a comparison
+      {"<int", std::nullopt},            // never closed
+      {"int>", std::nullopt},            // no "<" there
+      {"", std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(tras_argumentos_de_tipo(c.texto, 0), c.fin) << c.texto;
 }
 
 TEST(DartTexto, Apariciones) {

@@ -65,26 +65,6 @@ bool liga_rust(std::string_view t, std::string_view n) {
   return false;
 }
 
-// Where the type arguments of a Dart generic call that open at `i` end
-// ("primero<int>(", "read<Map<String, int>>("): one past their closing ">".
-// Only what type arguments hold may stand between, so "a < b" opens none.
-std::optional<size_t> tras_argumentos_de_tipo(std::string_view s, size_t i) {
-  size_t profundidad = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '<') {
-      ++profundidad;
-    } else if (c == '>') {
-      if (profundidad == 0) return std::nullopt;
-      if (--profundidad == 0) return i + 1;
-    } else if (!es_byte_ident(static_cast<unsigned char>(c)) && !es_blanco_o_tab(c) &&
-               std::string_view(",.?").find(c) == std::string_view::npos) {
-      return std::nullopt;
-    }
-  }
-  return std::nullopt;
-}
-
 // The occurrence of `n` at `p` in `s` is called or passed as an argument.
 bool llamada_o_valor_en(std::string_view s, std::string_view n, size_t p, Sintaxis sintaxis) {
   size_t i = p + n.size();
@@ -98,8 +78,9 @@ bool llamada_o_valor_en(std::string_view s, std::string_view n, size_t p, Sintax
       i = cierre + 1;
       saltar_blancos();
     }
-  } else if (sintaxis == Sintaxis::Dart && i < s.size() && s[i] == '<') {
-    if (const auto tras = tras_argumentos_de_tipo(s, i)) {
+  } else if (sintaxis == Sintaxis::Dart) {
+    // A generic call: "primero<int>(xs)".
+    if (const auto tras = kerlo_lengua::dart::tras_argumentos_de_tipo(s, i)) {
       i = *tras;
       saltar_blancos();
     }

@@ -73,6 +73,8 @@ TEST(SinCadenas, PythonYDartConservanLoQueInterpolan) {
       {Sintaxis::Dart, R"~('${'}'}' x)~", "         x"},           // a string inside ${...}
       {Sintaxis::Dart, R"~(a; // 'b)~", "a;      "},               // a trailing comment
       {Sintaxis::Dart, R"~(/* ' */ a)~", "        a"},             // a block comment's quote opens nothing
+      {Sintaxis::Dart, "/* a /* b */ c */ x", "                  x"},  // block comments nest
+      {Sintaxis::Dart, "/* a /* b */ x", "              "},     // one left open runs to the end
       {Sintaxis::Rust, R"~(c = 'a'; # "x")~", R"~(c = 'a'; #    )~"},  // Rust keeps its own rules
   };
   for (const auto& c : casos) EXPECT_EQ(sin_cadenas(c.entrada, c.sintaxis), c.salida) << c.entrada;
@@ -158,6 +160,12 @@ TEST(CallersExternos, ReglasDeTexto) {
       {"let h = f", false, "line ending in f"},
       {"ff(1); f_x(2)", false, "no whole word"},
       {"a.f(1)", true, "method-like call"},
+      {"let f = a.f(1);", true, "a binding that calls a method of the bound name"},
+      {"let mut f = A::f(1);", true, "a mutable binding that calls through a path"},
+      {"let f = a.f;", false, "a binding that reads a field of the bound name"},
+      {"let f = |x| x; f(1)", false, "a bare call of the binding"},
+      {"let f = 0..f(1);", false, "a range of a bare call"},
+      {"pub fn f() { a.f() }", false, "a declaration stays one, whatever it calls"},
   };
   for (const auto& c : casos) {
     auto r = externos_de(c.codigo);
@@ -190,6 +198,8 @@ TEST(CallersExternos, ComentariosYCadenasDePythonYDart) {
       {"u.dart", R"~(print('\${quitada()}');)~", false, "an escaped dollar"},
       {"u.dart", "queda(); // it's quitada() now", false, "a trailing comment"},
       {"u.dart", "queda(); /* it's */ quitada();", true, "a quote inside a block comment"},
+      {"u.dart", "queda(); /* a /* b */ quitada() */", false, "a call inside a nested block comment"},
+      {"u.dart", "queda(); /* a /* b */ c */ quitada();", true, "a call after a nested block comment"},
       {"u.rs", "#![quitada(1)]", true, "a Rust attribute is code"},
       {"u.rs", "let c = 'q'; quitada(1)", true, "a Rust character literal"},
   };
@@ -198,6 +208,25 @@ TEST(CallersExternos, ComentariosYCadenasDePythonYDart) {
     t.d.extensiones_fuente = {"rs", "py", "pyi", "dart"};
     t.cambia("m.py").callers("quitada", {linea(c.ruta, 3, c.codigo)});
     auto r = callers_externos(t.d, forma("quitada", "()"), "m.py::quitada");
+    EXPECT_EQ(!r.empty(), c.externo) << c.porque << ": " << c.codigo;
+  }
+}
+
+TEST(CallersExternos, LlamadaGenericaDeDart) {
+  struct Caso { const char* ruta; const char* codigo; bool externo; const char* porque; };
+  const Caso casos[] = {
+      {"u.dart", "final x = quitada<int>(xs);", true, "a generic call"},
+      {"u.dart", "final m = context.quitada<Map<String, List<int>?>>();", true, "nested type arguments"},
+      {"u.dart", "final m = quitada <p.Modelo> ();", true, "blanks and a prefixed type"},
+      {"u.dart", "final t = quitada<int>;", false, "a tear-off, not called"},
+      {"u.dart", "if (quitada < b || c > (d)) {}", false, "a comparison holds no type arguments"},
+      {"u.py", "x = a < quitada > (b)", false, "a Python chained comparison"},
+  };
+  for (const auto& c : casos) {
+    pruebas::datos::Tanda t;
+    t.d.extensiones_fuente = {"rs", "py", "dart"};
+    t.cambia("m.dart").callers("quitada", {linea(c.ruta, 3, c.codigo)});
+    auto r = callers_externos(t.d, forma("quitada", "()"), "m.dart::quitada");
     EXPECT_EQ(!r.empty(), c.externo) << c.porque << ": " << c.codigo;
   }
 }
@@ -304,6 +333,47 @@ TEST(CallersExternos, LigaduraLocal) {
   t.d.ligaduras_por_archivo = {{"b/src/x.rs", {"f", "g"}}, {"b/src/y.rs", {"g"}}};
   EXPECT_EQ(callers_externos(t.d, forma("f", "()"), "a/src/lib.rs::f"),
             std::vector<std::string>{linea("b/src/y.rs", 1, "g(f, 1)")});
+}
+
+TEST(CallersExternos, UnLocalSombreaSoloElNombreDesnudo) {
+  struct Caso { const char* ruta; const char* codigo; bool liga_la_linea; bool externo; const char* porque; };
+  const Caso casos[] = {
+      {"b/src/x.rs", "x.f(1)", false, true, "a method call"},
+      {"b/src/x.rs", "Self::f(1)", false, true, "a call through a path"},
+      {"b/src/x.rs", "x . f(1)", false, true, "blanks around the dot"},
+      {"b/src/x.rs", "g(f, 1)", false, false, "a bare argument"},
+      {"b/src/x.rs", "g(f, a.f)", false, false, "a bare argument beside a field of that name"},
+      {"b/src/x.rs", "0..f(1)", false, false, "a range of a bare call"},
+      {"u.py", "f = o.f()", true, true, "a Python binding that calls a method"},
+      {"u.py", "f = f()", true, false, "a Python binding of a bare call"},
+      {"u.py", "f = g('o.f()', f)", true, false, "a Python binding that names o.f() only in a string"},
+      {"u.dart", "final f = c?.f();", true, true, "a Dart binding of a null-aware call"},
+      {"u.dart", "final f = c..f();", true, true, "a Dart binding of a cascade"},
+      {"u.dart", "final f = [...f()];", true, false, "a Dart spread of a bare call"},
+  };
+  for (const auto& c : casos) {
+    pruebas::datos::Tanda t;
+    t.d.extensiones_fuente = {"rs", "py", "dart"};
+    const std::string l = linea(c.ruta, 1, c.codigo);
+    t.cambia("a/src/lib.rs").callers("f", {l});
+    // The file binds f elsewhere; a front-end saw the line binding it.
+    t.d.ligaduras_por_archivo = {{c.ruta, {"f"}}};
+    if (c.liga_la_linea) {
+      t.d.declaraciones.archivos_vistos = {c.ruta};
+      t.d.declaraciones.declaran_o_ligan["f"] = {l};
+    }
+    auto r = callers_externos(t.d, forma("f", "()"), "a/src/lib.rs::f");
+    EXPECT_EQ(!r.empty(), c.externo) << c.porque << ": " << c.codigo;
+  }
+  // A line a front-end saw declaring f stays a declaration, whatever it calls.
+  pruebas::datos::Tanda t;
+  t.d.extensiones_fuente = {"rs", "py"};
+  const std::string def = linea("u.py", 1, "def f(self): return self.o.f()");
+  t.cambia("m.py").callers("f", {def});
+  t.d.declaraciones.archivos_vistos = {"u.py"};
+  t.d.declaraciones.declaran["f"] = {def};
+  t.d.declaraciones.declaran_o_ligan["f"] = {def};
+  EXPECT_TRUE(callers_externos(t.d, forma("f", "()"), "m.py::f").empty());
 }
 
 TEST(Workspace, LoQueElCompiladorNoVe) {

@@ -1,7 +1,9 @@
 // The verdict on a Dart package whose commit removes a top-level function or
 // class that another file imports and mentions on one line: a call or a read
 // after an operator, inside a bracket or as an arrow body is a use and gives
-// the finding; a line that declares or binds a homonym gives none.
+// the finding; a line that declares or binds a homonym gives none. A generic
+// call is a call, a call inside a nested block comment is none, and an old
+// function typedef is removed under its own name.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 #include <string>
@@ -98,4 +100,39 @@ TEST(LlamadasDart, UnaClaseNombradaEnUnaExpresionDaDt2aYUnHomonimoLigadoNo) {
       {Lugar::CLASE, "  int? Quitada;", false},
   };
   juzgar_filas("class Quitada {}", "Quitada", filas);
+}
+
+TEST(LlamadasDart, UnaLlamadaGenericaEsUnaLlamadaYUnComentarioAnidadoNo) {
+  const std::vector<Fila> filas = {
+      {Lugar::CUERPO, "  final x = quitada<int>([a]);", true},
+      {Lugar::CUERPO, "  final y = quitada<Map<String, int>>([]);", true},
+      {Lugar::CUERPO, "  final z = a; /* a /* b */ quitada() */", false},
+      {Lugar::CUERPO, "  final w = a; /* a /* b */ c */ quitada<int>([]);", true},
+      {Lugar::ARRIBA, "List<T> quitada<T>() => [];", false},
+      {Lugar::CLASE, "  static T quitada<T extends Object>(T x) => x;", false},
+      {Lugar::CLASE, "  Map<K, V> quitada<K, V>(K k, V v) {", false},
+  };
+  juzgar_filas("T quitada<T>(List<T> xs) => xs.first;", "quitada", filas);
+}
+
+TEST(LlamadasDart, UnMetodoGenericoLlamadoDaDt2a) {
+  RepoTemporal repo;
+  repo.escribir("pubspec.yaml", "name: p\n");
+  repo.escribir("lib/a.dart", "class Contexto {\n  T read<T>() => throw 0;\n  int queda() => 2;\n}\n");
+  repo.escribir("lib/usa.dart",
+                "import 'package:p/a.dart';\n\nclass Modelo {}\n\nModelo f(Contexto context) {\n"
+                "  return context.read<Modelo>();\n}\n");
+  repo.commit("a y su usuario");
+  repo.escribir("lib/a.dart", "class Contexto {\n  int queda() => 2;\n}\n");
+  repo.commit("quita read");
+  EXPECT_EQ(hallazgos_de_head(repo), std::vector<std::string>{"DT-2a lib/a.dart::Contexto::read [lib/usa.dart]"});
+}
+
+TEST(LlamadasDart, UnTypedefDeFuncionSeQuitaConSuNombre) {
+  // The caller file also names bool, the typedef's return type.
+  const std::vector<Fila> filas = {
+      {Lugar::CUERPO, "  Predicado? p;", true},
+      {Lugar::CUERPO, "  final b = c;", false},
+  };
+  juzgar_filas("typedef bool Predicado(Object key);", "Predicado", filas);
 }

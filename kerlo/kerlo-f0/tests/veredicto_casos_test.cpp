@@ -1,7 +1,8 @@
 // Verdicts on small repositories where one reading rule decides the finding:
 // a test attribute with a list of settings, the files a root package
 // compiles (also through targets declared by path), a bare relative Python import, a Dart method moved to another
-// class of its file, homonymous methods of one file as seeds.
+// class of its file, homonymous methods of one file as seeds, a method
+// called by a caller that binds a local of the method's name.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 #include <string>
@@ -180,5 +181,63 @@ TEST(VeredictoCasos, LosNewDeDosImplsSiembranSoloSiCambianEllos) {
     std::vector<std::string> semillas;
     for (const auto& s : r->second.por_semilla) semillas.push_back(grafo::texto(s.semilla));
     EXPECT_EQ(semillas, c.semillas) << c.que;
+  }
+}
+
+TEST(VeredictoCasos, UnLocalDelNombreDeUnMetodoNoEscondeSuLlamada) {
+  using Archivos = std::vector<std::pair<std::string, std::string>>;
+  struct Caso {
+    const char* que;
+    Archivos antes;
+    std::pair<std::string, std::string> despues;
+    std::vector<std::string> hallazgos;
+  };
+  const std::string cargo = "[package]\nname = \"t\"\nversion = \"0.1.0\"\n";
+  const std::string lib = "pub mod ctx;\npub mod uso;\n";
+  const std::string ctx =
+      "pub struct Ctx;\n\nimpl Ctx {\n    pub fn offline_flag(&self) -> bool {\n        true\n    }\n\n"
+      "    pub fn queda(&self) {}\n}\n";
+  const std::string ctx_sin = "pub struct Ctx;\n\nimpl Ctx {\n    pub fn queda(&self) {}\n}\n";
+  const std::string py_a = "class O:\n    def flag(self):\n        return 1\n\n    def queda(self):\n        return 2\n";
+  const std::string dart_a = "class C {\n  bool flag() => true;\n  int queda() => 2;\n}\n";
+  const std::vector<Caso> casos = {
+      {"Rust: the line binds the name it calls",
+       {{"Cargo.toml", cargo}, {"src/lib.rs", lib}, {"src/ctx.rs", ctx},
+        {"src/uso.rs",
+         "use crate::ctx::Ctx;\n\npub fn f(gctx: &Ctx) -> bool {\n    let offline_flag = gctx.offline_flag();\n"
+         "    offline_flag\n}\n"}},
+       {"src/ctx.rs", ctx_sin},
+       {"DT-2a src/ctx.rs::offline_flag [src/uso.rs]"}},
+      {"Rust: the file binds the name elsewhere, the line calls it through a path",
+       {{"Cargo.toml", cargo}, {"src/lib.rs", lib}, {"src/ctx.rs", ctx},
+        {"src/uso.rs",
+         "use crate::ctx::Ctx;\n\npub fn f(gctx: &Ctx) -> bool {\n    let offline_flag = true;\n"
+         "    offline_flag && Ctx::offline_flag(gctx)\n}\n"}},
+       {"src/ctx.rs", ctx_sin},
+       {"DT-2a src/ctx.rs::offline_flag [src/uso.rs]"}},
+      {"Rust: a bare call of a local closure of the removed function's name",
+       {{"Cargo.toml", cargo}, {"src/lib.rs", "pub mod a;\npub mod uso;\n"},
+        {"src/a.rs", "pub fn helper(x: u8) -> u8 {\n    x\n}\n\npub fn queda() {}\n"},
+        {"src/uso.rs", "pub fn g() -> u8 {\n    let helper = |x| x;\n    helper(1)\n}\n"}},
+       {"src/a.rs", "pub fn queda() {}\n"},
+       {}},
+      {"Python",
+       {{"pyproject.toml", "[project]\nname = \"p\"\n"}, {"pkg/__init__.py", ""}, {"pkg/a.py", py_a},
+        {"pkg/b.py", "from pkg.a import O\n\n\ndef g(o):\n    flag = o.flag()\n    return flag\n"}},
+       {"pkg/a.py", "class O:\n    def queda(self):\n        return 2\n"},
+       {"DT-2a pkg/a.py::O::flag [pkg/b.py]"}},
+      {"Dart",
+       {{"pubspec.yaml", "name: p\n"}, {"lib/a.dart", dart_a},
+        {"lib/usa.dart", "import 'package:p/a.dart';\n\nbool f(C c) {\n  final flag = c.flag();\n  return flag;\n}\n"}},
+       {"lib/a.dart", "class C {\n  int queda() => 2;\n}\n"},
+       {"DT-2a lib/a.dart::C::flag [lib/usa.dart]"}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    for (const auto& [ruta, texto] : c.antes) repo.escribir(ruta, texto);
+    repo.commit("antes");
+    repo.escribir(c.despues.first, c.despues.second);
+    repo.commit("quita el método");
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
   }
 }

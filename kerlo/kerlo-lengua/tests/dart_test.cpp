@@ -72,6 +72,13 @@ TEST(DartSimbolos, Tabla) {
        {sim("F", "typedef F = int Function(int);", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
         sim("a", "", {}, {}, {}, false, V::Publica, T::Variable),
         sim("_c", "", {}, {}, {}, false, V::Privada, T::Variable)}},
+      {"old function typedefs are named by the name before their parameters, whatever type comes first",
+       "typedef bool Predicado(Object key);\ntypedef Map<String, int> Tabla<T>(T x);\ntypedef p.Caja Hecha();\n"
+       "typedef Sin(int a);\n",
+       {sim("Predicado", "typedef bool Predicado(Object key);", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
+        sim("Tabla", "typedef Map<String, int> Tabla<T>(T x);", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
+        sim("Hecha", "typedef p.Caja Hecha();", {}, {}, {}, false, V::Publica, T::AliasDeTipo),
+        sim("Sin", "typedef Sin(int a);", {}, {}, {}, false, V::Publica, T::AliasDeTipo)}},
       {"factory constructor and function-typed parameter",
        "class P {\n  factory P.desde(int x, void Function(int) f) => P();\n}\n",
        {sim("P", "", {}, {}, {}, false, V::Publica, T::Estructura),
@@ -312,6 +319,11 @@ TEST(DartLineas, DeclaraItemYDeclaraOLiga) {
       {"foo();", "foo", false, false},
       {"return foo();", "foo", false, false},
       {"final x = foo(1);", "foo", false, false},
+      {"T primero<T>(List<T> xs) => xs.first;", "primero", true, true},
+      {"  static Map<K, V> foo<K, V extends Object>(K k) {", "foo", true, true},
+      {"final x = primero<int>(xs);", "primero", false, false},
+      {"  primero<int>(xs);", "primero", false, false},
+      {"final flag = c.flag();", "flag", false, true},
       {"int x = 5;", "x", false, true},
       {"List<int> xs;", "xs", false, true},
       {"x = 5;", "x", false, false},
@@ -437,6 +449,24 @@ TEST(DartLineas, UnaLlamadaEnUnaExpresionEsUnUso) {
     EXPECT_EQ(dart.declara_item(c.linea, "quitada"), c.que == DECLARA) << c.linea;
     EXPECT_EQ(dart.declara_o_liga(c.linea, "quitada"), c.que != USO) << c.linea;
   }
+}
+
+TEST(DartTexto, TrasArgumentosDeTipo) {
+  struct Caso {
+    const char* texto;
+    std::optional<std::size_t> fin;
+  };
+  const Caso casos[] = {
+      {"<int>(xs)", 5},
+      {"<Map<String, List<int>?>>()", 25},
+      {"<T extends Object>(T x)", 18},
+      {"<p.Modelo, $a>", 14},
+      {"< b || c > (d)", std::nullopt},  // a comparison
+      {"<int", std::nullopt},            // never closed
+      {"int>", std::nullopt},            // no "<" there
+      {"", std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(tras_argumentos_de_tipo(c.texto, 0), c.fin) << c.texto;
 }
 
 TEST(DartTexto, Apariciones) {

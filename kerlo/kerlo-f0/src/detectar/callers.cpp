@@ -40,12 +40,11 @@ bool es_comentario(std::string_view t, Sintaxis sintaxis) {
   return t == "*";
 }
 
-// A Rust line that declares or binds `n` (never a use of it).
-bool declara_o_liga_rust(std::string_view t, std::string_view n) {
+// A Rust line that declares `n` (never a use of it).
+bool declara_rust(std::string_view t, std::string_view n) {
   if (t.starts_with("impl")) return true;
   static constexpr std::array<std::string_view, 5> PREFIJOS{"", "pub ", "pub(crate) ", "pub(super) ", "pub(self) "};
-  static constexpr std::array<std::string_view, 8> CLAVES{"struct", "enum", "trait", "type",
-                                                          "fn",     "union", "mod",  "let"};
+  static constexpr std::array<std::string_view, 7> CLAVES{"struct", "enum", "trait", "type", "fn", "union", "mod"};
   for (auto prefijo : PREFIJOS) {
     if (!t.starts_with(prefijo)) continue;
     const std::string_view tras_prefijo = t.substr(prefijo.size());
@@ -56,35 +55,72 @@ bool declara_o_liga_rust(std::string_view t, std::string_view n) {
       if (empieza_con_nombre(recortar_inicio(tras_clave.substr(1)), n)) return true;
     }
   }
-  if (t.starts_with("let mut ") && empieza_con_nombre(recortar_inicio(t.substr(8)), n)) return true;
   return false;
 }
 
-// Some whole-word occurrence of `n` in `s` is called or passed as an argument.
-bool usada_como_llamada_o_valor(std::string_view s, std::string_view n) {
-  for (size_t p : texto::ocurrencias(s, n)) {
-    size_t i = p + n.size();
-    auto saltar_blancos = [&] {
-      while (i < s.size() && es_blanco_o_tab(s[i])) ++i;
-    };
-    saltar_blancos();
-    if (s.size() - i >= 3 && s.substr(i, 3) == "::<") {
-      const size_t cierre = s.find('>', i);
-      if (cierre != std::string_view::npos) {
-        i = cierre + 1;
-        saltar_blancos();
-      }
-    }
-    if (i >= s.size()) continue;
-    const char siguiente = s[i];
-    if (siguiente == '(') return true;
-    size_t j = p;
-    while (j > 0 && es_blanco_o_tab(s[j - 1])) --j;
-    if (j > 0 && (s[j - 1] == '(' || s[j - 1] == ',') && (siguiente == ',' || siguiente == ')') &&
-        s.substr(0, p).find('(') != std::string_view::npos)
-      return true;
-  }
+// A Rust line that binds `n` with "let" or "let mut".
+bool liga_rust(std::string_view t, std::string_view n) {
+  for (std::string_view let : {"let mut ", "let "})
+    if (t.starts_with(let) && empieza_con_nombre(recortar_inicio(t.substr(let.size())), n)) return true;
   return false;
+}
+
+// The occurrence of `n` at `p` in `s` is called or passed as an argument.
+bool llamada_o_valor_en(std::string_view s, std::string_view n, size_t p, Sintaxis sintaxis) {
+  size_t i = p + n.size();
+  auto saltar_blancos = [&] {
+    while (i < s.size() && es_blanco_o_tab(s[i])) ++i;
+  };
+  saltar_blancos();
+  if (s.size() - i >= 3 && s.substr(i, 3) == "::<") {
+    const size_t cierre = s.find('>', i);
+    if (cierre != std::string_view::npos) {
+      i = cierre + 1;
+      saltar_blancos();
+    }
+  } else if (sintaxis == Sintaxis::Dart) {
+    // A generic call: "primero<int>(xs)".
+    if (const auto tras = kerlo_lengua::dart::tras_argumentos_de_tipo(s, i)) {
+      i = *tras;
+      saltar_blancos();
+    }
+  }
+  if (i >= s.size()) return false;
+  const char siguiente = s[i];
+  if (siguiente == '(') return true;
+  size_t j = p;
+  while (j > 0 && es_blanco_o_tab(s[j - 1])) --j;
+  return j > 0 && (s[j - 1] == '(' || s[j - 1] == ',') && (siguiente == ',' || siguiente == ')') &&
+         s.substr(0, p).find('(') != std::string_view::npos;
+}
+
+// Some whole-word occurrence of `n` in `s` is called or passed as an argument.
+bool usada_como_llamada_o_valor(std::string_view s, std::string_view n, Sintaxis sintaxis) {
+  const auto ps = texto::ocurrencias(s, n);
+  return std::any_of(ps.begin(), ps.end(), [&](size_t p) { return llamada_o_valor_en(s, n, p, sintaxis); });
+}
+
+// The occurrence at `p` is reached through a receiver or a path ("o.n",
+// "o?.n", Dart's cascade "o..n", "Tipo::n"), where no local variable can
+// stand. Rust's ".." opens a range and Dart's "..." a spread: both take a
+// bare value.
+bool por_receptor_o_ruta(std::string_view s, size_t p, Sintaxis sintaxis) {
+  size_t j = p;
+  while (j > 0 && es_blanco_o_tab(s[j - 1])) --j;
+  if (j >= 2 && s.substr(j - 2, 2) == "::") return true;
+  size_t puntos = 0;
+  while (puntos < j && s[j - 1 - puntos] == '.') ++puntos;
+  return puntos == 1 || (puntos == 2 && sintaxis == Sintaxis::Dart);
+}
+
+// Some occurrence of `n` in `s` reached through a receiver or a path is a
+// use (for a function: a call or an argument there). A local binding of `n`
+// shadows only the bare name.
+bool usada_por_receptor_o_ruta(std::string_view s, std::string_view n, Sintaxis sintaxis, bool es_fn) {
+  const auto ps = texto::ocurrencias(s, n);
+  return std::any_of(ps.begin(), ps.end(), [&](size_t p) {
+    return por_receptor_o_ruta(s, p, sintaxis) && (!es_fn || llamada_o_valor_en(s, n, p, sintaxis));
+  });
 }
 
 // One code point of a text: where it starts and how many bytes it takes.
@@ -231,10 +267,9 @@ class SinCadenasInterpoladas {
         return n_;
       }
       if (!python_ && es(i, '/') && es(i + 1, '*')) {
-        size_t j = i + 2;
-        while (j < n_ && !(es(j, '*') && es(j + 1, '/'))) ++j;
-        blanquear(i, j + 2);
-        i = std::min(j + 2, n_);
+        const size_t fin = fin_de_comentario(i);
+        blanquear(i, fin);
+        i = fin;
         continue;
       }
       if (const auto a = apertura(i)) {
@@ -245,6 +280,24 @@ class SinCadenasInterpoladas {
       else if ((es(i, ')') || es(i, ']') || es(i, '}')) && profundidad > 0) --profundidad;
       copiar(i);
       ++i;
+    }
+    return n_;
+  }
+
+  // One past the end of the block comment that opens at `i`, or the end of
+  // the line. Dart's block comments nest: "/* a /* b */ c */" is one.
+  size_t fin_de_comentario(size_t i) const {
+    size_t abiertos = 0;
+    while (i < n_) {
+      if (es(i, '/') && es(i + 1, '*')) {
+        ++abiertos;
+        i += 2;
+      } else if (es(i, '*') && es(i + 1, '/')) {
+        i += 2;
+        if (--abiertos == 0) return i;
+      } else {
+        ++i;
+      }
     }
     return n_;
   }
@@ -429,13 +482,35 @@ std::vector<std::string> callers_que_el_compilador_no_ve(const TandaDatos& datos
   return r;
 }
 
+namespace {
+
+// The line declares an item named `n`, or binds `n` and uses it nowhere
+// through a receiver or a path: `let flag = o.flag();` binds one flag and
+// calls another.
+bool declara_o_liga_sin_uso(const TandaDatos& datos, const std::string& linea, std::string_view n, bool es_fn) {
+  const std::string_view p = ruta_de(linea);
+  const std::string_view c = codigo_de(linea);
+  if (datos.declaraciones.archivos_vistos.contains(std::string(p))) {
+    const auto liga = datos.declaraciones.declaran_o_ligan.find(std::string(n));
+    if (liga == datos.declaraciones.declaran_o_ligan.end() || !liga->second.contains(linea)) return false;
+    if (declara_item_de(datos, n, linea)) return true;
+  } else {
+    const std::string_view t = recortar_inicio(c);
+    if (declara_rust(t, n)) return true;
+    if (!liga_rust(t, n)) return false;
+  }
+  const Sintaxis sintaxis = sintaxis_de(p);
+  return !usada_por_receptor_o_ruta(sin_cadenas(c, sintaxis), n, sintaxis, es_fn);
+}
+
+}  // namespace
+
 std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUnidad& forma, std::string_view clave) {
   std::vector<std::string> r;
   const std::string& n = nombre_de_consulta(forma);
   const auto entrada = datos.callers_por_nombre.find(n);
   if (entrada == datos.callers_por_nombre.end()) return r;
   const std::string_view declarante = ruta_de_clave(clave);
-  const auto liga = datos.declaraciones.declaran_o_ligan.find(n);
 
   for (const std::string& linea : entrada->second) {
     const std::string_view p = ruta_de(linea);
@@ -448,17 +523,14 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
     const std::string_view t = recortar_inicio(c);
     const Sintaxis sintaxis = sintaxis_de(p);
     if (es_comentario(t, sintaxis)) continue;
-    if (datos.declaraciones.archivos_vistos.contains(std::string(p))) {
-      if (liga != datos.declaraciones.declaran_o_ligan.end() && liga->second.contains(linea)) continue;
-    } else if (declara_o_liga_rust(t, n)) {
-      continue;
-    }
+    if (declara_o_liga_sin_uso(datos, linea, n, forma.tipo == TipoUnidad::Fn)) continue;
     const std::string s = sin_cadenas(c, sintaxis);
     if (!texto::aparece(s, n)) continue;
-    if (forma.tipo == TipoUnidad::Fn && !usada_como_llamada_o_valor(s, n)) continue;
+    if (forma.tipo == TipoUnidad::Fn && !usada_como_llamada_o_valor(s, n, sintaxis)) continue;
     if (!alcanza(datos, declarante, p, forma.visibilidad)) continue;
     if (!importa_el_modulo(datos, declarante, p)) continue;
-    if (liga_el_nombre(datos, p, n)) continue;
+    if (liga_el_nombre(datos, p, n) && !usada_por_receptor_o_ruta(s, n, sintaxis, forma.tipo == TipoUnidad::Fn))
+      continue;
     r.push_back(linea);
   }
   return r;

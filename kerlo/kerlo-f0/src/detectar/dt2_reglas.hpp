@@ -35,7 +35,8 @@ Sintaxis sintaxis_de(std::string_view ruta);
 // blanked: one space per character. Python and Dart strings of every quoting
 // and prefix are blanked, but what an interpolation evaluates (an f-string's
 // `{...}`, Dart's `${...}` and `$name`) stays code; their comments are blanked
-// too. Rust (and any other file): double-quoted and raw strings only.
+// too (Dart's block comments nest). Rust (and any other file): double-quoted
+// and raw strings only.
 std::string sin_cadenas(std::string_view codigo, Sintaxis sintaxis = Sintaxis::Rust);
 // Whether code in `llamador` can see a unit of visibility `visibilidad`
 // declared in `declarante`.

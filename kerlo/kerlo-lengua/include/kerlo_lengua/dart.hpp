@@ -36,4 +36,10 @@ class Dart final : public Lengua {
   std::optional<std::string> paquete(const std::filesystem::path& raiz) const;
 };
 
+// Where the type arguments (or type parameters) that the "<" at `i` of `t`
+// opens end: one past their closing ">" ("primero<int>(", "read<Map<String,
+// int>>()", "f<T extends Object>("). None when only what type arguments hold
+// cannot close it there ("a < b || c > (d)").
+std::optional<std::size_t> tras_argumentos_de_tipo(std::string_view t, std::size_t i);
+
 }  // namespace kerlo_lengua::dart

@@ -111,6 +111,21 @@ void enumeracion(TSNode nodo, std::string_view fuente, std::vector<Simbolo>& lis
   lista.push_back(std::move(s));
 }
 
+// The name of a type alias. The old function form ("typedef bool
+// Predicado(Object key);") may write its return type first, so its name is the
+// last type identifier before the type parameters or parameters; the form
+// with "=" begins with its name.
+std::optional<TSNode> nombre_de_alias(TSNode nodo) {
+  if (!primer_hijo_de_tipo(nodo, "formal_parameter_list")) return primer_hijo_de_tipo(nodo, "type_identifier");
+  std::optional<TSNode> ultimo;
+  por_hijos(nodo, [&](TSNode h) {
+    if (es(h, "type_parameters") || es(h, "formal_parameter_list")) return false;
+    if (es(h, "type_identifier")) ultimo = h;
+    return true;
+  });
+  return ultimo;
+}
+
 void variable(TSNode nodo, std::string_view fuente, std::vector<Simbolo>& lista) {
   std::optional<std::string> nombre;
   por_hijos(nodo, [&](TSNode h) {
@@ -154,7 +169,7 @@ void item_de_nivel(TSNode nodo, std::string_view fuente, std::vector<Simbolo>& l
   } else if (tipo == "enum_declaration") {
     enumeracion(nodo, fuente, lista);
   } else if (tipo == "type_alias") {
-    auto n = primer_hijo_de_tipo(nodo, "type_identifier");
+    auto n = nombre_de_alias(nodo);
     if (!n) return;
     Simbolo s;
     s.nombre = txt(*n, fuente);

@@ -179,6 +179,23 @@ std::vector<Aparicion> apariciones(std::string_view t, std::string_view nombre) 
   return lista;
 }
 
+std::optional<std::size_t> tras_argumentos_de_tipo(std::string_view t, std::size_t i) {
+  if (i >= t.size() || t[i] != '<') return std::nullopt;
+  std::size_t profundidad = 0;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '<') {
+      ++profundidad;
+    } else if (c == '>') {
+      if (--profundidad == 0) return i + 1;
+    } else if (!(es_ascii_de_palabra(c) || static_cast<unsigned char>(c) >= 0x80 ||
+                 std::string_view(" \t,.?$").find(c) != std::string_view::npos)) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
 bool cierra_una_llamada(std::string_view antes) {
   if (antes.empty()) return false;
   if (std::string_view("(,!.:=?").find(antes.back()) != std::string_view::npos) return true;
@@ -476,8 +493,10 @@ bool Dart::declara_item(std::string_view linea, std::string_view nombre) const {
     const std::string_view antes = recortar_fin(antes_crudo);
     if (antes.ends_with(" get") || antes == "get") return true;
     // "NAME(" declares only after a type: after an operator, a bracket, "=>"
-    // or a keyword it is a call, whatever follows it.
-    if (despues.starts_with('(') && termina_en_tipo(antes)) {
+    // or a keyword it is a call, whatever follows it. A generic function
+    // writes its type parameters between ("T primero<T>(").
+    const auto tras_tipos = tras_argumentos_de_tipo(despues, 0);
+    if (despues.substr(tras_tipos.value_or(0)).starts_with('(') && termina_en_tipo(antes)) {
       if (despues.find("=>") != std::string_view::npos || despues.find('{') != std::string_view::npos ||
           despues.find(" async") != std::string_view::npos ||
           despues.find(" sync") != std::string_view::npos || recortar_fin(despues).ends_with(';'))

@@ -579,11 +579,10 @@ std::expected<MapaDiff, std::string> GitCliente::diff_lineas(std::string_view co
 namespace {
 
 // What git grep says on standard error less its advice ("hint:" lines),
-// which never reports a file it could not read: the lines that name
-// something of the search (a file at the revision, which git names
-// "revision:path", or an object id) and, apart, those about the repository
-// alone (a stale alternates line, a damaged commit-graph), after which git
-// still searches every file.
+// which never reports a file it could not read; and, apart, the lines that
+// name nothing of the search (no "revision:path", no object id): a stale
+// alternates line, a damaged commit-graph, after which git still searches
+// every file.
 struct QuejaDeGrep {
   std::string texto;  // trimmed
   bool nombra_la_busqueda = false;

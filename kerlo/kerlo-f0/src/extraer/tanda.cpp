@@ -762,9 +762,9 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   leer_imports(c, t);
   marcar_aditivas(c, t);
   marcar_agujeros(c, t);
-  nombrar_sin_leer(c, t);
   leer_declaraciones(c, t);
   fijar_lenguas(c, t);
+  nombrar_sin_leer(c, t);
   fijar_evento(c, t);
   return t;
 }

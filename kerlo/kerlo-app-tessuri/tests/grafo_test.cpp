@@ -1,4 +1,5 @@
 #include "kerlo_app_tessuri/grafo.hpp"
+#include "kerlo_app_tessuri/panel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,32 @@ TEST(ConstruirGrafo, MarcasYLineasDeHallazgos) {
       "DT-1 Aviso — a::b::c",       "DT-2b Aviso — lib.rs::parse", "DT-1 Info — otro.rs::nadie",
   };
   EXPECT_EQ(g.hallazgos, lineas);
+}
+
+// The holes, then the files left unread for their size, each in the
+// engine's words, under the holes' heading.
+TEST(ConstruirGrafo, AgujerosYArchivosSinLeerEnLasLineas) {
+  auto v = veredicto("m", {hallazgo(Detector::DT2a, Tono::Info, "src/a.py::f")});
+  v.agujeros = {{"src/roto.py", 2}};
+  v.sin_leer = {"gen/b.py", "gen/a.py"};
+  GrafoVista g = construir_grafo(v, ConoIncremental{});
+  const std::vector<std::string> agujeros = {
+      "src/roto.py no se pudo leer entero (2 agujero(s) nuevo(s)) — DT-2a callado ahí",
+      "gen/a.py sin leer: supera el límite de lectura (5242880 bytes)",
+      "gen/b.py sin leer: supera el límite de lectura (5242880 bytes)",
+  };
+  EXPECT_EQ(g.agujeros, agujeros);
+  ASSERT_EQ(cuantas_lineas(g), 5u);
+  EXPECT_EQ(linea_del_panel(g, 1).texto, "agujeros · 3");
+  EXPECT_EQ(linea_del_panel(g, 3).texto, agujeros[1]);
+  EXPECT_EQ(linea_del_panel(g, 3).clase, ClaseDeLinea::Agujero);
+
+  // Only unread files: the heading still stands.
+  v.agujeros.clear();
+  v.sin_leer = {"gen/a.py"};
+  g = construir_grafo(v, ConoIncremental{});
+  EXPECT_EQ(g.agujeros, std::vector<std::string>{agujeros[1]});
+  EXPECT_EQ(linea_del_panel(g, 1).texto, "agujeros · 1");
 }
 
 TEST(ClaveDeUnidad, CortaEnElUltimoSeparador) {

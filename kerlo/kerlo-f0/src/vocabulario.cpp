@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "kerlo_f0/extraer/sintaxis.hpp"
+
 namespace kerlo_f0 {
 namespace {
 
@@ -61,6 +63,10 @@ std::string_view ruta_de_clave(std::string_view clave) {
 
 std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos) {
   return fmt::format("{} no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", ruta, nuevos);
+}
+
+std::string texto_de_sin_leer(std::string_view ruta) {
+  return fmt::format("{} sin leer: supera el límite de lectura ({} bytes)", ruta, extraer::sintaxis::LIMITE_BYTES);
 }
 
 }  // namespace kerlo_f0

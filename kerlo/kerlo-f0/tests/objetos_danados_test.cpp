@@ -6,7 +6,9 @@
 // standard error and go on, whether or not other files match: the caller
 // search fails with git's text instead of judging as if nobody called.
 // What git only advises on standard error (a grafts file, a branch named
-// like a commit id) is no such complaint: those repositories are judged.
+// like a commit id) is no such complaint: those repositories are judged. A
+// complaint about the repository alone (a stale alternates line, a damaged
+// commit-graph) leaves the search whole: a notice, and the verdict goes on.
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -16,8 +18,10 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "apoyo/avisos.hpp"
 #include "apoyo/dir_temporal.hpp"
 #include "apoyo/herramienta_veredicto.hpp"
 #include "apoyo/repo_temporal.hpp"
@@ -245,5 +249,66 @@ TEST(ObjetosDanados, UnPackDanadoDaUnErrorConElObjetoYLaRuta) {
     const Corrida corrida = herramienta_en(h.repo.raiz());
     EXPECT_EQ(corrida.codigo, 1) << c.que << "\n" << corrida.salida;
     EXPECT_EQ(corrida.salida, fmt::format("rev HEAD\nerror {}\n", error)) << c.que;
+  }
+}
+
+// git grep complains about the repository itself and still searches every
+// file, to success: a line of objects/info/alternates that names a folder
+// gone since, a commit-graph file cut short. The verdict is the intact
+// repository's, git's complaint a notice; with the caller's object gone as
+// well, the grep's complaint still ends the verdict.
+TEST(ObjetosDanados, UnaQuejaDelRepositorioEsUnAvisoYElVeredictoSigue) {
+  struct Caso {
+    const char* que;
+    std::function<void(QuitaQuitada&)> danar;
+    std::string queja;  // {0}: the folder outside the repository
+  };
+  const Caso casos[] = {
+      {"stale alternates line",
+       [](QuitaQuitada& h) {
+         pruebas::escribir_archivo(h.repo.raiz() / ".git/objects/info/alternates",
+                                   (h.repo.fuera() / "ya-no-esta/objects").string() + "\n");
+       },
+       "error: unable to normalize alternate object path: {0}/ya-no-esta/objects"},
+      {"commit-graph cut short",
+       [](QuitaQuitada& h) {
+         h.repo.git({"commit-graph", "write", "--reachable"});
+         const fs::path grafo = h.repo.raiz() / ".git/objects/info/commit-graph";
+         const std::string bytes = pruebas::leer_archivo(grafo);
+         fs::permissions(grafo, fs::perms::owner_write, fs::perm_options::add);
+         pruebas::escribir_archivo(grafo, bytes.substr(0, 10));
+       },
+       "error: commit-graph file is too small"},
+  };
+  for (const auto& c : casos) {
+    QuitaQuitada h;
+    h.cerrar();
+    c.danar(h);
+    const std::string queja = fmt::format(fmt::runtime(c.queja), h.repo.fuera().string());
+    const std::string aviso = fmt::format("kerlo: git grep@{}: {} — queja del repositorio, no de un archivo "
+                                          "buscado: la búsqueda sigue",
+                                          h.padre, queja);
+    std::vector<std::string> hallazgos;
+    const auto avisos = pruebas::avisos_de([&] { hallazgos = h.hallazgos(); });
+    EXPECT_EQ(hallazgos, std::vector<std::string>{"DT-2a src/a.rs::quitada"}) << c.que;
+    EXPECT_NE(std::ranges::find(avisos, aviso), avisos.end()) << c.que << "\n" << fmt::format("{}", fmt::join(avisos, "\n"));
+    const Corrida corrida = herramienta_en(h.repo.raiz());
+    EXPECT_EQ(corrida.codigo, 0) << c.que << "\n" << corrida.salida << corrida.errores;
+    EXPECT_NE(corrida.errores.find(aviso + "\n"), std::string::npos) << c.que << "\n" << corrida.errores;
+
+    // A name nobody holds: git exits 1 beside the same complaint, and that
+    // is still no match.
+    git::GitCliente g{h.repo.raiz_texto()};
+    const auto nadie = g.callers(h.padre, std::vector<std::string>{"nadie"});
+    ASSERT_TRUE(nadie.has_value()) << c.que << ": " << nadie.error();
+    EXPECT_TRUE(nadie->empty()) << c.que;
+
+    const std::string id = h.borrar_objeto(h.padre + ":src/b.rs");
+    const auto r = g.callers(h.padre, std::vector<std::string>{"quitada"});
+    ASSERT_FALSE(r.has_value()) << c.que;
+    EXPECT_NE(r.error().find(fmt::format("error: '{}:src/b.rs': unable to read {}", h.padre, id)), std::string::npos)
+        << c.que << "\n" << r.error();
+    EXPECT_EQ(h.hallazgos(), std::vector<std::string>{"error: " + r.error()}) << c.que;
+    EXPECT_EQ(herramienta_en(h.repo.raiz()).codigo, 1) << c.que;
   }
 }

@@ -1,8 +1,11 @@
 // Python and Dart texts over the reading limit: judged by their size like a
 // Rust one, never parsed. Beside a change they leave its verdict as it is;
 // a file that grows over the limit is a hole.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include <fmt/format.h>
@@ -123,5 +126,40 @@ TEST(TextosGrandes, UnPythonOUnDartQueCreceSobreElLimiteEsUnAgujero) {
     escribir_grande(repo, c.ruta, c.queda, c.comentario, sintaxis::LIMITE_BYTES + 1);
     const std::string sha = repo.commit("quita quitada, y crece");
     EXPECT_EQ(leer(repo, sha).juicio, fmt::format("agujero {} 1\n", c.ruta));
+  }
+}
+
+// A changed file over the limit is judged by its size, and named: in a
+// notice and in the verdict, beside the holes, for the window to show. A
+// file that grows over the limit is both a hole and unread.
+TEST(TextosGrandes, UnArchivoCambiadoSobreElLimiteSeNombra) {
+  struct Caso {
+    const char* que;
+    const char* ruta;
+    const char* cabeza;
+    const char* comentario;
+    std::map<std::string, uint64_t> agujeros;
+  };
+  const Caso casos[] = {
+      {"a generated Python module, added", "gen/modelo.py", "def generada(x):\n    return x\n", "# ", {}},
+      {"a Dart library that grows over the limit", "lib/a.dart", "int queda(int x) => x;\n", "// ",
+       {{"lib/a.dart", 1}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    RepoTemporal repo;
+    dos_lenguas(repo);
+    repo.commit("uno");
+    escribir_grande(repo, c.ruta, c.cabeza, c.comentario, 8u * 1000 * 1000);
+    const std::string sha = repo.commit("un texto de 8 MB");
+    git::GitCliente git{repo.raiz_texto()};
+    std::expected<veredicto::Juicio, std::string> j = std::unexpected(std::string("sin correr"));
+    const auto avisos = pruebas::avisos_de([&] { j = veredicto::juzgar(git, sha); });
+    ASSERT_TRUE(j.has_value()) << j.error();
+    EXPECT_EQ(j->cobertura.omitidos, 1u);
+    EXPECT_EQ(j->veredicto.agujeros, c.agujeros);
+    EXPECT_EQ(j->veredicto.sin_leer, std::set<std::string>{c.ruta});
+    const std::string aviso = fmt::format("kerlo: {} sin leer: supera el límite de lectura (5242880 bytes)", c.ruta);
+    EXPECT_EQ(std::ranges::count(avisos, aviso), 1) << fmt::format("{}", fmt::join(avisos, "\n"));
   }
 }

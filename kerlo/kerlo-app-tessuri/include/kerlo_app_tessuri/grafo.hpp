@@ -63,7 +63,8 @@ struct GrafoVista {
   std::string sugerencia;              // the engine's line, unchanged
   std::vector<std::string> hallazgos;  // one line per finding, verdict order
   // One line per file the engine could not read whole, in the engine's
-  // words: a finding silenced there must not pass for a clean verdict.
+  // words: a finding silenced there must not pass for a clean verdict. The
+  // holes first, then the files left unread for their size.
   std::vector<std::string> agujeros;
 
   // One widget node per node: the symbol name as title, no pins, at the

@@ -16,6 +16,7 @@ Veredicto run_tanda(const TandaDatos& datos) {
   v.evento_tanda = datos.evento;
   v.hallazgos = std::move(hallazgos);
   v.agujeros = datos.agujeros;
+  v.sin_leer = datos.sin_leer;
   v.ms = 0;
   v.completo = false;
   return v;

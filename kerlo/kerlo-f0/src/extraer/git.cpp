@@ -579,17 +579,46 @@ std::expected<MapaDiff, std::string> GitCliente::diff_lineas(std::string_view co
 namespace {
 
 // What git grep says on standard error less its advice ("hint:" lines),
-// which never reports a file it could not read; trimmed.
-std::string queja_de_grep(std::span<const uint8_t> errores) {
+// which never reports a file it could not read; and, apart, the lines that
+// name nothing of the search (no "revision:path", no object id): a stale
+// alternates line, a damaged commit-graph, after which git still searches
+// every file.
+struct QuejaDeGrep {
+  std::string texto;  // trimmed
+  bool nombra_la_busqueda = false;
+  std::vector<std::string> del_repositorio;  // each line once, trimmed
+};
+
+bool tiene_id_de_objeto(std::string_view l) {
+  size_t seguidos = 0;
+  for (unsigned char c : l) {
+    seguidos = std::isxdigit(c) ? seguidos + 1 : 0;
+    if (seguidos == 40) return true;
+  }
+  return false;
+}
+
+QuejaDeGrep queja_de_grep(std::span<const uint8_t> errores, std::string_view revision) {
   const std::string todo = con_reemplazo(errores);
+  const std::string archivo_buscado = fmt::format("{}:", revision);
   std::string queja;
+  QuejaDeGrep out;
   for (size_t ini = 0; ini < todo.size();) {
     const size_t fin = std::min(todo.find('\n', ini), todo.size());
     const std::string_view l = std::string_view(todo).substr(ini, fin - ini);
-    if (!l.starts_with("hint:")) queja.append(todo, ini, fin + 1 - ini);
+    if (!l.starts_with("hint:")) {
+      queja.append(todo, ini, fin + 1 - ini);
+      const std::string_view t = tu::recortar(l);
+      if (t.find(archivo_buscado) != std::string_view::npos || tiene_id_de_objeto(t)) {
+        out.nombra_la_busqueda = true;
+      } else if (!t.empty() && std::ranges::find(out.del_repositorio, t) == out.del_repositorio.end()) {
+        out.del_repositorio.emplace_back(t);
+      }
+    }
     ini = fin + 1;
   }
-  return std::string(tu::recortar(queja));
+  out.texto = tu::recortar(queja);
+  return out;
 }
 
 }  // namespace
@@ -622,13 +651,20 @@ std::expected<MapaCallers, std::string> GitCliente::callers(std::string_view rev
   auto r = git(args);
   if (!r) return std::unexpected(r.error());
   // git grep says on standard error which files it could not read and goes
-  // on, even to success: without their lines the callers would be wrong.
-  const std::string errores = queja_de_grep(r->errores);
-  if (r->estado == proceso::Estado{false, 1} && errores.empty()) return out;
-  if (!r->estado.exito() || !errores.empty()) {
+  // on, even to success: without their lines the callers would be wrong. A
+  // complaint about the repository alone leaves the search whole, and the
+  // user is told of it.
+  const QuejaDeGrep queja = queja_de_grep(r->errores, revision);
+  const bool busco = r->estado.exito() || r->estado == proceso::Estado{false, 1};
+  if (!busco || queja.nombra_la_busqueda) {
     return std::unexpected(
-        fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres), revision, errores));
+        fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres), revision, queja.texto));
   }
+  for (const auto& l : queja.del_repositorio) {
+    aviso(fmt::format("git grep@{}: {} — queja del repositorio, no de un archivo buscado: la búsqueda sigue",
+                      revision, l));
+  }
+  if (r->estado == proceso::Estado{false, 1}) return out;
   const std::string_view s(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());
   const std::string prefijo = fmt::format("{}:", revision);
   std::set<std::string_view> sin_lugar;  // paths already reported

@@ -676,6 +676,13 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     aviso(texto_de_agujero(ruta, n));
 }
 
+// Changed files with a side over the reading limit: judged by their size,
+// and each named, as a hole is.
+void nombrar_sin_leer(const Contexto& c, TandaExt& t) {
+  t.datos.sin_leer.insert(c.grandes.begin(), c.grandes.end());
+  for (const auto& ruta : t.datos.sin_leer) aviso(texto_de_sin_leer(ruta));
+}
+
 // Declarations among the front-end caller lines.
 void leer_declaraciones(const Contexto& c, TandaExt& t) {
   if (c.detecciones.empty() || t.datos.callers_por_nombre.empty()) return;
@@ -757,6 +764,7 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   marcar_agujeros(c, t);
   leer_declaraciones(c, t);
   fijar_lenguas(c, t);
+  nombrar_sin_leer(c, t);
   fijar_evento(c, t);
   return t;
 }

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <expected>
 #include <fstream>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include "extraer/universo_interno.hpp"
+#include "kerlo_f0/extraer/toolchain.hpp"
+#include "kerlo_f0/proceso.hpp"
 
 namespace fs = std::filesystem;
 namespace u = kerlo_f0::extraer::universo;
@@ -209,6 +216,67 @@ TEST(Universo, AdyacenciaDeDependenciasHeredadas) {
   EXPECT_EQ(u::consumidores_por_semilla(raiz.ruta, Lista{"crates/c"}),
             (std::map<std::string, Conjunto>{{"crates/c", {"crates/b", "crates/c", "herramientas/h"}}}));
   EXPECT_EQ(u::adyacencia(paquete.ruta), (u::Adyacencia{{"n", {""}}}));
+}
+
+// The path edges cargo itself reads from the workspace, as an adjacency
+// with each list sorted; or why cargo could not give them.
+std::expected<u::Adyacencia, std::string> adyacencia_de_cargo(const fs::path& raiz) {
+  const auto cargo = kerlo_f0::extraer::toolchain::buscar_programa("cargo");
+  if (!cargo) return std::unexpected("no hay cargo en PATH");
+  kerlo_f0::proceso::Opciones opciones;
+  opciones.directorio = raiz;
+  opciones.entorno = {{"CARGO_HOME", (raiz / ".cargo-home").string()}, {"CARGO_NET_OFFLINE", "true"}};
+  auto r = kerlo_f0::proceso::ejecutar(
+      {cargo->string(), "metadata", "--no-deps", "--offline", "--format-version", "1"}, opciones);
+  if (!r) return std::unexpected(r.error());
+  if (!r->estado.exito()) return std::unexpected(std::string(r->errores.begin(), r->errores.end()));
+  u::Adyacencia ady;
+  const auto metadatos = nlohmann::json::parse(r->salida.begin(), r->salida.end());
+  for (const auto& paquete : metadatos.at("packages")) {
+    const std::string consumidor =
+        u::interno::clave_relativa(raiz, fs::path(paquete.at("manifest_path").get<std::string>()).parent_path());
+    for (const auto& d : paquete.at("dependencies")) {
+      if (d.contains("path")) ady[u::interno::clave_relativa(raiz, d.at("path").get<std::string>())].push_back(consumidor);
+    }
+  }
+  for (auto& [clave, lista] : ady) std::sort(lista.begin(), lista.end());
+  return ady;
+}
+
+// Every way of declaring a path dependency, read by cargo and by the
+// universe: the same edges, each once per declaration.
+TEST(Universo, AdyacenciaComoLaDeCargoMetadata) {
+  DirTemporal raiz;
+  raiz.escribir("Cargo.toml",
+                "[workspace]\nmembers = [\"crates/*\"]\nresolver = \"2\"\n\n"
+                "[workspace.dependencies]\na = { path = \"crates/a\", version = \"0.1.0\" }\n"
+                "alias = { path = \"crates/c\", package = \"c\" }\nb = { path = \"crates/b\" }\nserde = \"1\"\n");
+  const char* const paquete = "[package]\nname = \"{}\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n";
+  auto crate = [&](const std::string& nombre, const std::string& deps) {
+    raiz.escribir("crates/" + nombre + "/Cargo.toml", fmt::format(fmt::runtime(paquete), nombre) + deps);
+    raiz.escribir("crates/" + nombre + "/src/lib.rs", "");
+  };
+  crate("a", "");
+  crate("c", "[build-dependencies.a]\nworkspace = true\n");
+  // Inherited in one table, written with its path in another.
+  crate("b",
+        "[dependencies]\na.workspace = true\nalias = { workspace = true, features = [] }\nserde.workspace = true\n\n"
+        "[dev-dependencies]\na = { path = \"../a\" }\n\n"
+        "[target.'cfg(unix)'.dependencies]\notro_c = { path = \"../c\", package = \"c\" }\n");
+  crate("d",
+        "[dependencies.b]\nworkspace = true\n\n[build-dependencies]\nc_de_d = { package = \"c\", path = \"../c\" }\n\n"
+        "[target.'cfg(windows)'.dev-dependencies]\nalias.workspace = true\n");
+  auto de_cargo = adyacencia_de_cargo(raiz.ruta);
+  if (!de_cargo) GTEST_SKIP() << "sin cargo metadata: " << de_cargo.error();
+
+  u::Adyacencia nuestra = u::adyacencia(raiz.ruta);
+  std::size_t aristas = 0;
+  for (auto& [clave, lista] : nuestra) {
+    std::sort(lista.begin(), lista.end());
+    aristas += lista.size();
+  }
+  EXPECT_EQ(nuestra, *de_cargo);
+  EXPECT_EQ(aristas, 8u);
 }
 
 TEST(Universo, BfsConCicloYSemillasDesconocidas) {

@@ -209,8 +209,9 @@ TEST(VeredictoCasos, UnaDependenciaHeredadaDelWorkspaceHaceConsumidor) {
        con_b},
       {"escrita con su ruta", "[dependencies]\na = { path = \"../a\" }\n", "b/src/lib.rs", "a::ayuda(1)", con_b},
       // cargo refuses a manifest that inherits what the workspace lacks: b
-      // depends on nothing, so its call cannot reach a.
-      {"heredada que el workspace no tiene", "[dependencies]\na.workspace = true\nfalta.workspace = true\n",
+      // depends on nothing, not even on the path it writes, so its call
+      // cannot reach a.
+      {"heredada que el workspace no tiene", "[dependencies]\na = { path = \"../a\" }\nfalta.workspace = true\n",
        "b/src/lib.rs", "a::ayuda(1)", {}},
   };
   for (const auto& c : casos) {

@@ -66,6 +66,7 @@ TEST(Universo, RutasDeDependenciasComoLasLeeCargo) {
       {"un comentario no cuenta", "[dependencies]\nx = { path = \"../nuevo\" } # path = \"../viejo\"\n",
        {{"../nuevo"}}},
       {"comentada no cuenta", "[dependencies]\n# a = { path = \"../a\" }\n", {}},
+      {"otra clave que acaba en path no", "[dependencies]\nx = { xpath = \"../p\" }\n", {}},
       {"en orden de escritura, de todas las tablas",
        "[dependencies]\nz = { path = \"../z\" }\n[dev-dependencies]\nb = { path = \"../b\" }\n"
        "[build-dependencies]\ny = { path = \"../y\" }\n[target.'cfg(unix)'.dependencies]\nb = { path = \"../b\" }\n"

@@ -5,6 +5,8 @@
 //
 //   "generado": 50 crates of 40 files each, all depending on a core crate by
 //   path; the judged commit removes and reshapes public items of the core.
+//   "heredado": the same, each crate inheriting the core from the root's
+//   [workspace.dependencies] in one of the ways a manifest can write it.
 //   "debian": the same arrangement over the Rust crate sources that Debian's
 //   librust-*-dev packages install under /usr/share/cargo/registry, around a
 //   widely used crate as the core (refused when none of those is installed).
@@ -61,6 +63,27 @@ inline void cambiar_generado(const fs::path& raiz) {
     s.erase(s.find(campo), campo.size());
     escribir(p, s);
   }
+}
+
+// The generated workspace with the core inherited from the workspace: the
+// root declares its path once, and the crates take it in turn as a dotted
+// key, an inline table with features, a table of its own and under a
+// target's dependencies.
+inline void heredado(const fs::path& raiz) {
+  generar(raiz);
+  static constexpr const char* FORMAS[] = {
+      "[dependencies]\nnucleo.workspace = true\n",
+      "[dependencies]\nnucleo = { workspace = true, features = [] }\n",
+      "[dependencies.nucleo]\nworkspace = true\n",
+      "[target.'cfg(unix)'.dependencies]\nnucleo.workspace = true\n",
+  };
+  for (int i = 1; i < 50; ++i) {
+    const std::string nombre = fmt::format("c{:02}", i);
+    escribir(raiz / "crates" / nombre / "Cargo.toml",
+             fmt::format("[package]\nname = \"{}\"\nversion = \"0.1.0\"\n\n{}", nombre, FORMAS[i % 4]));
+  }
+  escribir(raiz / "Cargo.toml", leer(raiz / "Cargo.toml") +
+                                    "\n[workspace.dependencies]\nnucleo = { path = \"crates/nucleo\", version = \"0.1.0\" }\n");
 }
 
 // The first `tope` Rust files of a crate's src/, in path order.
@@ -367,11 +390,13 @@ Espacio crear_espacio_con(Generar generar, Cambiar cambiar, const std::string& m
   return e;
 }
 
-// `modo` "debian", "python", "dart", "mil", "cincomil", "datos", "grande", or anything else for the generated workspace.
+// `modo` "heredado", "debian", "python", "dart", "mil", "cincomil", "datos", "grande", or anything else for the
+// generated workspace.
 inline Espacio crear_espacio(std::string_view modo) {
   using Paso = void (*)(const fs::path&);
   Paso base = [](const fs::path& raiz) { generar(raiz); }, cambio = cambiar_generado;
-  if (modo == "debian") base = debian, cambio = cambiar_debian;
+  if (modo == "heredado") base = heredado;
+  else if (modo == "debian") base = debian, cambio = cambiar_debian;
   else if (modo == "python") base = python, cambio = cambiar_python;
   else if (modo == "dart") base = dart, cambio = cambiar_dart;
   else if (modo == "mil") base = mil, cambio = cambiar_mil;

@@ -1,9 +1,10 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
-// around a core crate), "debian" (the same arrangement over Debian's
+// around a core crate), "heredado" (the same crates inheriting the core from
+// the workspace), "debian" (the same arrangement over Debian's
 // packaged Rust crate sources), "python" (Debian's flask sources), "dart"
 // (a generated package with barrels), "mil" (a change of 1,000 files,
 // each losing a public function another file calls), "cincomil" (the same

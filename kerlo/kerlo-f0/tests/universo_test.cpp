@@ -4,14 +4,25 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <expected>
 #include <fstream>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include "extraer/universo_interno.hpp"
+#include "kerlo_f0/extraer/toolchain.hpp"
+#include "kerlo_f0/proceso.hpp"
 
 namespace fs = std::filesystem;
 namespace u = kerlo_f0::extraer::universo;
 using Lista = std::vector<std::string>;
 using Conjunto = std::set<std::string>;
+
+namespace kerlo_f0::extraer::universo::interno {
+void PrintTo(const RutaDeDependencia& r, std::ostream* os) { *os << (r.heredada ? "heredada " : "") << r.ruta; }
+}  // namespace kerlo_f0::extraer::universo::interno
 
 namespace {
 
@@ -37,32 +48,83 @@ void comprobar_crates(const std::vector<CasoCrate>& casos) {
 
 }  // namespace
 
-TEST(Universo, RutasDeDependenciasPorLinea) {
+TEST(Universo, RutasDeDependenciasComoLasLeeCargo) {
+  using Ruta = u::interno::RutaDeDependencia;
+  using Rutas = std::vector<Ruta>;
+  const u::interno::DependenciasHeredables heredables = {
+      {"a", "crates/a"}, {"alias", "crates/c"}, {"remota", std::nullopt}};
   struct Caso {
     const char* que;
     const char* manifiesto;
-    Lista rutas;
+    Rutas rutas;
   };
   const std::vector<Caso> casos = {
-      {"tabla en línea con otras claves antes", "[dependencies]\nx = { version = \"1\", path = \"../x\" }\n", {"../x"}},
-      {"espacios opcionales", "[dependencies]\ny={path=\"../y\"}\nz = { path   =   \"../z\" }\n", {"../y", "../z"}},
-      {"comillas simples no", "[dependencies]\nx = { path = '../x' }\n", {}},
-      {"el último valor de la línea cuenta", "[dependencies]\nx = { path = \"../nuevo\" } # path = \"../viejo\"\n", {"../viejo"}},
-      {"sin comilla de cierre se pasa por alto", "[dependencies]\nx = { path = \"../a\" } path = \"sin-cierre\n", {"../a"}},
-      {"dentro de otra palabra también", "[dependencies]\nx = { xpath = \"../p\" }\n", {"../p"}},
-      {"workspace, patch y profile se ignoran",
-       "[workspace.dependencies]\na = { path = \"w\" }\n[patch.crates-io]\nb = { path = \"p\" }\n"
-       "[profile.release]\nc = { path = \"r\" }\n[ workspace ]\nd = { path = \"ws\" }\n",
+      {"tabla en línea con otras claves antes", "[dependencies]\nx = { version = \"1\", path = \"../x\" }\n",
+       {{"../x"}}},
+      {"espacios opcionales", "[dependencies]\ny={path=\"../y\"}\nz = { path   =   \"../z\" }\n", {{"../y"}, {"../z"}}},
+      {"comillas simples también", "[dependencies]\nx = { path = '../x' }\n", {{"../x"}}},
+      {"un comentario no cuenta", "[dependencies]\nx = { path = \"../nuevo\" } # path = \"../viejo\"\n",
+       {{"../nuevo"}}},
+      {"comentada no cuenta", "[dependencies]\n# a = { path = \"../a\" }\n", {}},
+      {"otra clave que acaba en path no", "[dependencies]\nx = { xpath = \"../p\" }\n", {}},
+      {"en orden de escritura, de todas las tablas",
+       "[dependencies]\nz = { path = \"../z\" }\n[dev-dependencies]\nb = { path = \"../b\" }\n"
+       "[build-dependencies]\ny = { path = \"../y\" }\n[target.'cfg(unix)'.dependencies]\nb = { path = \"../b\" }\n"
+       "[target.x86_64-pc-windows-msvc.dev-dependencies]\nw = { path = \"../w\" }\n",
+       {{"../z"}, {"../b"}, {"../y"}, {"../b"}, {"../w"}}},
+      {"tabla propia y claves con punto",
+       "[dependencies.x]\nversion = \"1\"\npath = \"../x\"\n\n[dev-dependencies]\ny.path = \"../y\"\n", {{"../x"}, {"../y"}}},
+      {"registro y git no son rutas", "[dependencies]\nr = \"1\"\ng = { git = \"https://example.com/g\" }\n", {}},
+      {"workspace, patch, replace, profile, lib y bin no son dependencias",
+       "[workspace.dependencies]\nq = { path = \"w\" }\n[patch.crates-io]\nb = { path = \"p\" }\n"
+       "[profile.release]\nc = { path = \"r\" }\n[lib]\npath = \"src/l.rs\"\n[[bin]]\nname = \"b\"\npath = \"src/b.rs\"\n",
        {}},
-      {"target con cfg cuenta", "[target.'cfg(unix)'.dependencies]\nb = { path = \"../b\" }\n", {"../b"}},
-      {"antes de la primera cabecera cuenta", "a = { path = \"x\" }\r\n", {"x"}},
-      {"lib y bin cuentan", "[lib]\npath = \"src/l.rs\"\n[[bin]]\npath = \"src/b.rs\"\n", {"src/l.rs", "src/b.rs"}},
-      {"comentada cuenta", "[dependencies]\n# a = { path = \"../a\" }\n", {"../a"}},
-      {"cabecera no se lee", "[dependencies] path = \"../h\"\n", {}},
+      {"fuera de las tablas no cuenta", "a = { path = \"x\" }\r\n", {}},
+      {"heredada en cada forma",
+       "[dependencies]\na.workspace = true\n[dev-dependencies]\nalias = { workspace = true, features = [\"f\"] }\n"
+       "[build-dependencies.a]\nworkspace = true\n[target.'cfg(unix)'.dependencies]\na = { workspace = true }\n",
+       {{"crates/a", true}, {"crates/c", true}, {"crates/a", true}, {"crates/a", true}}},
+      {"heredada sin ruta en el workspace", "[dependencies]\nremota.workspace = true\nx = { path = \"../x\" }\n",
+       {{"../x"}}},
+      {"una ruta junto a workspace = true no cuenta", "[dependencies]\na = { workspace = true, path = \"../otra\" }\n",
+       {{"crates/a", true}}},
+      // Manifests cargo refuses declare nothing, not even their good lines.
+      {"no es TOML", "[dependencies]\nx = { path = \"../a\" } path = \"sin-cierre\n", {}},
+      {"cabecera con texto detrás", "[dependencies] path = \"../h\"\n", {}},
+      {"heredada que el workspace no tiene", "[dependencies]\nx = { path = \"../x\" }\nfalta.workspace = true\n", {}},
+      {"workspace = false", "[dependencies]\nx = { path = \"../x\" }\na = { workspace = false }\n", {}},
+      {"workspace que no es booleano", "[dependencies]\nx = { path = \"../x\" }\na = { workspace = \"si\" }\n", {}},
+      {"ruta que no es texto", "[dependencies]\nx = { path = \"../x\" }\ny = { path = 3 }\n", {}},
+      {"dependencia que no es texto ni tabla", "[dependencies]\nx = { path = \"../x\" }\ny = 5\n", {}},
+      {"tabla de dependencias que no es tabla", "dependencies = 1\n[dev-dependencies]\nx = { path = \"../x\" }\n", {}},
+      {"target que no es tabla", "target = 1\n[dependencies]\nx = { path = \"../x\" }\n", {}},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(u::interno::rutas_de_dependencias(c.manifiesto), c.rutas) << c.que;
+    EXPECT_EQ(u::interno::rutas_de_dependencias(c.manifiesto, &heredables), c.rutas) << c.que;
   }
+  // Without a workspace root nothing can be inherited.
+  EXPECT_EQ(u::interno::rutas_de_dependencias("[dependencies]\nx = { path = \"../x\" }\na.workspace = true\n", nullptr),
+            Rutas{});
+  EXPECT_EQ(u::interno::rutas_de_dependencias("[dependencies]\nx = { path = \"../x\" }\n", nullptr), Rutas{{"../x"}});
+}
+
+TEST(Universo, DependenciasDelWorkspace) {
+  using H = u::interno::DependenciasHeredables;
+  struct Caso {
+    const char* que;
+    const char* manifiesto;
+    std::optional<H> heredables;
+  };
+  const std::vector<Caso> casos = {
+      {"cada forma de entrada",
+       "[workspace]\nmembers = [\"crates/*\"]\n\n[workspace.dependencies]\na = { path = \"crates/a\", version = \"0.1\" }\n"
+       "r = \"1\"\nalias = { path = \"crates/c\", package = \"c\" }\n[workspace.dependencies.t]\npath = 'crates/t'\n",
+       H{{"a", "crates/a"}, {"alias", "crates/c"}, {"r", std::nullopt}, {"t", "crates/t"}}},
+      {"workspace sin dependencias", "[workspace]\nmembers = []\n", H{}},
+      {"un paquete sin workspace", "[package]\nname = \"p\"\n[dependencies]\na = { path = \"a\" }\n", std::nullopt},
+      {"no es TOML", "[workspace\n", std::nullopt},
+  };
+  for (const auto& c : casos) EXPECT_EQ(u::interno::dependencias_del_workspace(c.manifiesto), c.heredables) << c.que;
 }
 
 TEST(Universo, NormalizacionLexica) {
@@ -118,6 +180,104 @@ TEST(Universo, AdyacenciaDeUnWorkspaceTemporal) {
 
   std::map<std::string, Conjunto> por_semilla = {{"a", {"a", "b", "c"}}, {"c", {"c"}}};
   EXPECT_EQ(u::consumidores_por_semilla(raiz.ruta, Lista{"c", "a", "c"}), por_semilla);
+}
+
+TEST(Universo, AdyacenciaDeDependenciasHeredadas) {
+  DirTemporal raiz;
+  raiz.escribir("Cargo.toml",
+                "[workspace]\nmembers = [\"crates/*\", \"herramientas/h\"]\n\n"
+                "[workspace.dependencies]\na = { path = \"crates/a\", version = \"0.1.0\" }\n"
+                "alias = { path = \"./crates/c/../c\", package = \"c\" }\nserde = \"1\"\n");
+  raiz.escribir("crates/a/Cargo.toml", "[package]\nname = \"a\"\n");
+  raiz.escribir("crates/c/Cargo.toml", "[package]\nname = \"c\"\n[dependencies]\na.workspace = true\n");
+  raiz.escribir("crates/b/Cargo.toml",
+                "[package]\nname = \"b\"\n[dependencies]\nalias = { workspace = true, features = [\"x\"] }\n"
+                "serde.workspace = true\n[dev-dependencies.a]\nworkspace = true\n");
+  // Refused by cargo (it inherits what the workspace lacks): none of its lines count.
+  raiz.escribir("crates/d/Cargo.toml",
+                "[package]\nname = \"d\"\n[dependencies]\na = { path = \"../a\" }\nfalta.workspace = true\n");
+  // A workspace of its own below the root: its members inherit from it.
+  raiz.escribir("herramientas/Cargo.toml",
+                "[workspace]\nmembers = [\"h\"]\n[workspace.dependencies]\na = { path = \"../crates/c\" }\n");
+  raiz.escribir("herramientas/h/Cargo.toml", "[package]\nname = \"h\"\n[build-dependencies]\na.workspace = true\n");
+  // The root package inherits from its own workspace table.
+  DirTemporal paquete;
+  paquete.escribir("Cargo.toml",
+                   "[package]\nname = \"r\"\n[dependencies]\nn = { workspace = true }\n\n"
+                   "[workspace]\nmembers = [\"n\"]\n[workspace.dependencies]\nn = { path = \"n\" }\n");
+  paquete.escribir("n/Cargo.toml", "[package]\nname = \"n\"\n[dependencies]\nn2.workspace = true\n");
+
+  const u::Adyacencia esperada = {
+      {"crates/a", {"crates/b", "crates/c"}},
+      {"crates/c", {"crates/b", "herramientas/h"}},
+  };
+  EXPECT_EQ(u::adyacencia(raiz.ruta), esperada);
+  EXPECT_EQ(u::crates_consumidoras(raiz.ruta, Lista{"crates/a"}),
+            (Lista{"crates/a", "crates/b", "crates/c", "herramientas/h"}));
+  EXPECT_EQ(u::consumidores_por_semilla(raiz.ruta, Lista{"crates/c"}),
+            (std::map<std::string, Conjunto>{{"crates/c", {"crates/b", "crates/c", "herramientas/h"}}}));
+  EXPECT_EQ(u::adyacencia(paquete.ruta), (u::Adyacencia{{"n", {""}}}));
+}
+
+// The path edges cargo itself reads from the workspace, as an adjacency
+// with each list sorted; or why cargo could not give them.
+std::expected<u::Adyacencia, std::string> adyacencia_de_cargo(const fs::path& raiz) {
+  const auto cargo = kerlo_f0::extraer::toolchain::buscar_programa("cargo");
+  if (!cargo) return std::unexpected("no hay cargo en PATH");
+  kerlo_f0::proceso::Opciones opciones;
+  opciones.directorio = raiz;
+  opciones.entorno = {{"CARGO_HOME", (raiz / ".cargo-home").string()}, {"CARGO_NET_OFFLINE", "true"}};
+  auto r = kerlo_f0::proceso::ejecutar(
+      {cargo->string(), "metadata", "--no-deps", "--offline", "--format-version", "1"}, opciones);
+  if (!r) return std::unexpected(r.error());
+  if (!r->estado.exito()) return std::unexpected(std::string(r->errores.begin(), r->errores.end()));
+  u::Adyacencia ady;
+  const auto metadatos = nlohmann::json::parse(r->salida.begin(), r->salida.end());
+  for (const auto& paquete : metadatos.at("packages")) {
+    const std::string consumidor =
+        u::interno::clave_relativa(raiz, fs::path(paquete.at("manifest_path").get<std::string>()).parent_path());
+    for (const auto& d : paquete.at("dependencies")) {
+      if (d.contains("path")) ady[u::interno::clave_relativa(raiz, d.at("path").get<std::string>())].push_back(consumidor);
+    }
+  }
+  for (auto& [clave, lista] : ady) std::sort(lista.begin(), lista.end());
+  return ady;
+}
+
+// Every way of declaring a path dependency, read by cargo and by the
+// universe: the same edges, each once per declaration.
+TEST(Universo, AdyacenciaComoLaDeCargoMetadata) {
+  DirTemporal raiz;
+  raiz.escribir("Cargo.toml",
+                "[workspace]\nmembers = [\"crates/*\"]\nresolver = \"2\"\n\n"
+                "[workspace.dependencies]\na = { path = \"crates/a\", version = \"0.1.0\" }\n"
+                "alias = { path = \"crates/c\", package = \"c\" }\nb = { path = \"crates/b\" }\nserde = \"1\"\n");
+  const char* const paquete = "[package]\nname = \"{}\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n";
+  auto crate = [&](const std::string& nombre, const std::string& deps) {
+    raiz.escribir("crates/" + nombre + "/Cargo.toml", fmt::format(fmt::runtime(paquete), nombre) + deps);
+    raiz.escribir("crates/" + nombre + "/src/lib.rs", "");
+  };
+  crate("a", "");
+  crate("c", "[build-dependencies.a]\nworkspace = true\n");
+  // Inherited in one table, written with its path in another.
+  crate("b",
+        "[dependencies]\na.workspace = true\nalias = { workspace = true, features = [] }\nserde.workspace = true\n\n"
+        "[dev-dependencies]\na = { path = \"../a\" }\n\n"
+        "[target.'cfg(unix)'.dependencies]\notro_c = { path = \"../c\", package = \"c\" }\n");
+  crate("d",
+        "[dependencies.b]\nworkspace = true\n\n[build-dependencies]\nc_de_d = { package = \"c\", path = \"../c\" }\n\n"
+        "[target.'cfg(windows)'.dev-dependencies]\nalias.workspace = true\n");
+  auto de_cargo = adyacencia_de_cargo(raiz.ruta);
+  if (!de_cargo) GTEST_SKIP() << "sin cargo metadata: " << de_cargo.error();
+
+  u::Adyacencia nuestra = u::adyacencia(raiz.ruta);
+  std::size_t aristas = 0;
+  for (auto& [clave, lista] : nuestra) {
+    std::sort(lista.begin(), lista.end());
+    aristas += lista.size();
+  }
+  EXPECT_EQ(nuestra, *de_cargo);
+  EXPECT_EQ(aristas, 8u);
 }
 
 TEST(Universo, BfsConCicloYSemillasDesconocidas) {

@@ -2,7 +2,8 @@
 // a test attribute with a list of settings, the files a root package
 // compiles (also through targets declared by path), a bare relative Python import, a Dart method moved to another
 // class of its file, homonymous methods of one file as seeds, a method
-// called by a caller that binds a local of the method's name.
+// called by a caller that binds a local of the method's name, a dependency
+// inherited from the workspace in each way a manifest can write it.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 #include <string>
@@ -238,6 +239,53 @@ TEST(VeredictoCasos, UnLocalDelNombreDeUnMetodoNoEscondeSuLlamada) {
     repo.commit("antes");
     repo.escribir(c.despues.first, c.despues.second);
     repo.commit("quita el método");
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+}
+
+TEST(VeredictoCasos, UnaDependenciaHeredadaDelWorkspaceHaceConsumidor) {
+  struct Caso {
+    const char* que;
+    const char* dependencias;  // the tail of b's manifest
+    const char* caller;        // b's file that calls a::ayuda
+    const char* llamada;
+    std::vector<std::string> hallazgos;
+  };
+  const std::vector<std::string> con_b = {"DT-2a a/src/lib.rs::ayuda [b/src/lib.rs]"};
+  const std::vector<Caso> casos = {
+      {"clave con punto en [dependencies]", "[dependencies]\na.workspace = true\n", "b/src/lib.rs", "a::ayuda(1)",
+       con_b},
+      {"tabla en línea con features", "[dependencies]\na = { workspace = true, features = [\"x\"] }\n", "b/src/lib.rs",
+       "a::ayuda(1)", con_b},
+      {"tabla [dependencies.a]", "[dependencies.a]\nworkspace = true\n", "b/src/lib.rs", "a::ayuda(1)", con_b},
+      {"en [dev-dependencies]", "[dev-dependencies]\na.workspace = true\n", "b/tests/usa.rs", "a::ayuda(1)",
+       {"DT-2a a/src/lib.rs::ayuda [b/tests/usa.rs]"}},
+      {"en [build-dependencies]", "[build-dependencies]\na = { workspace = true }\n", "b/build.rs", "a::ayuda(1)",
+       {"DT-2a a/src/lib.rs::ayuda [b/build.rs]"}},
+      {"en [target.'cfg(unix)'.dependencies]", "[target.'cfg(unix)'.dependencies]\na.workspace = true\n",
+       "b/src/lib.rs", "a::ayuda(1)", con_b},
+      {"renombrada en el workspace", "[dependencies]\nalias.workspace = true\n", "b/src/lib.rs", "alias::ayuda(1)",
+       con_b},
+      {"escrita con su ruta", "[dependencies]\na = { path = \"../a\" }\n", "b/src/lib.rs", "a::ayuda(1)", con_b},
+      // cargo refuses a manifest that inherits what the workspace lacks: b
+      // depends on nothing, not even on the path it writes, so its call
+      // cannot reach a.
+      {"heredada que el workspace no tiene", "[dependencies]\na = { path = \"../a\" }\nfalta.workspace = true\n",
+       "b/src/lib.rs", "a::ayuda(1)", {}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    repo.escribir("Cargo.toml",
+                  "[workspace]\nmembers = [\"a\", \"b\"]\nresolver = \"2\"\n\n[workspace.dependencies]\n"
+                  "a = { path = \"a\", version = \"0.1.0\" }\nalias = { path = \"a\", package = \"a\" }\n");
+    repo.escribir("a/Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\n");
+    repo.escribir("a/src/lib.rs", "pub fn ayuda(x: u8) -> u8 {\n    x\n}\n\npub fn queda() {}\n");
+    repo.escribir("b/Cargo.toml", std::string("[package]\nname = \"b\"\nversion = \"0.1.0\"\n\n") + c.dependencias);
+    if (std::string_view(c.caller) != "b/src/lib.rs") repo.escribir("b/src/lib.rs", "pub fn nada() {}\n");
+    repo.escribir(c.caller, fmt::format("pub fn usa() -> u8 {{\n    {}\n}}\n", c.llamada));
+    repo.commit("a y b");
+    repo.escribir("a/src/lib.rs", "pub fn queda() {}\n");
+    repo.commit("quita ayuda");
     EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
   }
 }

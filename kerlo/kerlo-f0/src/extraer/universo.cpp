@@ -9,7 +9,6 @@
 
 #include <kerlo_lengua/archivo.hpp>
 #include <toml++/toml.h>
-#include <texto/espacio.hpp>
 #include <texto/utf8.hpp>
 
 #include "kerlo_f0/detectar/miembros.hpp"
@@ -40,49 +39,95 @@ std::optional<toml::table> leer_toml(std::string_view texto) {
   }
 }
 
+std::optional<DependenciasHeredables> heredables_de(const toml::table& manifiesto) {
+  const toml::table* workspace = manifiesto["workspace"].as_table();
+  if (!workspace) return std::nullopt;
+  DependenciasHeredables heredables;
+  if (const toml::table* deps = (*workspace)["dependencies"].as_table()) {
+    for (const auto& [nombre, entrada] : *deps) {
+      std::optional<std::string> ruta;
+      if (const toml::table* t = entrada.as_table()) ruta = (*t)["path"].value<std::string>();
+      heredables.emplace(std::string(nombre.str()), std::move(ruta));
+    }
+  }
+  return heredables;
+}
+
+// The path dependencies of a parsed manifest, or absent when cargo would
+// refuse one of its dependency tables.
+std::optional<std::vector<RutaDeDependencia>> rutas_de(const toml::table& manifiesto,
+                                                       const DependenciasHeredables* heredables) {
+  struct Hallada {
+    toml::source_position donde;
+    RutaDeDependencia ruta;
+  };
+  std::vector<Hallada> halladas;
+  // One table of dependencies; false when cargo would refuse it.
+  auto leer_tabla = [&](const toml::table& tabla) {
+    for (const auto& [nombre, entrada] : tabla) {
+      if (entrada.is_string()) continue;  // a registry version
+      const toml::table* detalle = entrada.as_table();
+      if (!detalle) return false;
+      if (const toml::node* workspace = detalle->get("workspace")) {
+        // Inherited: whatever else the entry says, the path is the
+        // workspace's (cargo ignores a path written beside it).
+        const auto* si = workspace->as_boolean();
+        if (!si || !si->get() || !heredables) return false;
+        auto h = heredables->find(std::string(nombre.str()));
+        if (h == heredables->end()) return false;
+        if (h->second) halladas.push_back({nombre.source().begin, {*h->second, true}});
+        continue;
+      }
+      if (const toml::node* ruta = detalle->get("path")) {
+        const auto* texto = ruta->as_string();
+        if (!texto) return false;
+        halladas.push_back({nombre.source().begin, {texto->get(), false}});
+      }
+    }
+    return true;
+  };
+  // The dependency tables of the manifest or of one [target.'...'] table.
+  auto leer_tablas = [&](const toml::table& donde) {
+    for (const char* clave : {"dependencies", "dev-dependencies", "dev_dependencies", "build-dependencies",
+                              "build_dependencies"}) {
+      const toml::node* nodo = donde.get(clave);
+      if (!nodo) continue;
+      const toml::table* tabla = nodo->as_table();
+      if (!tabla || !leer_tabla(*tabla)) return false;
+    }
+    return true;
+  };
+  if (!leer_tablas(manifiesto)) return std::nullopt;
+  if (const toml::node* target = manifiesto.get("target")) {
+    const toml::table* objetivos = target->as_table();
+    if (!objetivos) return std::nullopt;
+    for (const auto& [cfg, objetivo] : *objetivos) {
+      const toml::table* t = objetivo.as_table();
+      if (!t || !leer_tablas(*t)) return std::nullopt;
+    }
+  }
+  std::stable_sort(halladas.begin(), halladas.end(), [](const Hallada& x, const Hallada& y) {
+    return std::pair(x.donde.line, x.donde.column) < std::pair(y.donde.line, y.donde.column);
+  });
+  std::vector<RutaDeDependencia> rutas;
+  rutas.reserve(halladas.size());
+  for (auto& h : halladas) rutas.push_back(std::move(h.ruta));
+  return rutas;
+}
+
 }  // namespace
 
-std::vector<std::string> rutas_de_dependencias(std::string_view manifiesto) {
-  std::vector<std::string> rutas;
-  std::string seccion;
-  std::size_t inicio = 0;
-  while (inicio <= manifiesto.size()) {
-    std::size_t fin = manifiesto.find('\n', inicio);
-    if (fin == std::string_view::npos) fin = manifiesto.size();
-    std::string_view linea = manifiesto.substr(inicio, fin - inicio);
-    if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
-    inicio = fin + 1;
+std::optional<DependenciasHeredables> dependencias_del_workspace(std::string_view manifiesto) {
+  auto tabla = leer_toml(manifiesto);
+  if (!tabla) return std::nullopt;
+  return heredables_de(*tabla);
+}
 
-    std::size_t primero = 0;
-    while (primero < linea.size() && texto::es_espacio_ascii(linea[primero])) ++primero;
-    if (primero < linea.size() && linea[primero] == '[') {
-      seccion.clear();
-      for (char c : linea.substr(primero)) {
-        if (!texto::es_espacio_ascii(c)) seccion.push_back(c);
-      }
-      continue;
-    }
-    if (seccion.starts_with("[workspace") || seccion.starts_with("[patch") ||
-        seccion.starts_with("[profile")) {
-      continue;
-    }
-    std::optional<std::string_view> valor;
-    for (std::size_t pos = linea.find("path"); pos != std::string_view::npos;
-         pos = linea.find("path", pos + 1)) {
-      std::size_t k = pos + 4;
-      while (k < linea.size() && texto::es_espacio_ascii(linea[k])) ++k;
-      if (k >= linea.size() || linea[k] != '=') continue;
-      ++k;
-      while (k < linea.size() && texto::es_espacio_ascii(linea[k])) ++k;
-      if (k >= linea.size() || linea[k] != '"') continue;
-      std::size_t cierre = linea.find('"', k + 1);
-      if (cierre == std::string_view::npos) continue;
-      valor = linea.substr(k + 1, cierre - k - 1);
-    }
-    if (valor) rutas.emplace_back(*valor);
-    if (fin == manifiesto.size()) break;
-  }
-  return rutas;
+std::vector<RutaDeDependencia> rutas_de_dependencias(std::string_view manifiesto,
+                                                     const DependenciasHeredables* heredables) {
+  auto tabla = leer_toml(manifiesto);
+  if (!tabla) return {};
+  return rutas_de(*tabla, heredables).value_or(std::vector<RutaDeDependencia>{});
 }
 
 fs::path normalizar_lexico(const fs::path& p) {
@@ -140,6 +185,7 @@ std::string clave_relativa(const fs::path& base, const fs::path& objetivo) {
 namespace {
 
 using interno::clave_relativa;
+using interno::DependenciasHeredables;
 using detectar::coincide_componente;
 using detectar::componentes;
 using detectar::tiene_comodin;
@@ -292,12 +338,29 @@ PaqueteRaiz paquete_raiz(const fs::path& raiz) {
   return memo_paquete_raiz().obtener(raiz, [&] { return calcular_paquete_raiz(raiz); });
 }
 
+// The workspace roots of a tree by directory, with what their members may
+// inherit.
+using RaicesDelWorkspace = std::map<fs::path, DependenciasHeredables>;
+
+// The workspace root of a manifest in `dir`: the nearest manifest at or above
+// it, under the base, that has a [workspace] table, as cargo looks for it.
+const RaicesDelWorkspace::value_type* raiz_del_workspace(const RaicesDelWorkspace& raices, const fs::path& base,
+                                                          fs::path dir) {
+  for (;;) {
+    if (auto it = raices.find(dir); it != raices.end()) return &*it;
+    if (dir == base || !dir.has_relative_path()) return nullptr;
+    fs::path arriba = dir.parent_path();
+    if (arriba == dir) return nullptr;
+    dir = std::move(arriba);
+  }
+}
+
 Adyacencia calcular_adyacencia(const fs::path& raiz) {
   const fs::path base = base_de(raiz);
   struct Manifiesto {
     fs::path dir;
     std::string clave;
-    std::vector<std::string> rutas;
+    std::optional<toml::table> tabla;
   };
   std::vector<Manifiesto> manifiestos;
   recorrer(
@@ -311,13 +374,25 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
         // Walked directories always lie under the base; anything else is
         // the root for keying purposes.
         if (!clave.empty() && fs::path(clave).is_absolute()) clave.clear();
-        manifiestos.push_back({std::move(dir), std::move(clave), interno::rutas_de_dependencias(*texto)});
+        manifiestos.push_back({std::move(dir), std::move(clave), interno::leer_toml(*texto)});
       });
+
+  RaicesDelWorkspace raices;
+  for (const auto& m : manifiestos) {
+    if (!m.tabla) continue;
+    if (auto h = interno::heredables_de(*m.tabla)) raices.emplace(m.dir, std::move(*h));
+  }
 
   Adyacencia ady;
   for (const auto& m : manifiestos) {
-    for (const auto& r : m.rutas) {
-      fs::path objetivo = m.dir / r;
+    if (!m.tabla) continue;
+    const auto* workspace = raiz_del_workspace(raices, base, m.dir);
+    auto rutas = interno::rutas_de(*m.tabla, workspace ? &workspace->second : nullptr);
+    if (!rutas) continue;
+    for (const auto& r : *rutas) {
+      // An inherited path is written relative to the workspace root.
+      const fs::path& desde = r.heredada ? workspace->first : m.dir;
+      fs::path objetivo = desde / r.ruta;
       std::error_code ec;
       fs::path canonico = fs::canonical(objetivo, ec);
       if (ec) canonico = interno::normalizar_lexico(objetivo);

@@ -2,6 +2,7 @@
 // Pieces of the workspace universe that are tested on their own and shared
 // with the incremental cone.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,9 +10,32 @@
 
 namespace kerlo_f0::extraer::universo::interno {
 
-// Path-dependency values of one manifest text, in the order written (at most
-// one per line).
-std::vector<std::string> rutas_de_dependencias(std::string_view manifiesto);
+// The entries of a workspace root's [workspace.dependencies] that members
+// may inherit, by name: the path each one gives, relative to that root, or
+// absent for one with no path (a registry or git dependency).
+using DependenciasHeredables = std::map<std::string, std::optional<std::string>>;
+
+// The [workspace.dependencies] of a manifest text that has a [workspace]
+// table; absent when it has none or is not TOML.
+std::optional<DependenciasHeredables> dependencias_del_workspace(std::string_view manifiesto);
+
+// One path dependency of a manifest. An inherited one (`workspace = true`)
+// carries the path of its workspace entry, which is relative to the
+// workspace root rather than to the manifest.
+struct RutaDeDependencia {
+  std::string ruta;
+  bool heredada = false;
+  bool operator==(const RutaDeDependencia&) const = default;
+};
+
+// The path dependencies of one manifest text, from every dependency table
+// ([dependencies], [dev-dependencies], [build-dependencies] and those of
+// [target.'...'] tables), in the order written; `heredables` are those of
+// its workspace root, null when it has none. A manifest cargo would refuse
+// (not TOML, a malformed dependency, an inheritance the workspace cannot
+// satisfy) declares none.
+std::vector<RutaDeDependencia> rutas_de_dependencias(std::string_view manifiesto,
+                                                     const DependenciasHeredables* heredables);
 
 // "." dropped, ".." removes the last normal component kept (or stays when
 // there is none), everything else kept.

@@ -2,8 +2,10 @@
 // The Rust workspace around a repository root, as it is on disk now: which
 // directories are crates, who depends on whom through path dependencies, the
 // consumers of a crate, the workspace members, the crate of a file and the
-// Rust sources of a set of crates. Path dependencies are found line by line
-// with a few fixed rules; the workspace arrays are read as TOML reads them.
+// Rust sources of a set of crates. Manifests are read as TOML: path
+// dependencies come from every dependency table, an inherited one
+// (`workspace = true`) from its workspace root's [workspace.dependencies];
+// a manifest cargo would refuse declares none.
 //
 // Crate keys are root-relative directories joined with '/', no leading or
 // trailing '/'; the root itself is the empty key. A path dependency outside the
@@ -25,7 +27,7 @@
 namespace kerlo_f0::extraer::universo {
 
 // dependency key -> crate keys of the manifests that declare a path
-// dependency on it, in the order found (once per declaring line).
+// dependency on it, in the order found (once per declaration).
 using Adyacencia = std::map<std::string, std::vector<std::string>>;
 
 // Crate adjacency of the workspace under `raiz` (cached per root path).

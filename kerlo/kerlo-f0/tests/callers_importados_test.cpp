@@ -106,6 +106,17 @@ TEST(CallersImportados, UnImportDelModuloQueLaDeclaraEsUnUso) {
   }
 }
 
+TEST(CallersImportados, UnImportNoSeRompeConUnaFirmaNueva) {
+  // The function stays with a new required parameter: the call breaks, the
+  // import of it does not.
+  RepoTemporal repo;
+  llenar(repo, BASE_PYTHON,
+         {{"pkg/m.py", "from pkg.a import quitada\n"},
+          {"pkg/n.py", "from pkg import a\n\n\ndef g():\n    return a.quitada()\n"}},
+         "pkg/a.py", "def queda():\n    return 1\n\n\ndef quitada(x):\n    return x\n");
+  EXPECT_EQ(hallazgos_de_head(repo), std::vector<std::string>{"DT-2b pkg/a.py::quitada [pkg/n.py]"});
+}
+
 TEST(CallersImportados, UnaLineaDentroDeUnaCadenaDeVariasLineasEsTexto) {
   // doc.py imports the module and names quitada only inside strings: in a
   // docstring (a doctest's ">>>" line too) and in a string continued by a

@@ -438,6 +438,7 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
   if (entrada == datos.callers_por_nombre.end()) return r;
   const std::string_view declarante = ruta_de_clave(clave);
   const auto liga = datos.declaraciones.declaran_o_ligan.find(n);
+  const bool rompe_imports = rompe_sus_imports(datos, forma, clave);
 
   for (const std::string& linea : entrada->second) {
     const std::string_view p = ruta_de(linea);
@@ -451,7 +452,7 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
     const Sintaxis sintaxis = sintaxis_de(p);
     if (es_comentario(t, sintaxis)) continue;
     // An import of the unit breaks with it, whatever else the rules say of its line.
-    if (importa_del_declarante(datos, declarante, linea, n)) {
+    if (rompe_imports && importa_del_declarante(datos, declarante, linea, n)) {
       if (alcanza(datos, declarante, p, forma.visibilidad)) r.push_back(linea);
       continue;
     }

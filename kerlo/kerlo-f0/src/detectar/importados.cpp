@@ -272,13 +272,22 @@ std::vector<ImportDeCaller> usos_de_rust(std::string_view texto) {
   return out;
 }
 
+bool rompe_sus_imports(const TandaDatos& datos, const FormaUnidad& forma, std::string_view clave) {
+  if (forma.nombre_de_consulta) return false;
+  const std::string_view archivo = ruta_de_clave(clave);
+  for (const auto& despues : datos.formas_despues)
+    if (despues.archivo == archivo)
+      for (const auto& f : despues.formas)
+        if (f.nombre == forma.nombre) return false;
+  return true;
+}
+
 bool importa_del_declarante(const TandaDatos& datos, std::string_view declarante, std::string_view linea,
                             std::string_view nombre) {
   const std::string_view p = ruta_de(linea);
   const Sintaxis sintaxis = sintaxis_de(p);
   if (sintaxis == Sintaxis::Dart) return false;
   const std::string_view c = codigo_de(linea);
-  if (!texto::aparece(sin_cadenas(c, sintaxis), nombre)) return false;
   const auto numero = numero_de(linea);
   if (!numero) return false;
   // A file read gives its statements whole; another is read by this line.
@@ -288,18 +297,24 @@ bool importa_del_declarante(const TandaDatos& datos, std::string_view declarante
   if (leido != datos.imports_de_nombres.end()) {
     sentencias = &leido->second;
   } else if (sintaxis == Sintaxis::Python) {
-    if (auto s = from_de_linea(c, p)) sola.push_back(std::move(*s));
+    if (auto s = from_de_linea(c, p)) {
+      s->primera = s->ultima = *numero;
+      sola.push_back(std::move(*s));
+    }
   } else if (const auto arbol = arbol_tras_use(c)) {
-    sola.push_back({.nombres = nombres_de_use(*arbol)});
+    sola.push_back({.primera = *numero, .ultima = *numero, .nombres = nombres_de_use(*arbol)});
   }
   const auto modulos = datos.importado_como.find(std::string(declarante));
   for (const auto& s : *sentencias) {
-    if (leido != datos.imports_de_nombres.end() && (*numero < s.primera || *numero > s.ultima)) continue;
+    if (*numero < s.primera || *numero > s.ultima) continue;
     for (const auto& [modulo, n] : s.nombres) {
       if (n != nombre) continue;
-      if (sintaxis == Sintaxis::Python ? modulos != datos.importado_como.end() && modulos->second.contains(modulo)
-                                       : nombra_el_modulo_rust(datos, modulo, p, declarante))
-        return true;
+      const bool del_declarante =
+          sintaxis == Sintaxis::Python
+              ? modulos != datos.importado_como.end() && modulos->second.contains(modulo)
+              : nombra_el_modulo_rust(datos, modulo, p, declarante);
+      // The name on this line itself, not in a comment or a string of it.
+      if (del_declarante) return texto::aparece(sin_cadenas(c, sintaxis), nombre);
     }
   }
   return false;

@@ -24,6 +24,11 @@ std::vector<std::pair<std::string, std::string>> nombres_de_use(std::string_view
 // begins with "use", "pub use" or "pub(...) use".
 std::vector<ImportDeCaller> usos_de_rust(std::string_view texto);
 
+// Whether an import of the unit breaks with the change: the unit is a
+// module's own (no container) and gone after it. A new signature leaves
+// the import whole.
+bool rompe_sus_imports(const TandaDatos& datos, const FormaUnidad& forma, std::string_view clave);
+
 // Whether the caller line lies in a statement of its file that imports
 // `nombre` from the module that `declarante` is: a use that breaks the
 // moment the unit is gone, whatever the line's shape. A Rust line is read

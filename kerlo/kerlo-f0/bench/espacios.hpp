@@ -341,9 +341,9 @@ inline void cambiar_mil(const fs::path& raiz) { quitar_llamadas(raiz, 1000); }
 inline void cinco_mil(const fs::path& raiz) { nucleo_llamado(raiz, 5000); }
 inline void cambiar_cinco_mil(const fs::path& raiz) { quitar_llamadas(raiz, 5000); }
 
-// A removed function of `lengua` ("rs", "py" or "dart") and one caller
-// file that calls it; with `grande`, that file goes on with 10 MB of other
-// lines after the call.
+// A removed function of `lengua` ("rs", "py" or "dart") and a caller file
+// that calls it (for Rust, in its own crate, beside a caller in another);
+// with `grande`, that file goes on with 10 MB of other lines after the call.
 inline void con_caller(const fs::path& raiz, std::string_view lengua, bool grande) {
   auto relleno = [grande](std::string_view plantilla) {
     std::string s;
@@ -353,9 +353,11 @@ inline void con_caller(const fs::path& raiz, std::string_view lengua, bool grand
     return s;
   };
   if (lengua == "rs") {
+    // The caller in the core's own crate, whose callers' texts are read.
     pequeno(raiz);
-    escribir(raiz / "crates/c01/src/lib.rs", "pub fn f(x: u32) -> u32 {\n    nucleo::quitada(nucleo::queda(x))\n}\n" +
-                                                 relleno("pub const C{}: u32 = 1;\n"));
+    escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\n" + leer(raiz / "crates/nucleo/src/lib.rs"));
+    escribir(raiz / "crates/nucleo/src/uso.rs",
+             "pub fn f(x: u32) -> u32 {\n    crate::quitada(x)\n}\n" + relleno("pub const C{}: u32 = 1;\n"));
   } else if (lengua == "py") {
     escribir(raiz / "pyproject.toml", "[project]\nname = \"p\"\n");
     escribir(raiz / "pkg/__init__.py", "");
@@ -372,7 +374,7 @@ inline void con_caller(const fs::path& raiz, std::string_view lengua, bool grand
 
 // quitada removed from the file that declares it in con_caller.
 inline void quitar_quitada_de(const fs::path& raiz, std::string_view lengua) {
-  if (lengua == "rs") quitar_quitada(raiz);
+  if (lengua == "rs") escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
   else if (lengua == "py") escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n");
   else escribir(raiz / "lib/a.dart", "int queda() => 1;\n");
 }

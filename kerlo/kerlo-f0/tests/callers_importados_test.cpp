@@ -88,6 +88,8 @@ TEST(CallersImportados, UnImportDelModuloQueLaDeclaraEsUnUso) {
       {"a use over several lines",
        {{"src/c.rs", "use crate::a::{\n    queda,\n    quitada,\n};\n\npub fn f() {\n    queda();\n}\n"}},
        {"DT-2a src/a.rs::quitada [src/c.rs]"}},
+      {"a use, then a call", {{"src/c.rs", "use crate::a::quitada;\n\npub fn f() {\n    quitada();\n}\n"}},
+       {"DT-2a src/a.rs::quitada [src/c.rs]"}},
       {"a path through super", {{"src/c.rs", "pub use super::a::quitada;\n"}}, {"DT-2a src/a.rs::quitada [src/c.rs]"}},
       {"a path from the crate root without crate", {{"src/lib.rs", "pub mod a;\npub mod b;\nmod c;\n\npub use a::quitada;\n"}},
        {"DT-2a src/a.rs::quitada [src/lib.rs]"}},

@@ -364,6 +364,44 @@ inline void cambiar_mil(const fs::path& raiz) { quitar_llamadas(raiz, 1000); }
 inline void cinco_mil(const fs::path& raiz) { nucleo_llamado(raiz, 5000); }
 inline void cambiar_cinco_mil(const fs::path& raiz) { quitar_llamadas(raiz, 5000); }
 
+// A removed function of `lengua` ("rs", "py" or "dart") and a caller file
+// that calls it (for Rust, in its own crate, beside a caller in another);
+// with `grande`, that file goes on with 10 MB of other lines after the call.
+inline void con_caller(const fs::path& raiz, std::string_view lengua, bool grande) {
+  auto relleno = [grande](std::string_view plantilla) {
+    std::string s;
+    if (!grande) return s;
+    s.reserve(10u * 1024 * 1024 + 64);
+    for (int i = 0; s.size() < 10u * 1024 * 1024; ++i) s += fmt::format(fmt::runtime(plantilla), i);
+    return s;
+  };
+  if (lengua == "rs") {
+    // The caller in the core's own crate, whose callers' texts are read.
+    pequeno(raiz);
+    escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\n" + leer(raiz / "crates/nucleo/src/lib.rs"));
+    escribir(raiz / "crates/nucleo/src/uso.rs",
+             "pub fn f(x: u32) -> u32 {\n    crate::quitada(x)\n}\n" + relleno("pub const C{}: u32 = 1;\n"));
+  } else if (lengua == "py") {
+    escribir(raiz / "pyproject.toml", "[project]\nname = \"p\"\n");
+    escribir(raiz / "pkg/__init__.py", "");
+    escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n\n\ndef quitada():\n    return 2\n");
+    escribir(raiz / "pkg/b.py",
+             "from pkg.a import quitada\n\n\ndef g():\n    return quitada()\n\n\n" + relleno("V{} = 1\n"));
+  } else {
+    escribir(raiz / "pubspec.yaml", "name: p\n");
+    escribir(raiz / "lib/a.dart", "int queda() => 1;\n\nint quitada() => 2;\n");
+    escribir(raiz / "bin/main.dart",
+             "import 'package:p/a.dart';\n\nvoid main() {\n  quitada();\n}\n\n" + relleno("int v{} = 1;\n"));
+  }
+}
+
+// quitada removed from the file that declares it in con_caller.
+inline void quitar_quitada_de(const fs::path& raiz, std::string_view lengua) {
+  if (lengua == "rs") escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
+  else if (lengua == "py") escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n");
+  else escribir(raiz / "lib/a.dart", "int queda() => 1;\n");
+}
+
 struct Espacio {
   fs::path base;  // the temporary directory: HOME, git's configuration, the workspace
   fs::path raiz;  // the workspace's repository, HEAD the judged change

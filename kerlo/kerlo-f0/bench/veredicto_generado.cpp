@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "heredado" (the same crates inheriting the core from
@@ -22,6 +22,11 @@
 // without that file, judged in the same run, and the peak memory of the
 // verdict tool (kerlo_f0_bench_veredicto, beside this program, with its git
 // children) is given for both.
+// "callers-grandes" removes a function that one caller file calls, in
+// Rust, Python and Dart: the verdict with a caller file that goes on with
+// 10 MB of other lines after the call, beside the verdict with the small
+// caller, judged in the same run; their time ratio, the peak memory of the
+// verdict tool for both, and whether both give the same findings.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -280,6 +285,57 @@ int py_grande(int vueltas, bool conservar) {
   return 0;
 }
 
+// The findings of a verdict, one text each, to compare two verdicts.
+std::vector<std::string> textos_de(const Veredicto& v) {
+  std::vector<std::string> out;
+  for (const auto& h : v.hallazgos) {
+    std::string t = fmt::format("{} {}", kerlo_f0::texto(h.detector), h.unidad);
+    for (const auto& i : h.implicados) t += " " + i;
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+int callers_grandes(int vueltas) {
+  using namespace banco;
+  bool iguales = true;
+  for (const std::string_view lengua : {"rs", "py", "dart"}) {
+    const Espacio chico = crear_espacio_con([&](const fs::path& r) { con_caller(r, lengua, false); },
+                                            [&](const fs::path& r) { quitar_quitada_de(r, lengua); }, "quita quitada");
+    const Espacio grande = crear_espacio_con([&](const fs::path& r) { con_caller(r, lengua, true); },
+                                             [&](const fs::path& r) { quitar_quitada_de(r, lengua); }, "quita quitada");
+    git::GitCliente git_chico{chico.raiz.string()}, git_grande{grande.raiz.string()};
+    std::vector<double> de_chico, de_grande, razones;
+    for (int v = 0; v < vueltas; ++v) {
+      auto c = veredicto::juzgar(git_chico, "HEAD");
+      auto g = veredicto::juzgar(git_grande, "HEAD");
+      if (!c || !g) {
+        fmt::print(stderr, "{}\n", !c ? c.error() : g.error());
+        return 1;
+      }
+      const bool mismos = textos_de(c->veredicto) == textos_de(g->veredicto) && !c->veredicto.hallazgos.empty();
+      iguales = iguales && mismos;
+      de_chico.push_back(static_cast<double>(c->veredicto.ms));
+      de_grande.push_back(static_cast<double>(g->veredicto.ms));
+      razones.push_back((de_grande.back() + 1) / (de_chico.back() + 1));
+      fmt::print("{} vuelta {}: caller chico {:.0f} ms · de 10 MB {:.0f} ms · {} hallazgos · {}\n", lengua, v + 1,
+                 de_chico.back(), de_grande.back(), g->veredicto.hallazgos.size(),
+                 mismos ? "los mismos" : "DISTINTOS");
+      std::fflush(stdout);
+    }
+    const double pico_chico = pico_mb_de_la_herramienta(chico.raiz), pico_grande = pico_mb_de_la_herramienta(grande.raiz);
+    const double m_chico = mediana(de_chico), m_grande = mediana(de_grande);
+    const bool cumple = m_grande <= 2 * m_chico + 500 && pico_grande <= pico_chico + 64;
+    fmt::print("{}: medianas de {} vueltas: chico {:.0f} ms · de 10 MB {:.0f} ms · razón {:.2f} · pico chico {:.0f} MB · "
+               "de 10 MB {:.0f} MB · diferencia {:.0f} MB · {}\n",
+               lengua, vueltas, m_chico, m_grande, mediana(razones), pico_chico, pico_grande, pico_grande - pico_chico,
+               cumple ? "dentro de 2 × + 500 ms y 64 MB" : "FUERA de 2 × + 500 ms y 64 MB");
+    borrar_espacio(chico);
+    borrar_espacio(grande);
+  }
+  return iguales ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,6 +355,7 @@ int main(int argc, char** argv) {
   }
   if (modo == "datos-grep") return datos_grep(vueltas);
   if (modo == "py-grande") return py_grande(vueltas, conservar);
+  if (modo == "callers-grandes") return callers_grandes(vueltas);
   const Espacio espacio = crear_espacio(modo);
   const fs::path& raiz = espacio.raiz;
 

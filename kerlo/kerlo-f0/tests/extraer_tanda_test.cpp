@@ -332,10 +332,12 @@ TEST(PythonImports, RelativosReexportadosYJsonDeLaBiblioteca) {
   ASSERT_TRUE(r.has_value()) << r.error();
   EXPECT_EQ(unidades(r->first),
             (std::vector<std::string>{
-                "DT-2a src/pkg/helpers.py::enviar [src/pkg/app.py,src/pkg/sub/vista.py,tests/test_app.py]",
+                // The __init__ files that re-export a removed function fail to
+                // import without it.
+                "DT-2a src/pkg/helpers.py::enviar [src/pkg/__init__.py,src/pkg/app.py,src/pkg/sub/vista.py,tests/test_app.py]",
                 "DT-2a src/pkg/json/__init__.py::dumps [src/pkg/app.py]",
                 // Re-exported through sub/__init__.py and then the package's __init__.py.
-                "DT-2a src/pkg/sub/modelo.py::crear [tests/test_app.py]"}));
+                "DT-2a src/pkg/sub/modelo.py::crear [src/pkg/__init__.py,src/pkg/sub/__init__.py,tests/test_app.py]"}));
 }
 
 // A Dart package whose public library re-exports, through a second barrel,

@@ -206,8 +206,10 @@ TEST(RepoHostil, PythonRenombradoSeLeeDeAmbosLados) {
     }
     por_caso[mover] = hallazgos_de(repo, "HEAD");
   }
-  ASSERT_EQ(por_caso[0], std::vector<std::string>{"DT-2a pkg/a.py::f [b.py] " + evidencia("f(1)", "f")}) << fmt::format("{}", por_caso[0]);
-  EXPECT_EQ(por_caso[1], std::vector<std::string>{"DT-2a pkg/c.py::f [b.py] " + evidencia("f(1)", "f")}) << fmt::format("{}", por_caso[1]);
+  // The import of f breaks with it as the call does.
+  const std::string usos = "from pkg.a import f\nf(1)";
+  ASSERT_EQ(por_caso[0], std::vector<std::string>{"DT-2a pkg/a.py::f [b.py] " + evidencia(usos, "f")}) << fmt::format("{}", por_caso[0]);
+  EXPECT_EQ(por_caso[1], std::vector<std::string>{"DT-2a pkg/c.py::f [b.py] " + evidencia(usos, "f")}) << fmt::format("{}", por_caso[1]);
 }
 
 // ":/text" names the newest commit whose message matches: the verdict is

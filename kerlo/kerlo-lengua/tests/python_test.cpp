@@ -171,6 +171,20 @@ TEST(PythonReferencias, Tabla) {
   }
 }
 
+TEST(PythonReferencias, ImportsDeNombresYLineasDentroDeCadenas) {
+  const std::string fuente =
+      "from .a import (\n    b,\n    c as d,\n)\nfrom e import *\n"
+      "def f():\n    \"\"\"Uno\n    >>> b()\n    \"\"\" + g()\n"
+      "h = f\"\"\"x\n{b()}\ny\"\"\"\nk = \"p \\\nq\"\n";
+  auto r = py.referencias(fuente);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->imports_de_nombres, (std::vector<ImportDeNombres>{{1, 4, ".a", {"b", "c"}}, {5, 5, "e", {}}}));
+  // Line 8 lies wholly inside the docstring and line 9 ends it after 7
+  // bytes; line 11 holds an interpolation and reads as code; line 12 ends
+  // its f-string after 4 bytes, line 14 its backslash-continued string after 2.
+  EXPECT_EQ(r->en_cadena, (std::map<uint32_t, uint32_t>{{8, UINT32_MAX}, {9, 7}, {12, 4}, {14, 2}}));
+}
+
 TEST(PythonImport, NombresDeImport) {
   struct Caso {
     const char* ruta;

@@ -11,6 +11,7 @@
 
 #include "detectar/texto.hpp"
 #include "detectar/dt2_reglas.hpp"
+#include "detectar/importados.hpp"
 #include "kerlo_f0/detectar/miembros.hpp"
 
 namespace kerlo_f0::detectar::dt2 {
@@ -221,8 +222,9 @@ std::string sin_cadenas_rust(std::string_view c) {
 }
 
 // One line of Python or Dart with its strings and comments blanked and the
-// expressions its strings interpolate kept. A line is read alone: a line
-// inside a string that began on an earlier line reads as code.
+// expressions its strings interpolate kept. A line is read alone: what a
+// string opened on an earlier line holds is cut off before it comes here
+// (codigo_fuera_de_cadenas).
 class SinCadenasInterpoladas {
  public:
   SinCadenasInterpoladas(std::string_view c, Sintaxis sintaxis)
@@ -489,7 +491,7 @@ namespace {
 // calls another.
 bool declara_o_liga_sin_uso(const TandaDatos& datos, const std::string& linea, std::string_view n, bool es_fn) {
   const std::string_view p = ruta_de(linea);
-  const std::string_view c = codigo_de(linea);
+  const std::string_view c = codigo_fuera_de_cadenas(datos, linea);
   if (datos.declaraciones.archivos_vistos.contains(std::string(p))) {
     const auto liga = datos.declaraciones.declaran_o_ligan.find(std::string(n));
     if (liga == datos.declaraciones.declaran_o_ligan.end() || !liga->second.contains(linea)) return false;
@@ -511,10 +513,11 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
   const auto entrada = datos.callers_por_nombre.find(n);
   if (entrada == datos.callers_por_nombre.end()) return r;
   const std::string_view declarante = ruta_de_clave(clave);
+  const bool rompe_imports = rompe_sus_imports(datos, forma, clave);
 
   for (const std::string& linea : entrada->second) {
     const std::string_view p = ruta_de(linea);
-    const std::string_view c = codigo_de(linea);
+    const std::string_view c = codigo_fuera_de_cadenas(datos, linea);
     if (!es_fuente(datos.extensiones_fuente, p)) continue;
     if (std::find(datos.evento.archivos.begin(), datos.evento.archivos.end(), p) != datos.evento.archivos.end()) continue;
     if (std::any_of(datos.renombres.begin(), datos.renombres.end(),
@@ -523,6 +526,11 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
     const std::string_view t = recortar_inicio(c);
     const Sintaxis sintaxis = sintaxis_de(p);
     if (es_comentario(t, sintaxis)) continue;
+    // An import of the unit breaks with it, whatever else the rules say of its line.
+    if (rompe_imports && importa_del_declarante(datos, declarante, linea, n)) {
+      if (alcanza(datos, declarante, p, forma.visibilidad)) r.push_back(linea);
+      continue;
+    }
     if (declara_o_liga_sin_uso(datos, linea, n, forma.tipo == TipoUnidad::Fn)) continue;
     const std::string s = sin_cadenas(c, sintaxis);
     if (!texto::aparece(s, n)) continue;

@@ -19,6 +19,8 @@
 #include "kerlo_f0/extraer/universo.hpp"
 #include "extraer/reexportes.hpp"
 #include "extraer/tanda_interno.hpp"
+#include "extraer/textos_de_callers.hpp"
+#include "detectar/importados.hpp"
 #include "aparte.hpp"
 #include "texto_unicode.hpp"
 
@@ -80,23 +82,6 @@ std::vector<std::string> recortar_a(const std::set<std::string>& archivos, size_
     out.push_back(a);
   }
   return out;
-}
-
-// One batch read of the files at the reading revision; a failing read is
-// reported once and gives nothing.
-std::optional<std::vector<std::optional<std::string>>> leer_en(git::LectorObjetos& lector,
-                                                               std::string_view revision,
-                                                               const std::vector<std::string>& archivos,
-                                                               std::string_view para) {
-  std::vector<std::string> pedidos;
-  pedidos.reserve(archivos.size());
-  for (const auto& a : archivos) pedidos.push_back(fmt::format("{}:{}", revision, a));
-  auto r = lector.leer(pedidos);
-  if (!r) {
-    aviso(fmt::format("no se pudieron leer {} archivos de caller ({}) — sin {}", archivos.size(), r.error(), para));
-    return std::nullopt;
-  }
-  return std::move(*r);
 }
 
 }  // namespace
@@ -516,10 +501,10 @@ void fijar_crates(const Contexto& c, TandaExt& t) {
   t.datos.miembros_workspace = universo::miembros_del_workspace(c.raiz);
 }
 
-// Names bound in the same-crate Rust callers of removed or changed public
-// functions.
-void leer_ligaduras(const Contexto& c, TandaExt& t) {
-  if (t.datos.callers_por_nombre.empty()) return;
+// The same-crate Rust callers of removed or changed public functions, whose
+// bound names are read.
+std::vector<std::string> callers_de_ligaduras(const Contexto& c, const TandaExt& t) {
+  if (t.datos.callers_por_nombre.empty()) return {};
   std::set<std::string> mismo_crate;
   for (const auto& [k, f] : c.afectadas) {
     if (f->tipo != TipoUnidad::Fn) continue;
@@ -534,22 +519,12 @@ void leer_ligaduras(const Contexto& c, TandaExt& t) {
       if (suyo != t.datos.crate_por_archivo.end() && suyo->second == crate->second) mismo_crate.emplace(ruta);
     }
   }
-  const auto leer = recortar_a(mismo_crate, TOPE_MISMO_CRATE,
-                               "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
-  if (leer.empty()) return;
-  if (auto textos = leer_en(c.lector, c.lectura, leer, "ligaduras")) {
-    // Each text is read on its own: several at once.
-    std::vector<std::optional<std::set<std::string>>> ligados(leer.size());
-    en_paralelo(std::min(leer.size(), textos->size()), hilos_de_lectura(), [&](size_t i) {
-      if ((*textos)[i]) ligados[i] = sintaxis::nombres_ligados(*(*textos)[i]);
-    });
-    for (size_t i = 0; i < leer.size(); ++i)
-      if (ligados[i]) t.datos.ligaduras_por_archivo.emplace(leer[i], std::move(*ligados[i]));
-  }
+  return recortar_a(mismo_crate, TOPE_MISMO_CRATE,
+                    "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
 }
 
-// Imports of the changed files and of the front-end caller files.
-void leer_imports(Contexto& c, TandaExt& t) {
+// The import names of the changed front-end files.
+void fijar_importado_como(const Contexto& c, TandaExt& t) {
   if (c.detecciones.empty()) return;
   for (const auto& a : c.archivos())
     if (const Lengua* lengua = lengua_de(c.detecciones, a)) {
@@ -559,7 +534,11 @@ void leer_imports(Contexto& c, TandaExt& t) {
         for (auto& n : lengua->nombres_de_import(c.raiz, fs::path(vieja->second))) nombres_import.insert(std::move(n));
       t.datos.importado_como.emplace(a, std::move(nombres_import));
     }
-  if (t.datos.importado_como.empty()) return;
+}
+
+// The front-end caller files whose imports are read.
+std::vector<std::string> callers_de_imports(const Contexto& c, const TandaExt& t) {
+  if (t.datos.importado_como.empty()) return {};
   std::set<std::string> de_caller;
   for (const auto& [n, lineas] : t.datos.callers_por_nombre)
     for (const auto& l : lineas) {
@@ -569,29 +548,95 @@ void leer_imports(Contexto& c, TandaExt& t) {
       if (c.en_archivos.contains(r) || !lengua_de(c.detecciones, r)) continue;
       de_caller.insert(std::move(r));
     }
-  const auto leer =
-      recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
-  if (leer.empty()) return;
-  seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
-                    [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); });
-  auto textos = leer_en(c.lector, c.lectura, leer, "imports");
-  if (!textos) return;
+  return recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
+}
+
+using Textos = std::unordered_map<std::string, std::string>;
+
+// What one Rust caller text gives: the names it binds, its use declarations.
+struct LeidoRust {
+  std::set<std::string> ligados;
+  std::vector<detectar::ImportDeCaller> usos;
+};
+
+// Names bound in the same-crate Rust callers, and their use declarations.
+void leer_ligaduras(const std::vector<std::string>& leer, const Textos& textos, TandaExt& t) {
   // Each text is read on its own: several at once.
-  std::vector<std::optional<std::set<std::string>>> por_archivo(leer.size());
-  en_paralelo(std::min(leer.size(), textos->size()), hilos_de_lectura(), [&](size_t i) {
-    if (!(*textos)[i]) return;
-    const Lengua* lengua = lengua_de(c.detecciones, leer[i]);
-    auto refs = lengua->referencias(*(*textos)[i]);
-    if (!refs) return;
-    std::set<std::string> normalizados;
-    for (const auto& imp : refs->importados) {
-      auto n = lengua->normalizar_import(imp, fs::path(leer[i]));
-      if (!n.empty()) normalizados.insert(std::move(n));
-    }
-    por_archivo[i] = std::move(normalizados);
+  std::vector<std::optional<LeidoRust>> leidos(leer.size());
+  en_paralelo(leer.size(), hilos_de_lectura(), [&](size_t i) {
+    const auto texto = textos.find(leer[i]);
+    if (texto == textos.end()) return;
+    leidos[i] = LeidoRust{sintaxis::nombres_ligados(texto->second), detectar::dt2::usos_de_rust(texto->second)};
   });
   for (size_t i = 0; i < leer.size(); ++i)
-    if (por_archivo[i]) t.datos.imports_por_archivo.emplace(leer[i], std::move(*por_archivo[i]));
+    if (leidos[i]) {
+      t.datos.ligaduras_por_archivo.emplace(leer[i], std::move(leidos[i]->ligados));
+      t.datos.imports_de_nombres.emplace(leer[i], std::move(leidos[i]->usos));
+    }
+}
+
+// What one front-end caller text gives.
+struct LeidoAjeno {
+  std::set<std::string> modulos;  // normalised
+  std::vector<detectar::ImportDeCaller> imports;
+  std::map<uint64_t, uint64_t> en_cadena;
+};
+
+// Imports of the front-end caller files, with the lines of strings that
+// span lines.
+void leer_imports(const Contexto& c, const std::vector<std::string>& leer, const Textos& textos, TandaExt& t) {
+  // Each text is read on its own: several at once.
+  std::vector<std::optional<LeidoAjeno>> por_archivo(leer.size());
+  en_paralelo(leer.size(), hilos_de_lectura(), [&](size_t i) {
+    const auto texto = textos.find(leer[i]);
+    if (texto == textos.end()) return;
+    const Lengua* lengua = lengua_de(c.detecciones, leer[i]);
+    auto refs = lengua->referencias(texto->second);
+    if (!refs) return;
+    const fs::path ruta(leer[i]);
+    LeidoAjeno leido;
+    for (const auto& imp : refs->importados) {
+      auto n = lengua->normalizar_import(imp, ruta);
+      if (!n.empty()) leido.modulos.insert(std::move(n));
+    }
+    for (const auto& imp : refs->imports_de_nombres) {
+      detectar::ImportDeCaller s{.primera = imp.primera, .ultima = imp.ultima, .nombres = {}};
+      const std::string modulo = lengua->normalizar_import(imp.modulo, ruta);
+      for (const auto& n : imp.nombres) s.nombres.emplace_back(modulo, n);
+      leido.imports.push_back(std::move(s));
+    }
+    for (const auto& [linea, bytes] : refs->en_cadena)
+      leido.en_cadena.emplace(linea, bytes == UINT32_MAX ? UINT64_MAX : uint64_t{bytes});
+    por_archivo[i] = std::move(leido);
+  });
+  for (size_t i = 0; i < leer.size(); ++i) {
+    if (!por_archivo[i]) continue;
+    t.datos.imports_por_archivo.emplace(leer[i], std::move(por_archivo[i]->modulos));
+    t.datos.imports_de_nombres.emplace(leer[i], std::move(por_archivo[i]->imports));
+    if (!por_archivo[i]->en_cadena.empty())
+      t.datos.en_cadena_por_archivo.emplace(leer[i], std::move(por_archivo[i]->en_cadena));
+  }
+}
+
+// The caller files read at the reading revision: the same-crate Rust
+// callers for their bindings, the front-end callers for their imports, in
+// one batch of the reader.
+void leer_callers(Contexto& c, TandaExt& t) {
+  const auto ligaduras = callers_de_ligaduras(c, t);
+  fijar_importado_como(c, t);
+  const auto imports = callers_de_imports(c, t);
+  if (ligaduras.empty() && imports.empty()) return;
+  std::set<std::string> todos(ligaduras.begin(), ligaduras.end());
+  todos.insert(imports.begin(), imports.end());
+  const std::string_view para = imports.empty() ? "ligaduras" : ligaduras.empty() ? "imports" : "ligaduras ni imports";
+  auto textos = textos_de_callers(c.lector, c.lectura, std::vector<std::string>(todos.begin(), todos.end()), para,
+                                   t.datos.sin_leer);
+  if (!imports.empty())
+    seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
+                      [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); });
+  if (!textos) return;
+  leer_ligaduras(ligaduras, *textos, t);
+  leer_imports(c, imports, *textos, t);
 }
 
 // The entries of a list of forms per file, by file, in list order (a file
@@ -676,8 +721,9 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     aviso(texto_de_agujero(ruta, n));
 }
 
-// Changed files with a side over the reading limit: judged by their size,
-// and each named, as a hole is.
+// Files left unread for their size, each named as a hole is: changed files
+// with a side over the reading limit (judged by their size) and caller
+// files over it (judged by the rules that need no parse).
 void nombrar_sin_leer(const Contexto& c, TandaExt& t) {
   t.datos.sin_leer.insert(c.grandes.begin(), c.grandes.end());
   for (const auto& ruta : t.datos.sin_leer) aviso(texto_de_sin_leer(ruta));
@@ -758,8 +804,7 @@ std::expected<TandaExt, std::string> extraer_tanda_con_lector(const git::GitClie
   buscar_duenos(c, t, adelantados);
   t.datos.supresiones = campana::cargar_supresiones(c.raiz);
   fijar_crates(c, t);
-  leer_ligaduras(c, t);
-  leer_imports(c, t);
+  leer_callers(c, t);
   marcar_aditivas(c, t);
   marcar_agujeros(c, t);
   leer_declaraciones(c, t);

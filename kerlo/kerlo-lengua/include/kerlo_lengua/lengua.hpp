@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -54,9 +55,26 @@ struct Simbolo {
 };
 
 // Names a text binds and the imports it writes.
+// One statement that takes names from a module ("from m import a, b as c"):
+// the lines it spans, the module as written and the names it takes (a, b).
+struct ImportDeNombres {
+  uint32_t primera = 0;  // 1-based
+  uint32_t ultima = 0;
+  std::string modulo;
+  std::vector<std::string> nombres;
+
+  bool operator==(const ImportDeNombres&) const = default;
+};
+
 struct Referencias {
   std::set<std::string> ligados;
   std::set<std::string> importados;
+  std::vector<ImportDeNombres> imports_de_nombres;
+  // Lines (1-based) that begin inside a string opened on an earlier line,
+  // each with the bytes at its start that still belong to the string
+  // (UINT32_MAX when the string goes on past the line). A line read alone
+  // cannot tell that it is text.
+  std::map<uint32_t, uint32_t> en_cadena;
 
   bool operator==(const Referencias&) const = default;
 };

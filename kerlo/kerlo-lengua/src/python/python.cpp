@@ -220,6 +220,22 @@ std::vector<std::string> submodulos_de(TSNode desde, TSNode modulo, std::string_
   return out;
 }
 
+// The names a "from m import ..." statement takes from m, with its lines.
+ImportDeNombres import_de_nombres(TSTreeCursor& cursor, TSNode sentencia, TSNode modulo, std::string_view fuente) {
+  ImportDeNombres out{.primera = ts_node_start_point(sentencia).row + 1,
+                      .ultima = ts_node_end_point(sentencia).row + 1,
+                      .modulo = txt(modulo, fuente),
+                      .nombres = {}};
+  por_hijos(cursor, sentencia, [&](TSNode h) {
+    std::optional<TSNode> nombre;
+    if (es(h, "dotted_name") && !ts_node_eq(h, modulo)) nombre = h;
+    else if (es(h, "aliased_import")) nombre = campo(h, "name");
+    if (nombre) out.nombres.push_back(txt(*nombre, fuente));
+    return true;
+  });
+  return out;
+}
+
 }  // namespace
 
 VisibilidadSimbolo visibilidad_de(std::string_view nombre) {
@@ -307,6 +323,8 @@ std::optional<Referencias> Python::referencias(std::string_view fuente) const {
   auto a = arbol(fuente, tree_sitter_python());
   if (!a) return std::nullopt;
   Referencias r;
+  std::vector<TSNode> multilinea;   // strings over several lines
+  std::set<uint32_t> con_codigo;    // rows an interpolation reaches
   // Sets: the walk order plays no part, so a cursor walk serves.
   TSTreeCursor cursor = ts_tree_cursor_new(a->raiz());
   en_preorden(a->raiz(), [&](TSNode nodo) {
@@ -338,10 +356,22 @@ std::optional<Referencias> Python::referencias(std::string_view fuente) const {
         auto submodulos = submodulos_de(nodo, *m, fuente);
         if (submodulos.empty()) r.importados.insert(txt(*m, fuente));
         for (auto& s : submodulos) r.importados.insert(std::move(s));
+        r.imports_de_nombres.push_back(import_de_nombres(cursor, nodo, *m, fuente));
       }
+    } else if (tipo == "string" && ts_node_start_point(nodo).row < ts_node_end_point(nodo).row) {
+      multilinea.push_back(nodo);
+    } else if (tipo == "interpolation") {
+      for (uint32_t f = ts_node_start_point(nodo).row; f <= ts_node_end_point(nodo).row; ++f) con_codigo.insert(f);
     }
   });
   ts_tree_cursor_delete(&cursor);
+  // A line that an f-string's interpolation reaches holds code: it is read
+  // as a line of its own.
+  for (TSNode cadena : multilinea) {
+    const TSPoint fin = ts_node_end_point(cadena);
+    for (uint32_t f = ts_node_start_point(cadena).row + 1; f <= fin.row; ++f)
+      if (!con_codigo.contains(f)) r.en_cadena[f + 1] = f == fin.row ? fin.column : UINT32_MAX;
+  }
   return r;
 }
 

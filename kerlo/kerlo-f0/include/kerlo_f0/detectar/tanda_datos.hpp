@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kerlo_f0/vocabulario.hpp"
@@ -29,6 +30,18 @@ struct Declaraciones {
   std::unordered_map<std::string, std::set<std::string>> declaran;
   std::unordered_map<std::string, std::set<std::string>> declaran_o_ligan;
   bool operator==(const Declaraciones&) const = default;
+};
+
+// One statement of a caller file that takes names from a module: a Python
+// "from m import a, b" or a Rust "use m::{a, b};".
+struct ImportDeCaller {
+  uint64_t primera = 0;  // the lines it spans, 1-based
+  uint64_t ultima = 0;
+  // Each name it takes, after the module it takes it from: normalised as
+  // in `imports_por_archivo` (Python), or the use path before the name as
+  // written (Rust, "crate::a").
+  std::vector<std::pair<std::string, std::string>> nombres;  // (module, name)
+  bool operator==(const ImportDeCaller&) const = default;
 };
 
 struct TandaDatos {
@@ -58,6 +71,12 @@ struct TandaDatos {
   std::unordered_map<std::string, std::set<std::string>> consumidores_por_crate;
   // same-crate Rust caller -> names it binds
   std::unordered_map<std::string, std::set<std::string>> ligaduras_por_archivo;
+  // caller file read at the reading revision -> its statements that take
+  // names from a module, in file order
+  std::unordered_map<std::string, std::vector<ImportDeCaller>> imports_de_nombres;
+  // caller file read at the reading revision -> line -> the bytes at the
+  // line's start inside a string opened on an earlier line (UINT64_MAX: all)
+  std::unordered_map<std::string, std::map<uint64_t, uint64_t>> en_cadena_por_archivo;
   std::set<std::string> miembros_workspace;  // workspace member entries (globs as written)
   std::unordered_map<std::string, std::string> renombres;  // new path -> old path of a renamed file
   std::set<std::string> borrados;  // paths the commit deletes

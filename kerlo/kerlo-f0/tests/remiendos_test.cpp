@@ -66,6 +66,27 @@ TEST(Remiendos, CadaRemiendoConservaLosDesplazamientos) {
        "fn f<T>() where            T: Copy {} type F =       fn();"},
       // After an operand, a `+` is no bound's: the parser rejects `1 +;`.
       {"let x = 1 +; g(a +, b); let v: u8 = <S>::C;", std::nullopt},
+      // A trailing comma in a closure's parameters; none after the opening `|` or another comma.
+      {"let c = |x: u8, y: u8,| x + y; f(a, |b, | |c,| b, || 1); |,| 1; |x,,| x; match e { | A => 1, | B => 2 }",
+       "let c = |x: u8, y: u8 | x + y; f(a, |b  | |c | b, || 1); |,| 1; |x,,| x; match e { | A => 1, | B => 2 }"},
+      {"match c { char @ 'a' => 1, ref u8 @ 1..=5 => 2 } let x: u8 = 1;",
+       "match c { cha_ @ 'a' => 1, ref u_ @ 1..=5 => 2 } let x: u8 = 1;"},
+      // The rest of a destructuring assignment; not that of a pattern the grammar reads.
+      {"S { a, .. } = s; (T { b, .. }, c) = t; let S { b, .. } = t; match u { U { .. } => {} } V { .., };",
+       "S { a,    } = s; (T { b,    }, c) = t; let S { b, .. } = t; match u { U { .. } => {} } V { .., };"},
+      // `Fn::(` where a bound stands, not in an expression.
+      {"fn f(b: Box<dyn Fn::(i32) -> ()>) where F: a::FnOnce::(u8) {} fn g<F: Fn::(u8) + FnMut::(u8)>() { Fn::(1); x < Fn::(1); }",
+       "fn f(b: Box<dyn Fn  (i32) -> ()>) where F: a::FnOnce  (u8) {} fn g<F: Fn  (u8) + FnMut  (u8)>() { Fn::(1); x < Fn::(1); }"},
+      {"#[a] pub macro m($i:item) {} macro n { () => {} } macro o; mod p { pub(crate) macro q() { (] } }",
+       "                                                  macro o; mod p { pub(crate) macro q() { (] } }"},
+      // An attribute whose delimiters do not nest is left as it is.
+      {"g((1, #[cfg(x))] 2)); fn f(#[cfg(all(x, y)))] a: u8) {}",
+       std::nullopt},
+      {"g((1, #[cfg(x)] 2)); g((1, #[a(] 2));",
+       "g((1,           2)); g((1, #[a(] 2));"},
+      // An empty bound list only in angle brackets.
+      {"fn f(w: u8, a: ,) {} fn g<T: , U>() {} fn h(x: impl I<Item: >) {} g(x <a: , b)",
+       "fn f(w: u8, a: ,) {} fn g<T  , U>() {} fn h(x: impl I<Item  >) {} g(x <a: , b)"},
   };
   for (const auto& c : casos) {
     auto r = sx::remendar(c.entrada);

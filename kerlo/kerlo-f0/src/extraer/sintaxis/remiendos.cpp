@@ -118,6 +118,22 @@ std::vector<Tok> tokens_ligeros(std::string_view s) {
   return out;
 }
 
+std::optional<std::size_t> cierre_anidado(const Remiendo& r, std::size_t k) {
+  std::string abiertos;
+  for (; k < r.ts.size(); ++k) {
+    if (r.ts[k].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(k);
+    if (c == '(' || c == '[' || c == '{') abiertos.push_back(c);
+    if (c == ')' || c == ']' || c == '}') {
+      const char abre = c == ')' ? '(' : c == ']' ? '[' : '{';
+      if (abiertos.empty() || abiertos.back() != abre) return std::nullopt;
+      abiertos.pop_back();
+      if (abiertos.empty()) return k;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace remiendo
 
 namespace {
@@ -129,16 +145,13 @@ using texto::es_espacio_ascii;
 // tokens: the grammar does not read one on a tuple element, an expression,
 // a closure parameter, the fields of a struct pattern, nor more than one on
 // a function parameter. Below the top level no form reads attributes, and no
-// walk does either. An attribute followed by nothing it could apply to is
-// left for the parser to reject.
+// walk does either. An attribute followed by nothing it could apply to, or
+// whose delimiters do not nest, is left for the parser to reject.
 bool atributo_anidado(Remiendo& r, std::size_t& i) {
   if (!(r.caracter(i) == '#' && r.punt(i + 1, "[") && !r.delimitadores.empty() && !r.en_macro())) return false;
-  std::size_t k = i + 1;
-  int corchetes = 0;
-  for (; k < r.ts.size(); ++k) {
-    if (r.punt(k, "[")) ++corchetes;
-    if (r.punt(k, "]") && --corchetes == 0) break;
-  }
+  const auto cierre = cierre_anidado(r, i + 1);
+  if (!cierre) return true;
+  const std::size_t k = *cierre;
   if (k + 1 >= r.ts.size()) return true;
   const char sigue = r.ts[k + 1].tipo == Tok::Tipo::Punt ? r.caracter(k + 1) : '\0';
   if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';') return true;
@@ -304,16 +317,22 @@ bool where_de_struct_unidad(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-// A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`):
-// the grammar reads the name as the type. Its last letter becomes `_`; the
-// name is still read as written.
-bool macro_de_nombre_primitivo(Remiendo& r, std::size_t& i) {
+// A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`) or
+// a binding so named before `@` (`char @ ('(' | ')')`, `u8 @ 1..=5`; only a
+// pattern holds `@`): the grammar reads the name as the type. Its last
+// letter becomes `_`; the name is still read as written.
+bool nombre_primitivo(Remiendo& r, std::size_t& i) {
   static constexpr std::string_view PRIMITIVOS[] = {"bool", "char", "str",  "u8",   "i8",    "u16",   "i16",
                                                     "u32",  "i32",  "u64",  "i64",  "u128",  "i128",  "usize",
                                                     "isize", "f32", "f64"};
   const std::string_view w = r.texto(i);
   if (w.size() > 5 || std::find(std::begin(PRIMITIVOS), std::end(PRIMITIVOS), w) == std::end(PRIMITIVOS)) return false;
-  if (r.en_macro() || !r.punt(i + 1, "!") || i + 2 >= r.ts.size()) return true;
+  if (r.en_macro()) return true;
+  if (r.punt(i + 1, "@")) {
+    r.escribir(r.fin_de(i) - 1, "_");
+    return true;
+  }
+  if (!r.punt(i + 1, "!") || i + 2 >= r.ts.size()) return true;
   const char c = r.ts[i + 2].tipo == Tok::Tipo::Punt ? r.caracter(i + 2) : '\0';
   if (c == '(' || c == '[' || c == '{') r.escribir(r.fin_de(i) - 1, "_");
   return true;
@@ -371,14 +390,136 @@ bool campo_por_indice(Remiendo& r, std::size_t i) {
   return true;
 }
 
+// A trailing comma in a closure's parameters (`|x: u8, y: u8,| x + y`):
+// blanked. A `|` opens them where an expression begins; they close at the
+// next `|` outside delimiters, before any `;` or `=>` (which a leading `|` of
+// a match arm meets first). A comma right after the opening `|` or after
+// another comma is left for the parser to reject.
+bool coma_final_de_clausura(Remiendo& r, std::size_t& i) {
+  if (r.caracter(i) != '|' || r.en_macro()) return false;
+  if (i == r.cierre_de_clausura) return true;
+  bool abre = i > 0 && i - 1 == r.cierre_de_clausura;  // a closure that is the body of another
+  if (!abre && i > 0) {
+    if (r.ts[i - 1].tipo == Tok::Tipo::Punt) {
+      const char p = r.caracter(i - 1);
+      abre = p == '(' || p == '[' || p == '{' || p == ',' || p == ';' || p == '=' || p == ':' ||
+             (p == '>' && i >= 2 && r.punt(i - 2, "="));
+    } else if (r.ts[i - 1].tipo == Tok::Tipo::Palabra) {
+      const std::string_view w = r.texto(i - 1);
+      abre = w == "move" || w == "async" || w == "static" || w == "return";
+    }
+  }
+  if (!abre) return true;
+  int profundidad = 0;
+  std::size_t k = i + 1;
+  for (; k < r.ts.size(); ++k) {
+    if (r.ts[k].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(k);
+    if (c == '(' || c == '[' || c == '{') ++profundidad;
+    if (c == ')' || c == ']' || c == '}') {
+      if (profundidad == 0) return true;
+      --profundidad;
+    }
+    if (profundidad > 0) continue;
+    if (c == ';' || (c == '=' && r.punt(k + 1, ">"))) return true;
+    if (c == '|') break;
+  }
+  if (k >= r.ts.size()) return true;
+  r.cierre_de_clausura = k;
+  if (k >= i + 3 && r.punt(k - 1, ",") && !r.punt(k - 2, ",")) r.blanquear(r.ts[k - 1].inicio, r.fin_de(k - 1));
+  return true;
+}
+
+// The rest of a destructuring assignment (`S { a, .. } = s;`, also a struct
+// literal's `..` with nothing after it): the grammar wants an expression
+// after the `..`. Blanked, after a `{` or `,` of braces that follow a path,
+// unless the braces close a pattern that the grammar reads as it is (of a
+// `let`, a match arm, a `for`, a closure's or a function's parameters).
+bool resto_sin_base(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '.' && r.punt(i + 1, ".") && r.ts[i + 1].inicio == r.ts[i].inicio + 1 && r.punt(i + 2, "}") &&
+        i > 0 && (r.punt(i - 1, ",") || r.punt(i - 1, "{")) && !r.en_macro() && !r.cuerpos.empty() &&
+        r.cuerpos.back() == 0))
+    return false;
+  // Back to the braces' `{`, over the fields before the rest.
+  std::size_t k = i - 1;
+  int profundidad = 0;
+  for (; k > 0 && !(profundidad == 0 && r.punt(k, "{")); --k) {
+    if (r.ts[k].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(k);
+    if (c == ')' || c == ']' || c == '}') ++profundidad;
+    if (c == '(' || c == '[' || c == '{') --profundidad;
+    if (profundidad < 0) return true;
+  }
+  static constexpr std::string_view NO_SON_RUTAS[] = {"match", "if", "while", "in", "else", "loop", "unsafe",
+                                                      "async", "move", "const", "return", "break", "mut", "ref"};
+  if (k == 0 || r.ts[k - 1].tipo != Tok::Tipo::Palabra ||
+      std::find(std::begin(NO_SON_RUTAS), std::end(NO_SON_RUTAS), r.texto(k - 1)) != std::end(NO_SON_RUTAS))
+    return true;
+  std::size_t j = i + 3;
+  while (r.punt(j, ")") || r.punt(j, "]")) ++j;
+  if ((r.punt(j, "=") && r.punt(j + 1, ">")) || r.palabra(j, "if") || r.palabra(j, "in") || r.punt(j, "|") ||
+      (r.punt(j, ":") && !r.punt(j + 1, ":")))
+    return true;
+  // A `let` pattern stands between the `let` and the first `=`.
+  for (std::size_t m = k; m > 0 && !r.punt(m - 1, ";") && !r.punt(m - 1, "{") && !r.punt(m - 1, "}") &&
+                          !r.punt(m - 1, "=");
+       --m)
+    if (r.palabra(m - 1, "let")) return true;
+  r.blanquear(r.ts[i].inicio, r.fin_de(i + 1));
+  i += 1;
+  return true;
+}
+
+// A `macro` item (`pub macro m($i:item) {}`, `macro m { (…) => {…} }`),
+// which the grammar does not know: blanked, with its visibility and outer
+// attributes. It gives no unit, and its body is tokens. One whose shape or
+// delimiters are wrong is left for the parser to reject.
+bool macro_declarativa(Remiendo& r, std::size_t& i) {
+  if (!(r.palabra(i, "macro") && i + 2 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
+    return false;
+  std::size_t k = i + 2;
+  if (r.punt(k, "(")) {
+    const auto reglas = cierre_anidado(r, k);
+    if (!reglas) return true;
+    k = *reglas + 1;
+    if (!r.punt(k, "{")) return true;
+  }
+  if (!r.punt(k, "{")) return true;
+  const auto fin = cierre_anidado(r, k);
+  if (!fin) return true;
+  std::size_t desde = i;
+  if (desde >= 1 && r.palabra(desde - 1, "pub")) {
+    desde -= 1;
+  } else if (desde >= 1 && r.punt(desde - 1, ")")) {
+    std::size_t p = desde - 1;
+    while (p > 0 && !r.punt(p, "(")) --p;
+    if (p >= 1 && r.palabra(p - 1, "pub")) desde = p - 1;
+  }
+  // Outer attributes before it: `#[…]`, back to front.
+  while (desde >= 3 && r.punt(desde - 1, "]")) {
+    std::size_t p = desde - 1;
+    int corchetes = 0;
+    for (; p > 0; --p) {
+      if (r.punt(p, "]")) ++corchetes;
+      if (r.punt(p, "[") && --corchetes == 0) break;
+    }
+    if (!(corchetes == 0 && p >= 1 && r.punt(p - 1, "#"))) break;
+    desde = p - 1;
+  }
+  r.blanquear(r.ts[desde].inicio, r.fin_de(*fin));
+  i = *fin;
+  return true;
+}
+
 constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado,    turbofish_en_tipo, cota_vacia_en_where,
                                         cota_vacia_en_genericos, tilde_en_macro,  dolar_suelto,
                                         rango_prefijo,       genericos_vacios,  argumento_negativo,
-                                        mas_final};
-constexpr Mend MENDS_DE_PALABRA[] = {predicado_ilegible, blanco_unicode, macro_de_nombre_primitivo, dyn_con_vida,
+                                        mas_final,           fn_con_dos_puntos, coma_final_de_clausura,
+                                        resto_sin_base};
+constexpr Mend MENDS_DE_PALABRA[] = {predicado_ilegible, blanco_unicode, nombre_primitivo, dyn_con_vida,
                                      macro_rules_separado, extern_inseguro,       calificador,
                                      try_2015,          raw_identificador,         tipo_ajeno_publico,
-                                     alias_de_rasgo,    where_de_struct_unidad};
+                                     alias_de_rasgo,    where_de_struct_unidad,   macro_declarativa};
 
 // What the brace at i opens: an enum's body, the fields of a declaration,
 // or anything else (a block, a struct literal or pattern, ...).

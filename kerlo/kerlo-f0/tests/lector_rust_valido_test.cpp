@@ -170,7 +170,7 @@ TEST(LectorRustValido, FormasComoItems) {
 TEST(LectorRustValido, FormasEnLaFirma) {
   // Attributes and where clauses are part of no form: the file without them
   // gives the same forms. A type is printed as written.
-  const std::vector<Forma> firmas = {
+  std::vector<Forma> firmas = {
       {"atributos en un parámetro", "pub fn t(#[files(\"a\")] #[exclude(\"b\")] p: PathBuf) -> u8 { 1 }",
        "pub fn t(p: PathBuf) -> u8 { 1 }"},
       {"atributos en un parámetro de método",
@@ -208,6 +208,16 @@ TEST(LectorRustValido, FormasEnLaFirma) {
        "pub fn c<F: Fn::(u8) + Send>(f: &dyn Fn::(u8) -> u8, g: impl FnMut::(u8)) where F: std::ops::FnOnce::(u8) {}",
        "pub fn c<F: Fn(u8) + Send>(f: &dyn Fn(u8) -> u8, g: impl FnMut(u8)) where F: std::ops::FnOnce(u8) {}"},
   };
+  // Turbofishes nested deep, each beside another: every one closes where its
+  // own arguments do.
+  Forma anidados{"turbofish anidados", "pub fn t(x: ", "pub fn t(x: "};
+  for (int k = 0; k < 300; ++k) {
+    anidados.escrita += "V::<A::<u8>, [W::<u8>; 2], ";
+    anidados.reescrita += "V<A<u8>, [W<u8>; 2], ";
+  }
+  anidados.escrita += "u8" + std::string(300, '>') + ") -> B::<C::<u8>> { g() }";
+  anidados.reescrita += "u8" + std::string(300, '>') + ") -> B<C<u8>> { g() }";
+  firmas.push_back(anidados);
   for (const auto& f : firmas) {
     const Lugar arriba{"arriba", "@\n"};
     auto esperadas = formas(en(arriba, f.reescrita));

@@ -310,6 +310,8 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "macro m() ;",
       "macro m() { (] }",
       "pub macro m() {} }",
+      "fn f() { if a <= macro M { g() } }",
+      "fn f() { let x = [macro m() {}]; }",
   };
   for (const auto& t : textos) {
     auto r = sx::formas_de("a.rs", t);

@@ -79,6 +79,8 @@ TEST(Remiendos, CadaRemiendoConservaLosDesplazamientos) {
        "fn f(b: Box<dyn Fn  (i32) -> ()>) where F: a::FnOnce  (u8) {} fn g<F: Fn  (u8) + FnMut  (u8)>() { Fn::(1); x < Fn::(1); }"},
       {"#[a] pub macro m($i:item) {} macro n { () => {} } macro o; mod p { pub(crate) macro q() { (] } }",
        "                                                  macro o; mod p { pub(crate) macro q() { (] } }"},
+      // Only where an item begins.
+      {"fn f() { if a <= macro M { g() } } fn g() { let x = [macro m() {}]; }", std::nullopt},
       // An attribute whose delimiters do not nest is left as it is.
       {"g((1, #[cfg(x))] 2)); fn f(#[cfg(all(x, y)))] a: u8) {}",
        std::nullopt},

@@ -472,8 +472,9 @@ bool resto_sin_base(Remiendo& r, std::size_t& i) {
 
 // A `macro` item (`pub macro m($i:item) {}`, `macro m { (…) => {…} }`),
 // which the grammar does not know: blanked, with its visibility and outer
-// attributes. It gives no unit, and its body is tokens. One whose shape or
-// delimiters are wrong is left for the parser to reject.
+// attributes. It gives no unit, and its body is tokens. One that does not
+// stand where an item begins, or whose shape or delimiters are wrong, is
+// left for the parser to reject.
 bool macro_declarativa(Remiendo& r, std::size_t& i) {
   if (!(r.palabra(i, "macro") && i + 2 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
     return false;
@@ -506,6 +507,7 @@ bool macro_declarativa(Remiendo& r, std::size_t& i) {
     if (!(corchetes == 0 && p >= 1 && r.punt(p - 1, "#"))) break;
     desde = p - 1;
   }
+  if (desde > 0 && !(r.punt(desde - 1, ";") || r.punt(desde - 1, "{") || r.punt(desde - 1, "}"))) return true;
   r.blanquear(r.ts[desde].inicio, r.fin_de(*fin));
   i = *fin;
   return true;

@@ -294,6 +294,13 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f(#[cfg(all(x, y)))] a: u8) {}",
       "impl S {\n    #[cfg(feature = \"x\"))]\n    fn m() {}\n}",
       "fn f() { g((1, #[a(] 2)) }",
+      // An attribute after an operand, a `.`, a path's `::` or in a type.
+      "fn f() { x.#[a] g() }",
+      "fn f() { utils::#[a] g(d); }",
+      "fn f() { let v = g::<F>#[a] (); }",
+      "fn f() { let v = x#[a] (1); }",
+      "fn f(r: #[a] *mut u8) {}",
+      "impl S {\n    fn m(&self) -> #[a] u8 { 1 }\n}",
       // An empty bound list is a generic parameter's only.
       "fn f(w: u8, a: ,) {}",
       "fn f() { g(x, a: , b) }",

@@ -86,6 +86,10 @@ TEST(Remiendos, CadaRemiendoConservaLosDesplazamientos) {
        std::nullopt},
       {"g((1, #[cfg(x)] 2)); g((1, #[a(] 2));",
        "g((1,           2)); g((1, #[a(] 2));"},
+      // Nor one after an operand, a `.`, a path's `::` or in a type.
+      {"g((1, x.#[a] y, v[0] #[b] w, a::#[c] b, f(r: #[d] u8)));", std::nullopt},
+      {"fn f() { let x = 1 + #[a] 2; match y { _ => #[b] 3 } return #[c] 4; }",
+       "fn f() { let x = 1 +      2; match y { _ =>      3 } return      4; }"},
       // An empty bound list only in angle brackets.
       {"fn f(w: u8, a: ,) {} fn g<T: , U>() {} fn h(x: impl I<Item: >) {} g(x <a: , b)",
        "fn f(w: u8, a: ,) {} fn g<T  , U>() {} fn h(x: impl I<Item  >) {} g(x <a: , b)"},

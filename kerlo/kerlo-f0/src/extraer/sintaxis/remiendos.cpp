@@ -141,14 +141,54 @@ namespace {
 using namespace remiendo;
 using texto::es_espacio_ascii;
 
+// Whether an attribute may stand after the token before i: where an
+// expression, a statement, an item, a parameter, a field or an arm begins
+// (after a delimiter, a comma, an operator, another attribute or a word such
+// as `return`), not after an operand, a `.`, a path's `::` or a type's `:`
+// (which stands in braces only as a struct literal's field).
+bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
+  if (i == 0) return true;
+  const std::size_t a = i - 1;
+  const Tok& t = r.ts[a];
+  if (t.tipo == Tok::Tipo::Palabra) {
+    static constexpr std::string_view ANTES_DE_UNA_EXPRESION[] = {"return", "break", "in",  "if",
+                                                                  "match",  "while", "mut", "yield"};
+    return std::find(std::begin(ANTES_DE_UNA_EXPRESION), std::end(ANTES_DE_UNA_EXPRESION), r.texto(a)) !=
+           std::end(ANTES_DE_UNA_EXPRESION);
+  }
+  if (t.tipo != Tok::Tipo::Punt) return false;
+  switch (r.caracter(a)) {
+    case ')': case '.': case '?': case '#': case '@': case '$': return false;
+    case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
+    case ':':
+      return !(a > 0 && r.punt(a - 1, ":")) && !r.delimitadores.empty() && r.delimitadores.back() == '{' &&
+             r.cuerpos.back() == 0;
+    case ']': {
+      // Only another attribute's.
+      std::size_t p = a;
+      int corchetes = 0;
+      for (; p > 0; --p) {
+        if (r.punt(p, "]")) ++corchetes;
+        if (r.punt(p, "[") && --corchetes == 0) break;
+      }
+      if (corchetes != 0) return false;
+      if (p >= 1 && r.punt(p - 1, "!")) --p;
+      return p >= 1 && r.punt(p - 1, "#");
+    }
+    default: return true;
+  }
+}
+
 // An outer attribute anywhere below the file's top level, outside a macro's
 // tokens: the grammar does not read one on a tuple element, an expression,
 // a closure parameter, the fields of a struct pattern, nor more than one on
 // a function parameter. Below the top level no form reads attributes, and no
 // walk does either. An attribute followed by nothing it could apply to, or
-// whose delimiters do not nest, is left for the parser to reject.
+// after what no attribute follows, or whose delimiters do not nest, is left
+// for the parser to reject.
 bool atributo_anidado(Remiendo& r, std::size_t& i) {
   if (!(r.caracter(i) == '#' && r.punt(i + 1, "[") && !r.delimitadores.empty() && !r.en_macro())) return false;
+  if (!puede_seguir_un_atributo(r, i)) return true;
   const auto cierre = cierre_anidado(r, i + 1);
   if (!cierre) return true;
   const std::size_t k = *cierre;

@@ -301,6 +301,10 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { let v = x#[a] (1); }",
       "fn f(r: #[a] *mut u8) {}",
       "impl S {\n    fn m(&self) -> #[a] u8 { 1 }\n}",
+      // An attribute that holds no meta.
+      "impl S {\n    #[cfg(feature = \"x\"),]\n    fn m() {}\n}",
+      "fn f() { g(#[..inline] 1) }",
+      "fn f() { g(#[test@ ] 1, #[] 2, #[a = ] 3, #[a(b) c] 4) }",
       // An empty bound list is a generic parameter's only.
       "fn f(w: u8, a: ,) {}",
       "fn f() { g(x, a: , b) }",

@@ -179,20 +179,35 @@ bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
   }
 }
 
+// Whether the attribute whose `[` is at a and whose `]` is at b holds a meta:
+// a path, then nothing, one delimited group or `=` and a value.
+bool meta_bien_formada(const Remiendo& r, std::size_t a, std::size_t b) {
+  std::size_t k = a + 1;
+  if (r.punt(k, ":") && r.punt(k + 1, ":")) k += 2;
+  if (!(k < b && r.ts[k].tipo == Tok::Tipo::Palabra)) return false;
+  ++k;
+  while (k + 2 < b && r.punt(k, ":") && r.punt(k + 1, ":") && r.ts[k + 2].tipo == Tok::Tipo::Palabra) k += 3;
+  if (k == b) return true;
+  if (r.punt(k, "=")) return k + 1 < b;
+  if (!(r.punt(k, "(") || r.punt(k, "[") || r.punt(k, "{"))) return false;
+  const auto fin = cierre_anidado(r, k);
+  return fin && *fin + 1 == b;
+}
+
 // An outer attribute anywhere below the file's top level, outside a macro's
 // tokens: the grammar does not read one on a tuple element, an expression,
 // a closure parameter, the fields of a struct pattern, nor more than one on
 // a function parameter. Below the top level no form reads attributes, and no
 // walk does either. An attribute followed by nothing it could apply to, or
-// after what no attribute follows, or whose delimiters do not nest, is left
-// for the parser to reject.
+// after what no attribute follows, or whose delimiters do not nest or that
+// holds no meta, is left for the parser to reject.
 bool atributo_anidado(Remiendo& r, std::size_t& i) {
   if (!(r.caracter(i) == '#' && r.punt(i + 1, "[") && !r.delimitadores.empty() && !r.en_macro())) return false;
   if (!puede_seguir_un_atributo(r, i)) return true;
   const auto cierre = cierre_anidado(r, i + 1);
   if (!cierre) return true;
   const std::size_t k = *cierre;
-  if (k + 1 >= r.ts.size()) return true;
+  if (k + 1 >= r.ts.size() || !meta_bien_formada(r, i + 1, k)) return true;
   const char sigue = r.ts[k + 1].tipo == Tok::Tipo::Punt ? r.caracter(k + 1) : '\0';
   if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';') return true;
   r.blanquear(r.ts[i].inicio, r.fin_de(k));

@@ -173,6 +173,8 @@ TEST(LectorRustValido, FormasEnLaFirma) {
   std::vector<Forma> firmas = {
       {"atributos en un parámetro", "pub fn t(#[files(\"a\")] #[exclude(\"b\")] p: PathBuf) -> u8 { 1 }",
        "pub fn t(p: PathBuf) -> u8 { 1 }"},
+      {"atributos en predicados de un where", "impl S {\n    pub fn w<T>(&self) where #[cfg(a)] T: Copy, #[cfg(b)] T: Send {}\n}",
+       "impl S {\n    pub fn w<T>(&self) where T: Copy, T: Send {}\n}"},
       {"atributos en un parámetro de método",
        "impl S {\n    pub fn m(&self, #[a] #[b] p: u8, #[c] q: &str) {}\n}",
        "impl S {\n    pub fn m(&self, p: u8, q: &str) {}\n}"},
@@ -300,6 +302,8 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { let v = g::<F>#[a] (); }",
       "fn f() { let v = x#[a] (1); }",
       "fn f(r: #[a] *mut u8) {}",
+      "fn f() { 'a: #[a] loop {} }",
+      "fn f() { loop #[a] {} }",
       "impl S {\n    fn m(&self) -> #[a] u8 { 1 }\n}",
       // An attribute that holds no meta.
       "impl S {\n    #[cfg(feature = \"x\"),]\n    fn m() {}\n}",

@@ -142,27 +142,28 @@ using namespace remiendo;
 using texto::es_espacio_ascii;
 
 // Whether an attribute may stand after the token before i: where an
-// expression, a statement, an item, a parameter, a field or an arm begins
-// (after a delimiter, a comma, an operator, another attribute or a word such
-// as `return`), not after an operand, a `.`, a path's `::` or a type's `:`
-// (which stands in braces only as a struct literal's field).
+// expression, a statement, an item, a parameter, a field, an arm or a where
+// predicate begins (after a delimiter, a comma, an operator, another
+// attribute or a word such as `return` or `where`), not after an operand, a
+// `.`, a path's `::`, a label or a type's `:` (which stands in braces only as
+// a struct literal's field).
 bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
   if (i == 0) return true;
   const std::size_t a = i - 1;
   const Tok& t = r.ts[a];
   if (t.tipo == Tok::Tipo::Palabra) {
-    static constexpr std::string_view ANTES_DE_UNA_EXPRESION[] = {"return", "break", "in",  "if",
-                                                                  "match",  "while", "mut", "yield"};
-    return std::find(std::begin(ANTES_DE_UNA_EXPRESION), std::end(ANTES_DE_UNA_EXPRESION), r.texto(a)) !=
-           std::end(ANTES_DE_UNA_EXPRESION);
+    static constexpr std::string_view ANTES_DE_UN_ATRIBUTO[] = {"return", "break", "in",    "if",   "match",
+                                                                "while",  "mut",   "yield", "where"};
+    return std::find(std::begin(ANTES_DE_UN_ATRIBUTO), std::end(ANTES_DE_UN_ATRIBUTO), r.texto(a)) !=
+           std::end(ANTES_DE_UN_ATRIBUTO);
   }
   if (t.tipo != Tok::Tipo::Punt) return false;
   switch (r.caracter(a)) {
     case ')': case '.': case '?': case '#': case '@': case '$': return false;
     case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
     case ':':
-      return !(a > 0 && r.punt(a - 1, ":")) && !r.delimitadores.empty() && r.delimitadores.back() == '{' &&
-             r.cuerpos.back() == 0;
+      return !(a > 0 && (r.punt(a - 1, ":") || r.ts[a - 1].tipo == Tok::Tipo::Vida)) && !r.delimitadores.empty() &&
+             r.delimitadores.back() == '{' && r.cuerpos.back() == 0;
     case ']': {
       // Only another attribute's.
       std::size_t p = a;

@@ -74,6 +74,7 @@ const std::vector<Forma> EXPRESIONES = {
     {"patrón de struct con turbofish", "if let S::<u8> { a } = s { a } else { 0 }", "if let S { a } = s { a } else { 0 }"},
     {"patrón de struct con turbofish en una clausura", "|S::<u8> { a }: S<u8>| a", "|S { a }: S<u8>| a"},
     {"coma final en los parámetros de una clausura", "|x: u8, y: u8,| x + y", "|x: u8, y: u8| x + y"},
+    {"coma final en clausuras prestadas", "h(&|x: u8,| x, &mut |y,| y)", "h(&|x: u8| x, &mut |y| y)"},
     {"coma final en una clausura que devuelve otra", "move |S { a, b }: S, | |c, | a + b + c",
      "move |S { a, b }: S| |c| a + b + c"},
     {"ligaduras con nombre de tipo primitivo", "match c { char @ ('(' | ')') => 1, ref u8 @ 1..=5 => 2, _ => 0 }",

@@ -458,11 +458,11 @@ bool coma_final_de_clausura(Remiendo& r, std::size_t& i) {
   if (!abre && i > 0) {
     if (r.ts[i - 1].tipo == Tok::Tipo::Punt) {
       const char p = r.caracter(i - 1);
-      abre = p == '(' || p == '[' || p == '{' || p == ',' || p == ';' || p == '=' || p == ':' ||
+      abre = p == '(' || p == '[' || p == '{' || p == ',' || p == ';' || p == '=' || p == ':' || p == '&' ||
              (p == '>' && i >= 2 && r.punt(i - 2, "="));
     } else if (r.ts[i - 1].tipo == Tok::Tipo::Palabra) {
       const std::string_view w = r.texto(i - 1);
-      abre = w == "move" || w == "async" || w == "static" || w == "return";
+      abre = w == "move" || w == "async" || w == "static" || w == "return" || w == "mut";
     }
   }
   if (!abre) return true;

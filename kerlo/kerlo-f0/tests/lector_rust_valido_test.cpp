@@ -64,6 +64,8 @@ const std::vector<Forma> EXPRESIONES = {
      "app.add_plugins((A, B::default()))"},
     {"atributo en una expresión", "#[allow(unused_parens)] (h())", "(h())"},
     {"atributos en un parámetro de clausura", "|#[a] #[b] y: u8| y", "|y: u8| y"},
+    {"atributos en un patrón de parámetro de clausura", "|x, S { #[a] a, #[b] b }: S, #[c] (c, d): (u8, u8)| a",
+     "|x, S { a, b }: S, (c, d): (u8, u8)| a"},
     {"campos de tupla por índice en un patrón", "if let E::V { 0: a, 1: b, .. } = e { a + b } else { 0 }",
      "if let E::V { x: a, y: b, .. } = e { a + b } else { 0 }"},
     {"dyn con una vida primero", "&1 as &(dyn 'static + Send)", "&1 as &(dyn Send + 'static)"},
@@ -304,6 +306,13 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { let v = x#[a] (1); }",
       "fn f(r: #[a] *mut u8) {}",
       "fn f() { 'a: #[a] loop {} }",
+      "fn f() { let x: #[a] u8 = 1; }",
+      "fn f() { let c = |x: #[a] u8, y| x; }",
+      "fn f() { let c = |S { a }#[a] : S| a; }",
+      "fn f() { let c = |x, #[a] | x; }",
+      "fn f() { let c = |(#[a] c, d): (u8, u8)| c; }",
+      "fn f() { let c = |(c, #[a] d): (u8, u8)| c; }",
+      "fn f() { let c = |x: (u8, #[a] u8)| x; }",
       "fn f() { loop #[a] {} }",
       "impl S {\n    fn m(&self) -> #[a] u8 { 1 }\n}",
       // An attribute that holds no meta.
@@ -328,6 +337,8 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "pub macro m() {} }",
       "fn f() { if a <= macro M { g() } }",
       "fn f() { let x = [macro m() {}]; }",
+      "mod m { pub(crate) )macro n {} }",
+      "mod m { pub(crate) )trait A = B; }",
   };
   for (const auto& t : textos) {
     auto r = sx::formas_de("a.rs", t);

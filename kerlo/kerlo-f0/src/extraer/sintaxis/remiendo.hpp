@@ -42,8 +42,10 @@ struct Remiendo {
   // (SIZE_MAX: they do not); found in one pass when first asked for, so that
   // a turbofish nested deep is not walked to its end once per level.
   std::vector<std::size_t> cierres_de_angulos{};
-  // The `|` that closes the last closure's parameters met.
+  // The `|` that closes the last closure's parameters met, and how many
+  // delimiters were open at its opening `|`.
   std::size_t cierre_de_clausura = SIZE_MAX;
+  std::size_t nivel_de_clausura = 0;
   // The last comma a negative literal followed, and the `<` of the generic
   // arguments it stands in (none: it stands in none), so that a long list
   // of negative numbers is walked once.

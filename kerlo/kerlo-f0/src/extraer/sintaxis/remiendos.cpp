@@ -145,12 +145,19 @@ using texto::es_espacio_ascii;
 // expression, a statement, an item, a parameter, a field, an arm or a where
 // predicate begins (after a delimiter, a comma, an operator, another
 // attribute or a word such as `return` or `where`), not after an operand, a
-// `.`, a path's `::`, a label or a type's `:` (which stands in braces only as
-// a struct literal's field).
+// `.`, a path's `::`, a label or a type's `:` (a `:` is a struct literal
+// field's only after a name that follows a `{` or `,`). In a closure's
+// parameters, only where a parameter or a struct pattern's field begins.
 bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
   if (i == 0) return true;
   const std::size_t a = i - 1;
   const Tok& t = r.ts[a];
+  const bool en_clausura = r.cierre_de_clausura != SIZE_MAX && r.cierre_de_clausura > i;
+  if (en_clausura) {
+    const bool propio = r.delimitadores.size() == r.nivel_de_clausura;
+    if (!propio && (r.delimitadores.empty() || r.delimitadores.back() != '{')) return false;
+    if (!(r.punt(a, ",") || r.punt(a, "]") || (propio ? r.punt(a, "|") : r.punt(a, "{")))) return false;
+  }
   if (t.tipo == Tok::Tipo::Palabra) {
     static constexpr std::string_view ANTES_DE_UN_ATRIBUTO[] = {"return", "break", "in",    "if",   "match",
                                                                 "while",  "mut",   "yield", "where"};
@@ -162,8 +169,8 @@ bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
     case ')': case '.': case '?': case '#': case '@': case '$': return false;
     case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
     case ':':
-      return !(a > 0 && (r.punt(a - 1, ":") || r.ts[a - 1].tipo == Tok::Tipo::Vida)) && !r.delimitadores.empty() &&
-             r.delimitadores.back() == '{' && r.cuerpos.back() == 0;
+      return a >= 2 && r.ts[a - 1].tipo == Tok::Tipo::Palabra && (r.punt(a - 2, "{") || r.punt(a - 2, ",")) &&
+             !r.delimitadores.empty() && r.delimitadores.back() == '{' && r.cuerpos.back() == 0;
     case ']': {
       // Only another attribute's.
       std::size_t p = a;
@@ -210,7 +217,8 @@ bool atributo_anidado(Remiendo& r, std::size_t& i) {
   const std::size_t k = *cierre;
   if (k + 1 >= r.ts.size() || !meta_bien_formada(r, i + 1, k)) return true;
   const char sigue = r.ts[k + 1].tipo == Tok::Tipo::Punt ? r.caracter(k + 1) : '\0';
-  if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';') return true;
+  if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';' || k + 1 == r.cierre_de_clausura)
+    return true;
   r.blanquear(r.ts[i].inicio, r.fin_de(k));
   i = k;
   return true;
@@ -307,6 +315,16 @@ bool tipo_ajeno_publico(Remiendo& r, std::size_t& i) {
   return true;
 }
 
+// Where the visibility written right before the token at k begins (`pub`,
+// `pub(crate)`, `pub(in a::b)`); k itself when there is none.
+std::size_t inicio_de_visibilidad(const Remiendo& r, std::size_t k) {
+  if (k >= 1 && r.palabra(k - 1, "pub")) return k - 1;
+  if (!(k >= 2 && r.punt(k - 1, ")"))) return k;
+  std::size_t p = k - 2;
+  while (p > 0 && !r.punt(p, "(") && !r.punt(p, ")")) --p;
+  return r.punt(p, "(") && p >= 1 && r.palabra(p - 1, "pub") ? p - 1 : k;
+}
+
 // A trait alias `trait A<T> = B + C;` (no unit, the grammar cannot read it):
 // turned into a comment of the same length, its visibility blanked.
 bool alias_de_rasgo(Remiendo& r, std::size_t& i) {
@@ -330,15 +348,7 @@ bool alias_de_rasgo(Remiendo& r, std::size_t& i) {
     ++m;
   }
   if (m < r.ts.size() && profundidad == 0) {
-    std::size_t desde = t.inicio;
-    if (i >= 1 && r.palabra(i - 1, "pub")) {
-      desde = r.ts[i - 1].inicio;
-    } else if (i >= 1 && r.punt(i - 1, ")")) {
-      std::size_t p = i - 1;
-      while (p > 0 && !r.punt(p, "(")) --p;
-      if (p >= 1 && r.palabra(p - 1, "pub")) desde = r.ts[p - 1].inicio;
-    }
-    r.blanquear(desde, t.inicio);
+    r.blanquear(r.ts[inicio_de_visibilidad(r, i)].inicio, t.inicio);
     r.escribir(t.inicio, "/*");
     r.escribir(r.ts[m].inicio - 1, "*/");
     i = m;
@@ -482,6 +492,7 @@ bool coma_final_de_clausura(Remiendo& r, std::size_t& i) {
   }
   if (k >= r.ts.size()) return true;
   r.cierre_de_clausura = k;
+  r.nivel_de_clausura = r.delimitadores.size();
   if (k >= i + 3 && r.punt(k - 1, ",") && !r.punt(k - 2, ",")) r.blanquear(r.ts[k - 1].inicio, r.fin_de(k - 1));
   return true;
 }
@@ -544,14 +555,7 @@ bool macro_declarativa(Remiendo& r, std::size_t& i) {
   if (!r.punt(k, "{")) return true;
   const auto fin = cierre_anidado(r, k);
   if (!fin) return true;
-  std::size_t desde = i;
-  if (desde >= 1 && r.palabra(desde - 1, "pub")) {
-    desde -= 1;
-  } else if (desde >= 1 && r.punt(desde - 1, ")")) {
-    std::size_t p = desde - 1;
-    while (p > 0 && !r.punt(p, "(")) --p;
-    if (p >= 1 && r.palabra(p - 1, "pub")) desde = p - 1;
-  }
+  std::size_t desde = inicio_de_visibilidad(r, i);
   // Outer attributes before it: `#[…]`, back to front.
   while (desde >= 3 && r.punt(desde - 1, "]")) {
     std::size_t p = desde - 1;

@@ -315,6 +315,11 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { let c = |x: (u8, #[a] u8)| x; }",
       "fn f() { loop #[a] {} }",
       "impl S {\n    fn m(&self) -> #[a] u8 { 1 }\n}",
+      // An attribute followed by what cannot begin what it applies to.
+      "fn f() { S { a, .. } #[a] = s; }",
+      "fn f() { let x = #[a] ?; }",
+      "fn f() { g(#[a] .x, #[b] : u8, #[c] + 1) }",
+      "fn f() { let w = (1, #[a] ..); }",
       // An attribute that holds no meta.
       "impl S {\n    #[cfg(feature = \"x\"),]\n    fn m() {}\n}",
       "fn f() { g(#[..inline] 1) }",
@@ -338,6 +343,8 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { if a <= macro M { g() } }",
       "fn f() { let x = [macro m() {}]; }",
       "mod m { pub(crate) )macro n {} }",
+      "mod m { #[a a] pub macro m() {} }",
+      "mod m { #[(a] macro m() {} }",
       "mod m { pub(crate) )trait A = B; }",
   };
   for (const auto& t : textos) {

@@ -89,6 +89,8 @@ TEST(Remiendos, CadaRemiendoConservaLosDesplazamientos) {
       // Nor one after an operand, a `.`, a path's `::` or in a type.
       {"g((1, x.#[a] y, v[0] #[b] w, a::#[c] b, f(r: #[d] u8)));", std::nullopt},
       {"g(#[a,] 1, #[..b] 2, #[c@] 3, #[] 4, #[d = ] 5, #[e(f) g] 6);", std::nullopt},
+      // Nor one followed by what cannot begin an expression; a path's `::` can.
+      {"g(#[a] = 1, #[b] ..c, #[d] ? e, #[f] : u8, #[g] ::h::i());", "g(#[a] = 1, #[b] ..c, #[d] ? e, #[f] : u8,      ::h::i());"},
       {"g(#[::a::b] 1, #[c = \"x\"] 2, #[unsafe(d)] 3, #[e::f{g}] 4);", "g(          1,            2,              3,            4);"},
       {"fn f() { let x = 1 + #[a] 2; match y { _ => #[b] 3 } return #[c] 4; }",
        "fn f() { let x = 1 +      2; match y { _ =>      3 } return      4; }"},

@@ -216,8 +216,14 @@ bool atributo_anidado(Remiendo& r, std::size_t& i) {
   if (!cierre) return true;
   const std::size_t k = *cierre;
   if (k + 1 >= r.ts.size() || !meta_bien_formada(r, i + 1, k)) return true;
+  // What follows must begin what the attribute applies to: not a closing
+  // delimiter, a separator, a binary operator's own sign, a `.` (a range
+  // takes no attribute), a `:` but for a path's `::`, nor the `|` that
+  // closes a closure's parameters.
+  static constexpr std::string_view NO_EMPIEZAN = ")]},;=?@+/%^>.";
   const char sigue = r.ts[k + 1].tipo == Tok::Tipo::Punt ? r.caracter(k + 1) : '\0';
-  if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';' || k + 1 == r.cierre_de_clausura)
+  if ((sigue != '\0' && NO_EMPIEZAN.find(sigue) != std::string_view::npos) ||
+      (sigue == ':' && !r.punt(k + 2, ":")) || k + 1 == r.cierre_de_clausura)
     return true;
   r.blanquear(r.ts[i].inicio, r.fin_de(k));
   i = k;
@@ -565,6 +571,7 @@ bool macro_declarativa(Remiendo& r, std::size_t& i) {
       if (r.punt(p, "[") && --corchetes == 0) break;
     }
     if (!(corchetes == 0 && p >= 1 && r.punt(p - 1, "#"))) break;
+    if (!(cierre_anidado(r, p) == desde - 1 && meta_bien_formada(r, p, desde - 1))) return true;
     desde = p - 1;
   }
   if (desde > 0 && !(r.punt(desde - 1, ";") || r.punt(desde - 1, "{") || r.punt(desde - 1, "}"))) return true;

@@ -18,13 +18,19 @@
 // attributes on expressions and parameters, tuple fields named by index in a
 // pattern, a `dyn` type whose first bound is a lifetime, `macro_rules !`,
 // empty and trailing bounds, a negative const argument, a turbofish in a
-// type and in a struct pattern),
+// type and in a struct pattern, a trailing comma in a closure's parameters,
+// a binding named like a primitive type, a destructuring assignment with a
+// rest, `Fn::(…)` and a `macro` item),
 // beside the same file with those spots rewritten into Rust the grammar reads
 // ("reescritas", same length), whose bare parse is the floor of both; and
 // the rewritten file with one such spot at its top ("una_rara"), the common
 // case of a real file.
 // --generados writes both files there (raras.rs, reescritas.rs), for
 // another parser to check.
+//
+// The "profundo" runs read a type nested N deep with a turbofish at every
+// level (`V::<V::<…u8…>>`), against the bare parse of the same text with
+// the `::` blanked.
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
 #include <fmt/format.h>
@@ -79,6 +85,11 @@ std::string generado(bool reescrito) {
       {"S<-1>", "S<_1>"},
       {"Vec::<u8>", "Vec  <u8>"},
       {"let S::<u8> { a } = s;", "let S       { a } = s;"},
+      {"|x: u8, y: u8,| x + y", "|x: u8, y: u8 | x + y"},
+      {"char @ ('(' | ')')", "cha_ @ ('(' | ')')"},
+      {"S { a, .. } = s;", "S { a,    } = s;"},
+      {"Box<dyn Fn::(i32) -> ()>", "Box<dyn Fn  (i32) -> ()>"},
+      {"pub macro m($i:item) {}", "                       "},
   };
   for (const Par& p : pares) {
     if (std::string_view(p.raro).size() != std::string_view(p.leible).size()) {
@@ -99,16 +110,36 @@ std::string generado(bool reescrito) {
         "    let v = {7};\n"
         "    match e {{ {8} => {{}} _ => {{}} }}\n"
         "    {9}_{0} {{ () => {{}} }}\n"
+        "    let f = {15};\n"
+        "    match c {{ {16} => {{}} _ => {{}} }}\n"
+        "    {17}\n"
+        "    let g: {18} = h;\n"
         "    y\n"
         "}}\n\n"
+        "{19}\n\n"
         "pub fn parametros_{0}{10} -> usize {{\n    p.len() + {0}\n}}\n\n"
         "impl Tipo{0} {{\n    pub fn metodo(&self) -> u8 {{\n        let v = {7};\n        {4}\n    }}\n}}\n\n"
         "pub fn tipos_{0}{11}(x: T) -> {12} {{\n    let w = y as {13};\n    {14}\n    w\n}}\n\n",
         i, lado(0), lado(1), lado(2), lado(3), lado(4), lado(5), lado(6), lado(7), lado(8), lado(9), lado(10),
-        lado(11), lado(12), lado(13));
+        lado(11), lado(12), lado(13), lado(14), lado(15), lado(16), lado(17), lado(18));
   }
   return out;
 }
+
+// A type nested `n` deep with a turbofish at every level, or with the `::`
+// blanked.
+std::string profundo(std::size_t n, bool reescrito) {
+  std::string out = "pub fn f() {\n    let x: ";
+  for (std::size_t k = 0; k < n; ++k) out += reescrito ? "V  <" : "V::<";
+  out += "u8";
+  out.append(n, '>');
+  out += " = g();\n}\n";
+  return out;
+}
+
+constexpr std::size_t PROFUNDIDADES[] = {16000, 32000, 64000};
+// Per depth: the text with its turbofishes, and with them blanked.
+std::vector<BlobAntesDespues> g_profundos[std::size(PROFUNDIDADES)][2];
 
 std::vector<BlobAntesDespues> g_raras;
 std::vector<BlobAntesDespues> g_reescritas;
@@ -243,6 +274,18 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(fmt::format("generado/formas_y_usos_{}", nombre).c_str(),
                                  [=](benchmark::State& st) { medir_generado(st, *blobs, leer_ambos); })
+        ->Unit(benchmark::kMillisecond);
+  }
+
+  for (std::size_t k = 0; k < std::size(PROFUNDIDADES); ++k) {
+    const std::size_t n = PROFUNDIDADES[k];
+    for (int lado = 0; lado < 2; ++lado)
+      g_profundos[k][lado].push_back({"profundo.rs", std::nullopt, profundo(n, lado == 1)});
+    benchmark::RegisterBenchmark(fmt::format("profundo/parse_reescrito/{}", n).c_str(),
+                                 [=](benchmark::State& st) { medir_generado(st, g_profundos[k][1], solo_parse); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(fmt::format("profundo/formas/{}", n).c_str(),
+                                 [=](benchmark::State& st) { medir_generado(st, g_profundos[k][0], leer_formas); })
         ->Unit(benchmark::kMillisecond);
   }
 

@@ -64,6 +64,8 @@ const std::vector<Forma> EXPRESIONES = {
      "app.add_plugins((A, B::default()))"},
     {"atributo en una expresión", "#[allow(unused_parens)] (h())", "(h())"},
     {"atributos en un parámetro de clausura", "|#[a] #[b] y: u8| y", "|y: u8| y"},
+    {"atributos en un patrón de parámetro de clausura", "|x, S { #[a] a, #[b] b }: S, #[c] (c, d): (u8, u8)| a",
+     "|x, S { a, b }: S, (c, d): (u8, u8)| a"},
     {"campos de tupla por índice en un patrón", "if let E::V { 0: a, 1: b, .. } = e { a + b } else { 0 }",
      "if let E::V { x: a, y: b, .. } = e { a + b } else { 0 }"},
     {"dyn con una vida primero", "&1 as &(dyn 'static + Send)", "&1 as &(dyn Send + 'static)"},
@@ -73,6 +75,14 @@ const std::vector<Forma> EXPRESIONES = {
     {"argumentos de const negativos", "g::<-1, 2>() + h::<2, -3>()", "g::<{ -1 }, 2>() + h::<2, { -3 }>()"},
     {"patrón de struct con turbofish", "if let S::<u8> { a } = s { a } else { 0 }", "if let S { a } = s { a } else { 0 }"},
     {"patrón de struct con turbofish en una clausura", "|S::<u8> { a }: S<u8>| a", "|S { a }: S<u8>| a"},
+    {"coma final en los parámetros de una clausura", "|x: u8, y: u8,| x + y", "|x: u8, y: u8| x + y"},
+    {"coma final en clausuras prestadas", "h(&|x: u8,| x, &mut |y,| y)", "h(&|x: u8| x, &mut |y| y)"},
+    {"coma final en una clausura que devuelve otra", "move |S { a, b }: S, | |c, | a + b + c",
+     "move |S { a, b }: S| |c| a + b + c"},
+    {"ligaduras con nombre de tipo primitivo", "match c { char @ ('(' | ')') => 1, ref u8 @ 1..=5 => 2, _ => 0 }",
+     "match c { ch @ ('(' | ')') => 1, ref ux @ 1..=5 => 2, _ => 0 }"},
+    {"asignación desestructurante con resto", "S { a, .. } = s", "S { a } = s"},
+    {"ruta Fn entre paréntesis con ::", "Box::new(f) as Box<dyn Fn::(i32) -> ()>", "Box::new(f) as Box<dyn Fn(i32) -> ()>"},
 };
 
 // Shapes that stand where a statement or an item does.
@@ -95,6 +105,14 @@ const std::vector<Forma> SENTENCIAS = {
      "let S { a, .. } = s; for S { b } in v {} match s { S { c } if c > 0 => {} _ => {} }"},
     {"cota vacía y más final en una función anidada", "fn h<'a:, T: Copy +>(x: &'a T) -> impl Fn() + { || () }",
      "fn h<'a, T: Copy>(x: &'a T) -> impl Fn() { || () }"},
+    {"clausura con coma final", "let c = |x: u8, y: u8,| x + y;", "let c = |x: u8, y: u8| x + y;"},
+    {"ligaduras con nombre de tipo primitivo en un let", "let str @ _ = s; if let bool @ true = b {}",
+     "let st @ _ = s; if let bo @ true = b {}"},
+    {"asignaciones desestructurantes con resto", "S { a, .. } = s; (T { b, .. }, c) = t; U { .. } = u;",
+     "S { a } = s; (T { b }, c) = t; U {} = u;"},
+    {"rutas Fn entre paréntesis con ::", "let f: Box<dyn Fn::(i32) -> ()> = g; let h: &dyn for<'a> FnMut::(&'a u8) = k;",
+     "let f: Box<dyn Fn(i32) -> ()> = g; let h: &dyn for<'a> FnMut(&'a u8) = k;"},
+    {"macro 2.0 en un bloque", "macro m($e:expr) { $e }", "macro_rules! m { ($e:expr) => { $e } }"},
 };
 
 const std::vector<Lugar> LUGARES_DE_EXPRESION = {
@@ -139,6 +157,12 @@ TEST(LectorRustValido, FormasComoItems) {
       {"macro_rules que define str", "macro_rules ! str { ($e:expr) => { $e } }", "macro_rules! str { ($e:expr) => { $e } }"},
       {"atributo dentro de un módulo en línea", "mod m {\n    fn f() { let v = (1, #[cfg(x)] 2); }\n}",
        "mod m {\n    fn f() { let v = (1, 2); }\n}"},
+      {"macro 2.0", "pub macro Name($item:item) {}", "macro_rules! Name { ($item:item) => {} }"},
+      {"macro 2.0 de varias reglas", "pub(crate) macro m { ($a:expr) => { $a }, () => {} }",
+       "macro_rules! m { ($a:expr) => { $a }; () => {} }"},
+      {"macro 2.0 con atributo al final de un módulo",
+       "pub mod core {\n    #[rustc_builtin_macro]\n    pub macro derive($item:item) {\n        /* compiler built-in */\n    }\n}",
+       "pub mod core {\n}"},
   };
   for (const auto& f : items) {
     const Lugar arriba{"arriba", "@\n"};
@@ -149,9 +173,11 @@ TEST(LectorRustValido, FormasComoItems) {
 TEST(LectorRustValido, FormasEnLaFirma) {
   // Attributes and where clauses are part of no form: the file without them
   // gives the same forms. A type is printed as written.
-  const std::vector<Forma> firmas = {
+  std::vector<Forma> firmas = {
       {"atributos en un parámetro", "pub fn t(#[files(\"a\")] #[exclude(\"b\")] p: PathBuf) -> u8 { 1 }",
        "pub fn t(p: PathBuf) -> u8 { 1 }"},
+      {"atributos en predicados de un where", "impl S {\n    pub fn w<T>(&self) where #[cfg(a)] T: Copy, #[cfg(b)] T: Send {}\n}",
+       "impl S {\n    pub fn w<T>(&self) where T: Copy, T: Send {}\n}"},
       {"atributos en un parámetro de método",
        "impl S {\n    pub fn m(&self, #[a] #[b] p: u8, #[c] q: &str) {}\n}",
        "impl S {\n    pub fn m(&self, p: u8, q: &str) {}\n}"},
@@ -183,7 +209,20 @@ TEST(LectorRustValido, FormasEnLaFirma) {
       {"binder vacío", "pub fn b(x: for<> fn()) {}", "pub fn b(x: fn()) {}"},
       {"patrón de struct con turbofish en un parámetro", "pub fn q(S::<u8> { a }: S<u8>) {}",
        "pub fn q(S { a }: S<u8>) {}"},
+      {"rutas Fn entre paréntesis con ::",
+       "pub fn c<F: Fn::(u8) + Send>(f: &dyn Fn::(u8) -> u8, g: impl FnMut::(u8)) where F: std::ops::FnOnce::(u8) {}",
+       "pub fn c<F: Fn(u8) + Send>(f: &dyn Fn(u8) -> u8, g: impl FnMut(u8)) where F: std::ops::FnOnce(u8) {}"},
   };
+  // Turbofishes nested deep, each beside another: every one closes where its
+  // own arguments do.
+  Forma anidados{"turbofish anidados", "pub fn t(x: ", "pub fn t(x: "};
+  for (int k = 0; k < 300; ++k) {
+    anidados.escrita += "V::<A::<u8>, [W::<u8>; 2], ";
+    anidados.reescrita += "V<A<u8>, [W<u8>; 2], ";
+  }
+  anidados.escrita += "u8" + std::string(300, '>') + ") -> B::<C::<u8>> { g() }";
+  anidados.reescrita += "u8" + std::string(300, '>') + ") -> B<C<u8>> { g() }";
+  firmas.push_back(anidados);
   for (const auto& f : firmas) {
     const Lugar arriba{"arriba", "@\n"};
     auto esperadas = formas(en(arriba, f.reescrita));
@@ -199,6 +238,7 @@ TEST(LectorRustValido, FormasEnLaFirma) {
       {"pub fn d(x: Box<dyn 'static + Send>, y: &(dyn '_ + Fn())) {}", "Box < dyn 'static + Send >, & (dyn + Fn ())"},
       {"pub fn d() -> u8!() { 1 }", "-> u8 ! ()"},
       {"pub fn d(x: str![a]) {}", "str ! [a]"},
+      {"pub fn d(x: Box<dyn Fn::(i32) -> ()>) {}", "Box < dyn Fn (i32) -> () >"},
       // A negative const argument prints as written, like any other argument.
       {"pub fn d(x: S<-1, 2>) -> T<3, -4> {}", "S < -1 , 2 > -> T < 3 , -4 >"},
   };
@@ -254,6 +294,58 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { let _ = x as Vec::<u8> {}; }",
       "fn f() { if let S::<u8> { a } == s {} }",
       "fn f() where , {}",
+      // An attribute whose brackets close but whose parentheses do not.
+      "fn f() { f(#[cfg(x))] 2) }",
+      "fn f(#[cfg(all(x, y)))] a: u8) {}",
+      "impl S {\n    #[cfg(feature = \"x\"))]\n    fn m() {}\n}",
+      "fn f() { g((1, #[a(] 2)) }",
+      // An attribute after an operand, a `.`, a path's `::` or in a type.
+      "fn f() { x.#[a] g() }",
+      "fn f() { utils::#[a] g(d); }",
+      "fn f() { let v = g::<F>#[a] (); }",
+      "fn f() { let v = x#[a] (1); }",
+      "fn f(r: #[a] *mut u8) {}",
+      "fn f() { 'a: #[a] loop {} }",
+      "fn f() { let x: #[a] u8 = 1; }",
+      "fn f() { let c = |x: #[a] u8, y| x; }",
+      "fn f() { let c = |S { a }#[a] : S| a; }",
+      "fn f() { let c = |x, #[a] | x; }",
+      "fn f() { let c = |(#[a] c, d): (u8, u8)| c; }",
+      "fn f() { let c = |(c, #[a] d): (u8, u8)| c; }",
+      "fn f() { let c = |x: (u8, #[a] u8)| x; }",
+      "fn f() { loop #[a] {} }",
+      "impl S {\n    fn m(&self) -> #[a] u8 { 1 }\n}",
+      // An attribute followed by what cannot begin what it applies to.
+      "fn f() { S { a, .. } #[a] = s; }",
+      "fn f() { let x = #[a] ?; }",
+      "fn f() { g(#[a] .x, #[b] : u8, #[c] + 1) }",
+      "fn f() { let w = (1, #[a] ..); }",
+      // An attribute that holds no meta.
+      "impl S {\n    #[cfg(feature = \"x\"),]\n    fn m() {}\n}",
+      "fn f() { g(#[..inline] 1) }",
+      "fn f() { g(#[test@ ] 1, #[] 2, #[a = ] 3, #[a(b) c] 4) }",
+      // An empty bound list is a generic parameter's only.
+      "fn f(w: u8, a: ,) {}",
+      "fn f() { g(x, a: , b) }",
+      "fn f() { let c = |,| 1; }",
+      "fn f() { let c = |x,,| 1; }",
+      "fn f() { let x: u8 @ 1 = 2; }",
+      "fn f() { S { a, .., } = s; }",
+      "fn f() { S { .., a } = s; }",
+      // `Fn::(` takes types: only where a type stands is it one.
+      "fn f() { Fn::(1); }",
+      "fn f() { let x = a < Fn::(1); }",
+      "fn f() { S { f: Fn::(1) }; }",
+      "macro m;",
+      "macro m() ;",
+      "macro m() { (] }",
+      "pub macro m() {} }",
+      "fn f() { if a <= macro M { g() } }",
+      "fn f() { let x = [macro m() {}]; }",
+      "mod m { pub(crate) )macro n {} }",
+      "mod m { #[a a] pub macro m() {} }",
+      "mod m { #[(a] macro m() {} }",
+      "mod m { pub(crate) )trait A = B; }",
   };
   for (const auto& t : textos) {
     auto r = sx::formas_de("a.rs", t);
@@ -269,6 +361,11 @@ TEST(LectorRustValido, QuitarUnaFuncionDeUnArchivoConFormasRarasDaDt2a) {
       {"atributos en un parámetro", "", "#[a] #[b] "},
       {"campos por índice", "    if let Some(E::V { 0: a, .. }) = None::<E> { let _ = a; }\n", ""},
       {"turbofish en un alias y en un patrón", "    type A = Vec::<u8>;\n    let S::<u8> { a } = s;\n", ""},
+      {"coma final en una clausura", "    let c = |x: u8, y: u8,| x + y;\n    let _ = c(1, 2);\n", ""},
+      {"ligadura con nombre primitivo", "    if let char @ 'a' = 'a' { let _ = char; }\n", ""},
+      {"asignación desestructurante con resto", "    let a;\n    S { a, .. } = s();\n", ""},
+      {"ruta Fn entre paréntesis con ::", "    let f: Box<dyn Fn::(i32) -> ()> = Box::new(|_| ());\n", ""},
+      {"macro 2.0", "    macro m($e:expr) { $e }\n", ""},
   };
   for (const auto& f : formas_) {
     pruebas::RepoTemporal repo;

@@ -66,6 +66,37 @@ TEST(Remiendos, CadaRemiendoConservaLosDesplazamientos) {
        "fn f<T>() where            T: Copy {} type F =       fn();"},
       // After an operand, a `+` is no bound's: the parser rejects `1 +;`.
       {"let x = 1 +; g(a +, b); let v: u8 = <S>::C;", std::nullopt},
+      // A trailing comma in a closure's parameters; none after the opening `|` or another comma.
+      {"let c = |x: u8, y: u8,| x + y; f(a, |b, | |c,| b, || 1); |,| 1; |x,,| x; match e { | A => 1, | B => 2 }",
+       "let c = |x: u8, y: u8 | x + y; f(a, |b  | |c | b, || 1); |,| 1; |x,,| x; match e { | A => 1, | B => 2 }"},
+      {"match c { char @ 'a' => 1, ref u8 @ 1..=5 => 2 } let x: u8 = 1;",
+       "match c { cha_ @ 'a' => 1, ref u_ @ 1..=5 => 2 } let x: u8 = 1;"},
+      // The rest of a destructuring assignment; not that of a pattern the grammar reads.
+      {"S { a, .. } = s; (T { b, .. }, c) = t; let S { b, .. } = t; match u { U { .. } => {} } V { .., };",
+       "S { a,    } = s; (T { b,    }, c) = t; let S { b, .. } = t; match u { U { .. } => {} } V { .., };"},
+      // `Fn::(` where a bound stands, not in an expression.
+      {"fn f(b: Box<dyn Fn::(i32) -> ()>) where F: a::FnOnce::(u8) {} fn g<F: Fn::(u8) + FnMut::(u8)>() { Fn::(1); x < Fn::(1); }",
+       "fn f(b: Box<dyn Fn  (i32) -> ()>) where F: a::FnOnce  (u8) {} fn g<F: Fn  (u8) + FnMut  (u8)>() { Fn::(1); x < Fn::(1); }"},
+      {"#[a] pub macro m($i:item) {} macro n { () => {} } macro o; mod p { pub(crate) macro q() { (] } }",
+       "                                                  macro o; mod p { pub(crate) macro q() { (] } }"},
+      // Only where an item begins.
+      {"fn f() { if a <= macro M { g() } } fn g() { let x = [macro m() {}]; }", std::nullopt},
+      // An attribute whose delimiters do not nest is left as it is.
+      {"g((1, #[cfg(x))] 2)); fn f(#[cfg(all(x, y)))] a: u8) {}",
+       std::nullopt},
+      {"g((1, #[cfg(x)] 2)); g((1, #[a(] 2));",
+       "g((1,           2)); g((1, #[a(] 2));"},
+      // Nor one after an operand, a `.`, a path's `::` or in a type.
+      {"g((1, x.#[a] y, v[0] #[b] w, a::#[c] b, f(r: #[d] u8)));", std::nullopt},
+      {"g(#[a,] 1, #[..b] 2, #[c@] 3, #[] 4, #[d = ] 5, #[e(f) g] 6);", std::nullopt},
+      // Nor one followed by what cannot begin an expression; a path's `::` can.
+      {"g(#[a] = 1, #[b] ..c, #[d] ? e, #[f] : u8, #[g] ::h::i());", "g(#[a] = 1, #[b] ..c, #[d] ? e, #[f] : u8,      ::h::i());"},
+      {"g(#[::a::b] 1, #[c = \"x\"] 2, #[unsafe(d)] 3, #[e::f{g}] 4);", "g(          1,            2,              3,            4);"},
+      {"fn f() { let x = 1 + #[a] 2; match y { _ => #[b] 3 } return #[c] 4; }",
+       "fn f() { let x = 1 +      2; match y { _ =>      3 } return      4; }"},
+      // An empty bound list only in angle brackets.
+      {"fn f(w: u8, a: ,) {} fn g<T: , U>() {} fn h(x: impl I<Item: >) {} g(x <a: , b)",
+       "fn f(w: u8, a: ,) {} fn g<T  , U>() {} fn h(x: impl I<Item  >) {} g(x <a: , b)"},
   };
   for (const auto& c : casos) {
     auto r = sx::remendar(c.entrada);

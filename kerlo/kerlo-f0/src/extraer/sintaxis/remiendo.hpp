@@ -38,6 +38,14 @@ struct Remiendo {
   std::vector<char> cuerpos{};
   // Where the generic arguments of each `::<` met so far close, innermost last.
   std::vector<std::size_t> turbofish{};
+  // Per token, where the angle brackets that a `<` there opens close
+  // (SIZE_MAX: they do not); found in one pass when first asked for, so that
+  // a turbofish nested deep is not walked to its end once per level.
+  std::vector<std::size_t> cierres_de_angulos{};
+  // The `|` that closes the last closure's parameters met, and how many
+  // delimiters were open at its opening `|`.
+  std::size_t cierre_de_clausura = SIZE_MAX;
+  std::size_t nivel_de_clausura = 0;
   // The last comma a negative literal followed, and the `<` of the generic
   // arguments it stands in (none: it stands in none), so that a long list
   // of negative numbers is walked once.
@@ -72,6 +80,10 @@ struct Remiendo {
   char caracter(std::size_t k) const { return s[ts[k].inicio]; }
 };
 
+// The token that closes the delimiter opened at k, when every delimiter
+// between them nests; nothing when one closes what it did not open.
+std::optional<std::size_t> cierre_anidado(const Remiendo& r, std::size_t k);
+
 // Each mend below looks at the token at i; it returns whether the token is
 // the one it handles (whether or not it then changed anything) and may move
 // i past what it consumed.
@@ -85,6 +97,7 @@ bool cota_vacia_en_genericos(Remiendo& r, std::size_t& i);
 bool mas_final(Remiendo& r, std::size_t& i);
 bool genericos_vacios(Remiendo& r, std::size_t& i);
 bool turbofish_en_tipo(Remiendo& r, std::size_t& i);
+bool fn_con_dos_puntos(Remiendo& r, std::size_t& i);
 bool argumento_negativo(Remiendo& r, std::size_t& i);
 bool dyn_con_vida(Remiendo& r, std::size_t& i);
 

@@ -118,6 +118,22 @@ std::vector<Tok> tokens_ligeros(std::string_view s) {
   return out;
 }
 
+std::optional<std::size_t> cierre_anidado(const Remiendo& r, std::size_t k) {
+  std::string abiertos;
+  for (; k < r.ts.size(); ++k) {
+    if (r.ts[k].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(k);
+    if (c == '(' || c == '[' || c == '{') abiertos.push_back(c);
+    if (c == ')' || c == ']' || c == '}') {
+      const char abre = c == ')' ? '(' : c == ']' ? '[' : '{';
+      if (abiertos.empty() || abiertos.back() != abre) return std::nullopt;
+      abiertos.pop_back();
+      if (abiertos.empty()) return k;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace remiendo
 
 namespace {
@@ -125,23 +141,90 @@ namespace {
 using namespace remiendo;
 using texto::es_espacio_ascii;
 
+// Whether an attribute may stand after the token before i: where an
+// expression, a statement, an item, a parameter, a field, an arm or a where
+// predicate begins (after a delimiter, a comma, an operator, another
+// attribute or a word such as `return` or `where`), not after an operand, a
+// `.`, a path's `::`, a label or a type's `:` (a `:` is a struct literal
+// field's only after a name that follows a `{` or `,`). In a closure's
+// parameters, only where a parameter or a struct pattern's field begins.
+bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
+  if (i == 0) return true;
+  const std::size_t a = i - 1;
+  const Tok& t = r.ts[a];
+  const bool en_clausura = r.cierre_de_clausura != SIZE_MAX && r.cierre_de_clausura > i;
+  if (en_clausura) {
+    const bool propio = r.delimitadores.size() == r.nivel_de_clausura;
+    if (!propio && (r.delimitadores.empty() || r.delimitadores.back() != '{')) return false;
+    if (!(r.punt(a, ",") || r.punt(a, "]") || (propio ? r.punt(a, "|") : r.punt(a, "{")))) return false;
+  }
+  if (t.tipo == Tok::Tipo::Palabra) {
+    static constexpr std::string_view ANTES_DE_UN_ATRIBUTO[] = {"return", "break", "in",    "if",   "match",
+                                                                "while",  "mut",   "yield", "where"};
+    return std::find(std::begin(ANTES_DE_UN_ATRIBUTO), std::end(ANTES_DE_UN_ATRIBUTO), r.texto(a)) !=
+           std::end(ANTES_DE_UN_ATRIBUTO);
+  }
+  if (t.tipo != Tok::Tipo::Punt) return false;
+  switch (r.caracter(a)) {
+    case ')': case '.': case '?': case '#': case '@': case '$': return false;
+    case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
+    case ':':
+      return a >= 2 && r.ts[a - 1].tipo == Tok::Tipo::Palabra && (r.punt(a - 2, "{") || r.punt(a - 2, ",")) &&
+             !r.delimitadores.empty() && r.delimitadores.back() == '{' && r.cuerpos.back() == 0;
+    case ']': {
+      // Only another attribute's.
+      std::size_t p = a;
+      int corchetes = 0;
+      for (; p > 0; --p) {
+        if (r.punt(p, "]")) ++corchetes;
+        if (r.punt(p, "[") && --corchetes == 0) break;
+      }
+      if (corchetes != 0) return false;
+      if (p >= 1 && r.punt(p - 1, "!")) --p;
+      return p >= 1 && r.punt(p - 1, "#");
+    }
+    default: return true;
+  }
+}
+
+// Whether the attribute whose `[` is at a and whose `]` is at b holds a meta:
+// a path, then nothing, one delimited group or `=` and a value.
+bool meta_bien_formada(const Remiendo& r, std::size_t a, std::size_t b) {
+  std::size_t k = a + 1;
+  if (r.punt(k, ":") && r.punt(k + 1, ":")) k += 2;
+  if (!(k < b && r.ts[k].tipo == Tok::Tipo::Palabra)) return false;
+  ++k;
+  while (k + 2 < b && r.punt(k, ":") && r.punt(k + 1, ":") && r.ts[k + 2].tipo == Tok::Tipo::Palabra) k += 3;
+  if (k == b) return true;
+  if (r.punt(k, "=")) return k + 1 < b;
+  if (!(r.punt(k, "(") || r.punt(k, "[") || r.punt(k, "{"))) return false;
+  const auto fin = cierre_anidado(r, k);
+  return fin && *fin + 1 == b;
+}
+
 // An outer attribute anywhere below the file's top level, outside a macro's
 // tokens: the grammar does not read one on a tuple element, an expression,
 // a closure parameter, the fields of a struct pattern, nor more than one on
 // a function parameter. Below the top level no form reads attributes, and no
-// walk does either. An attribute followed by nothing it could apply to is
-// left for the parser to reject.
+// walk does either. An attribute followed by nothing it could apply to, or
+// after what no attribute follows, or whose delimiters do not nest or that
+// holds no meta, is left for the parser to reject.
 bool atributo_anidado(Remiendo& r, std::size_t& i) {
   if (!(r.caracter(i) == '#' && r.punt(i + 1, "[") && !r.delimitadores.empty() && !r.en_macro())) return false;
-  std::size_t k = i + 1;
-  int corchetes = 0;
-  for (; k < r.ts.size(); ++k) {
-    if (r.punt(k, "[")) ++corchetes;
-    if (r.punt(k, "]") && --corchetes == 0) break;
-  }
-  if (k + 1 >= r.ts.size()) return true;
+  if (!puede_seguir_un_atributo(r, i)) return true;
+  const auto cierre = cierre_anidado(r, i + 1);
+  if (!cierre) return true;
+  const std::size_t k = *cierre;
+  if (k + 1 >= r.ts.size() || !meta_bien_formada(r, i + 1, k)) return true;
+  // What follows must begin what the attribute applies to: not a closing
+  // delimiter, a separator, a binary operator's own sign, a `.` (a range
+  // takes no attribute), a `:` but for a path's `::`, nor the `|` that
+  // closes a closure's parameters.
+  static constexpr std::string_view NO_EMPIEZAN = ")]},;=?@+/%^>.";
   const char sigue = r.ts[k + 1].tipo == Tok::Tipo::Punt ? r.caracter(k + 1) : '\0';
-  if (sigue == ')' || sigue == ']' || sigue == '}' || sigue == ',' || sigue == ';') return true;
+  if ((sigue != '\0' && NO_EMPIEZAN.find(sigue) != std::string_view::npos) ||
+      (sigue == ':' && !r.punt(k + 2, ":")) || k + 1 == r.cierre_de_clausura)
+    return true;
   r.blanquear(r.ts[i].inicio, r.fin_de(k));
   i = k;
   return true;
@@ -238,6 +321,16 @@ bool tipo_ajeno_publico(Remiendo& r, std::size_t& i) {
   return true;
 }
 
+// Where the visibility written right before the token at k begins (`pub`,
+// `pub(crate)`, `pub(in a::b)`); k itself when there is none.
+std::size_t inicio_de_visibilidad(const Remiendo& r, std::size_t k) {
+  if (k >= 1 && r.palabra(k - 1, "pub")) return k - 1;
+  if (!(k >= 2 && r.punt(k - 1, ")"))) return k;
+  std::size_t p = k - 2;
+  while (p > 0 && !r.punt(p, "(") && !r.punt(p, ")")) --p;
+  return r.punt(p, "(") && p >= 1 && r.palabra(p - 1, "pub") ? p - 1 : k;
+}
+
 // A trait alias `trait A<T> = B + C;` (no unit, the grammar cannot read it):
 // turned into a comment of the same length, its visibility blanked.
 bool alias_de_rasgo(Remiendo& r, std::size_t& i) {
@@ -261,15 +354,7 @@ bool alias_de_rasgo(Remiendo& r, std::size_t& i) {
     ++m;
   }
   if (m < r.ts.size() && profundidad == 0) {
-    std::size_t desde = t.inicio;
-    if (i >= 1 && r.palabra(i - 1, "pub")) {
-      desde = r.ts[i - 1].inicio;
-    } else if (i >= 1 && r.punt(i - 1, ")")) {
-      std::size_t p = i - 1;
-      while (p > 0 && !r.punt(p, "(")) --p;
-      if (p >= 1 && r.palabra(p - 1, "pub")) desde = r.ts[p - 1].inicio;
-    }
-    r.blanquear(desde, t.inicio);
+    r.blanquear(r.ts[inicio_de_visibilidad(r, i)].inicio, t.inicio);
     r.escribir(t.inicio, "/*");
     r.escribir(r.ts[m].inicio - 1, "*/");
     i = m;
@@ -304,16 +389,22 @@ bool where_de_struct_unidad(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-// A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`):
-// the grammar reads the name as the type. Its last letter becomes `_`; the
-// name is still read as written.
-bool macro_de_nombre_primitivo(Remiendo& r, std::size_t& i) {
+// A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`) or
+// a binding so named before `@` (`char @ ('(' | ')')`, `u8 @ 1..=5`; only a
+// pattern holds `@`): the grammar reads the name as the type. Its last
+// letter becomes `_`; the name is still read as written.
+bool nombre_primitivo(Remiendo& r, std::size_t& i) {
   static constexpr std::string_view PRIMITIVOS[] = {"bool", "char", "str",  "u8",   "i8",    "u16",   "i16",
                                                     "u32",  "i32",  "u64",  "i64",  "u128",  "i128",  "usize",
                                                     "isize", "f32", "f64"};
   const std::string_view w = r.texto(i);
   if (w.size() > 5 || std::find(std::begin(PRIMITIVOS), std::end(PRIMITIVOS), w) == std::end(PRIMITIVOS)) return false;
-  if (r.en_macro() || !r.punt(i + 1, "!") || i + 2 >= r.ts.size()) return true;
+  if (r.en_macro()) return true;
+  if (r.punt(i + 1, "@")) {
+    r.escribir(r.fin_de(i) - 1, "_");
+    return true;
+  }
+  if (!r.punt(i + 1, "!") || i + 2 >= r.ts.size()) return true;
   const char c = r.ts[i + 2].tipo == Tok::Tipo::Punt ? r.caracter(i + 2) : '\0';
   if (c == '(' || c == '[' || c == '{') r.escribir(r.fin_de(i) - 1, "_");
   return true;
@@ -371,14 +462,133 @@ bool campo_por_indice(Remiendo& r, std::size_t i) {
   return true;
 }
 
+// A trailing comma in a closure's parameters (`|x: u8, y: u8,| x + y`):
+// blanked. A `|` opens them where an expression begins; they close at the
+// next `|` outside delimiters, before any `;` or `=>` (which a leading `|` of
+// a match arm meets first). A comma right after the opening `|` or after
+// another comma is left for the parser to reject.
+bool coma_final_de_clausura(Remiendo& r, std::size_t& i) {
+  if (r.caracter(i) != '|' || r.en_macro()) return false;
+  if (i == r.cierre_de_clausura) return true;
+  bool abre = i > 0 && i - 1 == r.cierre_de_clausura;  // a closure that is the body of another
+  if (!abre && i > 0) {
+    if (r.ts[i - 1].tipo == Tok::Tipo::Punt) {
+      const char p = r.caracter(i - 1);
+      abre = p == '(' || p == '[' || p == '{' || p == ',' || p == ';' || p == '=' || p == ':' || p == '&' ||
+             (p == '>' && i >= 2 && r.punt(i - 2, "="));
+    } else if (r.ts[i - 1].tipo == Tok::Tipo::Palabra) {
+      const std::string_view w = r.texto(i - 1);
+      abre = w == "move" || w == "async" || w == "static" || w == "return" || w == "mut";
+    }
+  }
+  if (!abre) return true;
+  int profundidad = 0;
+  std::size_t k = i + 1;
+  for (; k < r.ts.size(); ++k) {
+    if (r.ts[k].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(k);
+    if (c == '(' || c == '[' || c == '{') ++profundidad;
+    if (c == ')' || c == ']' || c == '}') {
+      if (profundidad == 0) return true;
+      --profundidad;
+    }
+    if (profundidad > 0) continue;
+    if (c == ';' || (c == '=' && r.punt(k + 1, ">"))) return true;
+    if (c == '|') break;
+  }
+  if (k >= r.ts.size()) return true;
+  r.cierre_de_clausura = k;
+  r.nivel_de_clausura = r.delimitadores.size();
+  if (k >= i + 3 && r.punt(k - 1, ",") && !r.punt(k - 2, ",")) r.blanquear(r.ts[k - 1].inicio, r.fin_de(k - 1));
+  return true;
+}
+
+// The rest of a destructuring assignment (`S { a, .. } = s;`, also a struct
+// literal's `..` with nothing after it): the grammar wants an expression
+// after the `..`. Blanked, after a `{` or `,` of braces that follow a path,
+// unless the braces close a pattern that the grammar reads as it is (of a
+// `let`, a match arm, a `for`, a closure's or a function's parameters).
+bool resto_sin_base(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == '.' && r.punt(i + 1, ".") && r.ts[i + 1].inicio == r.ts[i].inicio + 1 && r.punt(i + 2, "}") &&
+        i > 0 && (r.punt(i - 1, ",") || r.punt(i - 1, "{")) && !r.en_macro() && !r.cuerpos.empty() &&
+        r.cuerpos.back() == 0))
+    return false;
+  // Back to the braces' `{`, over the fields before the rest.
+  std::size_t k = i - 1;
+  int profundidad = 0;
+  for (; k > 0 && !(profundidad == 0 && r.punt(k, "{")); --k) {
+    if (r.ts[k].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(k);
+    if (c == ')' || c == ']' || c == '}') ++profundidad;
+    if (c == '(' || c == '[' || c == '{') --profundidad;
+    if (profundidad < 0) return true;
+  }
+  static constexpr std::string_view NO_SON_RUTAS[] = {"match", "if", "while", "in", "else", "loop", "unsafe",
+                                                      "async", "move", "const", "return", "break", "mut", "ref"};
+  if (k == 0 || r.ts[k - 1].tipo != Tok::Tipo::Palabra ||
+      std::find(std::begin(NO_SON_RUTAS), std::end(NO_SON_RUTAS), r.texto(k - 1)) != std::end(NO_SON_RUTAS))
+    return true;
+  std::size_t j = i + 3;
+  while (r.punt(j, ")") || r.punt(j, "]")) ++j;
+  if ((r.punt(j, "=") && r.punt(j + 1, ">")) || r.palabra(j, "if") || r.palabra(j, "in") || r.punt(j, "|") ||
+      (r.punt(j, ":") && !r.punt(j + 1, ":")))
+    return true;
+  // A `let` pattern stands between the `let` and the first `=`.
+  for (std::size_t m = k; m > 0 && !r.punt(m - 1, ";") && !r.punt(m - 1, "{") && !r.punt(m - 1, "}") &&
+                          !r.punt(m - 1, "=");
+       --m)
+    if (r.palabra(m - 1, "let")) return true;
+  r.blanquear(r.ts[i].inicio, r.fin_de(i + 1));
+  i += 1;
+  return true;
+}
+
+// A `macro` item (`pub macro m($i:item) {}`, `macro m { (…) => {…} }`),
+// which the grammar does not know: blanked, with its visibility and outer
+// attributes. It gives no unit, and its body is tokens. One that does not
+// stand where an item begins, or whose shape or delimiters are wrong, is
+// left for the parser to reject.
+bool macro_declarativa(Remiendo& r, std::size_t& i) {
+  if (!(r.palabra(i, "macro") && i + 2 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
+    return false;
+  std::size_t k = i + 2;
+  if (r.punt(k, "(")) {
+    const auto reglas = cierre_anidado(r, k);
+    if (!reglas) return true;
+    k = *reglas + 1;
+    if (!r.punt(k, "{")) return true;
+  }
+  if (!r.punt(k, "{")) return true;
+  const auto fin = cierre_anidado(r, k);
+  if (!fin) return true;
+  std::size_t desde = inicio_de_visibilidad(r, i);
+  // Outer attributes before it: `#[…]`, back to front.
+  while (desde >= 3 && r.punt(desde - 1, "]")) {
+    std::size_t p = desde - 1;
+    int corchetes = 0;
+    for (; p > 0; --p) {
+      if (r.punt(p, "]")) ++corchetes;
+      if (r.punt(p, "[") && --corchetes == 0) break;
+    }
+    if (!(corchetes == 0 && p >= 1 && r.punt(p - 1, "#"))) break;
+    if (!(cierre_anidado(r, p) == desde - 1 && meta_bien_formada(r, p, desde - 1))) return true;
+    desde = p - 1;
+  }
+  if (desde > 0 && !(r.punt(desde - 1, ";") || r.punt(desde - 1, "{") || r.punt(desde - 1, "}"))) return true;
+  r.blanquear(r.ts[desde].inicio, r.fin_de(*fin));
+  i = *fin;
+  return true;
+}
+
 constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado,    turbofish_en_tipo, cota_vacia_en_where,
                                         cota_vacia_en_genericos, tilde_en_macro,  dolar_suelto,
                                         rango_prefijo,       genericos_vacios,  argumento_negativo,
-                                        mas_final};
-constexpr Mend MENDS_DE_PALABRA[] = {predicado_ilegible, blanco_unicode, macro_de_nombre_primitivo, dyn_con_vida,
+                                        mas_final,           fn_con_dos_puntos, coma_final_de_clausura,
+                                        resto_sin_base};
+constexpr Mend MENDS_DE_PALABRA[] = {predicado_ilegible, blanco_unicode, nombre_primitivo, dyn_con_vida,
                                      macro_rules_separado, extern_inseguro,       calificador,
                                      try_2015,          raw_identificador,         tipo_ajeno_publico,
-                                     alias_de_rasgo,    where_de_struct_unidad};
+                                     alias_de_rasgo,    where_de_struct_unidad,   macro_declarativa};
 
 // What the brace at i opens: an enum's body, the fields of a declaration,
 // or anything else (a block, a struct literal or pattern, ...).

@@ -13,14 +13,16 @@ namespace kerlo_f0::extraer::sintaxis {
 // the 2015 `try!` macro and `try::` paths, `raw` as an identifier, `~` in
 // macro tokens, `pub type X;` without a body, a unit struct's where clause,
 // prefix `..=`, empty `<>`, the `auto trait` / `default impl` qualifiers,
-// trait aliases (made a comment: they give no unit), macros named like a
-// primitive type, attributes below the top level (on expressions, tuple
-// elements, parameters), tuple fields named by index in a struct pattern,
-// `dyn 'a + Rasgo`, `macro_rules !` with a blank, empty bound lists (in a
-// where clause, on a generic parameter), a `+` ending a list of bounds, where
-// predicates on a function pointer or `dyn` type, an empty `for<>`, a
-// turbofish in a type or a struct pattern, negative const arguments, and the
-// white space Rust reads beyond ASCII.
+// trait aliases (made a comment: they give no unit), `macro` items (blanked:
+// they give no unit), macros and bindings named like a primitive type, a
+// trailing comma in a closure's parameters, the rest of a destructuring
+// assignment, `Fn::(…)` where a bound stands, attributes below the top level
+// (on expressions, tuple elements, parameters), tuple fields named by index
+// in a struct pattern, `dyn 'a + Rasgo`, `macro_rules !` with a blank, empty
+// bound lists (in a where clause, on a generic parameter in angle brackets),
+// a `+` ending a list of bounds, where predicates on a function pointer or
+// `dyn` type, an empty `for<>`, a turbofish in a type or a struct pattern,
+// negative const arguments, and the white space Rust reads beyond ASCII.
 // Returns nothing when there was nothing to mend.
 std::optional<std::string> remendar(std::string_view texto);
 

@@ -2,7 +2,9 @@
 // grammar reads in fewer places than Rust does.
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "extraer/sintaxis/remiendo.hpp"
 
@@ -77,16 +79,60 @@ bool predicado_ilegible(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-// An empty bound list of a generic parameter (`<T:>`, `<T: , U>`, `<'a:>`):
-// the `:` is blanked. Outside a where clause nothing else puts a `:` between
-// a name after `<` or `,` and a `>` or `,`.
+namespace {
+
+bool cierra_angulos(const Remiendo& r, std::size_t k) {
+  return r.punt(k, ">") && !(k > 0 && (r.punt(k - 1, "-") || r.punt(k - 1, "=")));
+}
+
+// Whether the `<` or `,` at k stands in angle brackets that also close: back
+// to their `<` and on to their `>`, outside other delimiters (not in a
+// parameter list, a call or braces).
+bool en_angulos(const Remiendo& r, std::size_t k) {
+  int profundidad = 0;
+  std::size_t m = k + 1;
+  for (; m > 0; --m) {
+    const std::size_t j = m - 1;
+    if (r.ts[j].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(j);
+    if (cierra_angulos(r, j) || c == ')' || c == ']' || c == '}') ++profundidad;
+    if (c == '<' || c == '(' || c == '[' || c == '{') {
+      if (profundidad == 0) {
+        if (c != '<') return false;
+        break;
+      }
+      --profundidad;
+    }
+    if (c == ';' && profundidad == 0) return false;
+  }
+  if (m == 0) return false;
+  profundidad = 0;
+  for (m = k + 1; m < r.ts.size(); ++m) {
+    if (r.ts[m].tipo != Tok::Tipo::Punt) continue;
+    const char c = r.caracter(m);
+    if (c == '<' || c == '(' || c == '[' || c == '{') ++profundidad;
+    if (cierra_angulos(r, m) || c == ')' || c == ']' || c == '}') {
+      if (profundidad == 0) return c == '>';
+      --profundidad;
+    }
+    if (c == ';' && profundidad == 0) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+// An empty bound list of a generic parameter (`<T:>`, `<T: , U>`, `<'a:>`,
+// `Iterator<Item: >`): the `:` is blanked. Outside a where clause nothing
+// else puts a `:` between a name after `<` or `,` and a `>` or `,` in angle
+// brackets.
 bool cota_vacia_en_genericos(Remiendo& r, std::size_t& i) {
   if (!(r.caracter(i) == ':' && !r.en_macro() && i >= 2 && !r.punt(i + 1, ":") && !r.punt(i - 1, ":") &&
         (r.punt(i + 1, ">") || r.punt(i + 1, ",")) &&
         (r.ts[i - 1].tipo == Tok::Tipo::Palabra || r.ts[i - 1].tipo == Tok::Tipo::Vida) &&
         (r.punt(i - 2, "<") || r.punt(i - 2, ","))))
     return false;
-  r.blanquear(r.ts[i].inicio, r.fin_de(i));
+  if (en_angulos(r, i - 2)) r.blanquear(r.ts[i].inicio, r.fin_de(i));
   return true;
 }
 
@@ -278,6 +324,68 @@ bool mas_final(Remiendo& r, std::size_t& i) {
   return true;
 }
 
+namespace {
+
+// Where the angle brackets opened at k close, before any brace; SIZE_MAX
+// when they do not. All are matched in one pass, the first time one is asked
+// for.
+std::size_t cierre_de_angulos(Remiendo& r, std::size_t k) {
+  if (r.cierres_de_angulos.empty()) {
+    r.cierres_de_angulos.assign(r.ts.size(), SIZE_MAX);
+    std::vector<std::size_t> abiertos;
+    for (std::size_t m = 0; m < r.ts.size(); ++m) {
+      if (r.ts[m].tipo != Tok::Tipo::Punt) continue;
+      const char c = r.caracter(m);
+      if (c == '<') {
+        abiertos.push_back(m);
+      } else if (cierra_angulos(r, m) && !abiertos.empty()) {
+        r.cierres_de_angulos[abiertos.back()] = m;
+        abiertos.pop_back();
+      } else if (c == '{' || c == '}') {
+        abiertos.clear();
+      }
+    }
+  }
+  return r.cierres_de_angulos[k];
+}
+
+// Whether a type stands at the path that starts at k because of what it
+// follows: `dyn`, `impl`, a `for<…>` binder after one of those, a bound's `:`
+// (in a where clause or in angle brackets) or a `+` after bounds.
+bool tras_prefijo_de_cota(const Remiendo& r, std::size_t k) {
+  while (k >= 1) {
+    const std::size_t a = k - 1;
+    if (r.palabra(a, "dyn") || r.palabra(a, "impl")) return true;
+    if (r.punt(a, "+")) return sigue_a_cotas(r, a);
+    if (r.punt(a, ":") && !(a > 0 && r.punt(a - 1, ":"))) {
+      if (r.en_where) return true;
+      return a >= 2 && (r.ts[a - 1].tipo == Tok::Tipo::Palabra) && (r.punt(a - 2, "<") || r.punt(a - 2, ",")) &&
+             en_angulos(r, a - 2);
+    }
+    if (!r.punt(a, ">")) return false;
+    const auto abre = apertura_de_angulos(r, a);
+    if (!(abre && *abre >= 1 && r.palabra(*abre - 1, "for"))) return false;
+    k = *abre - 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A parenthesised path with `::` (`Box<dyn Fn::(i32) -> ()>`, `F: FnMut::(u8)`),
+// which the grammar reads only without it: the `::` is blanked where a bound
+// stands (in an expression `Fn::(1)` is no call).
+bool fn_con_dos_puntos(Remiendo& r, std::size_t& i) {
+  if (!(r.caracter(i) == ':' && r.punt(i + 1, ":") && r.punt(i + 2, "(") && r.ts[i + 1].inicio == r.ts[i].inicio + 1 &&
+        i > 0 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
+    return false;
+  std::size_t k = i - 1;
+  while (k >= 3 && r.punt(k - 1, ":") && r.punt(k - 2, ":") && r.ts[k - 3].tipo == Tok::Tipo::Palabra) k -= 3;
+  if (tras_prefijo_de_cota(r, k)) r.blanquear(r.ts[i].inicio, r.fin_de(i + 1));
+  i += 1;
+  return true;
+}
+
 // A turbofish inside a type (`MaybeUninit::<[MaybeUninit::<W>; 4]>`,
 // `x: Vec::<u8>`, `type A = Vec::<u8>`), which the grammar reads only in
 // expressions: the `::` is blanked, as the type is written without it. A
@@ -292,17 +400,8 @@ bool turbofish_en_tipo(Remiendo& r, std::size_t& i) {
         i > 0 && r.ts[i - 1].tipo == Tok::Tipo::Palabra && !r.en_macro()))
     return false;
   // The `>` that closes these arguments.
-  std::size_t cierre = i + 2;
-  int angulos = 0;
-  for (; cierre < r.ts.size(); ++cierre) {
-    if (r.ts[cierre].tipo != Tok::Tipo::Punt) continue;
-    const char c = r.caracter(cierre);
-    if (c == '<') ++angulos;
-    if (c == '>' && !(r.punt(cierre - 1, "-") || r.punt(cierre - 1, "=")) && --angulos == 0) break;
-    if (c == ';' && angulos == 0) return true;
-    if (c == '{' || c == '}') return true;
-  }
-  if (cierre >= r.ts.size()) return true;
+  const std::size_t cierre = cierre_de_angulos(r, i + 2);
+  if (cierre == SIZE_MAX) return true;
   while (!r.turbofish.empty() && r.turbofish.back() < i) r.turbofish.pop_back();
   Contexto contexto = r.turbofish.empty() ? Contexto::Ninguno : Contexto::Tipo;
   r.turbofish.push_back(cierre);

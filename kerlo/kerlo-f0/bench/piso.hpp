@@ -22,9 +22,9 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <sistema/nucleos.hpp>
 #include <tree_sitter/api.h>
 
+#include "aparte.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
@@ -50,8 +50,9 @@ inline double mediana(std::vector<double> v) {
   return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The threads the floor parses on: those of the Rust reader.
-inline size_t hilos_del_piso() { return std::min<size_t>(8, sistema::nucleos()); }
+// The threads the floor parses on: those of the Rust reader, the machine's
+// available parallelism as the verdict sees it.
+inline size_t hilos_del_piso() { return kerlo_f0::hilos_de_lectura(); }
 
 // The grammar the verdict reads a path with, or null for a path it does not parse.
 inline const TSLanguage* gramatica_de(std::string_view ruta) {

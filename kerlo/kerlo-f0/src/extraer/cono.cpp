@@ -319,7 +319,10 @@ LecturaCono leer_cono(const fs::path& raiz, std::span<const std::string> crates,
   l.apartados.assign(n, 0);
   const std::unordered_set<std::string_view> por_apartar(apartados.begin(), apartados.end());
   // Each worker reads a file and parses it, so the reads are spread too.
-  en_paralelo(n, hilos, [&](std::size_t k) {
+  // The extraction runs beside this and its own reading is the shorter
+  // road: these threads give it way file by file and take its threads back
+  // once it is done.
+  en_paralelo_cediendo(n, hilos, [&](std::size_t k) {
     try {
       l.textos[k] = universo::interno::leer_texto(raiz, raiz / l.archivos[k]);
       if (por_apartar.contains(l.archivos[k])) {

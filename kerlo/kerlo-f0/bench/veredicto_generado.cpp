@@ -13,8 +13,9 @@
 // Each round prints the verdict, its floor and their ratio; for "grande" also
 // git's own patch of the commit ("git diff-tree -p") and the verdict's
 // ratio to it. Each step prints the threads it ran on beside its time. The
-// last line gives the medians. --conservar keeps the workspace and prints its path, to
-// profile the verdict alone (kerlo_f0_bench_veredicto HEAD in it).
+// last line gives the medians. --conservar keeps the workspace (both of
+// "datos-grep") and prints its path, to profile the verdict alone
+// (kerlo_f0_bench_veredicto HEAD in it).
 //
 // "un-crate" is one crate of 900 files (9.3 MB) whose change alters no form;
 // its verdict is measured against the reader's forms and uses of the same
@@ -161,10 +162,14 @@ double pico_mb_de_la_herramienta(const fs::path& dir) {
 
 // The "datos-grep" rounds: the verdict beside the data file, the verdict
 // and the floor without it, and the peak memory of both verdicts.
-int datos_grep(int vueltas) {
+int datos_grep(int vueltas, bool conservar) {
   using namespace banco;
   const Espacio con = espacio_datos_grep(true);
   const Espacio sin = espacio_datos_grep(false);
+  if (conservar) {
+    fmt::print("espacio {}\nespacio {}\n", con.raiz.string(), sin.raiz.string());
+    return 0;
+  }
   git::GitCliente git_con{con.raiz.string()}, git_sin{sin.raiz.string()};
   const std::string sha_sin = *git_sin.resolve("HEAD"), padre_sin = *git_sin.resolve("HEAD^");
   auto ext = extraer_tanda(git_sin, sha_sin);
@@ -362,7 +367,7 @@ int main(int argc, char** argv) {
     else
       modo = a;
   }
-  if (modo == "datos-grep") return datos_grep(vueltas);
+  if (modo == "datos-grep") return datos_grep(vueltas, conservar);
   if (modo == "py-grande") return py_grande(vueltas, conservar);
   if (modo == "un-crate") return un_crate(vueltas, conservar);
   const Espacio espacio = crear_espacio(modo);

@@ -94,9 +94,10 @@ struct EnRondas {
       menos.notify_all();
     }
   }
-  // The background thread of rank `rango` may take an item while the busy
-  // threads of rounds and the ranks below its own leave one of the `hilos`
-  // free; rank 0 never waits, so the background work always goes on.
+  // A background thread of rank `rango` takes its next item once the
+  // threads busy in rounds, with the `rango` background ones ranked below
+  // it, leave one of its round's `hilos` free; rank 0 never waits, so the
+  // background work always goes on.
   void turno(std::size_t rango, std::size_t hilos) {
     if (rango == 0 || rango + ocupados.load() < hilos) return;
     std::unique_lock l(m);

@@ -4,9 +4,9 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
-#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>

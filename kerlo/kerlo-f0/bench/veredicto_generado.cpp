@@ -339,7 +339,7 @@ int un_crate(int vueltas, bool conservar) {
     razones.push_back(ms / lectura);
     fmt::print("vuelta {}: veredicto {:.0f} ms ({} hilos) · formas y usos del cono {:.0f} ms ({} hilos) · razón {:.2f} · "
                "{} hallazgos · {} semillas · grafo {} nodos {} aristas · {}\n",
-               v + 1, ms, hilos_de_lectura(), lectura, hilos, razones.back(), j->veredicto.hallazgos.size(),
+               v + 1, ms, hilos_de_la_maquina(), lectura, hilos_de_lectura(), razones.back(), j->veredicto.hallazgos.size(),
                j->conos.por_semilla.size(), j->conos.nodos, j->conos.aristas,
                veredicto::sugerencia(j->veredicto, j->conos));
     std::fflush(stdout);
@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
     fmt::print(
         "vuelta {}: veredicto {} ms ({} hilos) · piso {:.0f} ms (git {:.0f} + parse {:.0f} de {} textos, {:.1f} MB, {} "
         "hilos) · razón {:.2f} · {} hallazgos · {} semillas · grafo {} nodos {} aristas · {}\n",
-        v + 1, j->veredicto.ms, hilos_de_lectura(), piso.total(), piso.git, piso.parse, piso.textos, piso.bytes / 1e6,
+        v + 1, j->veredicto.ms, hilos_de_la_maquina(), piso.total(), piso.git, piso.parse, piso.textos, piso.bytes / 1e6,
         hilos, razon,
         j->veredicto.hallazgos.size(), j->conos.por_semilla.size(), j->conos.nodos, j->conos.aristas,
         veredicto::sugerencia(j->veredicto, j->conos));

@@ -211,9 +211,11 @@ bool en_otros_hilos(std::size_t n, std::size_t hilos, F&& f) {
   return detalle::ronda(n, std::min(std::max<std::size_t>(hilos, 1), n), false, f);
 }
 
-// Threads for reading many texts at once: the cores this process may run
-// on (its CPU mask, so a process started under taskset keeps to its share),
-// at most 8.
-inline std::size_t hilos_de_lectura() { return std::min<std::size_t>(8, sistema::nucleos()); }
+// The cores this process may run on: its CPU mask, so a process started
+// under taskset keeps to its share.
+inline std::size_t hilos_de_la_maquina() { return sistema::nucleos(); }
+
+// Threads for reading many texts at once: the machine's, at most 8.
+inline std::size_t hilos_de_lectura() { return std::min<std::size_t>(8, hilos_de_la_maquina()); }
 
 }  // namespace kerlo_f0

@@ -41,12 +41,14 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
   // The cone's files are read and parsed, all but the changed ones, from the
   // moment the changed files are known, while the extraction waits on git.
   // The seeds need the forms: the cone is finished once they are read, with
-  // the changed files the extraction parsed (not parsed again).
+  // the changed files the extraction parsed (not parsed again). Being the
+  // verdict's longest road, that reading takes every core the process may
+  // run on, giving way file by file to the extraction's own loops.
   std::shared_ptr<Aparte<LecturaCono>> lectura;
   auto empezar_lectura = [&](std::span<const std::string> archivos) {
     lectura = std::make_shared<Aparte<LecturaCono>>(
         aparte([raiz, cambiados = std::vector<std::string>(archivos.begin(), archivos.end())] {
-          return leer_cono(raiz, dirs_de_archivos(raiz, cambiados), cambiados, hilos_de_lectura());
+          return leer_cono(raiz, dirs_de_archivos(raiz, cambiados), cambiados, hilos_de_la_maquina());
         }));
   };
   Aparte<ConoIncremental> cono;

@@ -2,7 +2,8 @@
 // The generated workspace the benchmarks judge: a core crate "nucleo" of 40
 // files (a struct N{j} with fields a and b, public functions n{j}_0..n{j}_4)
 // and crates c01.. that depend on it by path, each file of theirs calling
-// n{j}_0, n{j}_1 and building N{j}. Also the hermetic git set-up they share.
+// n{j}_0, n{j}_1 and building N{j}; or one big crate alone (generar_un_crate).
+// Also the hermetic git set-up they share.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,44 @@ inline void generar(const fs::path& raiz, int crates = 50, int archivos = 40, bo
   }
   escribir(raiz / "Cargo.toml",
            fmt::format("[workspace]\nmembers = [{}]\n{}", miembros, compilable ? "resolver = \"2\"\n" : ""));
+}
+
+// One crate "nucleo" of `archivos` files of about 10.5 KB each (a record
+// with its methods and a run of private steps, each file calling the one
+// before it), the only member of the workspace.
+inline void generar_un_crate(const fs::path& raiz, int archivos = 900) {
+  std::string lib;
+  for (int j = 0; j < archivos; ++j) {
+    const int previo = j == 0 ? archivos - 1 : j - 1;
+    std::string s = fmt::format("use std::collections::HashMap;\n\nuse crate::m{0}::{{carga{0}, Registro{0}}};\n\n", previo);
+    s += fmt::format(
+        "/// Los valores de la parte {0}, por clave.\n#[derive(Debug, Clone, Default)]\npub struct Registro{0} {{\n"
+        "    pub clave: String,\n    pub valores: Vec<u64>,\n    pub indice: HashMap<String, usize>,\n}}\n\n"
+        "impl Registro{0} {{\n"
+        "    pub fn nuevo(clave: &str) -> Self {{\n        Self {{ clave: clave.to_string(), ..Default::default() }}\n    }}\n\n"
+        "    pub fn agregar(&mut self, nombre: &str, v: u64) -> usize {{\n        let k = self.valores.len();\n"
+        "        self.valores.push(v);\n        *self.indice.entry(nombre.to_owned()).or_insert(k)\n    }}\n\n"
+        "    pub fn suma(&self) -> u64 {{\n        self.valores.iter().copied().fold(0u64, |a, b| a.wrapping_add(b))\n    }}\n\n"
+        "    pub fn del_previo(&self, otro: &Registro{1}) -> Option<u64> {{\n"
+        "        let v = otro.valores.first()?;\n        Some(v ^ self.suma())\n    }}\n}}\n\n"
+        "pub fn carga{0}(n: u64) -> Registro{0} {{\n    let mut r = Registro{0}::nuevo(\"parte{0}\");\n"
+        "    for i in 0..n {{\n        r.agregar(&format!(\"v{{}}\", i), paso{0}_0(i));\n    }}\n"
+        "    if n > 1 {{\n        let _ = r.del_previo(&carga{1}(n / 2));\n    }}\n    r\n}}\n\n",
+        j, previo);
+    for (int k = 0; k < 23; ++k)
+      s += fmt::format(
+          "fn paso{0}_{1}(x: u64) -> u64 {{\n    let mut t = x.wrapping_mul({2});\n    for i in 0..{3} {{\n"
+          "        t = t.rotate_left(i) ^ 0x9e37_79b9;\n        if t % 7 == 0 {{\n            t = t.saturating_sub(i as u64);\n"
+          "        }}\n    }}\n    let v: Vec<u64> = (0..4).map(|k| t >> k).collect();\n"
+          "    match v.iter().sum::<u64>() % 3 {{\n        0 => t,\n        1 => paso{0}_{4}(t / 2),\n"
+          "        _ => t.wrapping_add(v[1]),\n    }}\n}}\n\n",
+          j, k, 31 + k, k + 2, k == 22 ? 0 : k + 1);
+    escribir(raiz / "crates/nucleo/src" / fmt::format("m{}.rs", j), s);
+    lib += fmt::format("pub mod m{};\n", j);
+  }
+  escribir(raiz / "crates/nucleo/src/lib.rs", lib);
+  escribir(raiz / "crates/nucleo/Cargo.toml", "[package]\nname = \"nucleo\"\nversion = \"0.1.0\"\n");
+  escribir(raiz / "Cargo.toml", "[workspace]\nmembers = [\"crates/nucleo\"]\n");
 }
 
 }  // namespace banco

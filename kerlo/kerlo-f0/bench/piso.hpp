@@ -4,7 +4,7 @@
 // both sides and of the files it reads at the parent, grep of the queried
 // names at the parent, one walk of the history at the parent for the last
 // authors of the files with owners) plus a bare tree-sitter parse of every text it reads,
-// on as many threads as the Rust reader uses, each text with its language's
+// on as many threads as the machine gives, each text with its language's
 // grammar (a Rust text over the reader's limit is not read, so not parsed).
 //
 //   banco::Lectura l = banco::lo_que_lee(git, sha, padre, *extraido);
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <sistema/nucleos.hpp>
 #include <tree_sitter/api.h>
 
+#include "aparte.hpp"
 #include "kerlo_f0/detectar/detectar.hpp"
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/sintaxis.hpp"
@@ -50,8 +50,9 @@ inline double mediana(std::vector<double> v) {
   return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// The threads the floor parses on: those of the Rust reader.
-inline size_t hilos_del_piso() { return std::min<size_t>(8, sistema::nucleos()); }
+// The threads the floor parses on: the machine's available parallelism, which
+// the verdict's cone reading takes whole.
+inline size_t hilos_del_piso() { return kerlo_f0::hilos_de_la_maquina(); }
 
 // The grammar the verdict reads a path with, or null for a path it does not parse.
 inline const TSLanguage* gramatica_de(std::string_view ruta) {

@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "heredado" (the same crates inheriting the core from
@@ -13,8 +13,14 @@
 // change with a 50 MB Rust file beside it). The floor is that of piso.hpp.
 // Each round prints the verdict, its floor and their ratio; for "grande" also
 // git's own patch of the commit ("git diff-tree -p") and the verdict's
-// ratio to it. The last line gives the medians. --conservar keeps the workspace and prints its path, to
-// profile the verdict alone (kerlo_f0_bench_veredicto HEAD in it).
+// ratio to it. Each step prints the threads it ran on beside its time. The
+// last line gives the medians. --conservar keeps the workspace (both of
+// "datos-grep") and prints its path, to profile the verdict alone
+// (kerlo_f0_bench_veredicto HEAD in it).
+//
+// "un-crate" is one crate of 900 files (9.3 MB) whose change alters no form;
+// its verdict is measured against the reader's forms and uses of the same
+// files (see un_crate).
 //
 // "datos-grep" is a change that removes 40 public functions of a small core,
 // two of them still called, beside an untouched 300 MB text file of short
@@ -47,6 +53,7 @@
 #include "kerlo_f0/extraer/git.hpp"
 #include "kerlo_f0/extraer/tanda.hpp"
 #include "kerlo_f0/extraer/veredicto.hpp"
+#include "aparte.hpp"
 #include "espacios.hpp"
 #include "piso.hpp"
 
@@ -161,10 +168,14 @@ double pico_mb_de_la_herramienta(const fs::path& dir) {
 
 // The "datos-grep" rounds: the verdict beside the data file, the verdict
 // and the floor without it, and the peak memory of both verdicts.
-int datos_grep(int vueltas) {
+int datos_grep(int vueltas, bool conservar) {
   using namespace banco;
   const Espacio con = espacio_datos_grep(true);
   const Espacio sin = espacio_datos_grep(false);
+  if (conservar) {
+    fmt::print("espacio {}\nespacio {}\n", con.raiz.string(), sin.raiz.string());
+    return 0;
+  }
   git::GitCliente git_con{con.raiz.string()}, git_sin{sin.raiz.string()};
   const std::string sha_sin = *git_sin.resolve("HEAD"), padre_sin = *git_sin.resolve("HEAD^");
   auto ext = extraer_tanda(git_sin, sha_sin);
@@ -336,6 +347,66 @@ int callers_grandes(int vueltas) {
   return iguales ? 0 : 1;
 }
 
+// "un-crate": one crate of 900 files (about 9.5 MB) and a change to the
+// bodies of two of them, no form changed, so the verdict finds nothing and
+// its time is that of reading the whole crate. Measured against the Rust
+// reader's forms and uses of the same files on as many threads, texts in
+// memory, in the same run.
+int un_crate(int vueltas, bool conservar) {
+  using namespace banco;
+  auto cambio = [](const fs::path& raiz) {
+    for (const char* a : {"crates/nucleo/src/m0.rs", "crates/nucleo/src/m1.rs"}) {
+      std::string s = leer(raiz / a);
+      s.replace(s.find("wrapping_mul(31)"), 16, "wrapping_mul(41)");
+      escribir(raiz / a, s);
+    }
+  };
+  const Espacio espacio = crear_espacio_con([](const fs::path& raiz) { generar_un_crate(raiz); }, cambio,
+                                            "cambia dos cuerpos");
+  const fs::path& raiz = espacio.raiz;
+  if (conservar) {
+    fmt::print("espacio {}\n", raiz.string());
+    return 0;
+  }
+  git::GitCliente git{raiz.string()};
+  const std::string sha = *git.resolve("HEAD");
+  const size_t hilos = hilos_del_piso();
+  std::vector<double> veredictos, lecturas, razones;
+  for (int v = 0; v < vueltas; ++v) {
+    auto j = veredicto::juzgar(git, sha);
+    if (!j) {
+      fmt::print(stderr, "{}\n", j.error());
+      return 1;
+    }
+    std::vector<BlobAntesDespues> blobs;
+    size_t bytes = 0;
+    for (const auto& a : j->conos.archivos) {
+      blobs.push_back({a, std::nullopt, leer(raiz / a)});
+      bytes += blobs.back().despues->size();
+    }
+    if (v == 0)
+      fmt::print("modo un-crate · {} hilos · {} archivos cambiados · {} archivos del cono, {:.1f} MB\n", hilos,
+                 j->veredicto.evento_tanda.archivos.size(), blobs.size(), static_cast<double>(bytes) / 1e6);
+    const auto t0 = Reloj::now();
+    const auto fu = sintaxis::extraer_formas_y_usos(blobs);
+    const double lectura = ms_desde(t0);
+    const double ms = static_cast<double>(j->veredicto.ms);
+    veredictos.push_back(ms);
+    lecturas.push_back(lectura);
+    razones.push_back(ms / lectura);
+    fmt::print("vuelta {}: veredicto {:.0f} ms ({} hilos) · formas y usos del cono {:.0f} ms ({} hilos) · razón {:.2f} · "
+               "{} hallazgos · {} semillas · grafo {} nodos {} aristas · {}\n",
+               v + 1, ms, hilos_de_la_maquina(), lectura, hilos_de_lectura(), razones.back(), j->veredicto.hallazgos.size(),
+               j->conos.por_semilla.size(), j->conos.nodos, j->conos.aristas,
+               veredicto::sugerencia(j->veredicto, j->conos));
+    std::fflush(stdout);
+  }
+  fmt::print("medianas de {} vueltas: veredicto {:.0f} ms · formas y usos del cono {:.0f} ms · razón {:.2f}\n", vueltas,
+             mediana(veredictos), mediana(lecturas), mediana(razones));
+  borrar_espacio(espacio);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,9 +424,10 @@ int main(int argc, char** argv) {
     else
       modo = a;
   }
-  if (modo == "datos-grep") return datos_grep(vueltas);
+  if (modo == "datos-grep") return datos_grep(vueltas, conservar);
   if (modo == "py-grande") return py_grande(vueltas, conservar);
   if (modo == "callers-grandes") return callers_grandes(vueltas);
+  if (modo == "un-crate") return un_crate(vueltas, conservar);
   const Espacio espacio = crear_espacio(modo);
   const fs::path& raiz = espacio.raiz;
 
@@ -467,11 +539,13 @@ int main(int argc, char** argv) {
         for (auto& x : ts) x.join();
       }
       const double c_dinamico = ms_desde(r0);
-      fmt::print(
-          "  cono en pasos: leer {} archivos {:.0f} · formas y usos {:.0f} (de a un archivo: {:.0f}) · grafo {:.0f} ms\n",
-          blobs.size(), c_leer, c_parse, c_dinamico, c_grafo);
+      fmt::print("  cono en pasos: leer {} archivos {:.0f} ms (1 hilo) · formas y usos {:.0f} ms ({} hilos; de a un "
+                 "archivo: {:.0f} ms, {} hilos) · grafo {:.0f} ms (1 hilo)\n",
+                 blobs.size(), c_leer, c_parse, hilos_de_lectura(), c_dinamico, hilos, c_grafo);
     }
-    fmt::print("  pasos: extracción {:.0f} ms · detectores {:.0f} ms · conos {:.0f} ms\n", m_ext, m_det, m_cono);
+    fmt::print("  pasos: extracción {:.0f} ms (lectura en {} hilos) · detectores {:.0f} ms (1 hilo) · conos {:.0f} ms ({} "
+               "hilos)\n",
+               m_ext, hilos_de_lectura(), m_det, m_cono, hilos_de_lectura());
     std::vector<Texto> del_cono;
     for (const auto& a : j->conos.archivos) del_cono.push_back({gramatica_de(a), leer(raiz / a)});
     const Piso piso = medir_piso(git, sha, padre, lectura, del_cono);
@@ -480,9 +554,10 @@ int main(int argc, char** argv) {
     pisos.push_back(piso.total());
     razones.push_back(razon);
     fmt::print(
-        "vuelta {}: veredicto {} ms · piso {:.0f} ms (git {:.0f} + parse {:.0f} de {} textos, {:.1f} MB) · razón {:.2f} · "
-        "{} hallazgos · {} semillas · grafo {} nodos {} aristas · {}\n",
-        v + 1, j->veredicto.ms, piso.total(), piso.git, piso.parse, piso.textos, piso.bytes / 1e6, razon,
+        "vuelta {}: veredicto {} ms ({} hilos) · piso {:.0f} ms (git {:.0f} + parse {:.0f} de {} textos, {:.1f} MB, {} "
+        "hilos) · razón {:.2f} · {} hallazgos · {} semillas · grafo {} nodos {} aristas · {}\n",
+        v + 1, j->veredicto.ms, hilos_de_la_maquina(), piso.total(), piso.git, piso.parse, piso.textos, piso.bytes / 1e6,
+        hilos, razon,
         j->veredicto.hallazgos.size(), j->conos.por_semilla.size(), j->conos.nodos, j->conos.aristas,
         veredicto::sugerencia(j->veredicto, j->conos));
     if (modo == "grande") contra_parche.medir(git, sha, static_cast<double>(j->veredicto.ms));

@@ -178,6 +178,63 @@ TEST(Aparte, AnidadoSinTrabarse) {
   for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], static_cast<int>(i) + 1);
 }
 
+// In the background too every item runs exactly once, in its own slot.
+TEST(EnParaleloCediendo, CadaItemUnaVezYEnSuLugar) {
+  for (const auto& [n, hilos] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {1, 8}, {5, 8}, {1000, 3}, {64, 0}}) {
+    std::vector<std::atomic<int>> veces(n);
+    std::vector<std::size_t> cuadrados(n, 0);
+    en_paralelo_cediendo(n, hilos, [&](std::size_t i) {
+      veces[i].fetch_add(1);
+      cuadrados[i] = i * i;
+    });
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(veces[i].load(), 1) << n << "/" << hilos << " item " << i;
+      EXPECT_EQ(cuadrados[i], i * i) << n << "/" << hilos << " item " << i;
+    }
+  }
+}
+
+// A background loop of 4 threads beside a loop that keeps 2 busy runs on 2,
+// and on all 4 as soon as the other loop ends: its 4 items, each waiting for
+// all 4 to run, finish only then.
+TEST(EnParaleloCediendo, CedeHilosYLosRetomaAlQuedarLibres) {
+  std::atomic<bool> soltar{false};
+  std::atomic<int> ocupando{0};
+  std::thread otra_vuelta([&] {
+    en_paralelo(2, 2, [&](std::size_t) {
+      ocupando.fetch_add(1);
+      const auto limite = std::chrono::steady_clock::now() + 10s;
+      while (!soltar.load() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(100us);
+    });
+  });
+  auto esperar = [](auto&& listo) {
+    const auto limite = std::chrono::steady_clock::now() + 10s;
+    while (!listo() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(100us);
+    return listo();
+  };
+  ASSERT_TRUE(esperar([&] { return ocupando.load() == 2; }));
+
+  std::atomic<int> corriendo{0};
+  std::atomic<int> vieron_cuatro{0};
+  std::thread de_fondo([&] {
+    en_paralelo_cediendo(4, 4, [&](std::size_t) {
+      corriendo.fetch_add(1);
+      const auto limite = std::chrono::steady_clock::now() + 10s;
+      while (corriendo.load() < 4 && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(100us);
+      if (corriendo.load() == 4) vieron_cuatro.fetch_add(1);
+    });
+  });
+  EXPECT_TRUE(esperar([&] { return corriendo.load() >= 2; }));
+  // Given time to take more, it keeps to the 2 threads the other loop leaves.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(corriendo.load(), 2);
+  soltar = true;
+  otra_vuelta.join();
+  de_fondo.join();
+  EXPECT_EQ(corriendo.load(), 4);
+  EXPECT_EQ(vieron_cuatro.load(), 4);
+}
+
 // Only workers run the items; the caller waits for them all.
 TEST(EnOtrosHilos, SoloLosTrabajadoresCorrenLosItems) {
   const auto yo = std::this_thread::get_id();

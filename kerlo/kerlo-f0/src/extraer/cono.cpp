@@ -4,10 +4,11 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
+#include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -262,6 +263,15 @@ ConoIncremental cono_incremental(const fs::path& raiz, std::span<const std::stri
 
 namespace {
 
+// Drops what it is handed on one of the process's workers, without waiting
+// for it (here when no worker can be had): the graph and the texts of a
+// large cone take a while to free, and the verdict need not wait for that.
+template <class... T>
+void soltar_aparte(T&&... cosas) {
+  auto todo = std::make_shared<std::tuple<std::decay_t<T>...>>(std::forward<T>(cosas)...);
+  Cuadrilla::del_proceso().enviar([todo = std::move(todo)]() mutable { todo.reset(); });
+}
+
 // What the reader makes of one text after, as a run over that file alone
 // gives it; the text is lent and handed back.
 std::optional<sintaxis::FormasYUsos> leer_uno(const std::string& ruta, std::optional<std::string>& texto) {
@@ -319,7 +329,10 @@ LecturaCono leer_cono(const fs::path& raiz, std::span<const std::string> crates,
   l.apartados.assign(n, 0);
   const std::unordered_set<std::string_view> por_apartar(apartados.begin(), apartados.end());
   // Each worker reads a file and parses it, so the reads are spread too.
-  en_paralelo(n, hilos, [&](std::size_t k) {
+  // The extraction runs beside this and its own reading is the shorter
+  // road: these threads give it way file by file and take its threads back
+  // once it is done.
+  en_paralelo_cediendo(n, hilos, [&](std::size_t k) {
     try {
       l.textos[k] = universo::interno::leer_texto(raiz, raiz / l.archivos[k]);
       if (por_apartar.contains(l.archivos[k])) {
@@ -362,18 +375,14 @@ ConoIncremental cono_de_lectura(LecturaCono lectura, std::span<const grafo::Clav
   }
   // The mentions need only the texts: counted while the graph is built.
   auto menciones_aparte = aparte([&nombres, &textos] { return interno::textos_que_mencionan(nombres, textos); });
-  const grafo::GrafoSimbolos g = grafo::GrafoSimbolos::construir(formas, usos);
+  grafo::GrafoSimbolos g = grafo::GrafoSimbolos::construir(formas, usos);
   const auto [nodos, aristas] = g.conteo();
   r.nodos = nodos;
   r.aristas = aristas;
   const std::vector<std::vector<uint32_t>> menciones = menciones_aparte.get();
-  // What only the graph and the mentions needed is freed while the seeds are
-  // walked (on this thread when no other can be had).
-  std::optional<std::jthread> soltar;
-  try {
-    soltar.emplace([f = std::move(formas), u = std::move(usos), t = std::move(textos), l = std::move(lectura)] {});
-  } catch (const std::system_error&) {
-  }
+  // What only the graph and the mentions needed is freed on a worker, while
+  // the seeds are walked and after: nothing waits for it.
+  soltar_aparte(std::move(formas), std::move(usos), std::move(textos), std::move(lectura));
 
   // The seeds' cones are walked at once: the graph is only read.
   r.por_semilla.resize(elegidas.size());
@@ -403,6 +412,7 @@ ConoIncremental cono_de_lectura(LecturaCono lectura, std::span<const grafo::Clav
       if (en_cono[k] == marca) ++c.aciertos;
     }
   }
+  soltar_aparte(std::move(g));
   return r;
 }
 

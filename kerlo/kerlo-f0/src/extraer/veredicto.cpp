@@ -28,14 +28,6 @@ std::pair<size_t, size_t> corte_en(std::string_view s, size_t n) {
   return {corte, escalares};
 }
 
-// The cone's first stage runs beside the extraction, whose own reading and
-// git children are the verdict's longest road: two threads are left to them
-// (on 8 cores shared with other work, 6 cone threads beat 8).
-std::size_t hilos_de_la_lectura_adelantada() {
-  const std::size_t n = hilos_de_lectura();
-  return n > 3 ? n - 2 : 1;
-}
-
 }  // namespace
 
 std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::string_view revision) {
@@ -49,12 +41,14 @@ std::expected<Juicio, std::string> juzgar(const git::GitCliente& git, std::strin
   // The cone's files are read and parsed, all but the changed ones, from the
   // moment the changed files are known, while the extraction waits on git.
   // The seeds need the forms: the cone is finished once they are read, with
-  // the changed files the extraction parsed (not parsed again).
+  // the changed files the extraction parsed (not parsed again). Being the
+  // verdict's longest road, that reading takes every core the process may
+  // run on, giving way file by file to the extraction's own loops.
   std::shared_ptr<Aparte<LecturaCono>> lectura;
   auto empezar_lectura = [&](std::span<const std::string> archivos) {
     lectura = std::make_shared<Aparte<LecturaCono>>(
         aparte([raiz, cambiados = std::vector<std::string>(archivos.begin(), archivos.end())] {
-          return leer_cono(raiz, dirs_de_archivos(raiz, cambiados), cambiados, hilos_de_la_lectura_adelantada());
+          return leer_cono(raiz, dirs_de_archivos(raiz, cambiados), cambiados, hilos_de_la_maquina());
         }));
   };
   Aparte<ConoIncremental> cono;

@@ -63,8 +63,10 @@ struct LecturaCono {
 };
 
 // The first stage over the given crates and their consumers, on up to
-// `hilos` threads: every file read, those whose path is in `apartados` not
-// parsed (the changed files, which the extraction parses itself).
+// `hilos` threads that give way, file by file, to the process's other loops
+// over many items (the extraction's reading): every file read, those whose
+// path is in `apartados` not parsed (the changed files, which the
+// extraction parses itself).
 LecturaCono leer_cono(const std::filesystem::path& raiz, std::span<const std::string> crates,
                       std::span<const std::string> apartados, std::size_t hilos);
 

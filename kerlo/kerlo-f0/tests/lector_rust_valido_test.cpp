@@ -82,6 +82,10 @@ const std::vector<Forma> EXPRESIONES = {
     {"ligaduras con nombre de tipo primitivo", "match c { char @ ('(' | ')') => 1, ref u8 @ 1..=5 => 2, _ => 0 }",
      "match c { ch @ ('(' | ')') => 1, ref ux @ 1..=5 => 2, _ => 0 }"},
     {"asignación desestructurante con resto", "S { a, .. } = s", "S { a } = s"},
+    {"structs con nombre de tipo primitivo", "([u128 { hi: 0, lo: 0 }; 4], &mut str { a: 1 }, S { b: bool { c } })",
+     "([u12x { hi: 0, lo: 0 }; 4], &mut stx { a: 1 }, S { b: boolx { c } })"},
+    {"patrones de struct con nombre de tipo primitivo", "match x { u8 { hi } | char { hi, .. } => hi, _ => 0 }",
+     "match x { ux { hi } | ch { hi, .. } => hi, _ => 0 }"},
     {"ruta Fn entre paréntesis con ::", "Box::new(f) as Box<dyn Fn::(i32) -> ()>", "Box::new(f) as Box<dyn Fn(i32) -> ()>"},
 };
 
@@ -113,6 +117,8 @@ const std::vector<Forma> SENTENCIAS = {
     {"rutas Fn entre paréntesis con ::", "let f: Box<dyn Fn::(i32) -> ()> = g; let h: &dyn for<'a> FnMut::(&'a u8) = k;",
      "let f: Box<dyn Fn(i32) -> ()> = g; let h: &dyn for<'a> FnMut(&'a u8) = k;"},
     {"macro 2.0 en un bloque", "macro m($e:expr) { $e }", "macro_rules! m { ($e:expr) => { $e } }"},
+    {"structs con nombre de tipo primitivo en un let", "let u8 { hi } = x; let _v = [u128 { hi: 0, lo: 0 }; 4];",
+     "let ux { hi } = x; let _v = [u12x { hi: 0, lo: 0 }; 4];"},
 };
 
 const std::vector<Lugar> LUGARES_DE_EXPRESION = {
@@ -209,6 +215,8 @@ TEST(LectorRustValido, FormasEnLaFirma) {
       {"binder vacío", "pub fn b(x: for<> fn()) {}", "pub fn b(x: fn()) {}"},
       {"patrón de struct con turbofish en un parámetro", "pub fn q(S::<u8> { a }: S<u8>) {}",
        "pub fn q(S { a }: S<u8>) {}"},
+      {"patrón de struct con nombre de tipo primitivo en un parámetro", "pub fn q(u8 { hi }: u8) -> u8 { hi }",
+       "pub fn q(ux { hi }: u8) -> u8 { hi }"},
       {"rutas Fn entre paréntesis con ::",
        "pub fn c<F: Fn::(u8) + Send>(f: &dyn Fn::(u8) -> u8, g: impl FnMut::(u8)) where F: std::ops::FnOnce::(u8) {}",
        "pub fn c<F: Fn(u8) + Send>(f: &dyn Fn(u8) -> u8, g: impl FnMut(u8)) where F: std::ops::FnOnce(u8) {}"},
@@ -254,10 +262,12 @@ TEST(LectorRustValido, LosUsosYLasLigadurasSonLosDelTextoEscrito) {
   const std::string escrito =
       "fn f(e: E, #[a] #[b] p: u8) -> u8 {\n    let s = str![[r#\"x\"#]];\n"
       "    let t = (A, #[cfg(x)] B::nuevo(), &1 as &(dyn 'static + Send));\n"
+      "    let u8 { hi } = [u128 { hi: 0 }; 2];\n"
       "    if let E::V { 0: a, .. } = e { a } else { u8!(p) }\n}\n";
   const std::string reescrito =
       "fn f(e: E, p: u8) -> u8 {\n    let s = stx![[r#\"x\"#]];\n"
       "    let t = (A, B::nuevo(), &1 as &(dyn Send + 'static));\n"
+      "    let ux { hi } = [u12x { hi: 0 }; 2];\n"
       "    if let E::V { x: a, .. } = e { a } else { ux!(p) }\n}\n";
   auto u = sx::usos_de("a.rs", escrito);
   auto esperados = sx::usos_de("a.rs", reescrito);
@@ -265,11 +275,11 @@ TEST(LectorRustValido, LosUsosYLasLigadurasSonLosDelTextoEscrito) {
   ASSERT_TRUE(esperados.has_value());
   ASSERT_EQ(esperados->unidades.size(), 1u);
   auto& usos = esperados->unidades[0].usos;
-  ASSERT_EQ(usos.erase("stx") + usos.erase("ux"), 2u);
-  usos.insert({"str", "u8"});
+  ASSERT_EQ(usos.erase("stx") + usos.erase("ux") + usos.erase("u12x"), 3u);
+  usos.insert({"str", "u8", "u128"});
   EXPECT_EQ(u->unidades, esperados->unidades);
   EXPECT_EQ(sx::nombres_ligados(escrito), sx::nombres_ligados(reescrito));
-  EXPECT_EQ(sx::nombres_ligados(escrito), (std::set<std::string>{"a", "e", "p", "s", "t"}));
+  EXPECT_EQ(sx::nombres_ligados(escrito), (std::set<std::string>{"a", "e", "hi", "p", "s", "t"}));
 }
 
 TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
@@ -346,6 +356,12 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "mod m { #[a a] pub macro m() {} }",
       "mod m { #[(a] macro m() {} }",
       "mod m { pub(crate) )trait A = B; }",
+      "fn f() -> u8 { hi: 0 }",
+      "impl S {\n    fn m() -> u8 { hi: 0, lo: 1 }\n}",
+      "fn f() { let x = u8 { 0 }; }",
+      "fn f() { let x = u8 { a b }; }",
+      "fn f() { let u8 { hi: } = x; }",
+      "fn f() { let x = [u8 { hi: 0 } 4]; }",
   };
   for (const auto& t : textos) {
     auto r = sx::formas_de("a.rs", t);
@@ -366,6 +382,7 @@ TEST(LectorRustValido, QuitarUnaFuncionDeUnArchivoConFormasRarasDaDt2a) {
       {"asignación desestructurante con resto", "    let a;\n    S { a, .. } = s();\n", ""},
       {"ruta Fn entre paréntesis con ::", "    let f: Box<dyn Fn::(i32) -> ()> = Box::new(|_| ());\n", ""},
       {"macro 2.0", "    macro m($e:expr) { $e }\n", ""},
+      {"struct con nombre primitivo", "    let u8 { hi } = u8 { hi: p };\n    let _ = [u128 { hi }; 2];\n", ""},
   };
   for (const auto& f : formas_) {
     pruebas::RepoTemporal repo;

@@ -71,6 +71,18 @@ TEST(Remiendos, CadaRemiendoConservaLosDesplazamientos) {
        "let c = |x: u8, y: u8 | x + y; f(a, |b  | |c | b, || 1); |,| 1; |x,,| x; match e { | A => 1, | B => 2 }"},
       {"match c { char @ 'a' => 1, ref u8 @ 1..=5 => 2 } let x: u8 = 1;",
        "match c { cha_ @ 'a' => 1, ref u_ @ 1..=5 => 2 } let x: u8 = 1;"},
+      // A struct named like a primitive type where a literal or a pattern begins.
+      {"let x = [u128 { hi: 0, lo: 0 }; 4]; let u8 { hi } = x; f(&mut str { a }, !bool { b }); S { a: char { c } };",
+       "let x = [u12_ { hi: 0, lo: 0 }; 4]; let u_ { hi } = x; f(&mut st_ { a }, !boo_ { b }); S { a: cha_ { c } };"},
+      {"match x { u8 { hi } | i8 { hi } => 1, _ => 0 } fn f(u8 { hi }: u8) {}",
+       "match x { u_ { hi } | i_ { hi } => 1, _ => 0 } fn f(u_ { hi }: u8) {}"},
+      // Not where a type stands.
+      {"fn f() -> u8 { 0 } impl u8 {} fn g() { match x as u8 { _ => 0 }; if a == b as u8 {} }",
+       std::nullopt},
+      {"fn f() -> &mut u8 { x } fn g() -> &'a str {} impl T for &u8 {} impl S { fn h<T>() where T: Tr, A: u8 {} }",
+       std::nullopt},
+      {"fn f() -> *const u8 { p } let c = |x| -> u8 { x }; fn g<T: Tr<A = u8>>() {} if u8 {} let s = u8 { a",
+       std::nullopt},
       // The rest of a destructuring assignment; not that of a pattern the grammar reads.
       {"S { a, .. } = s; (T { b, .. }, c) = t; let S { b, .. } = t; match u { U { .. } => {} } V { .., };",
        "S { a,    } = s; (T { b,    }, c) = t; let S { b, .. } = t; match u { U { .. } => {} } V { .., };"},

@@ -141,6 +141,14 @@ namespace {
 using namespace remiendo;
 using texto::es_espacio_ascii;
 
+// Whether the `:` at a follows a field's name in braces that declare nothing
+// (a struct literal's or a struct pattern's), not a type's `:`.
+bool dos_puntos_de_campo(const Remiendo& r, std::size_t a) {
+  return a >= 2 && r.punt(a, ":") && r.ts[a - 1].tipo == Tok::Tipo::Palabra &&
+         (r.punt(a - 2, "{") || r.punt(a - 2, ",")) && !r.delimitadores.empty() && r.delimitadores.back() == '{' &&
+         r.cuerpos.back() == 0;
+}
+
 // Whether an attribute may stand after the token before i: where an
 // expression, a statement, an item, a parameter, a field, an arm or a where
 // predicate begins (after a delimiter, a comma, an operator, another
@@ -168,9 +176,7 @@ bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
   switch (r.caracter(a)) {
     case ')': case '.': case '?': case '#': case '@': case '$': return false;
     case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
-    case ':':
-      return a >= 2 && r.ts[a - 1].tipo == Tok::Tipo::Palabra && (r.punt(a - 2, "{") || r.punt(a - 2, ",")) &&
-             !r.delimitadores.empty() && r.delimitadores.back() == '{' && r.cuerpos.back() == 0;
+    case ':': return dos_puntos_de_campo(r, a);
     case ']': {
       // Only another attribute's.
       std::size_t p = a;
@@ -389,10 +395,38 @@ bool where_de_struct_unidad(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-// A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`) or
-// a binding so named before `@` (`char @ ('(' | ')')`, `u8 @ 1..=5`; only a
-// pattern holds `@`): the grammar reads the name as the type. Its last
-// letter becomes `_`; the name is still read as written.
+// Whether a struct literal or a struct pattern may begin at i: after a
+// delimiter, a separator, an `=` or `=>`, a `|`, a unary `!`, `-` or `*`, a
+// struct field's `:`, `let`, `return` or `break`, or a `&` or `&mut` after
+// one of these. Not where a type stands (after `->`, a type's `:`, `as`,
+// `impl`, `for`, `dyn`, in angle brackets or a where clause), nor after `if`,
+// `match`, `while` or `in`, whose `{` opens a block.
+bool empieza_struct(const Remiendo& r, std::size_t i) {
+  std::size_t a = i;
+  while (a > 0 && (r.punt(a - 1, "&") || (r.palabra(a - 1, "mut") && a >= 2 && r.punt(a - 2, "&")))) --a;
+  if (a == 0) return false;
+  const bool prestado = a < i;
+  --a;
+  const Tok& t = r.ts[a];
+  if (t.tipo == Tok::Tipo::Palabra) {
+    const std::string_view w = r.texto(a);
+    return w == "let" || w == "return" || w == "break";
+  }
+  if (t.tipo != Tok::Tipo::Punt) return false;
+  switch (r.caracter(a)) {
+    case '(': case '[': case '{': case ',': case ';': case '=': case '|': return true;
+    case '!': case '-': case '*': return !prestado;
+    case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
+    case ':': return !r.en_where && dos_puntos_de_campo(r, a);
+    default: return false;
+  }
+}
+
+// A macro named like a primitive type (`str!("x")`, `u8![1]`, `bool! {}`), a
+// binding so named before `@` (`char @ ('(' | ')')`, `u8 @ 1..=5`; only a
+// pattern holds `@`), or a struct so named in a literal or a pattern
+// (`[u128 { hi: 0 }; 4]`, `let u8 { hi } = x`): the grammar reads the name as
+// the type. Its last letter becomes `_`; the name is still read as written.
 bool nombre_primitivo(Remiendo& r, std::size_t& i) {
   static constexpr std::string_view PRIMITIVOS[] = {"bool", "char", "str",  "u8",   "i8",    "u16",   "i16",
                                                     "u32",  "i32",  "u64",  "i64",  "u128",  "i128",  "usize",
@@ -400,7 +434,7 @@ bool nombre_primitivo(Remiendo& r, std::size_t& i) {
   const std::string_view w = r.texto(i);
   if (w.size() > 5 || std::find(std::begin(PRIMITIVOS), std::end(PRIMITIVOS), w) == std::end(PRIMITIVOS)) return false;
   if (r.en_macro()) return true;
-  if (r.punt(i + 1, "@")) {
+  if (r.punt(i + 1, "@") || (r.punt(i + 1, "{") && empieza_struct(r, i) && cierre_anidado(r, i + 1))) {
     r.escribir(r.fin_de(i) - 1, "_");
     return true;
   }

@@ -14,7 +14,8 @@ namespace kerlo_f0::extraer::sintaxis {
 // macro tokens, `pub type X;` without a body, a unit struct's where clause,
 // prefix `..=`, empty `<>`, the `auto trait` / `default impl` qualifiers,
 // trait aliases (made a comment: they give no unit), `macro` items (blanked:
-// they give no unit), macros and bindings named like a primitive type, a
+// they give no unit), macros, bindings and structs named like a primitive
+// type (a struct only where a literal or a pattern begins), a
 // trailing comma in a closure's parameters, the rest of a destructuring
 // assignment, `Fn::(…)` where a bound stands, attributes below the top level
 // (on expressions, tuple elements, parameters), tuple fields named by index

@@ -488,11 +488,11 @@ namespace {
 
 // The line declares an item named `n`, or binds `n` and uses it nowhere
 // through a receiver or a path: `let flag = o.flag();` binds one flag and
-// calls another.
-bool declara_o_liga_sin_uso(const TandaDatos& datos, const std::string& linea, std::string_view n, bool es_fn) {
-  const std::string_view p = ruta_de(linea);
-  const std::string_view c = codigo_fuera_de_cadenas(datos, linea);
-  if (datos.declaraciones.archivos_vistos.contains(std::string(p))) {
+// calls another. `c` is the line's code as the rules read it, `sintaxis`
+// its file's.
+bool declara_o_liga_sin_uso(const TandaDatos& datos, const std::string& linea, std::string_view c, Sintaxis sintaxis,
+                            std::string_view n, bool es_fn) {
+  if (datos.declaraciones.archivos_vistos.contains(std::string(ruta_de(linea)))) {
     const auto liga = datos.declaraciones.declaran_o_ligan.find(std::string(n));
     if (liga == datos.declaraciones.declaran_o_ligan.end() || !liga->second.contains(linea)) return false;
     if (declara_item_de(datos, n, linea)) return true;
@@ -501,7 +501,6 @@ bool declara_o_liga_sin_uso(const TandaDatos& datos, const std::string& linea, s
     if (declara_rust(t, n)) return true;
     if (!liga_rust(t, n)) return false;
   }
-  const Sintaxis sintaxis = sintaxis_de(p);
   return !usada_por_receptor_o_ruta(sin_cadenas(c, sintaxis), n, sintaxis, es_fn);
 }
 
@@ -531,7 +530,7 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
       if (alcanza(datos, declarante, p, forma.visibilidad)) r.push_back(linea);
       continue;
     }
-    if (declara_o_liga_sin_uso(datos, linea, n, forma.tipo == TipoUnidad::Fn)) continue;
+    if (declara_o_liga_sin_uso(datos, linea, c, sintaxis, n, forma.tipo == TipoUnidad::Fn)) continue;
     const std::string s = sin_cadenas(c, sintaxis);
     if (!texto::aparece(s, n)) continue;
     if (forma.tipo == TipoUnidad::Fn && !usada_como_llamada_o_valor(s, n, sintaxis)) continue;

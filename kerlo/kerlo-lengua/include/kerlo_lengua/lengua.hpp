@@ -54,7 +54,6 @@ struct Simbolo {
   bool operator==(const Simbolo&) const = default;
 };
 
-// Names a text binds and the imports it writes.
 // One statement that takes names from a module ("from m import a, b as c"):
 // the lines it spans, the module as written and the names it takes (a, b).
 struct ImportDeNombres {
@@ -66,6 +65,7 @@ struct ImportDeNombres {
   bool operator==(const ImportDeNombres&) const = default;
 };
 
+// Names a text binds and the imports it writes.
 struct Referencias {
   std::set<std::string> ligados;
   std::set<std::string> importados;

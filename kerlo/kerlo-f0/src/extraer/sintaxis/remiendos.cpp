@@ -149,6 +149,21 @@ bool dos_puntos_de_campo(const Remiendo& r, std::size_t a) {
          r.cuerpos.back() == 0;
 }
 
+// Whether the `>` at a closes a `=>` (written as one token).
+bool cierra_flecha(const Remiendo& r, std::size_t a) {
+  return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == r.ts[a].inicio;
+}
+
+// The `[` whose brackets the `]` at k closes; none when they do not open.
+std::optional<std::size_t> corchete_que_abre(const Remiendo& r, std::size_t k) {
+  int corchetes = 0;
+  for (; k > 0; --k) {
+    if (r.punt(k, "]")) ++corchetes;
+    if (r.punt(k, "[") && --corchetes == 0) return k;
+  }
+  return std::nullopt;
+}
+
 // Whether an attribute may stand after the token before i: where an
 // expression, a statement, an item, a parameter, a field, an arm or a where
 // predicate begins (after a delimiter, a comma, an operator, another
@@ -175,17 +190,13 @@ bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
   if (t.tipo != Tok::Tipo::Punt) return false;
   switch (r.caracter(a)) {
     case ')': case '.': case '?': case '#': case '@': case '$': return false;
-    case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
+    case '>': return cierra_flecha(r, a);
     case ':': return dos_puntos_de_campo(r, a);
     case ']': {
       // Only another attribute's.
-      std::size_t p = a;
-      int corchetes = 0;
-      for (; p > 0; --p) {
-        if (r.punt(p, "]")) ++corchetes;
-        if (r.punt(p, "[") && --corchetes == 0) break;
-      }
-      if (corchetes != 0) return false;
+      const auto abre = corchete_que_abre(r, a);
+      if (!abre) return false;
+      std::size_t p = *abre;
       if (p >= 1 && r.punt(p - 1, "!")) --p;
       return p >= 1 && r.punt(p - 1, "#");
     }
@@ -416,7 +427,7 @@ bool empieza_struct(const Remiendo& r, std::size_t i) {
   switch (r.caracter(a)) {
     case '(': case '[': case '{': case ',': case ';': case '=': case '|': return true;
     case '!': case '-': case '*': return !prestado;
-    case '>': return a > 0 && r.punt(a - 1, "=") && r.ts[a - 1].inicio + 1 == t.inicio;
+    case '>': return cierra_flecha(r, a);
     case ':': return !r.en_where && dos_puntos_de_campo(r, a);
     default: return false;
   }
@@ -598,15 +609,10 @@ bool macro_declarativa(Remiendo& r, std::size_t& i) {
   std::size_t desde = inicio_de_visibilidad(r, i);
   // Outer attributes before it: `#[…]`, back to front.
   while (desde >= 3 && r.punt(desde - 1, "]")) {
-    std::size_t p = desde - 1;
-    int corchetes = 0;
-    for (; p > 0; --p) {
-      if (r.punt(p, "]")) ++corchetes;
-      if (r.punt(p, "[") && --corchetes == 0) break;
-    }
-    if (!(corchetes == 0 && p >= 1 && r.punt(p - 1, "#"))) break;
-    if (!(cierre_anidado(r, p) == desde - 1 && meta_bien_formada(r, p, desde - 1))) return true;
-    desde = p - 1;
+    const auto p = corchete_que_abre(r, desde - 1);
+    if (!(p && *p >= 1 && r.punt(*p - 1, "#"))) break;
+    if (!(cierre_anidado(r, *p) == desde - 1 && meta_bien_formada(r, *p, desde - 1))) return true;
+    desde = *p - 1;
   }
   if (desde > 0 && !(r.punt(desde - 1, ";") || r.punt(desde - 1, "{") || r.punt(desde - 1, "}"))) return true;
   r.blanquear(r.ts[desde].inicio, r.fin_de(*fin));

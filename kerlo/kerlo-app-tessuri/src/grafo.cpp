@@ -120,7 +120,7 @@ GrafoVista construir_grafo(const kerlo_f0::Veredicto& veredicto, const ConoIncre
   }
 
   for (const auto& [ruta, nuevos] : veredicto.agujeros) g.agujeros.push_back(kerlo_f0::texto_de_agujero(ruta, nuevos));
-  for (const auto& ruta : veredicto.sin_leer) g.agujeros.push_back(kerlo_f0::texto_de_sin_leer(ruta));
+  for (const auto& [ruta, motivo] : veredicto.sin_leer) g.agujeros.push_back(kerlo_f0::texto_de_sin_leer(ruta, motivo));
 
   // Ids are positions in the node list.
   for (const PosicionNodo& p : layout_cono(por_rango)) {

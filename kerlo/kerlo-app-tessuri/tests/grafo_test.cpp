@@ -127,7 +127,7 @@ TEST(ConstruirGrafo, MarcasYLineasDeHallazgos) {
 TEST(ConstruirGrafo, AgujerosYArchivosSinLeerEnLasLineas) {
   auto v = veredicto("m", {hallazgo(Detector::DT2a, Tono::Info, "src/a.py::f")});
   v.agujeros = {{"src/roto.py", 2}};
-  v.sin_leer = {"gen/b.py", "gen/a.py"};
+  v.sin_leer = {{"gen/b.py", kerlo_f0::motivo_de_tamano()}, {"gen/a.py", kerlo_f0::motivo_de_tamano()}};
   GrafoVista g = construir_grafo(v, ConoIncremental{});
   const std::vector<std::string> agujeros = {
       "src/roto.py no se pudo leer entero (2 agujero(s) nuevo(s)) — DT-2a callado ahí",
@@ -142,7 +142,7 @@ TEST(ConstruirGrafo, AgujerosYArchivosSinLeerEnLasLineas) {
 
   // Only unread files: the heading still stands.
   v.agujeros.clear();
-  v.sin_leer = {"gen/a.py"};
+  v.sin_leer = {{"gen/a.py", kerlo_f0::motivo_de_tamano()}};
   g = construir_grafo(v, ConoIncremental{});
   EXPECT_EQ(g.agujeros, std::vector<std::string>{agujeros[1]});
   EXPECT_EQ(linea_del_panel(g, 1).texto, "agujeros · 1");

@@ -65,8 +65,12 @@ std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos) {
   return fmt::format("{} no se pudo leer entero ({} agujero(s) nuevo(s)) — DT-2a callado ahí", ruta, nuevos);
 }
 
-std::string texto_de_sin_leer(std::string_view ruta) {
-  return fmt::format("{} sin leer: supera el límite de lectura ({} bytes)", ruta, extraer::sintaxis::LIMITE_BYTES);
+std::string motivo_de_tamano() {
+  return fmt::format("supera el límite de lectura ({} bytes)", extraer::sintaxis::LIMITE_BYTES);
+}
+
+std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo) {
+  return fmt::format("{} sin leer: {}", ruta, motivo);
 }
 
 }  // namespace kerlo_f0

@@ -158,7 +158,8 @@ TEST(TextosGrandes, UnArchivoCambiadoSobreElLimiteSeNombra) {
     ASSERT_TRUE(j.has_value()) << j.error();
     EXPECT_EQ(j->cobertura.omitidos, 1u);
     EXPECT_EQ(j->veredicto.agujeros, c.agujeros);
-    EXPECT_EQ(j->veredicto.sin_leer, std::set<std::string>{c.ruta});
+    const std::map<std::string, std::string> sin_leer = {{c.ruta, motivo_de_tamano()}};
+    EXPECT_EQ(j->veredicto.sin_leer, sin_leer);
     const std::string aviso = fmt::format("kerlo: {} sin leer: supera el límite de lectura (5242880 bytes)", c.ruta);
     EXPECT_EQ(std::ranges::count(avisos, aviso), 1) << fmt::format("{}", fmt::join(avisos, "\n"));
   }

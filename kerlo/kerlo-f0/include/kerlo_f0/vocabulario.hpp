@@ -82,7 +82,7 @@ struct Veredicto {
   TandaEvento evento_tanda;                  // the judged commit
   std::vector<Hallazgo> hallazgos;           // unsuppressed findings, most important first
   std::map<std::string, uint64_t> agujeros;  // changed path -> new spots the reader could not read
-  std::set<std::string> sin_leer;            // paths left unread for their size, judged without their text
+  std::map<std::string, std::string> sin_leer;  // path left unread -> why; judged without its text
   uint64_t ms = 0;                           // time the verdict took, in milliseconds
   bool completo = false;                     // whether the verdict is final (the detector run leaves it false)
   bool operator==(const Veredicto&) const = default;
@@ -91,9 +91,11 @@ struct Veredicto {
 // How a hole is worded wherever it is shown: the path, how many new spots
 // its reader could not read, and that DT-2a stays silent there.
 std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos);
-// How a file left unread for its size is worded wherever it is shown: the
-// path and the reading limit it is over, changed file or caller file alike.
-std::string texto_de_sin_leer(std::string_view ruta);
+// Why a file over the reading limit is left unread, changed file or caller
+// file alike: the limit it is over.
+std::string motivo_de_tamano();
+// How a file left unread is worded wherever it is shown: the path and why.
+std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo);
 
 // The suppression set read from the register.
 struct Supresiones {

@@ -725,8 +725,8 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
 // with a side over the reading limit (judged by their size) and caller
 // files over it (judged by the rules that need no parse).
 void nombrar_sin_leer(const Contexto& c, TandaExt& t) {
-  t.datos.sin_leer.insert(c.grandes.begin(), c.grandes.end());
-  for (const auto& ruta : t.datos.sin_leer) aviso(texto_de_sin_leer(ruta));
+  for (const auto& ruta : c.grandes) t.datos.sin_leer.emplace(ruta, motivo_de_tamano());
+  for (const auto& [ruta, motivo] : t.datos.sin_leer) aviso(texto_de_sin_leer(ruta, motivo));
 }
 
 // Declarations among the front-end caller lines.

@@ -6,12 +6,13 @@
 #include <kerlo_lengua/aviso.hpp>
 
 #include "kerlo_f0/extraer/sintaxis.hpp"
+#include "kerlo_f0/vocabulario.hpp"
 
 namespace kerlo_f0::extraer {
 
 std::optional<std::unordered_map<std::string, std::string>> textos_de_callers(
     git::LectorObjetos& lector, std::string_view revision, const std::vector<std::string>& archivos,
-    std::string_view para, std::set<std::string>& sin_leer) {
+    std::string_view para, std::map<std::string, std::string>& sin_leer) {
   std::vector<std::string> pedidos;
   pedidos.reserve(archivos.size());
   for (const auto& a : archivos) pedidos.push_back(fmt::format("{}:{}", revision, a));
@@ -28,7 +29,7 @@ std::optional<std::unordered_map<std::string, std::string>> textos_de_callers(
   for (size_t i = 0; i < archivos.size() && i < r->size(); ++i) {
     auto& leido = (*r)[i];
     if (leido.grande)
-      sin_leer.insert(archivos[i]);
+      sin_leer.emplace(archivos[i], motivo_de_tamano());
     else if (leido.texto)
       textos.emplace(archivos[i], std::move(*leido.texto));
   }

@@ -3,7 +3,7 @@
 // of the extraction that needs their text (bindings, imports, strings over
 // several lines).
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +20,6 @@ namespace kerlo_f0::extraer {
 // read is told once (naming `para`, what the texts were for) and gives none.
 std::optional<std::unordered_map<std::string, std::string>> textos_de_callers(
     git::LectorObjetos& lector, std::string_view revision, const std::vector<std::string>& archivos,
-    std::string_view para, std::set<std::string>& sin_leer);
+    std::string_view para, std::map<std::string, std::string>& sin_leer);
 
 }  // namespace kerlo_f0::extraer

@@ -63,7 +63,7 @@ struct TandaDatos {
   std::unordered_map<std::string, std::set<std::string>> importado_como;
   std::set<std::string> claves_aditivas;  // unit keys whose signature change only adds
   std::map<std::string, uint64_t> agujeros;  // changed path -> new spots the reader could not read
-  std::set<std::string> sin_leer;  // paths left unread for their size
+  std::map<std::string, std::string> sin_leer;  // path left unread -> why (texto_de_sin_leer words it)
   Declaraciones declaraciones;  // front-end caller lines that declare or bind a name
   Supresiones supresiones;  // the suppression register
   std::unordered_map<std::string, std::string> crate_por_archivo;  // Rust file -> its crate key

@@ -180,6 +180,8 @@ TEST(LectorRustValido, FormasComoItems) {
        "impl S {\n    pub fn m(&self) -> u8 { 1 }\n}\nunsafe impl<T> Send for W<T> {}"},
       {"const impl", "const impl<T> W<T> {\n    pub fn k(&self) {}\n}\n#[a]\nconst impl Tr for u8 {}",
        "impl<T> W<T> {\n    pub fn k(&self) {}\n}\n#[a]\nimpl Tr for u8 {}"},
+      {"impl const negativo", "impl const !Sync for X {}\nconst impl<T> !Send for W<T> {}",
+       "impl !Sync for X {}\nimpl<T> !Send for W<T> {}"},
       {"rasgo const", "pub const trait Not {\n    fn not(self) -> Self;\n}", "pub trait Not {\n    fn not(self) -> Self;\n}"},
       {"rasgos const inseguro y auto, y un alias const",
        "pub const unsafe trait U {\n    fn u();\n}\n#[a]\npub(crate) const auto trait A {}\npub const trait B = C;",
@@ -241,9 +243,9 @@ TEST(LectorRustValido, FormasEnLaFirma) {
        "pub fn c<F: Fn::(u8) + Send>(f: &dyn Fn::(u8) -> u8, g: impl FnMut::(u8)) where F: std::ops::FnOnce::(u8) {}",
        "pub fn c<F: Fn(u8) + Send>(f: &dyn Fn(u8) -> u8, g: impl FnMut(u8)) where F: std::ops::FnOnce(u8) {}"},
       {"cotas const",
-       "pub fn a<T: [const] Fn(), U: ~const Clone + const Copy>(t: T, u: U) where T: [const] Fn() {}\n"
+       "pub fn a<T: [const] Fn(), U: ~const Clone + const Copy, V: ([const] Clone)>(t: T, u: U) where T: [const] Fn() {}\n"
        "pub fn b(f: &dyn [const] Fn(), g: impl for<'a> ~const Fn(&'a u8)) -> impl const Fn() + [const] Send { g() }",
-       "pub fn a<T: Fn(), U: Clone + Copy>(t: T, u: U) where T: Fn() {}\n"
+       "pub fn a<T: Fn(), U: Clone + Copy, V: (Clone)>(t: T, u: U) where T: Fn() {}\n"
        "pub fn b(f: &dyn Fn(), g: impl for<'a> Fn(&'a u8)) -> impl Fn() + Send { g() }"},
   };
   // Turbofishes nested deep, each beside another: every one closes where its
@@ -412,6 +414,9 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f<T: [const Fn()]>() {}",
       "fn f<T: async [const] Fn()>() {}",
       "fn f() { let x = [const] + 1; }",
+      "impl const ! for X {}",
+      "fn f(x: ([const] Fn())) {}",
+      "fn f() { g(([const] Fn())); }",
   };
   for (const auto& t : textos) {
     auto r = sx::formas_de("a.rs", t);

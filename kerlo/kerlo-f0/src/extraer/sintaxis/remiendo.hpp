@@ -97,6 +97,10 @@ std::size_t cierre_de_angulos(Remiendo& r, std::size_t k);
 // but one a path may begin with (`crate`, `self`, `super`, `Self`).
 bool empieza_ruta(const Remiendo& r, std::size_t k);
 
+// Whether what an impl's header names begins at k: a path, or `!` and a
+// path (a negative impl's trait).
+bool sigue_ruta_de_impl(const Remiendo& r, std::size_t k);
+
 // The mends of types, bounds and where clauses (remiendos_de_tipo.cpp).
 bool unidad_en_where(Remiendo& r, std::size_t& i);
 bool cota_vacia_en_where(Remiendo& r, std::size_t& i);

@@ -625,9 +625,10 @@ bool macro_declarativa(Remiendo& r, std::size_t& i) {
 }
 
 // `const trait` (also before `unsafe` or `auto`) and `const impl`, where an
-// item begins (an impl only when a path follows its generics): the `const`
-// is blanked, so the trait or the impl reads as its plain form (the `const`
-// carries no unit). Anywhere else it is left for the parser to reject.
+// item begins (an impl only when a path, or `!` and a path, follows its
+// generics): the `const` is blanked, so the trait or the impl reads as its
+// plain form (the `const` carries no unit). Anywhere else it is left for the
+// parser to reject.
 bool rasgo_const(Remiendo& r, std::size_t& i) {
   if (!(r.palabra(i, "const") && !r.en_macro())) return false;
   std::size_t k = i + 1;
@@ -648,7 +649,7 @@ bool rasgo_const(Remiendo& r, std::size_t& i) {
       if (cierre == SIZE_MAX) return true;
       ruta = cierre + 1;
     }
-    if (!empieza_ruta(r, ruta)) return true;
+    if (!sigue_ruta_de_impl(r, ruta)) return true;
   }
   r.blanquear(r.ts[i].inicio, r.fin_de(i));
   return true;

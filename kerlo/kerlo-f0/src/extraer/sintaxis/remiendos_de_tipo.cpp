@@ -368,12 +368,18 @@ bool cotas_de_declaracion(const Remiendo& r, std::size_t a) {
 
 // Whether a bound begins at k because of what it follows: `dyn`, `impl`, a
 // `for<…>` binder after one of those, a bound's `:` (in a where clause, in
-// angle brackets, after a trait's or an associated type's name) or a `+`
-// after bounds.
+// angle brackets, after a trait's or an associated type's name), a `+`
+// after bounds, or the `(` of a parenthesised bound where one begins.
 bool empieza_cota(const Remiendo& r, std::size_t k) {
   while (k >= 1) {
     const std::size_t a = k - 1;
     if (r.palabra(a, "dyn") || r.palabra(a, "impl")) return true;
+    if (r.punt(a, "(")) {
+      // Not the parameters of `Fn(`, nor those of a path's call.
+      if (a >= 1 && r.ts[a - 1].tipo == Tok::Tipo::Palabra && empieza_ruta(r, a - 1)) return false;
+      k = a;
+      continue;
+    }
     if (r.punt(a, "+")) return sigue_a_cotas(r, a);
     if (r.punt(a, ":") && !(a > 0 && r.punt(a - 1, ":"))) {
       if (r.en_where || cotas_de_declaracion(r, a)) return true;
@@ -523,6 +529,10 @@ bool empieza_ruta(const Remiendo& r, std::size_t k) {
   return std::find(std::begin(RESERVADAS), std::end(RESERVADAS), r.texto(k)) == std::end(RESERVADAS);
 }
 
+bool sigue_ruta_de_impl(const Remiendo& r, std::size_t k) {
+  return empieza_ruta(r, k) || (r.punt(k, "!") && empieza_ruta(r, k + 1));
+}
+
 // Const-trait markers that the grammar does not read: a bound's (`T: [const]
 // Fn()`, `~const Clone`, `const Copy`, also after `dyn`, `impl`, a `+` or a
 // `for<…>` binder, on supertraits and associated types) and the `const` of an
@@ -540,8 +550,10 @@ bool marca_const(Remiendo& r, std::size_t& i) {
   } else if (i >= 1 && r.punt(i - 1, "~")) {
     desde = i - 1;
   }
-  if (!empieza_ruta(r, hasta + 1) && !r.palabra(hasta + 1, "async")) return false;
-  // An impl's header: `impl const`, `impl<…> const`.
+  const bool ruta = empieza_ruta(r, hasta + 1) || r.palabra(hasta + 1, "async");
+  if (!ruta && !(r.punt(hasta + 1, "!") && empieza_ruta(r, hasta + 2))) return false;
+  // An impl's header: `impl const`, `impl<…> const`, before a trait's path
+  // (negative too) or the self type's.
   std::optional<std::size_t> impl_;
   if (desde >= 1 && r.palabra(desde - 1, "impl")) impl_ = desde - 1;
   if (desde >= 1 && r.punt(desde - 1, ">")) {
@@ -549,10 +561,10 @@ bool marca_const(Remiendo& r, std::size_t& i) {
     if (abre && *abre >= 1 && r.palabra(*abre - 1, "impl")) impl_ = *abre - 1;
   }
   if (impl_ && en_cabecera_de_impl(r, *impl_)) {
-    if (desde == i && empieza_ruta(r, i + 1)) r.blanquear(r.ts[i].inicio, r.fin_de(i));
+    if (desde == i && sigue_ruta_de_impl(r, i + 1)) r.blanquear(r.ts[i].inicio, r.fin_de(i));
     return true;
   }
-  if (empieza_cota(r, desde)) r.blanquear(r.ts[desde].inicio, r.fin_de(hasta));
+  if (ruta && empieza_cota(r, desde)) r.blanquear(r.ts[desde].inicio, r.fin_de(hasta));
   return true;
 }
 

@@ -551,7 +551,7 @@ bool marca_const(Remiendo& r, std::size_t& i) {
     desde = i - 1;
   }
   const bool ruta = empieza_ruta(r, hasta + 1) || r.palabra(hasta + 1, "async");
-  if (!ruta && !(r.punt(hasta + 1, "!") && empieza_ruta(r, hasta + 2))) return false;
+  if (!ruta && !sigue_ruta_de_impl(r, hasta + 1)) return false;
   // An impl's header: `impl const`, `impl<…> const`, before a trait's path
   // (negative too) or the self type's.
   std::optional<std::size_t> impl_;

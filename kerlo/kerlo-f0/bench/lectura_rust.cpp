@@ -20,7 +20,7 @@
 // empty and trailing bounds, a negative const argument, a turbofish in a
 // type and in a struct pattern, a trailing comma in a closure's parameters,
 // a binding named like a primitive type, a destructuring assignment with a
-// rest, `Fn::(…)` and a `macro` item),
+// rest, `Fn::(…)`, a `macro` item and const-trait syntax),
 // beside the same file with those spots rewritten into Rust the grammar reads
 // ("reescritas", same length), whose bare parse is the floor of both; and
 // the rewritten file with one such spot at its top ("una_rara"), the common
@@ -90,6 +90,8 @@ std::string generado(bool reescrito) {
       {"S { a, .. } = s;", "S { a,    } = s;"},
       {"Box<dyn Fn::(i32) -> ()>", "Box<dyn Fn  (i32) -> ()>"},
       {"pub macro m($i:item) {}", "                       "},
+      {"pub const trait N: [const] Clone { type A: const Copy; } impl<T: ~const Fn()> const N for W<T> {}",
+       "pub       trait N:         Clone { type A:       Copy; } impl<T:        Fn()>       N for W<T> {}"},
   };
   for (const Par& p : pares) {
     if (std::string_view(p.raro).size() != std::string_view(p.leible).size()) {
@@ -116,12 +118,12 @@ std::string generado(bool reescrito) {
         "    let g: {18} = h;\n"
         "    y\n"
         "}}\n\n"
-        "{19}\n\n"
+        "{19}\n\n{20}\n\n"
         "pub fn parametros_{0}{10} -> usize {{\n    p.len() + {0}\n}}\n\n"
         "impl Tipo{0} {{\n    pub fn metodo(&self) -> u8 {{\n        let v = {7};\n        {4}\n    }}\n}}\n\n"
         "pub fn tipos_{0}{11}(x: T) -> {12} {{\n    let w = y as {13};\n    {14}\n    w\n}}\n\n",
         i, lado(0), lado(1), lado(2), lado(3), lado(4), lado(5), lado(6), lado(7), lado(8), lado(9), lado(10),
-        lado(11), lado(12), lado(13), lado(14), lado(15), lado(16), lado(17), lado(18));
+        lado(11), lado(12), lado(13), lado(14), lado(15), lado(16), lado(17), lado(18), lado(19));
   }
   return out;
 }

@@ -119,6 +119,9 @@ const std::vector<Forma> SENTENCIAS = {
     {"macro 2.0 en un bloque", "macro m($e:expr) { $e }", "macro_rules! m { ($e:expr) => { $e } }"},
     {"structs con nombre de tipo primitivo en un let", "let u8 { hi } = x; let _v = [u128 { hi: 0, lo: 0 }; 4];",
      "let ux { hi } = x; let _v = [u12x { hi: 0, lo: 0 }; 4];"},
+    {"rasgo, impl y cotas const en un bloque",
+     "const trait T { fn t(&self); } impl const T for u8 { fn t(&self) {} } fn g<X: [const] T>(x: &X) { x.t() }",
+     "trait T { fn t(&self); } impl T for u8 { fn t(&self) {} } fn g<X: T>(x: &X) { x.t() }"},
 };
 
 const std::vector<Lugar> LUGARES_DE_EXPRESION = {
@@ -169,6 +172,25 @@ TEST(LectorRustValido, FormasComoItems) {
       {"macro 2.0 con atributo al final de un módulo",
        "pub mod core {\n    #[rustc_builtin_macro]\n    pub macro derive($item:item) {\n        /* compiler built-in */\n    }\n}",
        "pub mod core {\n}"},
+      {"impl const de un rasgo", "impl const Default for X {\n    fn default() -> Self { X }\n}",
+       "impl Default for X {\n    fn default() -> Self { X }\n}"},
+      {"impl const con genéricos", "impl<T> const Residual<T> for Option<T> {\n    type TryType = Option<T>;\n}",
+       "impl<T> Residual<T> for Option<T> {\n    type TryType = Option<T>;\n}"},
+      {"impl const inherente", "impl const S {\n    pub fn m(&self) -> u8 { 1 }\n}\nunsafe impl<T> const Send for W<T> {}",
+       "impl S {\n    pub fn m(&self) -> u8 { 1 }\n}\nunsafe impl<T> Send for W<T> {}"},
+      {"const impl", "const impl<T> W<T> {\n    pub fn k(&self) {}\n}\n#[a]\nconst impl Tr for u8 {}",
+       "impl<T> W<T> {\n    pub fn k(&self) {}\n}\n#[a]\nimpl Tr for u8 {}"},
+      {"impl const negativo", "impl const !Sync for X {}\nconst impl<T> !Send for W<T> {}",
+       "impl !Sync for X {}\nimpl<T> !Send for W<T> {}"},
+      {"rasgo const", "pub const trait Not {\n    fn not(self) -> Self;\n}", "pub trait Not {\n    fn not(self) -> Self;\n}"},
+      {"rasgos const inseguro y auto, y un alias const",
+       "pub const unsafe trait U {\n    fn u();\n}\n#[a]\npub(crate) const auto trait A {}\npub const trait B = C;",
+       "pub unsafe trait U {\n    fn u();\n}\n#[a]\npub(crate) trait A {}\n"},
+      {"cotas const de un rasgo y de sus tipos asociados",
+       "pub const trait Residual<O>: [const] Sized + ~const Clone {\n    type TryType: [const] Try<Output = O, Residual = Self>;\n"
+       "    type G<'a>: const Clone where Self: 'a;\n    fn r(self);\n}",
+       "pub trait Residual<O>: Sized + Clone {\n    type TryType: Try<Output = O, Residual = Self>;\n"
+       "    type G<'a>: Clone where Self: 'a;\n    fn r(self);\n}"},
   };
   for (const auto& f : items) {
     const Lugar arriba{"arriba", "@\n"};
@@ -220,6 +242,11 @@ TEST(LectorRustValido, FormasEnLaFirma) {
       {"rutas Fn entre paréntesis con ::",
        "pub fn c<F: Fn::(u8) + Send>(f: &dyn Fn::(u8) -> u8, g: impl FnMut::(u8)) where F: std::ops::FnOnce::(u8) {}",
        "pub fn c<F: Fn(u8) + Send>(f: &dyn Fn(u8) -> u8, g: impl FnMut(u8)) where F: std::ops::FnOnce(u8) {}"},
+      {"cotas const",
+       "pub fn a<T: [const] Fn(), U: ~const Clone + const Copy, V: ([const] Clone)>(t: T, u: U) where T: [const] Fn() {}\n"
+       "pub fn b(f: &dyn [const] Fn(), g: impl for<'a> ~const Fn(&'a u8)) -> impl const Fn() + [const] Send { g() }",
+       "pub fn a<T: Fn(), U: Clone + Copy, V: (Clone)>(t: T, u: U) where T: Fn() {}\n"
+       "pub fn b(f: &dyn Fn(), g: impl for<'a> Fn(&'a u8)) -> impl Fn() + Send { g() }"},
   };
   // Turbofishes nested deep, each beside another: every one closes where its
   // own arguments do.
@@ -249,6 +276,8 @@ TEST(LectorRustValido, FormasEnLaFirma) {
       {"pub fn d(x: Box<dyn Fn::(i32) -> ()>) {}", "Box < dyn Fn (i32) -> () >"},
       // A negative const argument prints as written, like any other argument.
       {"pub fn d(x: S<-1, 2>) -> T<3, -4> {}", "S < -1 , 2 > -> T < 3 , -4 >"},
+      // A const marker carries nothing into a type's text.
+      {"pub fn d(f: &dyn [const] Fn(), g: impl ~const Fn() + const Send) {}", "& dyn Fn (), impl Fn () + Send"},
   };
   for (const auto& c : casos) {
     auto fs = formas(c.texto);
@@ -260,12 +289,12 @@ TEST(LectorRustValido, FormasEnLaFirma) {
 TEST(LectorRustValido, LosUsosYLasLigadurasSonLosDelTextoEscrito) {
   // A mended spot reads as written: the macro's name, never its stand-in.
   const std::string escrito =
-      "fn f(e: E, #[a] #[b] p: u8) -> u8 {\n    let s = str![[r#\"x\"#]];\n"
+      "fn f<T: [const] Clone + ~const Copy>(e: E, #[a] #[b] p: u8) -> u8 {\n    let s = str![[r#\"x\"#]];\n"
       "    let t = (A, #[cfg(x)] B::nuevo(), &1 as &(dyn 'static + Send));\n"
       "    let u8 { hi } = [u128 { hi: 0 }; 2];\n"
       "    if let E::V { 0: a, .. } = e { a } else { u8!(p) }\n}\n";
   const std::string reescrito =
-      "fn f(e: E, p: u8) -> u8 {\n    let s = stx![[r#\"x\"#]];\n"
+      "fn f<T: Clone + Copy>(e: E, p: u8) -> u8 {\n    let s = stx![[r#\"x\"#]];\n"
       "    let t = (A, B::nuevo(), &1 as &(dyn Send + 'static));\n"
       "    let ux { hi } = [u12x { hi: 0 }; 2];\n"
       "    if let E::V { x: a, .. } = e { a } else { ux!(p) }\n}\n";
@@ -362,6 +391,32 @@ TEST(LectorRustValido, LoQueNoEsRustSigueRechazado) {
       "fn f() { let x = u8 { a b }; }",
       "fn f() { let u8 { hi: } = x; }",
       "fn f() { let x = [u8 { hi: 0 } 4]; }",
+      // A const marker where none stands: before no path, doubled, after a
+      // binder's place, in an expression or a parameter's type.
+      "impl const for X {}",
+      "impl [const] Tr for X {}",
+      "impl ~const Tr for X {}",
+      "const impl for X {}",
+      "pub unsafe const trait X {}",
+      "pub auto const trait X {}",
+      "fn f() { let x = const trait T {}; }",
+      "fn f(x: [const] u8) {}",
+      "fn f<T: [const]>() {}",
+      "fn f<T: const>() {}",
+      "fn f<T: [const] [const] Fn()>() {}",
+      "fn f<T: const const Fn()>() {}",
+      "fn f<T: ~const ~const Fn()>() {}",
+      "fn f<T: [const] 'a>() {}",
+      "fn f<T: [const] ?Sized>() {}",
+      "fn f<T>() where T: [const] for<'a> Fn(&'a u8) {}",
+      "fn f<T: ~Fn()>() {}",
+      "fn f<T: [mut] Fn()>() {}",
+      "fn f<T: [const Fn()]>() {}",
+      "fn f<T: async [const] Fn()>() {}",
+      "fn f() { let x = [const] + 1; }",
+      "impl const ! for X {}",
+      "fn f(x: ([const] Fn())) {}",
+      "fn f() { g(([const] Fn())); }",
   };
   for (const auto& t : textos) {
     auto r = sx::formas_de("a.rs", t);
@@ -383,6 +438,14 @@ TEST(LectorRustValido, QuitarUnaFuncionDeUnArchivoConFormasRarasDaDt2a) {
       {"ruta Fn entre paréntesis con ::", "    let f: Box<dyn Fn::(i32) -> ()> = Box::new(|_| ());\n", ""},
       {"macro 2.0", "    macro m($e:expr) { $e }\n", ""},
       {"struct con nombre primitivo", "    let u8 { hi } = u8 { hi: p };\n    let _ = [u128 { hi }; 2];\n", ""},
+      {"rasgo e impl const",
+       "    const trait N {\n        fn n(&self) -> u8;\n    }\n    impl const N for u8 {\n        fn n(&self) -> u8 { 1 }\n    }\n"
+       "    impl<T> const Default for W<T> {\n        fn default() -> Self { W(None) }\n    }\n",
+       ""},
+      {"cotas const",
+       "    fn g<T: [const] Fn(), U: ~const Clone + const Copy>(_f: &dyn [const] Fn()) where T: [const] Fn() {}\n"
+       "    trait A {\n        type B: [const] Clone;\n    }\n",
+       ""},
   };
   for (const auto& f : formas_) {
     pruebas::RepoTemporal repo;

@@ -22,6 +22,13 @@ namespace {
 const char* const ROTO = "pub fn enviar(x: u8) -> u8 {\n    x\n}\n\nfn (\n";
 const char* const ROTO_OTRA_VEZ = "pub fn enviar(x: u8, y: u8) -> u8 {\n    x + y\n}\n\nfn ) {\n";
 const char* const SANO = "pub fn enviar(x: u8) -> u8 {\n    x\n}\n";
+// Const-trait syntax, read as its plain form.
+const char* const RASGOS_CONST =
+    "pub const trait Enviar {\n    fn enviar(&self);\n}\n\nimpl const Enviar for u8 {\n    fn enviar(&self) {}\n}\n\n"
+    "pub fn enviar<T: [const] Enviar>(x: T) -> T {\n    x\n}\n";
+const char* const RASGOS_CONST_OTRA_VEZ =
+    "pub const trait Enviar {\n    fn enviar(&self);\n}\n\nimpl<T> const Enviar for Option<T> {\n    fn enviar(&self) {}\n}\n\n"
+    "pub fn enviar<T: ~const Enviar>(x: T) -> T where T: const Copy {\n    x\n}\n";
 const char* const NOTA = "kerlo: crates/a/src/otro.rs no se pudo leer entero (1 agujero(s) nuevo(s)) — DT-2a callado ahí";
 
 }  // namespace
@@ -39,6 +46,7 @@ TEST(RustIlegible, UnArchivoQueNoSeLeeNiAntesNiDespuesEsUnAgujero) {
       {"roto antes, se lee después", ROTO, SANO, false},
       {"nuevo y roto", nullptr, ROTO, false},
       {"se lee antes y después", SANO, "pub fn enviar(x: u8) -> u8 {\n    x + 1\n}\n", false},
+      {"con sintaxis de rasgos const antes y después", RASGOS_CONST, RASGOS_CONST_OTRA_VEZ, false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.que);

@@ -89,6 +89,18 @@ std::optional<std::size_t> cierre_anidado(const Remiendo& r, std::size_t k);
 // i past what it consumed.
 using Mend = bool (*)(Remiendo&, std::size_t&);
 
+// Where the angle brackets opened at k close, before any brace; SIZE_MAX
+// when they do not.
+std::size_t cierre_de_angulos(Remiendo& r, std::size_t k);
+
+// Whether a path begins at k: a leading `::`, or a word that is no keyword
+// but one a path may begin with (`crate`, `self`, `super`, `Self`).
+bool empieza_ruta(const Remiendo& r, std::size_t k);
+
+// Whether what an impl's header names begins at k: a path, or `!` and a
+// path (a negative impl's trait).
+bool sigue_ruta_de_impl(const Remiendo& r, std::size_t k);
+
 // The mends of types, bounds and where clauses (remiendos_de_tipo.cpp).
 bool unidad_en_where(Remiendo& r, std::size_t& i);
 bool cota_vacia_en_where(Remiendo& r, std::size_t& i);
@@ -100,5 +112,6 @@ bool turbofish_en_tipo(Remiendo& r, std::size_t& i);
 bool fn_con_dos_puntos(Remiendo& r, std::size_t& i);
 bool argumento_negativo(Remiendo& r, std::size_t& i);
 bool dyn_con_vida(Remiendo& r, std::size_t& i);
+bool marca_const(Remiendo& r, std::size_t& i);
 
 }  // namespace kerlo_f0::extraer::sintaxis::remiendo

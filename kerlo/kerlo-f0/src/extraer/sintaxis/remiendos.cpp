@@ -164,6 +164,15 @@ std::optional<std::size_t> corchete_que_abre(const Remiendo& r, std::size_t k) {
   return std::nullopt;
 }
 
+// Whether the `]` at k closes an attribute (`#[…]`, `#![…]`).
+bool cierra_un_atributo(const Remiendo& r, std::size_t k) {
+  const auto abre = corchete_que_abre(r, k);
+  if (!abre) return false;
+  std::size_t p = *abre;
+  if (p >= 1 && r.punt(p - 1, "!")) --p;
+  return p >= 1 && r.punt(p - 1, "#");
+}
+
 // Whether an attribute may stand after the token before i: where an
 // expression, a statement, an item, a parameter, a field, an arm or a where
 // predicate begins (after a delimiter, a comma, an operator, another
@@ -192,14 +201,7 @@ bool puede_seguir_un_atributo(const Remiendo& r, std::size_t i) {
     case ')': case '.': case '?': case '#': case '@': case '$': return false;
     case '>': return cierra_flecha(r, a);
     case ':': return dos_puntos_de_campo(r, a);
-    case ']': {
-      // Only another attribute's.
-      const auto abre = corchete_que_abre(r, a);
-      if (!abre) return false;
-      std::size_t p = *abre;
-      if (p >= 1 && r.punt(p - 1, "!")) --p;
-      return p >= 1 && r.punt(p - 1, "#");
-    }
+    case ']': return cierra_un_atributo(r, a);  // only another attribute's
     default: return true;
   }
 }
@@ -362,6 +364,8 @@ bool alias_de_rasgo(Remiendo& r, std::size_t& i) {
     ++k;
   }
   if (!r.punt(k, "=")) return true;
+  // A `const` trait alias's `const` goes with its visibility.
+  const std::size_t inicio = i >= 1 && r.palabra(i - 1, "const") ? i - 1 : i;
   std::size_t m = k + 1;
   int profundidad = 0;
   while (m < r.ts.size()) {
@@ -371,7 +375,7 @@ bool alias_de_rasgo(Remiendo& r, std::size_t& i) {
     ++m;
   }
   if (m < r.ts.size() && profundidad == 0) {
-    r.blanquear(r.ts[inicio_de_visibilidad(r, i)].inicio, t.inicio);
+    r.blanquear(r.ts[inicio_de_visibilidad(r, inicio)].inicio, t.inicio);
     r.escribir(t.inicio, "/*");
     r.escribir(r.ts[m].inicio - 1, "*/");
     i = m;
@@ -620,6 +624,37 @@ bool macro_declarativa(Remiendo& r, std::size_t& i) {
   return true;
 }
 
+// `const trait` (also before `unsafe` or `auto`) and `const impl`, where an
+// item begins (an impl only when a path, or `!` and a path, follows its
+// generics): the `const` is blanked, so the trait or the impl reads as its
+// plain form (the `const` carries no unit). Anywhere else it is left for the
+// parser to reject.
+bool rasgo_const(Remiendo& r, std::size_t& i) {
+  if (!(r.palabra(i, "const") && !r.en_macro())) return false;
+  std::size_t k = i + 1;
+  const bool impl_ = r.palabra(k, "impl");
+  if (!impl_) {
+    if (r.palabra(k, "unsafe")) ++k;
+    if (r.palabra(k, "auto")) ++k;
+    if (!r.palabra(k, "trait")) return false;
+  }
+  const std::size_t desde = inicio_de_visibilidad(r, i);
+  if (desde > 0 && !(r.punt(desde - 1, ";") || r.punt(desde - 1, "{") || r.punt(desde - 1, "}") ||
+                     (r.punt(desde - 1, "]") && cierra_un_atributo(r, desde - 1))))
+    return true;
+  if (impl_) {
+    std::size_t ruta = k + 1;
+    if (r.punt(ruta, "<")) {
+      const std::size_t cierre = cierre_de_angulos(r, ruta);
+      if (cierre == SIZE_MAX) return true;
+      ruta = cierre + 1;
+    }
+    if (!sigue_ruta_de_impl(r, ruta)) return true;
+  }
+  r.blanquear(r.ts[i].inicio, r.fin_de(i));
+  return true;
+}
+
 constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado,    turbofish_en_tipo, cota_vacia_en_where,
                                         cota_vacia_en_genericos, tilde_en_macro,  dolar_suelto,
                                         rango_prefijo,       genericos_vacios,  argumento_negativo,
@@ -628,7 +663,8 @@ constexpr Mend MENDS_DE_PUNTUACION[] = {atributo_anidado,    turbofish_en_tipo, 
 constexpr Mend MENDS_DE_PALABRA[] = {predicado_ilegible, blanco_unicode, nombre_primitivo, dyn_con_vida,
                                      macro_rules_separado, extern_inseguro,       calificador,
                                      try_2015,          raw_identificador,         tipo_ajeno_publico,
-                                     alias_de_rasgo,    where_de_struct_unidad,   macro_declarativa};
+                                     alias_de_rasgo,    where_de_struct_unidad,   macro_declarativa,
+                                     rasgo_const,       marca_const};
 
 // What the brace at i opens: an enum's body, the fields of a declaration,
 // or anything else (a block, a struct literal or pattern, ...).

@@ -23,7 +23,9 @@ namespace kerlo_f0::extraer::sintaxis {
 // bound lists (in a where clause, on a generic parameter in angle brackets),
 // a `+` ending a list of bounds, where predicates on a function pointer or
 // `dyn` type, an empty `for<>`, a turbofish in a type or a struct pattern,
-// negative const arguments, and the white space Rust reads beyond ASCII.
+// negative const arguments, const-trait syntax (`const trait`, the `const`
+// of an impl, the bound markers `[const]`, `~const` and `const`, blanked:
+// they carry no unit), and the white space Rust reads beyond ASCII.
 // Returns nothing when there was nothing to mend.
 std::optional<std::string> remendar(std::string_view texto);
 

@@ -1,9 +1,13 @@
 // The mends of types, bounds and where clauses: shapes of a type that the
-// grammar reads in fewer places than Rust does.
+// grammar reads in fewer places than Rust does, and the const-trait markers
+// of bounds and impl headers.
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "extraer/sintaxis/remiendo.hpp"
@@ -261,8 +265,8 @@ bool es_patron_de_struct(const Remiendo& r, std::size_t k) {
 }
 
 // Whether the `+` at i follows bounds: back over paths, lifetimes, `?`,
-// generic arguments, `Fn(…) -> …` and other `+`s to a bound list's `:` or to
-// `dyn` or `impl`.
+// const markers, generic arguments, `Fn(…) -> …` and other `+`s to a bound
+// list's `:` or to `dyn` or `impl`.
 bool sigue_a_cotas(const Remiendo& r, std::size_t i) {
   std::size_t k = i;
   while (k > 0) {
@@ -293,8 +297,10 @@ bool sigue_a_cotas(const Remiendo& r, std::size_t i) {
       }
       if (m == 0) return false;
       k = m - 1;
-    } else if (r.punt(j, "?") || r.punt(j, "+")) {
+    } else if (r.punt(j, "?") || r.punt(j, "+") || (r.punt(j, "~") && r.palabra(j + 1, "const"))) {
       k = j;
+    } else if (r.punt(j, "]") && j >= 2 && r.palabra(j - 1, "const") && r.punt(j - 2, "[")) {
+      k = j - 2;  // a `[const]` marker
     } else {
       return false;
     }
@@ -324,11 +330,7 @@ bool mas_final(Remiendo& r, std::size_t& i) {
   return true;
 }
 
-namespace {
-
-// Where the angle brackets opened at k close, before any brace; SIZE_MAX
-// when they do not. All are matched in one pass, the first time one is asked
-// for.
+// All are matched in one pass, the first time one is asked for.
 std::size_t cierre_de_angulos(Remiendo& r, std::size_t k) {
   if (r.cierres_de_angulos.empty()) {
     r.cierres_de_angulos.assign(r.ts.size(), SIZE_MAX);
@@ -349,16 +351,38 @@ std::size_t cierre_de_angulos(Remiendo& r, std::size_t k) {
   return r.cierres_de_angulos[k];
 }
 
-// Whether a type stands at the path that starts at k because of what it
-// follows: `dyn`, `impl`, a `for<…>` binder after one of those, a bound's `:`
-// (in a where clause or in angle brackets) or a `+` after bounds.
-bool tras_prefijo_de_cota(const Remiendo& r, std::size_t k) {
+namespace {
+
+// Whether the `:` at a opens the bounds of a trait's supertraits or of an
+// associated type: `trait A:`, `type B<'a>:`.
+bool cotas_de_declaracion(const Remiendo& r, std::size_t a) {
+  if (a == 0) return false;
+  std::size_t j = a - 1;
+  if (r.punt(j, ">")) {
+    const auto abre = apertura_de_angulos(r, j);
+    if (!(abre && *abre >= 1)) return false;
+    j = *abre - 1;
+  }
+  return j >= 1 && r.ts[j].tipo == Tok::Tipo::Palabra && (r.palabra(j - 1, "trait") || r.palabra(j - 1, "type"));
+}
+
+// Whether a bound begins at k because of what it follows: `dyn`, `impl`, a
+// `for<…>` binder after one of those, a bound's `:` (in a where clause, in
+// angle brackets, after a trait's or an associated type's name), a `+`
+// after bounds, or the `(` of a parenthesised bound where one begins.
+bool empieza_cota(const Remiendo& r, std::size_t k) {
   while (k >= 1) {
     const std::size_t a = k - 1;
     if (r.palabra(a, "dyn") || r.palabra(a, "impl")) return true;
+    if (r.punt(a, "(")) {
+      // Not the parameters of `Fn(`, nor those of a path's call.
+      if (a >= 1 && r.ts[a - 1].tipo == Tok::Tipo::Palabra && empieza_ruta(r, a - 1)) return false;
+      k = a;
+      continue;
+    }
     if (r.punt(a, "+")) return sigue_a_cotas(r, a);
     if (r.punt(a, ":") && !(a > 0 && r.punt(a - 1, ":"))) {
-      if (r.en_where) return true;
+      if (r.en_where || cotas_de_declaracion(r, a)) return true;
       return a >= 2 && (r.ts[a - 1].tipo == Tok::Tipo::Palabra) && (r.punt(a - 2, "<") || r.punt(a - 2, ",")) &&
              en_angulos(r, a - 2);
     }
@@ -369,6 +393,19 @@ bool tras_prefijo_de_cota(const Remiendo& r, std::size_t k) {
   }
   return false;
 }
+
+// Where a const marker (`[const]`, `~const`, `const`) that ends right before
+// k begins; k when none does.
+std::size_t inicio_de_marca(const Remiendo& r, std::size_t k) {
+  if (k >= 3 && r.punt(k - 1, "]") && r.palabra(k - 2, "const") && r.punt(k - 3, "[")) return k - 3;
+  if (k >= 2 && r.palabra(k - 1, "const") && r.punt(k - 2, "~")) return k - 2;
+  if (k >= 1 && r.palabra(k - 1, "const")) return k - 1;
+  return k;
+}
+
+// Whether a type stands at the path that starts at k because a bound begins
+// there, or at the const marker before it.
+bool tras_prefijo_de_cota(const Remiendo& r, std::size_t k) { return empieza_cota(r, inicio_de_marca(r, k)); }
 
 }  // namespace
 
@@ -478,6 +515,56 @@ bool argumento_negativo(Remiendo& r, std::size_t& i) {
 bool dyn_con_vida(Remiendo& r, std::size_t& i) {
   if (!r.palabra(i, "dyn")) return false;
   if (i + 1 < r.ts.size() && r.ts[i + 1].tipo == Tok::Tipo::Vida && !r.en_macro()) r.escribir(r.ts[i + 1].inicio, "_");
+  return true;
+}
+
+bool empieza_ruta(const Remiendo& r, std::size_t k) {
+  if (r.punt(k, ":") && r.punt(k + 1, ":")) return true;
+  if (!(k < r.ts.size() && r.ts[k].tipo == Tok::Tipo::Palabra)) return false;
+  static constexpr std::string_view RESERVADAS[] = {
+      "as",  "async", "await", "break", "const",  "continue", "dyn",   "else",   "enum",  "extern",
+      "false", "fn",  "for",   "if",    "impl",   "in",       "let",   "loop",   "match", "mod",
+      "move", "mut",  "pub",   "ref",   "return", "static",   "struct", "trait", "true",  "type",
+      "unsafe", "use", "where", "while", "yield"};
+  return std::find(std::begin(RESERVADAS), std::end(RESERVADAS), r.texto(k)) == std::end(RESERVADAS);
+}
+
+bool sigue_ruta_de_impl(const Remiendo& r, std::size_t k) {
+  return empieza_ruta(r, k) || (r.punt(k, "!") && empieza_ruta(r, k + 1));
+}
+
+// Const-trait markers that the grammar does not read: a bound's (`T: [const]
+// Fn()`, `~const Clone`, `const Copy`, also after `dyn`, `impl`, a `+` or a
+// `for<…>` binder, on supertraits and associated types) and the `const` of an
+// impl's header (`impl const Tr for X`, `impl<T> const Tr<T> for X`, also an
+// inherent `impl const S`): blanked, so the bound or the impl reads as its
+// plain form (the marker carries no unit). Only before a path, where a bound
+// begins or right after an impl's `impl` or generics; anywhere else a marker
+// is left for the parser to reject.
+bool marca_const(Remiendo& r, std::size_t& i) {
+  if (!(r.palabra(i, "const") && !r.en_macro())) return false;
+  std::size_t desde = i, hasta = i;
+  if (i >= 1 && r.punt(i - 1, "[") && r.punt(i + 1, "]")) {
+    desde = i - 1;
+    hasta = i + 1;
+  } else if (i >= 1 && r.punt(i - 1, "~")) {
+    desde = i - 1;
+  }
+  const bool ruta = empieza_ruta(r, hasta + 1) || r.palabra(hasta + 1, "async");
+  if (!ruta && !sigue_ruta_de_impl(r, hasta + 1)) return false;
+  // An impl's header: `impl const`, `impl<…> const`, before a trait's path
+  // (negative too) or the self type's.
+  std::optional<std::size_t> impl_;
+  if (desde >= 1 && r.palabra(desde - 1, "impl")) impl_ = desde - 1;
+  if (desde >= 1 && r.punt(desde - 1, ">")) {
+    const auto abre = apertura_de_angulos(r, desde - 1);
+    if (abre && *abre >= 1 && r.palabra(*abre - 1, "impl")) impl_ = *abre - 1;
+  }
+  if (impl_ && en_cabecera_de_impl(r, *impl_)) {
+    if (desde == i && sigue_ruta_de_impl(r, i + 1)) r.blanquear(r.ts[i].inicio, r.fin_de(i));
+    return true;
+  }
+  if (ruta && empieza_cota(r, desde)) r.blanquear(r.ts[desde].inicio, r.fin_de(hasta));
   return true;
 }
 

@@ -3,7 +3,8 @@
 // homonym and calls the unit in its own body, a qualified path passed as a
 // value, a line that opens with a closed block comment. Beside each use, the
 // rows that must give nothing: a line that only declares, a bare local that
-// shadows, a homonym of another module, a comment that holds the name.
+// shadows, a homonym of another module, a field or attribute of the name, a
+// comment that holds the name.
 #include "kerlo_f0/extraer/veredicto.hpp"
 
 #include <string>
@@ -56,7 +57,8 @@ const Archivos CRATE = {{"Cargo.toml", "[package]\nname = \"t\"\nversion = \"0.1
 const Archivos PAQUETE_PY = {{"pyproject.toml", "[project]\nname = \"p\"\n"},
                              {"pkg/__init__.py", ""},
                              {"pkg/c.py", "def doble(x):\n    return x\n\n\ndef size(xs):\n    return 0\n"}};
-const Archivos PAQUETE_DART = {{"pubspec.yaml", "name: p\n"}, {"lib/c.dart", "int doble(int x) => x;\n\nint total(Object o) => 0;\n"}};
+const Archivos PAQUETE_DART = {{"pubspec.yaml", "name: p\n"},
+                               {"lib/c.dart", "int doble(int x) => x;\n\nint total(Object o) => 0;\n"}};
 
 std::string rust_con_fn(const std::string& cuerpo) { return "pub fn g(v: Vec<u8>) -> u8 {\n" + cuerpo + "\n}\n"; }
 
@@ -127,7 +129,8 @@ TEST(UsosEscondidosEnLaLinea, UnaRutaPasadaComoValorEsUnUso) {
                    {"Rust: a bare local that shadows",
                     rust_con_fn("    let doble = |x: u8| x;\n    v.into_iter().map(doble).sum()"), {}},
                    {"Rust: a field of the name passed as a value",
-                    "pub struct P {\n    pub doble: u8,\n}\n\npub fn h(p: &P) -> u8 {\n    std::cmp::max(p.doble, 1)\n}\n",
+                    "pub struct P {\n    pub doble: u8,\n}\n\npub fn h(p: &P) -> u8 {\n"
+                    "    std::cmp::max(p.doble, 1)\n}\n",
                     {}},
                });
 
@@ -150,10 +153,12 @@ TEST(UsosEscondidosEnLaLinea, UnaRutaPasadaComoValorEsUnUso) {
                      "int queda() => 2;\n", "lib/usa.dart"};
   juzgar(dart, {
                    {"Dart: a tear-off through the prefix",
-                    "import 'package:p/a.dart' as f;\n\nList<int> g(List<int> xs) {\n  return xs.map(f.doble).toList();\n}\n",
+                    "import 'package:p/a.dart' as f;\n\nList<int> g(List<int> xs) {\n"
+                    "  return xs.map(f.doble).toList();\n}\n",
                     {"DT-2a lib/a.dart::doble [lib/usa.dart]"}},
                    {"Dart: another library's homonym",
-                    "import 'package:p/c.dart' as f;\n\nList<int> g(List<int> xs) {\n  return xs.map(f.doble).toList();\n}\n",
+                    "import 'package:p/c.dart' as f;\n\nList<int> g(List<int> xs) {\n"
+                    "  return xs.map(f.doble).toList();\n}\n",
                     {}},
                });
 }

@@ -165,7 +165,8 @@ TEST(CallersExternos, ReglasDeTexto) {
       {"let f = a.f;", false, "a binding that reads a field of the bound name"},
       {"let f = |x| x; f(1)", false, "a bare call of the binding"},
       {"let f = 0..f(1);", false, "a range of a bare call"},
-      {"pub fn f() { a.f() }", false, "a declaration stays one, whatever it calls"},
+      {"pub fn f() { a.f() }", true, "a declaration whose body calls through a receiver"},
+      {"pub fn f() { f() }", false, "a declaration whose body calls only the bare name"},
   };
   for (const auto& c : casos) {
     auto r = externos_de(c.codigo);
@@ -365,15 +366,17 @@ TEST(CallersExternos, UnLocalSombreaSoloElNombreDesnudo) {
     auto r = callers_externos(t.d, forma("f", "()"), "a/src/lib.rs::f");
     EXPECT_EQ(!r.empty(), c.externo) << c.porque << ": " << c.codigo;
   }
-  // A line a front-end saw declaring f stays a declaration, whatever it calls.
+  // A line a front-end saw declaring f is judged by what it calls through a
+  // receiver; its bare name is the declaration's own.
   pruebas::datos::Tanda t;
   t.d.extensiones_fuente = {"rs", "py"};
-  const std::string def = linea("u.py", 1, "def f(self): return self.o.f()");
-  t.cambia("m.py").callers("f", {def});
+  const std::string por_receptor = linea("u.py", 1, "def f(self): return self.o.f()");
+  const std::string desnuda = linea("u.py", 2, "def f(self): return f()");
+  t.cambia("m.py").callers("f", {por_receptor, desnuda});
   t.d.declaraciones.archivos_vistos = {"u.py"};
-  t.d.declaraciones.declaran["f"] = {def};
-  t.d.declaraciones.declaran_o_ligan["f"] = {def};
-  EXPECT_TRUE(callers_externos(t.d, forma("f", "()"), "m.py::f").empty());
+  t.d.declaraciones.declaran["f"] = {por_receptor, desnuda};
+  t.d.declaraciones.declaran_o_ligan["f"] = {por_receptor, desnuda};
+  EXPECT_EQ(callers_externos(t.d, forma("f", "()"), "m.py::f"), std::vector<std::string>{por_receptor});
 }
 
 TEST(Workspace, LoQueElCompiladorNoVe) {

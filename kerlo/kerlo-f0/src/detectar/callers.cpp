@@ -33,6 +33,39 @@ bool empieza_con_nombre(std::string_view t, std::string_view n) {
   return t.size() == n.size() || !es_byte_ident(static_cast<unsigned char>(t[n.size()]));
 }
 
+// One past the end of the block comment that opens at byte `i` of `s`; none
+// when it goes on past `s`. Rust's and Dart's block comments nest:
+// "/* a /* b */ c */" is one.
+std::optional<size_t> fin_de_comentario_de_bloque(std::string_view s, size_t i) {
+  size_t abiertos = 0;
+  while (i < s.size()) {
+    if (s.substr(i, 2) == "/*") {
+      ++abiertos;
+      i += 2;
+    } else if (s.substr(i, 2) == "*/") {
+      i += 2;
+      if (--abiertos == 0) return i;
+    } else {
+      ++i;
+    }
+  }
+  return std::nullopt;
+}
+
+// The code of a Rust or Dart line after the closed block comments that open
+// it ("/* x */ f();" is code), without leading white space; none when one of
+// them goes on past the line, which then lies inside the comment.
+std::optional<std::string_view> tras_comentarios_de_bloque(std::string_view c, Sintaxis sintaxis) {
+  std::string_view t = recortar_inicio(c);
+  if (sintaxis == Sintaxis::Python) return t;
+  while (t.starts_with("/*")) {
+    const auto fin = fin_de_comentario_de_bloque(t, 0);
+    if (!fin) return std::nullopt;
+    t = recortar_inicio(t.substr(*fin));
+  }
+  return t;
+}
+
 bool es_comentario(std::string_view t, Sintaxis sintaxis) {
   if (t.size() >= 2 && (t.starts_with("//") || t.starts_with("/*") || t.starts_with("*"))) return true;
   if (t.size() >= 5 && t.starts_with("#[doc")) return true;
@@ -41,9 +74,8 @@ bool es_comentario(std::string_view t, Sintaxis sintaxis) {
   return t == "*";
 }
 
-// A Rust line that declares `n` (never a use of it).
+// A Rust line that declares an item `n`.
 bool declara_rust(std::string_view t, std::string_view n) {
-  if (t.starts_with("impl")) return true;
   static constexpr std::array<std::string_view, 5> PREFIJOS{"", "pub ", "pub(crate) ", "pub(super) ", "pub(self) "};
   static constexpr std::array<std::string_view, 7> CLAVES{"struct", "enum", "trait", "type", "fn", "union", "mod"};
   for (auto prefijo : PREFIJOS) {
@@ -66,8 +98,46 @@ bool liga_rust(std::string_view t, std::string_view n) {
   return false;
 }
 
-// The occurrence of `n` at `p` in `s` is called or passed as an argument.
-bool llamada_o_valor_en(std::string_view s, std::string_view n, size_t p, Sintaxis sintaxis) {
+// Where the qualifying path that reaches the occurrence at `p` begins
+// ("crate::a::", "super::", "::a::" in Rust; "a.", "a.b." in Python and
+// Dart), or `p` when none does. In Rust "o.n" reads a field, never a
+// function, so only "::" qualifies there.
+size_t inicio_de_ruta(std::string_view s, size_t p, Sintaxis sintaxis) {
+  const std::string_view separador = sintaxis == Sintaxis::Rust ? "::" : ".";
+  auto de_identificador = [&](size_t k) {
+    const auto b = static_cast<unsigned char>(s[k]);
+    return es_byte_ident(b) || b >= 0x80;
+  };
+  size_t inicio = p;
+  while (inicio >= separador.size() && s.substr(inicio - separador.size(), separador.size()) == separador) {
+    const size_t fin = inicio - separador.size();
+    size_t k = fin;
+    while (k > 0 && de_identificador(k - 1)) --k;
+    if (k == fin) {
+      // A Rust path may open with "::"; a "." after no name is no module.
+      if (sintaxis == Sintaxis::Rust) inicio = fin;
+      break;
+    }
+    inicio = k;
+  }
+  return inicio;
+}
+
+// The dotted path `ruta` ("a", "pkg.a") is one of `modulos` (a module's
+// import names) or the tail of one: "from pkg import a" then "a.f".
+bool nombra_el_modulo(std::string_view ruta, const std::set<std::string>& modulos) {
+  return std::any_of(modulos.begin(), modulos.end(), [&](std::string_view m) {
+    return m == ruta || (m.size() > ruta.size() && m.ends_with(ruta) && m[m.size() - ruta.size() - 1] == '.');
+  });
+}
+
+// The occurrence of `n` at `p` in `s` is called or passed as an argument
+// (a qualified one as well: "map(crate::a::n)", "map(a.n, xs)"). With
+// `modulo`, the import names of a Python module whose own function `n` is,
+// a value "x.n" is that function only where x names the module:
+// "isinstance(request.stream, T)" reads an attribute.
+bool llamada_o_valor_en(std::string_view s, std::string_view n, size_t p, Sintaxis sintaxis,
+                        const std::set<std::string>* modulo) {
   size_t i = p + n.size();
   auto saltar_blancos = [&] {
     while (i < s.size() && es_blanco_o_tab(s[i])) ++i;
@@ -89,16 +159,21 @@ bool llamada_o_valor_en(std::string_view s, std::string_view n, size_t p, Sintax
   if (i >= s.size()) return false;
   const char siguiente = s[i];
   if (siguiente == '(') return true;
-  size_t j = p;
+  const size_t inicio = inicio_de_ruta(s, p, sintaxis);
+  if (modulo && sintaxis == Sintaxis::Python && inicio < p &&
+      !nombra_el_modulo(s.substr(inicio, p - 1 - inicio), *modulo))
+    return false;
+  size_t j = inicio;
   while (j > 0 && es_blanco_o_tab(s[j - 1])) --j;
   return j > 0 && (s[j - 1] == '(' || s[j - 1] == ',') && (siguiente == ',' || siguiente == ')') &&
          s.substr(0, p).find('(') != std::string_view::npos;
 }
 
 // Some whole-word occurrence of `n` in `s` is called or passed as an argument.
-bool usada_como_llamada_o_valor(std::string_view s, std::string_view n, Sintaxis sintaxis) {
+bool usada_como_llamada_o_valor(std::string_view s, std::string_view n, Sintaxis sintaxis,
+                                const std::set<std::string>* modulo) {
   const auto ps = texto::ocurrencias(s, n);
-  return std::any_of(ps.begin(), ps.end(), [&](size_t p) { return llamada_o_valor_en(s, n, p, sintaxis); });
+  return std::any_of(ps.begin(), ps.end(), [&](size_t p) { return llamada_o_valor_en(s, n, p, sintaxis, modulo); });
 }
 
 // The occurrence at `p` is reached through a receiver or a path ("o.n",
@@ -117,10 +192,11 @@ bool por_receptor_o_ruta(std::string_view s, size_t p, Sintaxis sintaxis) {
 // Some occurrence of `n` in `s` reached through a receiver or a path is a
 // use (for a function: a call or an argument there). A local binding of `n`
 // shadows only the bare name.
-bool usada_por_receptor_o_ruta(std::string_view s, std::string_view n, Sintaxis sintaxis, bool es_fn) {
+bool usada_por_receptor_o_ruta(std::string_view s, std::string_view n, Sintaxis sintaxis, bool es_fn,
+                               const std::set<std::string>* modulo) {
   const auto ps = texto::ocurrencias(s, n);
   return std::any_of(ps.begin(), ps.end(), [&](size_t p) {
-    return por_receptor_o_ruta(s, p, sintaxis) && (!es_fn || llamada_o_valor_en(s, n, p, sintaxis));
+    return por_receptor_o_ruta(s, p, sintaxis) && (!es_fn || llamada_o_valor_en(s, n, p, sintaxis, modulo));
   });
 }
 
@@ -286,22 +362,12 @@ class SinCadenasInterpoladas {
     return n_;
   }
 
-  // One past the end of the block comment that opens at `i`, or the end of
-  // the line. Dart's block comments nest: "/* a /* b */ c */" is one.
+  // The character one past the end of the block comment that opens at `i`,
+  // or the end of the line.
   size_t fin_de_comentario(size_t i) const {
-    size_t abiertos = 0;
-    while (i < n_) {
-      if (es(i, '/') && es(i + 1, '*')) {
-        ++abiertos;
-        i += 2;
-      } else if (es(i, '*') && es(i + 1, '/')) {
-        i += 2;
-        if (--abiertos == 0) return i;
-      } else {
-        ++i;
-      }
-    }
-    return n_;
+    const size_t fin = fin_de_comentario_de_bloque(c_, cs_[i].inicio).value_or(c_.size());
+    return static_cast<size_t>(
+        std::partition_point(cs_.begin(), cs_.end(), [&](const Car& car) { return car.inicio < fin; }) - cs_.begin());
   }
 
   // A quote at `i`, or a string prefix that starts a word at `i` and is
@@ -486,22 +552,33 @@ std::vector<std::string> callers_que_el_compilador_no_ve(const TandaDatos& datos
 
 namespace {
 
-// The line declares an item named `n`, or binds `n` and uses it nowhere
-// through a receiver or a path: `let flag = o.flag();` binds one flag and
-// calls another. `c` is the line's code as the rules read it, `sintaxis`
-// its file's.
+// The line declares or binds `n` and uses it nowhere through a receiver or
+// a path: `let flag = o.flag();` binds one flag and calls another, and
+// `fn flag(&self) -> bool { self.i.flag() }` declares one and calls
+// another. The declared or bound occurrence itself is always bare (after a
+// keyword, a type or the line's start), so only the others are weighed. `c`
+// is the line's code as the rules read it, `sintaxis` its file's.
 bool declara_o_liga_sin_uso(const TandaDatos& datos, const std::string& linea, std::string_view c, Sintaxis sintaxis,
-                            std::string_view n, bool es_fn) {
+                            std::string_view n, bool es_fn, const std::set<std::string>* modulo) {
   if (datos.declaraciones.archivos_vistos.contains(std::string(ruta_de(linea)))) {
     const auto liga = datos.declaraciones.declaran_o_ligan.find(std::string(n));
     if (liga == datos.declaraciones.declaran_o_ligan.end() || !liga->second.contains(linea)) return false;
-    if (declara_item_de(datos, n, linea)) return true;
   } else {
     const std::string_view t = recortar_inicio(c);
-    if (declara_rust(t, n)) return true;
-    if (!liga_rust(t, n)) return false;
+    // An impl header names the types it implements for, never a use here.
+    if (t.starts_with("impl")) return true;
+    if (!declara_rust(t, n) && !liga_rust(t, n)) return false;
   }
-  return !usada_por_receptor_o_ruta(sin_cadenas(c, sintaxis), n, sintaxis, es_fn);
+  return !usada_por_receptor_o_ruta(sin_cadenas(c, sintaxis), n, sintaxis, es_fn, modulo);
+}
+
+// The import names of the Python module whose own function the unit is;
+// none for a method, for another language or when unknown.
+const std::set<std::string>* modulo_python(const TandaDatos& datos, const FormaUnidad& forma,
+                                           std::string_view declarante) {
+  if (forma.nombre_de_consulta || sintaxis_de(declarante) != Sintaxis::Python) return nullptr;
+  const auto it = datos.importado_como.find(std::string(declarante));
+  return it == datos.importado_como.end() || it->second.empty() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -513,31 +590,32 @@ std::vector<std::string> callers_externos(const TandaDatos& datos, const FormaUn
   if (entrada == datos.callers_por_nombre.end()) return r;
   const std::string_view declarante = ruta_de_clave(clave);
   const bool rompe_imports = rompe_sus_imports(datos, forma, clave);
+  const bool es_fn = forma.tipo == TipoUnidad::Fn;
+  const std::set<std::string>* modulo = modulo_python(datos, forma, declarante);
 
   for (const std::string& linea : entrada->second) {
     const std::string_view p = ruta_de(linea);
-    const std::string_view c = codigo_fuera_de_cadenas(datos, linea);
     if (!es_fuente(datos.extensiones_fuente, p)) continue;
     if (std::find(datos.evento.archivos.begin(), datos.evento.archivos.end(), p) != datos.evento.archivos.end()) continue;
     if (std::any_of(datos.renombres.begin(), datos.renombres.end(),
                     [&](const auto& par) { return par.second == p; }))
       continue;
-    const std::string_view t = recortar_inicio(c);
     const Sintaxis sintaxis = sintaxis_de(p);
-    if (es_comentario(t, sintaxis)) continue;
+    const auto codigo = tras_comentarios_de_bloque(codigo_fuera_de_cadenas(datos, linea), sintaxis);
+    if (!codigo || es_comentario(*codigo, sintaxis)) continue;
+    const std::string_view c = *codigo;
     // An import of the unit breaks with it, whatever else the rules say of its line.
     if (rompe_imports && importa_del_declarante(datos, declarante, linea, n)) {
       if (alcanza(datos, declarante, p, forma.visibilidad)) r.push_back(linea);
       continue;
     }
-    if (declara_o_liga_sin_uso(datos, linea, c, sintaxis, n, forma.tipo == TipoUnidad::Fn)) continue;
+    if (declara_o_liga_sin_uso(datos, linea, c, sintaxis, n, es_fn, modulo)) continue;
     const std::string s = sin_cadenas(c, sintaxis);
     if (!texto::aparece(s, n)) continue;
-    if (forma.tipo == TipoUnidad::Fn && !usada_como_llamada_o_valor(s, n, sintaxis)) continue;
+    if (es_fn && !usada_como_llamada_o_valor(s, n, sintaxis, modulo)) continue;
     if (!alcanza(datos, declarante, p, forma.visibilidad)) continue;
     if (!importa_el_modulo(datos, declarante, p)) continue;
-    if (liga_el_nombre(datos, p, n) && !usada_por_receptor_o_ruta(s, n, sintaxis, forma.tipo == TipoUnidad::Fn))
-      continue;
+    if (liga_el_nombre(datos, p, n) && !usada_por_receptor_o_ruta(s, n, sintaxis, es_fn, modulo)) continue;
     r.push_back(linea);
   }
   return r;

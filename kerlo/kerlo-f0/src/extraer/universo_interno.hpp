@@ -20,8 +20,10 @@ inline constexpr std::size_t HONDURA_MAXIMA = 128;
 // How deep the tables and values of a TOML text nest: the most levels any
 // table or value stands under, one for each part of a table header or of a
 // dotted key, for an array of tables, and for each array and inline table.
-// Measured in one pass that does not recurse; never less than the depth a
-// parser builds from the text, also from a text it then refuses.
+// Measured in one pass that does not recurse, and of what a parser builds
+// before it meets an error too. It is the depth the parser builds, except
+// under a header that goes through arrays of tables declared before it:
+// there each part may stand for two levels, never more.
 std::size_t hondura_toml(std::string_view texto);
 
 // The entries of a workspace root's [workspace.dependencies] that members

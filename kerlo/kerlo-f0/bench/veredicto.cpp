@@ -4,7 +4,8 @@
 //   kerlo_f0_bench_veredicto [--json] REV...
 //
 // Per revision: the sha, the elapsed ms, each finding (detector, tone, unit,
-// implicated files), each seed with its cone and direct-dependent sizes and
+// implicated files), each file left unread with why ("agujero …", as the
+// window lists it), each seed with its cone and direct-dependent sizes and
 // its recall pair, the Rust reader's counters and the suggestion line. With
 // --json, the same as one JSON object per line. A revision that cannot be
 // judged prints its error and makes the exit code 1.
@@ -44,6 +45,7 @@ json como_json(const veredicto::Juicio& j, const std::string& sugerencia) {
   return {{"sha", v.evento_tanda.sha},
           {"ms", v.ms},
           {"hallazgos", std::move(hallazgos)},
+          {"sin_leer", v.sin_leer},
           {"semillas", std::move(semillas)},
           {"nodos", j.conos.nodos},
           {"aristas", j.conos.aristas},
@@ -59,6 +61,7 @@ void como_texto(const veredicto::Juicio& j, const std::string& sugerencia) {
   for (const auto& h : v.hallazgos)
     fmt::print("hallazgo {} {} {} implicados=[{}]\n", texto(h.detector), texto(h.tono), h.unidad,
                fmt::join(h.implicados, ", "));
+  for (const auto& [ruta, motivo] : v.sin_leer) fmt::print("agujero {}\n", texto_de_sin_leer(ruta, motivo));
   for (const auto& s : j.conos.por_semilla)
     fmt::print("semilla {} cono={} directos={} recall={}/{}\n", grafo::texto(s.semilla), s.cono.size(),
                s.directos.size(), s.aciertos, s.menciones);

@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate|clave-honda] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "heredado" (the same crates inheriting the core from
@@ -33,6 +33,11 @@
 // 10 MB of other lines after the call, beside the verdict with the small
 // caller, judged in the same run; their time ratio, the peak memory of the
 // verdict tool for both, and whether both give the same findings.
+// "clave-honda" is "generado" with a test fixture's manifest of 100 KB
+// whose dotted key has 50,000 parts, judged by the verdict tool in a
+// process of its own beside the same workspace without that manifest: the
+// exit code of both, their times and ratio, whether the findings are the
+// same, and whether the fixture is named among the files left unread.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -347,6 +352,88 @@ int callers_grandes(int vueltas) {
   return iguales ? 0 : 1;
 }
 
+// One run of the verdict tool beside this program on HEAD of `dir`.
+struct CorridaDeLaHerramienta {
+  int codigo = -1;  // -1 when it ended by a signal or did not start
+  double ms = 0;    // wall time, the start of the process included
+  std::vector<std::string> hallazgos, agujeros;
+};
+
+CorridaDeLaHerramienta correr_la_herramienta(const fs::path& dir) {
+  const fs::path herramienta = fs::canonical("/proc/self/exe").parent_path() / "kerlo_f0_bench_veredicto";
+  proceso::Opciones opciones;
+  opciones.directorio = dir;
+  opciones.limite = std::chrono::minutes(10);
+  CorridaDeLaHerramienta c;
+  const auto t0 = banco::Reloj::now();
+  auto r = proceso::ejecutar({herramienta.string(), "HEAD"}, opciones);
+  c.ms = banco::ms_desde(t0);
+  if (!r) return c;
+  c.codigo = r->estado.por_senal ? -1 : r->estado.codigo;
+  const std::string salida(r->salida.begin(), r->salida.end());
+  for (std::size_t i = 0; i < salida.size();) {
+    std::size_t fin = salida.find('\n', i);
+    if (fin == std::string::npos) fin = salida.size();
+    const std::string_view linea = std::string_view(salida).substr(i, fin - i);
+    if (linea.starts_with("hallazgo ")) c.hallazgos.emplace_back(linea);
+    if (linea.starts_with("agujero ")) c.agujeros.emplace_back(linea);
+    i = fin + 1;
+  }
+  return c;
+}
+
+int clave_honda(int vueltas, bool conservar) {
+  using namespace banco;
+  const std::string fixture = "crates/c01/tests/datos/hondo/Cargo.toml";
+  const Espacio con = crear_espacio_con(
+      [&](const fs::path& raiz) {
+        generar(raiz);
+        std::string clave = "a";
+        for (int i = 1; i < 50000; ++i) clave += ".a";
+        escribir(raiz / fixture, "[package]\nname = \"hondo\"\n" + clave + " = 1\n");
+      },
+      cambiar_generado, "quita y reforma el núcleo");
+  const Espacio sin = crear_espacio_con([](const fs::path& raiz) { generar(raiz); }, cambiar_generado,
+                                        "quita y reforma el núcleo");
+  if (conservar) {
+    fmt::print("espacio {}\nespacio {}\n", con.raiz.string(), sin.raiz.string());
+    return 0;
+  }
+  const std::string nombrado = fmt::format("agujero {} sin leer: {}", fixture, motivo_de_manifiesto_hondo());
+  fmt::print("modo clave-honda · {} hilos · {} de {} KB con una clave de 50.000 partes\n", hilos_de_la_maquina(),
+             fixture, fs::file_size(con.raiz / fixture) / 1024);
+  bool bien = true;
+  std::vector<double> de_con, de_sin, razones;
+  for (int v = 0; v < vueltas; ++v) {
+    // Taken in turns, so that neither gains from coming second.
+    CorridaDeLaHerramienta c, s;
+    if (v % 2) {
+      s = correr_la_herramienta(sin.raiz);
+      c = correr_la_herramienta(con.raiz);
+    } else {
+      c = correr_la_herramienta(con.raiz);
+      s = correr_la_herramienta(sin.raiz);
+    }
+    const bool mismos = c.hallazgos == s.hallazgos && !s.hallazgos.empty();
+    const bool con_nombre = c.agujeros == std::vector<std::string>{nombrado} && s.agujeros.empty();
+    bien = bien && c.codigo == 0 && s.codigo == 0 && mismos && con_nombre;
+    de_con.push_back(c.ms);
+    de_sin.push_back(s.ms);
+    razones.push_back(c.ms / s.ms);
+    fmt::print("vuelta {}: con el manifiesto hondo {:.0f} ms (salida {}) · sin él {:.0f} ms (salida {}) · razón {:.2f} · "
+               "{} hallazgos, {} · {}\n",
+               v + 1, c.ms, c.codigo, s.ms, s.codigo, razones.back(), c.hallazgos.size(),
+               mismos ? "los mismos" : "DISTINTOS", con_nombre ? "nombrado sin leer" : "NO NOMBRADO");
+    std::fflush(stdout);
+  }
+  fmt::print("medianas de {} vueltas: con el manifiesto hondo {:.0f} ms · sin él {:.0f} ms · razón {:.2f} · {}\n",
+             vueltas, mediana(de_con), mediana(de_sin), mediana(razones),
+             bien ? "salida 0, los mismos hallazgos, nombrado" : "FALLA");
+  borrar_espacio(con);
+  borrar_espacio(sin);
+  return bien ? 0 : 1;
+}
+
 // "un-crate": one crate of 900 files (about 9.5 MB) and a change to the
 // bodies of two of them, no form changed, so the verdict finds nothing and
 // its time is that of reading the whole crate. Measured against the Rust
@@ -428,6 +515,7 @@ int main(int argc, char** argv) {
   if (modo == "py-grande") return py_grande(vueltas, conservar);
   if (modo == "callers-grandes") return callers_grandes(vueltas);
   if (modo == "un-crate") return un_crate(vueltas, conservar);
+  if (modo == "clave-honda") return clave_honda(vueltas, conservar);
   const Espacio espacio = crear_espacio(modo);
   const fs::path& raiz = espacio.raiz;
 

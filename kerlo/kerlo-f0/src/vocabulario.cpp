@@ -3,8 +3,11 @@
 #include <array>
 
 #include <fmt/format.h>
+#include <kerlo_lengua/archivo.hpp>
+#include <texto/citar.hpp>
 
 #include "kerlo_f0/extraer/sintaxis.hpp"
+#include "extraer/universo_interno.hpp"
 
 namespace kerlo_f0 {
 namespace {
@@ -67,6 +70,31 @@ std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos) {
 
 std::string motivo_de_tamano() {
   return fmt::format("supera el límite de lectura ({} bytes)", extraer::sintaxis::LIMITE_BYTES);
+}
+
+std::string motivo_de_manifiesto_ilegible(std::string_view por_que) {
+  return fmt::format("manifiesto ilegible: {}", por_que);
+}
+
+std::string motivo_de_manifiesto_fuera() { return motivo_de_manifiesto_ilegible("enlaza fuera del repositorio"); }
+
+std::string motivo_de_manifiesto_grande() {
+  return motivo_de_manifiesto_ilegible(
+      fmt::format("supera el límite de lectura ({} bytes)", kerlo_lengua::archivo::TOPE_BYTES));
+}
+
+std::string motivo_de_manifiesto_hondo() {
+  return motivo_de_manifiesto_ilegible(fmt::format("anida más de {} niveles de tablas, claves o valores",
+                                                   extraer::universo::interno::HONDURA_MAXIMA));
+}
+
+std::string motivo_de_herencia_sin_raiz() {
+  return "hereda del workspace (workspace = true) y la raíz del workspace no está en el repositorio";
+}
+
+std::string motivo_de_ruta_a_un_archivo(std::string_view dependencia, std::string_view ruta, bool heredada) {
+  return fmt::format("la ruta de la dependencia {}{} nombra un archivo, no una carpeta: {}", texto::citar(dependencia),
+                     heredada ? " en [workspace.dependencies]" : "", texto::citar(ruta));
 }
 
 std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo) {

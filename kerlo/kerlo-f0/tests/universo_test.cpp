@@ -14,6 +14,7 @@
 #include "extraer/universo_interno.hpp"
 #include "kerlo_f0/extraer/toolchain.hpp"
 #include "kerlo_f0/proceso.hpp"
+#include "kerlo_f0/vocabulario.hpp"
 
 namespace fs = std::filesystem;
 namespace u = kerlo_f0::extraer::universo;
@@ -125,6 +126,96 @@ TEST(Universo, DependenciasDelWorkspace) {
       {"no es TOML", "[workspace\n", std::nullopt},
   };
   for (const auto& c : casos) EXPECT_EQ(u::interno::dependencias_del_workspace(c.manifiesto), c.heredables) << c.que;
+}
+
+namespace {
+
+// "a.a.a…" of `partes` parts.
+std::string clave_con_puntos(std::size_t partes) {
+  std::string s = "a";
+  for (std::size_t i = 1; i < partes; ++i) s += ".a";
+  return s;
+}
+
+}  // namespace
+
+TEST(Universo, HonduraDeUnTextoToml) {
+  struct Caso {
+    const char* que;
+    std::string texto;
+    std::size_t hondura;
+  };
+  const std::vector<Caso> casos = {
+      {"vacío", "", 0},
+      {"una clave", "a = 1\n", 1},
+      {"clave con puntos", "a.b.c = 1\n", 3},
+      {"bajo una cabecera", "[a.b]\nc = 1\n", 3},
+      {"arreglo de tablas", "[[a.b]]\nc.d = 1\n", 5},
+      // The parser builds 5 levels here: the array "a" adds one under "a.b".
+      {"cabecera a través de un arreglo de tablas", "[[a]]\n[[a.b]]\nc = 1\n", 4},
+      {"partes entre comillas y espacios", "[ a . \"b.c\" . 'd' ]\n", 3},
+      {"los puntos de un valor no cuentan", "x = [1.5, 2.5, 1979-05-27T07:32:00.999Z, \"a.b.c\"]\n", 2},
+      {"arreglos anidados", "x = [[1], [[2]]]\n", 4},
+      {"tablas en línea y arreglos", "x = { a.b = { c = [ {d = 1} ] } }\n", 6},
+      {"cadena y comentario", "x = \"[a.a.a.a]\" # {b.b.b.b}\n", 1},
+      {"cadena literal de varias líneas", "x = '''\n[a.a.a.a]\n'''\n", 1},
+      {"comilla escapada en una cadena de varias líneas", R"(x = """
+\"""[a.a.a]
+"""
+)",
+       1},
+      {"arreglo sobre varias líneas con comentarios", "a = [\n  1, # ]]]\n  [2],\n]\nb.c = 1\n", 3},
+      {"una cabecera no lleva la hondura de la anterior", "[a.a.a.a]\n[b]\nc = 1\n", 4},
+      {"50.000 partes", clave_con_puntos(50000) + " = 1\n", 50000},
+      {"cabecera de 50.000 partes", "[" + clave_con_puntos(50000) + "]\n", 50000},
+      {"50.000 arreglos", "x = " + std::string(50000, '[') + std::string(50000, ']') + "\n", 50000},
+  };
+  for (const auto& c : casos) EXPECT_EQ(u::interno::hondura_toml(c.texto), c.hondura) << c.que;
+}
+
+// A manifest nested deeper than the parser is given declares nothing,
+// whatever it holds, and is named; one at the bound is read.
+TEST(Universo, UnManifiestoHondoNoDeclaraNadaYSeNombra) {
+  using SinLeer = std::map<std::string, std::string>;
+  const std::size_t tope = u::interno::HONDURA_MAXIMA;
+  const std::string con_a = "[package]\nname = \"c\"\n[dependencies]\na = { path = \"../a\" }\n";
+  std::string en_linea = "x = ";
+  for (int i = 0; i < 50000; ++i) en_linea += "{a=";
+  en_linea += "1" + std::string(50000, '}') + "\n";
+  struct Caso {
+    const char* que;
+    std::string cola;  // after c's dependencies
+    bool leido;
+  };
+  const std::vector<Caso> casos = {
+      {"en el tope", "[package.metadata]\n" + clave_con_puntos(tope - 2) + " = 1\n", true},
+      {"uno más", "[package.metadata]\n" + clave_con_puntos(tope - 1) + " = 1\n", false},
+      {"cabecera", "[" + clave_con_puntos(50000) + "]\n", false},
+      {"clave en una tabla en línea", "[package.metadata]\nx = { " + clave_con_puntos(50000) + " = 1 }\n", false},
+      {"arreglos", "[package.metadata]\nx = " + std::string(50000, '[') + std::string(50000, ']') + "\n", false},
+      {"tablas en línea", "[package.metadata]\n" + en_linea, false},
+  };
+  for (const auto& c : casos) {
+    DirTemporal raiz;
+    raiz.escribir("Cargo.toml", "[workspace]\nmembers = [\"a\", \"c\"]\n");
+    raiz.escribir("a/Cargo.toml", "[package]\nname = \"a\"\n");
+    raiz.escribir("c/Cargo.toml", con_a + c.cola);
+    EXPECT_EQ(u::adyacencia(raiz.ruta), (c.leido ? u::Adyacencia{{"a", {"c"}}} : u::Adyacencia{})) << c.que;
+    const SinLeer sin_leer = {{"c/Cargo.toml", kerlo_f0::motivo_de_manifiesto_hondo()}};
+    EXPECT_EQ(u::manifiestos_sin_leer(raiz.ruta), c.leido ? SinLeer{} : sin_leer) << c.que;
+    EXPECT_EQ(u::interno::rutas_de_dependencias(con_a + c.cola, nullptr).size(), c.leido ? 1u : 0u) << c.que;
+  }
+  // The root manifest's other readers are bounded too.
+  DirTemporal raiz;
+  const std::string hondo = "[package]\nname = \"r\"\n[workspace]\nmembers = [\"a\"]\n" + clave_con_puntos(50000) +
+                            " = 1\n[workspace.dependencies]\na = { path = \"a\" }\n";
+  raiz.escribir("Cargo.toml", hondo);
+  raiz.escribir("a/Cargo.toml", "[package]\nname = \"a\"\n");
+  EXPECT_EQ(u::lista_del_workspace(hondo, "members"), Lista{});
+  EXPECT_EQ(u::interno::dependencias_del_workspace(hondo), std::nullopt);
+  EXPECT_EQ(u::miembros_del_workspace(raiz.ruta), Conjunto{});
+  EXPECT_EQ(u::dir_del_crate(raiz.ruta, "src/lib.rs"), std::nullopt);
+  EXPECT_EQ(u::manifiestos_sin_leer(raiz.ruta), (SinLeer{{"Cargo.toml", kerlo_f0::motivo_de_manifiesto_hondo()}}));
 }
 
 TEST(Universo, NormalizacionLexica) {

@@ -94,6 +94,17 @@ std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos);
 // Why a file over the reading limit is left unread, changed file or caller
 // file alike: the limit it is over.
 std::string motivo_de_tamano();
+// Why a manifest of the tree declares nothing, or not all it says: it
+// could not be read (links out of the repository, over the reading limit,
+// nested deeper than the parser is given, or `por_que`); it inherits from
+// a workspace whose root is not in the repository; a dependency's path
+// names a file, not a folder (`heredada`: the path of its workspace entry).
+std::string motivo_de_manifiesto_ilegible(std::string_view por_que);
+std::string motivo_de_manifiesto_fuera();
+std::string motivo_de_manifiesto_grande();
+std::string motivo_de_manifiesto_hondo();
+std::string motivo_de_herencia_sin_raiz();
+std::string motivo_de_ruta_a_un_archivo(std::string_view dependencia, std::string_view ruta, bool heredada);
 // How a file left unread is worded wherever it is shown: the path and why.
 std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo);
 

@@ -721,11 +721,14 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     aviso(texto_de_agujero(ruta, n));
 }
 
-// Files left unread for their size, each named as a hole is: changed files
-// with a side over the reading limit (judged by their size) and caller
-// files over it (judged by the rules that need no parse).
+// Files left unread, each named as a hole is: changed files with a side
+// over the reading limit (judged by their size), caller files over it
+// (judged by the rules that need no parse), and the manifests of the tree
+// whose crates the workspace universe could not take whole.
 void nombrar_sin_leer(const Contexto& c, TandaExt& t) {
   for (const auto& ruta : c.grandes) t.datos.sin_leer.emplace(ruta, motivo_de_tamano());
+  for (auto& [ruta, motivo] : universo::manifiestos_sin_leer(c.raiz))
+    t.datos.sin_leer.emplace(ruta, std::move(motivo));
   for (const auto& [ruta, motivo] : t.datos.sin_leer) aviso(texto_de_sin_leer(ruta, motivo));
 }
 

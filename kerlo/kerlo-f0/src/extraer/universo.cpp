@@ -1,7 +1,9 @@
 #include "kerlo_f0/extraer/universo.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include <texto/utf8.hpp>
 
 #include "kerlo_f0/detectar/miembros.hpp"
+#include "kerlo_f0/vocabulario.hpp"
 #include "extraer/universo_interno.hpp"
 
 namespace kerlo_f0::extraer::universo {
@@ -30,12 +33,19 @@ std::optional<std::string> leer_texto(const fs::path& raiz, const fs::path& ruta
 
 namespace {
 
-std::optional<toml::table> leer_toml(std::string_view texto) {
+// Why a manifest text gives no table.
+enum class Rechazo : std::uint8_t {
+  NoEsToml,  // cargo refuses it too
+  Honda,     // nested deeper than the parser is given
+};
+
+std::expected<toml::table, Rechazo> leer_toml(std::string_view texto) {
+  if (hondura_toml(texto) > HONDURA_MAXIMA) return std::unexpected(Rechazo::Honda);
   try {
     return toml::parse(texto);
   } catch (const toml::parse_error&) {
     // Not TOML: cargo refuses such a manifest, and so it declares nothing.
-    return std::nullopt;
+    return std::unexpected(Rechazo::NoEsToml);
   }
 }
 
@@ -53,16 +63,28 @@ std::optional<DependenciasHeredables> heredables_de(const toml::table& manifiest
   return heredables;
 }
 
-// The path dependencies of a parsed manifest, or absent when cargo would
-// refuse one of its dependency tables.
-std::optional<std::vector<RutaDeDependencia>> rutas_de(const toml::table& manifiesto,
-                                                       const DependenciasHeredables* heredables) {
+// One path dependency of a manifest, with the name it is declared by.
+struct DependenciaDeRuta {
+  std::string nombre;
+  RutaDeDependencia ruta;
+};
+
+// Why a parsed manifest declares no dependency.
+enum class SinDependencias : std::uint8_t {
+  Rehusado,  // cargo would refuse one of its dependency tables
+  SinRaiz,   // it inherits, and no workspace root lies at or above it in the tree
+};
+
+// The path dependencies of a parsed manifest, in the order written.
+std::expected<std::vector<DependenciaDeRuta>, SinDependencias> rutas_de(const toml::table& manifiesto,
+                                                                       const DependenciasHeredables* heredables) {
   struct Hallada {
     toml::source_position donde;
-    RutaDeDependencia ruta;
+    DependenciaDeRuta dependencia;
   };
   std::vector<Hallada> halladas;
-  // One table of dependencies; false when cargo would refuse it.
+  SinDependencias por_que = SinDependencias::Rehusado;
+  // One table of dependencies; false when it gives none.
   auto leer_tabla = [&](const toml::table& tabla) {
     for (const auto& [nombre, entrada] : tabla) {
       if (entrada.is_string()) continue;  // a registry version
@@ -72,16 +94,20 @@ std::optional<std::vector<RutaDeDependencia>> rutas_de(const toml::table& manifi
         // Inherited: whatever else the entry says, the path is the
         // workspace's (cargo ignores a path written beside it).
         const auto* si = workspace->as_boolean();
-        if (!si || !si->get() || !heredables) return false;
+        if (!si || !si->get()) return false;
+        if (!heredables) {
+          por_que = SinDependencias::SinRaiz;
+          return false;
+        }
         auto h = heredables->find(std::string(nombre.str()));
         if (h == heredables->end()) return false;
-        if (h->second) halladas.push_back({nombre.source().begin, {*h->second, true}});
+        if (h->second) halladas.push_back({nombre.source().begin, {std::string(nombre.str()), {*h->second, true}}});
         continue;
       }
       if (const toml::node* ruta = detalle->get("path")) {
         const auto* texto = ruta->as_string();
         if (!texto) return false;
-        halladas.push_back({nombre.source().begin, {texto->get(), false}});
+        halladas.push_back({nombre.source().begin, {std::string(nombre.str()), {texto->get(), false}}});
       }
     }
     return true;
@@ -97,22 +123,23 @@ std::optional<std::vector<RutaDeDependencia>> rutas_de(const toml::table& manifi
     }
     return true;
   };
-  if (!leer_tablas(manifiesto)) return std::nullopt;
+  if (!leer_tablas(manifiesto)) return std::unexpected(por_que);
   if (const toml::node* target = manifiesto.get("target")) {
     const toml::table* objetivos = target->as_table();
-    if (!objetivos) return std::nullopt;
+    if (!objetivos) return std::unexpected(SinDependencias::Rehusado);
     for (const auto& [cfg, objetivo] : *objetivos) {
       const toml::table* t = objetivo.as_table();
-      if (!t || !leer_tablas(*t)) return std::nullopt;
+      if (!t) return std::unexpected(SinDependencias::Rehusado);
+      if (!leer_tablas(*t)) return std::unexpected(por_que);
     }
   }
   std::stable_sort(halladas.begin(), halladas.end(), [](const Hallada& x, const Hallada& y) {
     return std::pair(x.donde.line, x.donde.column) < std::pair(y.donde.line, y.donde.column);
   });
-  std::vector<RutaDeDependencia> rutas;
-  rutas.reserve(halladas.size());
-  for (auto& h : halladas) rutas.push_back(std::move(h.ruta));
-  return rutas;
+  std::vector<DependenciaDeRuta> dependencias;
+  dependencias.reserve(halladas.size());
+  for (auto& h : halladas) dependencias.push_back(std::move(h.dependencia));
+  return dependencias;
 }
 
 }  // namespace
@@ -127,7 +154,12 @@ std::vector<RutaDeDependencia> rutas_de_dependencias(std::string_view manifiesto
                                                      const DependenciasHeredables* heredables) {
   auto tabla = leer_toml(manifiesto);
   if (!tabla) return {};
-  return rutas_de(*tabla, heredables).value_or(std::vector<RutaDeDependencia>{});
+  auto dependencias = rutas_de(*tabla, heredables);
+  if (!dependencias) return {};
+  std::vector<RutaDeDependencia> rutas;
+  rutas.reserve(dependencias->size());
+  for (auto& d : *dependencias) rutas.push_back(std::move(d.ruta));
+  return rutas;
 }
 
 fs::path normalizar_lexico(const fs::path& p) {
@@ -278,8 +310,15 @@ class Memo {
   std::unordered_map<fs::path, V, HashRuta> mapa_;
 };
 
-Memo<Adyacencia>& memo_adyacencia() {
-  static Memo<Adyacencia> memo;
+// What one walk of the tree's manifests gives: the adjacency, and the
+// manifests that give less than they declare, by path, with why.
+struct Manifiestos {
+  Adyacencia ady;
+  std::map<std::string, std::string> sin_leer;
+};
+
+Memo<Manifiestos>& memo_manifiestos() {
+  static Memo<Manifiestos> memo;
   return memo;
 }
 
@@ -355,51 +394,85 @@ const RaicesDelWorkspace::value_type* raiz_del_workspace(const RaicesDelWorkspac
   }
 }
 
-Adyacencia calcular_adyacencia(const fs::path& raiz) {
+// Why a manifest found by the walk could not be read.
+std::string motivo_de_lectura(kerlo_lengua::archivo::FalloLectura fallo) {
+  using kerlo_lengua::archivo::FalloLectura;
+  switch (fallo) {
+    case FalloLectura::Fuera: return motivo_de_manifiesto_fuera();
+    case FalloLectura::Grande: return motivo_de_manifiesto_grande();
+    default: return motivo_de_manifiesto_ilegible(kerlo_lengua::archivo::texto(fallo));
+  }
+}
+
+Manifiestos calcular_manifiestos(const fs::path& raiz) {
   const fs::path base = base_de(raiz);
   struct Manifiesto {
     fs::path dir;
     std::string clave;
-    std::optional<toml::table> tabla;
+    std::string archivo;  // its own path, as the verdict names it
+    toml::table tabla;
   };
+  Manifiestos salida;
   std::vector<Manifiesto> manifiestos;
   recorrer(
       base, [](const fs::path&, const std::string& n) { return n == ".git" || n == "target"; },
       [&](const fs::path& ruta, const std::string& nombre) {
         if (nombre != "Cargo.toml") return;
-        auto texto = interno::leer_texto(base, ruta);
-        if (!texto) return;
+        std::string archivo = clave_relativa(base, ruta);
+        auto bytes = kerlo_lengua::archivo::leer_bajo(base, ruta);
+        if (!bytes) {
+          salida.sin_leer.emplace(std::move(archivo), motivo_de_lectura(bytes.error()));
+          return;
+        }
+        // Not UTF-8 or not TOML: cargo refuses it as well, and so it
+        // declares nothing.
+        if (!interno::es_utf8(*bytes)) return;
+        auto tabla = interno::leer_toml(*bytes);
+        if (!tabla) {
+          if (tabla.error() == interno::Rechazo::Honda)
+            salida.sin_leer.emplace(std::move(archivo), motivo_de_manifiesto_hondo());
+          return;
+        }
         fs::path dir = ruta.parent_path();
         std::string clave = clave_relativa(base, dir);
         // Walked directories always lie under the base; anything else is
         // the root for keying purposes.
         if (!clave.empty() && fs::path(clave).is_absolute()) clave.clear();
-        manifiestos.push_back({std::move(dir), std::move(clave), interno::leer_toml(*texto)});
+        manifiestos.push_back({std::move(dir), std::move(clave), std::move(archivo), std::move(*tabla)});
       });
 
   RaicesDelWorkspace raices;
   for (const auto& m : manifiestos) {
-    if (!m.tabla) continue;
-    if (auto h = interno::heredables_de(*m.tabla)) raices.emplace(m.dir, std::move(*h));
+    if (auto h = interno::heredables_de(m.tabla)) raices.emplace(m.dir, std::move(*h));
   }
 
-  Adyacencia ady;
   for (const auto& m : manifiestos) {
-    if (!m.tabla) continue;
     const auto* workspace = raiz_del_workspace(raices, base, m.dir);
-    auto rutas = interno::rutas_de(*m.tabla, workspace ? &workspace->second : nullptr);
-    if (!rutas) continue;
-    for (const auto& r : *rutas) {
+    auto dependencias = interno::rutas_de(m.tabla, workspace ? &workspace->second : nullptr);
+    if (!dependencias) {
+      // Its root may lie above the repository, which is not read.
+      if (dependencias.error() == interno::SinDependencias::SinRaiz)
+        salida.sin_leer.emplace(m.archivo, motivo_de_herencia_sin_raiz());
+      continue;
+    }
+    for (const auto& d : *dependencias) {
       // An inherited path is written relative to the workspace root.
-      const fs::path& desde = r.heredada ? workspace->first : m.dir;
-      fs::path objetivo = desde / r.ruta;
+      const fs::path& desde = d.ruta.heredada ? workspace->first : m.dir;
+      fs::path objetivo = desde / d.ruta.ruta;
       std::error_code ec;
       fs::path canonico = fs::canonical(objetivo, ec);
-      if (ec) canonico = interno::normalizar_lexico(objetivo);
-      ady[clave_relativa(base, canonico)].push_back(m.clave);
+      if (ec) {
+        canonico = interno::normalizar_lexico(objetivo);
+      } else if (const bool carpeta = fs::is_directory(canonico, ec); !ec && !carpeta) {
+        // cargo looks for the dependency's manifest inside it, and refuses
+        // the manifest that depends on it.
+        salida.sin_leer.emplace(m.archivo, motivo_de_ruta_a_un_archivo(d.nombre, d.ruta.ruta, d.ruta.heredada));
+        continue;
+      }
+      salida.ady[clave_relativa(base, canonico)].push_back(m.clave);
     }
   }
-  return ady;
+  return salida;
 }
 
 // Whether the key's components start with all the exclusion's components.
@@ -502,7 +575,11 @@ std::set<std::string> calcular_miembros(const fs::path& raiz) {
 }  // namespace
 
 Adyacencia adyacencia(const fs::path& raiz) {
-  return memo_adyacencia().obtener(raiz, [&] { return calcular_adyacencia(raiz); });
+  return memo_manifiestos().obtener(raiz, [&] { return calcular_manifiestos(raiz); }).ady;
+}
+
+std::map<std::string, std::string> manifiestos_sin_leer(const fs::path& raiz) {
+  return memo_manifiestos().obtener(raiz, [&] { return calcular_manifiestos(raiz); }).sin_leer;
 }
 
 namespace {

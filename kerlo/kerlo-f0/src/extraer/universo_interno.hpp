@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the workspace universe that are tested on their own and shared
 // with the incremental cone.
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -9,6 +10,21 @@
 #include <vector>
 
 namespace kerlo_f0::extraer::universo::interno {
+
+// A manifest nested deeper than this is not handed to the TOML parser, which
+// recurses once per level of the tables it builds (a dotted key of tens of
+// thousands of parts overflows the stack): it declares nothing, and is
+// named. cargo itself refuses a manifest past about 80 levels.
+inline constexpr std::size_t HONDURA_MAXIMA = 128;
+
+// How deep the tables and values of a TOML text nest: the most levels any
+// table or value stands under, one for each part of a table header or of a
+// dotted key, for an array of tables, and for each array and inline table.
+// Measured in one pass that does not recurse, and of what a parser builds
+// before it meets an error too. It is the depth the parser builds, except
+// under a header that goes through arrays of tables declared before it:
+// there each part may stand for two levels, never more.
+std::size_t hondura_toml(std::string_view texto);
 
 // The entries of a workspace root's [workspace.dependencies] that members
 // may inherit, by name: the path each one gives, relative to that root, or
@@ -33,7 +49,8 @@ struct RutaDeDependencia {
 // [target.'...'] tables), in the order written; `heredables` are those of
 // its workspace root, null when it has none. A manifest cargo would refuse
 // (not TOML, a malformed dependency, an inheritance the workspace cannot
-// satisfy) declares none.
+// satisfy or that has no workspace root) declares none, nor does one nested
+// deeper than HONDURA_MAXIMA.
 std::vector<RutaDeDependencia> rutas_de_dependencias(std::string_view manifiesto,
                                                      const DependenciasHeredables* heredables);
 

@@ -5,7 +5,11 @@
 // Rust sources of a set of crates. Manifests are read as TOML: path
 // dependencies come from every dependency table, an inherited one
 // (`workspace = true`) from its workspace root's [workspace.dependencies];
-// a manifest cargo would refuse declares none.
+// a manifest cargo would refuse declares none. A manifest the engine cannot
+// use is named with why (manifiestos_sin_leer): one it cannot read (a link
+// out of the tree, over the reading limit, nested too deep to parse), one
+// that inherits with no workspace root in the tree, and one that names a
+// file as a dependency's folder.
 //
 // Crate keys are root-relative directories joined with '/', no leading or
 // trailing '/'; the root itself is the empty key. A path dependency outside the
@@ -32,6 +36,11 @@ using Adyacencia = std::map<std::string, std::vector<std::string>>;
 
 // Crate adjacency of the workspace under `raiz` (cached per root path).
 Adyacencia adyacencia(const std::filesystem::path& raiz);
+
+// The manifests of the tree that the adjacency could not take whole, by
+// root-relative path with '/', each with why (as the verdict words a file
+// left unread). Read in the walk of the adjacency, and cached with it.
+std::map<std::string, std::string> manifiestos_sin_leer(const std::filesystem::path& raiz);
 
 // Key of the nearest directory above `archivo` ('/'-separated, relative to
 // `raiz`) that holds a "Cargo.toml"; the root (key "") counts only when its

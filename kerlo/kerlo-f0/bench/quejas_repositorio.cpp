@@ -12,8 +12,9 @@
 // it wrote on standard error; the last lines give the medians, their
 // ratio, and git grep's own time at both sizes (what git spends on the
 // lines, the same in every command). The larger must stay within
-// 30 × + 0.5 s of the smaller, and both must give the finding: the exit
-// code is 1 otherwise.
+// 30 × + 0.5 s of the smaller, both must give the finding, and the tool's
+// standard error must not grow with the lines (a notice per kind): the
+// exit code is 1 otherwise.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   const banco::Espacio e = banco::crear_espacio_con(banco::pequeno, banco::quitar_quitada, "quita quitada");
 
   std::vector<double> pocas, muchas, razones;
-  bool bien = true;
+  bool bien = true, legible = true;
   for (int v = 0; v < vueltas; ++v) {
     escribir_alternas(e, POCAS);
     const Vuelta p = juzgar(herramienta, e.raiz);
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     muchas.push_back(m.ms);
     razones.push_back(m.ms / p.ms);
     bien = bien && p.con_hallazgo && m.con_hallazgo;
+    legible = legible && m.lineas_de_error == p.lineas_de_error;
     fmt::print("vuelta {}: {} líneas {:.0f} ms ({} de error) · {} líneas {:.0f} ms ({} de error) · razón {:.2f}\n", v,
                POCAS, p.ms, p.lineas_de_error, MUCHAS, m.ms, m.lineas_de_error, razones.back());
   }
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
   fmt::print("medianas: {} líneas {:.0f} ms · {} líneas {:.0f} ms · razón {:.2f} · tope 30 × + 0,5 s = {:.0f} ms: {}\n",
              POCAS, mp, MUCHAS, mm, banco::mediana(razones), 30 * mp + 500, dentro ? "dentro" : "FUERA");
   fmt::print("git grep solo: {} líneas {:.0f} ms · {} líneas {:.0f} ms\n", POCAS, grep_pocas, MUCHAS, grep_muchas);
-  fmt::print("hallazgo en todas las vueltas: {}\n", bien ? "sí" : "NO");
-  return dentro && bien ? 0 : 1;
+  fmt::print("hallazgo en todas las vueltas: {} · las mismas líneas de error con {} que con {}: {}\n",
+             bien ? "sí" : "NO", MUCHAS, POCAS, legible ? "sí" : "NO");
+  return dentro && bien && legible ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -338,10 +339,19 @@ std::expected<Hijo, std::string> Hijo::lanzar(const std::vector<std::string>& ar
   if (auto r = abrir(in); !r) return std::unexpected(r.error());
   if (auto r = abrir(out); !r) return std::unexpected(r.error());
   Conexion cerr{};
+  int guardado = -1;
   if (opciones.stderr_ == Stderr::Descartado) cerr = Conexion{-1, "/dev/null", O_WRONLY};
+  if (opciones.stderr_ == Stderr::Guardado) {
+    guardado = ::memfd_create("stderr", MFD_CLOEXEC);
+    if (guardado < 0) return std::unexpected(texto_errno(errno));
+    cerr = Conexion{guardado};
+  }
   auto pid = lanzar_hijo(argv, Conexion{in.lectura}, Conexion{out.escritura}, cerr,
                          Lugar{nullptr, &opciones.entorno});
-  if (!pid) return std::unexpected(pid.error());
+  if (!pid) {
+    cerrar(guardado);
+    return std::unexpected(pid.error());
+  }
 
   Hijo h;
   h.pid_ = *pid;
@@ -350,6 +360,7 @@ std::expected<Hijo, std::string> Hijo::lanzar(const std::vector<std::string>& ar
   h.gracia_ = opciones.gracia_al_cerrar;
   std::swap(h.entrada_, in.escritura);
   std::swap(h.salida_, out.lectura);
+  h.errores_ = guardado;
   sin_bloqueo(h.entrada_);
   sin_bloqueo(h.salida_);
   h.buf_salida_.resize(TAM_BUFFER);
@@ -362,9 +373,11 @@ Hijo::Hijo(Hijo&& o) noexcept { *this = std::move(o); }
 Hijo& Hijo::operator=(Hijo&& o) noexcept {
   if (this != &o) {
     soltar();
+    cerrar(errores_);
     pid_ = std::exchange(o.pid_, -1);
     entrada_ = std::exchange(o.entrada_, -1);
     salida_ = std::exchange(o.salida_, -1);
+    errores_ = std::exchange(o.errores_, -1);
     argv_ = std::move(o.argv_);
     limite_ = o.limite_;
     gracia_ = o.gracia_;
@@ -377,7 +390,25 @@ Hijo& Hijo::operator=(Hijo&& o) noexcept {
   return *this;
 }
 
-Hijo::~Hijo() { soltar(); }
+Hijo::~Hijo() {
+  soltar();
+  cerrar(errores_);
+}
+
+std::vector<uint8_t> Hijo::errores() const {
+  std::vector<uint8_t> r;
+  if (errores_ < 0) return r;
+  // pread: the offset the child writes at stays where it is.
+  uint8_t pieza[64 * 1024];
+  for (off_t desde = 0;;) {
+    const ssize_t n = ::pread(errores_, pieza, sizeof pieza, desde);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    r.insert(r.end(), pieza, pieza + n);
+    desde += n;
+  }
+  return r;
+}
 
 void Hijo::soltar() {
   cerrar(entrada_);

@@ -1184,3 +1184,71 @@ TEST(GitCliente, DiffLineasDejaFueraLasRutasDadas) {
     EXPECT_EQ(*sin_uno, esperado) << r;
   }
 }
+
+// git's complaints on standard error are told by kind, each kind once with
+// how many distinct lines it has: a kind is the line with its variable
+// words (those holding a digit, "/", "\", "." or ":") masked, the quotes
+// and brackets around them kept. A line repeated counts once; advice and
+// blank lines are nothing. The grep's complaints about the repository and
+// the batch reader's lines are told the same way.
+TEST(GitFalso, LasQuejasSeNombranPorClaseConSuCuenta) {
+  struct Caso {
+    const char* que;
+    std::vector<std::string> lineas;  // what git writes on standard error
+    std::vector<std::string> clases;  // each kind as told
+  };
+  const std::string carpeta = "error: object directory ";
+  const std::string rev = "0123456789abcdef0123456789abcdef01234567";
+  const Caso casos[] = {
+      {"lines that differ in their paths only are one kind",
+       {carpeta + "/a/1 does not exist; check .git/objects/info/alternates",
+        carpeta + "/b/2 does not exist; check .git/objects/info/alternates"},
+       {carpeta + "… does not exist; check … (2 líneas de esta clase, la primera: " + carpeta +
+        "/a/1 does not exist; check .git/objects/info/alternates)"}},
+      {"other words make other kinds, in the order of their first line",
+       {"error: commit-graph signature 1 does not match signature 2", "error: commit-graph file is too small",
+        "error: commit-graph signature 3 does not match signature 4"},
+       {"error: commit-graph signature … does not match signature … (2 líneas de esta clase, la primera: "
+        "error: commit-graph signature 1 does not match signature 2)",
+        "error: commit-graph file is too small"}},
+      {"a line repeated counts once",
+       {"warning: x/y gone", "warning: x/y gone", "  warning: x/y gone  "},
+       {"warning: x/y gone"}},
+      {"quotes and brackets around a masked word stay",
+       {"error: '/x/1' gone (code 5).", "error: '/y/2' gone (code 7)."},
+       {"error: '…' gone (code …). (2 líneas de esta clase, la primera: error: '/x/1' gone (code 5).)"}},
+      {"advice and blank lines are nothing",
+       {"hint: a/1", "", "   ", "hint: b/2", "error: a/1 gone"},
+       {"error: a/1 gone"}},
+  };
+  for (const auto& c : casos) {
+    pruebas::DirTemporal dir{"kerlo-quejas"};
+    std::string errores;
+    for (const auto& l : c.lineas) errores += l + "\n";
+    pruebas::escribir_archivo(dir.dir / "errores", errores);
+    const std::string decir = "cat '" + (dir.dir / "errores").string() + "' >&2";
+    {
+      // No match: exit 1 beside complaints that name nothing of the search.
+      GitFalso falso(decir + "; exit 1");
+      GitCliente git{"/no/importa"};
+      std::vector<std::string> avisos;
+      for (const auto& k : c.clases)
+        avisos.push_back("kerlo: git grep@" + rev + ": " + k +
+                         " — queja del repositorio, no de un archivo buscado: la búsqueda sigue");
+      std::expected<MapaCallers, std::string> r;
+      EXPECT_EQ(pruebas::avisos_de([&] { r = git.callers(rev, std::vector<std::string>{"f"}); }), avisos) << c.que;
+      ASSERT_TRUE(r.has_value()) << c.que << ": " << r.error();
+      EXPECT_TRUE(r->empty()) << c.que;
+    }
+    {
+      GitFalso falso(decir + "; dd bs=1 count=2 2>/dev/null >/dev/null; printf 'x blob +3\\nabc\\n'; cat >/dev/null");
+      GitCliente git{"/no/importa"};
+      std::vector<std::string> avisos;
+      for (const auto& k : c.clases) avisos.push_back("kerlo: git cat-file: " + k);
+      std::expected<std::vector<std::optional<std::string>>, std::string> r;
+      EXPECT_EQ(pruebas::avisos_de([&] { r = git.cat_file_batch(std::vector<std::string>{"x"}); }), avisos) << c.que;
+      ASSERT_TRUE(r.has_value()) << c.que << ": " << r.error();
+      EXPECT_EQ(*r, (std::vector<std::optional<std::string>>{"abc"})) << c.que;
+    }
+  }
+}

@@ -312,3 +312,70 @@ TEST(ObjetosDanados, UnaQuejaDelRepositorioEsUnAvisoYElVeredictoSigue) {
     EXPECT_EQ(herramienta_en(h.repo.raiz()).codigo, 1) << c.que;
   }
 }
+
+// Many complaints about the repository are told by kind, each kind once
+// with how many distinct lines it has (a line repeated counts once): a
+// kind is the line with its paths and numbers masked. git's own lines of
+// the batch reader come the same way, prefixed, never one by one; and the
+// grep's error, once the caller's object is gone, names each kind once.
+TEST(ObjetosDanados, CadaClaseDeQuejaDelRepositorioSeNombraUnaVezConSuCuenta) {
+  const std::string alterna = "error: unable to normalize alternate object path: ";
+  struct Caso {
+    const char* que;
+    std::vector<std::string> alternas;  // lines of objects/info/alternates; {0}: the folder outside
+    bool grafo_cortado;
+    std::vector<std::string> clases;  // each kind as told; {0}: the folder outside
+  };
+  std::vector<std::string> muchas;
+  for (int i = 0; i < 300; ++i) muchas.push_back(fmt::format("{{0}}/ya-no-esta{}/objects", i));
+  const Caso casos[] = {
+      {"300 stale alternates lines, each its own folder",
+       muchas,
+       false,
+       {alterna + "… (300 líneas de esta clase, la primera: " + alterna + "{0}/ya-no-esta0/objects)"}},
+      {"one stale alternates line written three times",
+       {"{0}/ya-no-esta/objects", "{0}/ya-no-esta/objects", "{0}/ya-no-esta/objects"},
+       false,
+       {alterna + "{0}/ya-no-esta/objects"}},
+      {"two kinds: stale lines, one of them repeated, and a commit-graph cut short",
+       {"{0}/a/objects", "{0}/b/objects", "{0}/a/objects"},
+       true,
+       {alterna + "… (2 líneas de esta clase, la primera: " + alterna + "{0}/a/objects)",
+        "error: commit-graph file is too small"}},
+  };
+  for (const auto& c : casos) {
+    QuitaQuitada h;
+    h.cerrar();
+    const std::string fuera = h.repo.fuera().string();
+    std::string alternas;
+    for (const auto& l : c.alternas) alternas += fmt::format(fmt::runtime(l), fuera) + "\n";
+    pruebas::escribir_archivo(h.repo.raiz() / ".git/objects/info/alternates", alternas);
+    if (c.grafo_cortado) {
+      h.repo.git({"commit-graph", "write", "--reachable"});
+      const fs::path grafo = h.repo.raiz() / ".git/objects/info/commit-graph";
+      const std::string bytes = pruebas::leer_archivo(grafo);
+      fs::permissions(grafo, fs::perms::owner_write, fs::perm_options::add);
+      pruebas::escribir_archivo(grafo, bytes.substr(0, 10));
+    }
+    std::vector<std::string> clases, avisos;
+    for (const auto& k : c.clases) clases.push_back(fmt::format(fmt::runtime(k), fuera));
+    for (const auto& k : clases)
+      avisos.push_back(fmt::format(
+          "kerlo: git grep@{}: {} — queja del repositorio, no de un archivo buscado: la búsqueda sigue", h.padre, k));
+    for (const auto& k : clases) avisos.push_back("kerlo: git cat-file: " + k);
+
+    std::vector<std::string> hallazgos;
+    EXPECT_EQ(pruebas::avisos_de([&] { hallazgos = h.hallazgos(); }), avisos) << c.que;
+    EXPECT_EQ(hallazgos, std::vector<std::string>{"DT-2a src/a.rs::quitada"}) << c.que;
+    const Corrida corrida = herramienta_en(h.repo.raiz());
+    EXPECT_EQ(corrida.codigo, 0) << c.que << "\n" << corrida.salida << corrida.errores;
+    EXPECT_EQ(corrida.errores, fmt::format("{}\n", fmt::join(avisos, "\n"))) << c.que;
+
+    const std::string id = h.borrar_objeto(h.padre + ":src/b.rs");
+    clases.push_back(fmt::format("error: '{}:src/b.rs': unable to read {}", h.padre, id));
+    git::GitCliente g{h.repo.raiz_texto()};
+    const auto r = g.callers(h.padre, std::vector<std::string>{"quitada"});
+    ASSERT_FALSE(r.has_value()) << c.que;
+    EXPECT_EQ(r.error(), fmt::format("git grep [\"quitada\"]@{}: {}", h.padre, fmt::join(clases, "\n"))) << c.que;
+  }
+}

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 using namespace kerlo_f0::proceso;
 using namespace std::chrono_literals;
@@ -223,6 +226,20 @@ TEST(Hijo, StderrDescartado) {
   ASSERT_TRUE(h.has_value()) << h.error();
   EXPECT_EQ(h->leer_linea().value(), "ok\n");
   EXPECT_TRUE(h->esperar().value().exito());
+}
+
+// More than a pipe holds, written before the first answer while nothing
+// reads it: the child goes on, and all of it is there once it is reaped.
+TEST(Hijo, StderrGuardado) {
+  OpcionesHijo o;
+  o.stderr_ = Stderr::Guardado;
+  auto h = Hijo::lanzar({"sh", "-c", "head -c 1000000 /dev/zero | tr '\\0' x >&2; echo ok"}, o);
+  ASSERT_TRUE(h.has_value()) << h.error();
+  EXPECT_EQ(h->leer_linea().value(), "ok\n");
+  EXPECT_TRUE(h->esperar().value().exito());
+  const std::vector<uint8_t> errores = h->errores();
+  EXPECT_EQ(errores.size(), 1000000u);
+  EXPECT_TRUE(std::ranges::all_of(errores, [](uint8_t c) { return c == 'x'; }));
 }
 
 TEST(Hijo, ProgramaInexistente) {

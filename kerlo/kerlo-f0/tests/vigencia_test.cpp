@@ -145,13 +145,14 @@ TEST_F(Vigencia, LecturaFallidaAvisaPorArchivo) {
   pruebas::CambioPath path({bin.string(), std::getenv("PATH")});
   git::GitCliente g{repo.raiz_texto()};
   std::vector<VeredictoVigencia> v;
-  // The batch child writes its own standard error; only the notices count here.
-  std::vector<std::string> lineas;
-  for (auto& l : avisos_de([&] { v = decidir(g, std::vector<HallazgoBarrido>{h("DT-3", "tests/t.rs::x")}); }))
-    if (l.starts_with("kerlo: ")) lineas.push_back(std::move(l));
-  ASSERT_EQ(lineas.size(), 2u) << ::testing::PrintToString(lineas);
-  EXPECT_TRUE(lineas[0].starts_with("kerlo: vigencia: ")) << lineas[0];
-  EXPECT_EQ(lineas[1], "kerlo: vigencia: git cat-file blob HEAD:tests/t.rs: fatal: sin objetos");
+  // What the batch child says on its standard error is a notice of its own,
+  // told once the child is done, before the step's.
+  const std::vector<std::string> lineas =
+      avisos_de([&] { v = decidir(g, std::vector<HallazgoBarrido>{h("DT-3", "tests/t.rs::x")}); });
+  ASSERT_EQ(lineas.size(), 3u) << ::testing::PrintToString(lineas);
+  EXPECT_EQ(lineas[0], "kerlo: git cat-file: fatal: sin objetos");
+  EXPECT_TRUE(lineas[1].starts_with("kerlo: vigencia: ")) << lineas[1];
+  EXPECT_EQ(lineas[2], "kerlo: vigencia: git cat-file blob HEAD:tests/t.rs: fatal: sin objetos");
   ASSERT_EQ(v.size(), 1u);
   EXPECT_FALSE(v[0].vigente);
   EXPECT_FALSE(implicado_conserva_fragmento(g, std::vector<std::string>{"tests/t.rs"}, "fn"));

@@ -56,8 +56,10 @@ struct Terminado {
   std::vector<uint8_t> errores;
 };
 
-// What to do with a long-lived child's standard error.
-enum class Stderr : uint8_t { Heredado, Descartado };
+// What to do with a long-lived child's standard error. Guardado: kept in a
+// memory file, not a pipe (a child may write any amount there while we wait
+// on its output, and a full pipe would stop it), read with Hijo::errores.
+enum class Stderr : uint8_t { Heredado, Descartado, Guardado };
 
 // One change to a child's environment: the variable set to the value, or
 // removed when there is none. Only that child sees it.
@@ -150,6 +152,9 @@ class Hijo {
   void matar();
   // True once the child has been reaped.
   bool terminado() const { return pid_ <= 0; }
+  // What the child has written on its standard error so far, with
+  // Stderr::Guardado (empty otherwise); the whole of it once it is reaped.
+  std::vector<uint8_t> errores() const;
 
  private:
   Hijo() = default;
@@ -160,6 +165,7 @@ class Hijo {
   pid_t pid_ = -1;
   int entrada_ = -1;  // our end of the child's stdin
   int salida_ = -1;   // our end of the child's stdout
+  int errores_ = -1;  // the memory file of its stderr (Stderr::Guardado)
   std::vector<std::string> argv_;
   std::chrono::milliseconds limite_ = LIMITE_POR_DEFECTO;
   std::chrono::milliseconds gracia_{std::chrono::seconds(2)};

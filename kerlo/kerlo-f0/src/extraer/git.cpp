@@ -27,6 +27,67 @@ using kerlo_lengua::aviso;
 
 namespace {
 
+// A word of a complaint that changes from one line of its kind to the next:
+// a path, an id, a number.
+bool variable(std::string_view nucleo) {
+  return std::ranges::any_of(nucleo, [](unsigned char c) {
+    return std::isdigit(c) || c == '/' || c == '\\' || c == '.' || c == ':';
+  });
+}
+
+// The line with each variable word written "…", the quotes, brackets and
+// trailing marks around it kept.
+std::string forma_de(std::string_view linea) {
+  constexpr std::string_view ABREN = "'\"([{<", CIERRAN = "'\")]}>,;:.";
+  std::string r;
+  r.reserve(linea.size());
+  for (size_t i = 0; i < linea.size();) {
+    if (linea[i] == ' ' || linea[i] == '\t') {
+      r += linea[i++];
+      continue;
+    }
+    const size_t fin = std::min(linea.find_first_of(" \t", i), linea.size());
+    const std::string_view palabra = linea.substr(i, fin - i);
+    const size_t ini = std::min(palabra.find_first_not_of(ABREN), palabra.size());
+    const size_t ult = palabra.find_last_not_of(CIERRAN);
+    const size_t hasta = ult == std::string_view::npos || ult < ini ? ini : ult + 1;
+    if (variable(palabra.substr(ini, hasta - ini))) {
+      r.append(palabra.substr(0, ini)).append("…").append(palabra.substr(hasta));
+    } else {
+      r.append(palabra);
+    }
+    i = fin;
+  }
+  return r;
+}
+
+}  // namespace
+
+void QuejasPorClase::agregar(std::string_view linea) {
+  if (linea.empty() || !vistas_.emplace(linea).second) return;
+  std::string forma = forma_de(linea);
+  const auto [it, nueva] = por_forma_.try_emplace(std::move(forma), clases_.size());
+  if (nueva) clases_.push_back(ClaseDeQueja{std::string(linea), it->first, 0});
+  ++clases_[it->second].lineas;
+}
+
+std::string texto_de_clase(const ClaseDeQueja& c) {
+  if (c.lineas == 1) return c.primera;
+  return fmt::format("{} ({} líneas de esta clase, la primera: {})", c.forma, c.lineas, c.primera);
+}
+
+std::vector<std::string_view> lineas_de_queja(std::string_view errores) {
+  std::vector<std::string_view> r;
+  for (const std::string_view l : tu::lineas(errores)) {
+    if (l.starts_with("hint:")) continue;
+    const std::string_view t = tu::recortar(l);
+    if (!t.empty()) r.push_back(t);
+  }
+  return r;
+}
+
+namespace {
+
 // Standard output as raw bytes on success (paths are kept byte for byte:
 // a name need not be UTF-8), else the error of git_ok.
 std::expected<std::string, std::string> salida_cruda(const GitCliente& g,
@@ -578,15 +639,14 @@ std::expected<MapaDiff, std::string> GitCliente::diff_lineas(std::string_view co
 
 namespace {
 
-// What git grep says on standard error less its advice ("hint:" lines),
-// which never reports a file it could not read; and, apart, the lines that
-// name nothing of the search (no "revision:path", no object id): a stale
-// alternates line, a damaged commit-graph, after which git still searches
-// every file.
+// What git grep says on standard error, each kind once (its advice left
+// out); and, apart, the lines that name nothing of the search (no
+// "revision:path", no object id): a stale alternates line, a damaged
+// commit-graph, after which git still searches every file.
 struct QuejaDeGrep {
-  std::string texto;  // trimmed
+  std::string texto;  // a line per kind
   bool nombra_la_busqueda = false;
-  std::vector<std::string> del_repositorio;  // each line once, trimmed
+  std::vector<ClaseDeQueja> del_repositorio;
 };
 
 bool tiene_id_de_objeto(std::string_view l) {
@@ -598,26 +658,30 @@ bool tiene_id_de_objeto(std::string_view l) {
   return false;
 }
 
+std::string unir_clases(const std::vector<ClaseDeQueja>& clases) {
+  std::string r;
+  for (const auto& c : clases) {
+    if (!r.empty()) r += '\n';
+    r += texto_de_clase(c);
+  }
+  return r;
+}
+
 QuejaDeGrep queja_de_grep(std::span<const uint8_t> errores, std::string_view revision) {
   const std::string todo = con_reemplazo(errores);
   const std::string archivo_buscado = fmt::format("{}:", revision);
-  std::string queja;
+  QuejasPorClase todas, del_repositorio;
   QuejaDeGrep out;
-  for (size_t ini = 0; ini < todo.size();) {
-    const size_t fin = std::min(todo.find('\n', ini), todo.size());
-    const std::string_view l = std::string_view(todo).substr(ini, fin - ini);
-    if (!l.starts_with("hint:")) {
-      queja.append(todo, ini, fin + 1 - ini);
-      const std::string_view t = tu::recortar(l);
-      if (t.find(archivo_buscado) != std::string_view::npos || tiene_id_de_objeto(t)) {
-        out.nombra_la_busqueda = true;
-      } else if (!t.empty() && std::ranges::find(out.del_repositorio, t) == out.del_repositorio.end()) {
-        out.del_repositorio.emplace_back(t);
-      }
+  for (const std::string_view l : lineas_de_queja(todo)) {
+    todas.agregar(l);
+    if (l.find(archivo_buscado) != std::string_view::npos || tiene_id_de_objeto(l)) {
+      out.nombra_la_busqueda = true;
+    } else {
+      del_repositorio.agregar(l);
     }
-    ini = fin + 1;
   }
-  out.texto = tu::recortar(queja);
+  out.texto = unir_clases(todas.clases());
+  out.del_repositorio = del_repositorio.clases();
   return out;
 }
 
@@ -660,9 +724,9 @@ std::expected<MapaCallers, std::string> GitCliente::callers(std::string_view rev
     return std::unexpected(
         fmt::format("git grep {}@{}: {}", proceso::lista_argumentos(nombres), revision, queja.texto));
   }
-  for (const auto& l : queja.del_repositorio) {
+  for (const auto& c : queja.del_repositorio) {
     aviso(fmt::format("git grep@{}: {} — queja del repositorio, no de un archivo buscado: la búsqueda sigue",
-                      revision, l));
+                      revision, texto_de_clase(c)));
   }
   if (r->estado == proceso::Estado{false, 1}) return out;
   const std::string_view s(reinterpret_cast<const char*>(r->salida.data()), r->salida.size());

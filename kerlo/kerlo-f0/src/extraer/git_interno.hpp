@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kerlo_f0::extraer::git {
@@ -45,5 +47,37 @@ inline bool es_hex40(std::string_view s) {
   }
   return true;
 }
+
+// One kind of git's complaints on standard error. A kind is a line with
+// its variable words (those that hold a digit, a slash or backslash, "." or
+// ":") written "…", the quotes, brackets and marks around them kept: 40,000
+// stale alternates lines, each naming its folder, are one kind.
+struct ClaseDeQueja {
+  std::string primera;  // its first line, trimmed
+  std::string forma;    // that line with the variable words masked
+  size_t lineas = 0;    // distinct lines of the kind
+};
+
+// Complaint lines gathered by kind, in the order of each kind's first
+// line; a line repeated counts once.
+class QuejasPorClase {
+ public:
+  // A trimmed line; an empty one adds nothing.
+  void agregar(std::string_view linea);
+  const std::vector<ClaseDeQueja>& clases() const { return clases_; }
+
+ private:
+  std::vector<ClaseDeQueja> clases_;
+  std::unordered_set<std::string> vistas_;
+  std::unordered_map<std::string, size_t> por_forma_;
+};
+
+// A kind as a notice or an error names it: its line when it has one; else
+// its form, how many lines and the first of them.
+std::string texto_de_clase(const ClaseDeQueja& c);
+
+// The trimmed, non-empty lines of a git command's standard error less its
+// advice ("hint:" lines), which never reports a file it could not read.
+std::vector<std::string_view> lineas_de_queja(std::string_view errores);
 
 }  // namespace kerlo_f0::extraer::git

@@ -1,6 +1,7 @@
 #include "kerlo_f0/extraer/lector_objetos.hpp"
 
 #include <fmt/format.h>
+#include <kerlo_lengua/aviso.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -19,16 +20,19 @@ namespace kerlo_f0::extraer::git {
 
 namespace tu = ::kerlo_f0::texto_unicode;
 using texto::con_reemplazo;
+using kerlo_lengua::aviso;
 
 namespace {
 
 // Starts "git cat-file --batch -z" (-z: a request ends at a NUL, so a path
 // may hold a line feed). The pinned settings keep a reference name (the
-// revision a verdict resolves) from warning on our standard error.
+// revision a verdict resolves) from warning on standard error. What git
+// says there is kept, to be told once the child is done (avisar_quejas).
 std::expected<proceso::Hijo, std::string> lanzar_cat_file(const GitCliente& g) {
   std::vector<std::string> args = PREFIJO_CONFIG;
   args.insert(args.end(), {"cat-file", "--batch", "-z"});
   proceso::OpcionesHijo opciones;
+  opciones.stderr_ = proceso::Stderr::Guardado;
   opciones.entorno = entorno_hijo();
   auto hijo = proceso::Hijo::lanzar(argv_git(g.raiz_repo, args), opciones);
   if (!hijo) return std::unexpected(fmt::format("git cat-file --batch: {}", hijo.error()));
@@ -166,6 +170,18 @@ std::vector<std::optional<std::string>> contenidos(std::vector<Respuesta>&& resp
   return out;
 }
 
+// git's complaints on a reader's standard error, a notice per kind: a
+// repository with 40,000 stale alternates lines makes every git it runs
+// say so 40,000 times. A child still running is first ended (its pipes
+// closed, so it cannot wait on us), for the whole of what it said.
+void avisar_quejas(proceso::Hijo& hijo) {
+  if (!hijo.terminado()) (void)hijo.esperar();
+  const std::string errores = con_reemplazo(hijo.errores());
+  QuejasPorClase quejas;
+  for (const std::string_view l : lineas_de_queja(errores)) quejas.agregar(l);
+  for (const auto& c : quejas.clases()) aviso(fmt::format("git cat-file: {}", texto_de_clase(c)));
+}
+
 // Closes the child's input and waits for it: a failing exit fails the batch.
 std::expected<void, std::string> cerrar_cat_file(proceso::Hijo& hijo) {
   if (auto c = hijo.cerrar_entrada(); !c) {
@@ -204,16 +220,16 @@ std::expected<std::vector<std::optional<std::string>>, std::string> GitCliente::
     std::span<const std::string> pedidos, bool solo_blobs) const {
   auto hijo = lanzar_cat_file(*this);
   if (!hijo) return std::unexpected(hijo.error());
-  // On an early return the child's pipes are closed and it is reaped by the
-  // destructor (it ends on its own at the end of its input).
   auto respuestas = intercambiar(*hijo, pedidos, solo_blobs);
-  if (!respuestas) return std::unexpected(error_de_lector(*this, respuestas.error()));
-  if (auto c = cerrar_cat_file(*hijo); !c) return std::unexpected(error_de_lector(*this, c.error()));
+  if (!respuestas) {
+    avisar_quejas(*hijo);
+    return std::unexpected(error_de_lector(*this, respuestas.error()));
+  }
+  auto c = cerrar_cat_file(*hijo);
+  avisar_quejas(*hijo);
+  if (!c) return std::unexpected(error_de_lector(*this, c.error()));
   return contenidos(std::move(*respuestas));
 }
-
-LectorObjetos::LectorObjetos(const GitCliente& git) : git_(&git) {}
-LectorObjetos::~LectorObjetos() = default;
 
 namespace {
 
@@ -231,6 +247,7 @@ std::expected<std::vector<Respuesta>, std::string> pedir(const GitCliente& git,
   auto r = intercambiar(*hijo, pedidos, solo_blobs, crudo, topes, lugares);
   // The child is left mid-exchange: the next read starts a fresh one.
   if (!r) {
+    avisar_quejas(*hijo);
     hijo.reset();
     return std::unexpected(error_de_lector(git, r.error()));
   }
@@ -267,6 +284,12 @@ std::string lugar(std::string_view objeto, const PedidoDeRuta& p) {
 }
 
 }  // namespace
+
+LectorObjetos::LectorObjetos(const GitCliente& git) : git_(&git) {}
+
+LectorObjetos::~LectorObjetos() {
+  if (hijo_) avisar_quejas(*hijo_);
+}
 
 std::expected<std::vector<std::optional<std::string>>, std::string> LectorObjetos::leer(
     std::span<const std::string> pedidos, bool solo_blobs) {
@@ -436,7 +459,9 @@ std::optional<std::string> LectorObjetos::commit_de(std::string_view revision) {
 std::expected<void, std::string> LectorObjetos::cerrar() {
   if (!hijo_) return {};
   auto hijo = std::move(hijo_);
-  return cerrar_cat_file(*hijo);
+  auto r = cerrar_cat_file(*hijo);
+  avisar_quejas(*hijo);
+  return r;
 }
 
 }  // namespace kerlo_f0::extraer::git

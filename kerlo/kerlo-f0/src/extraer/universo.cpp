@@ -53,13 +53,20 @@ std::optional<DependenciasHeredables> heredables_de(const toml::table& manifiest
   return heredables;
 }
 
+// One path dependency with the key the manifest gives it, which is the name
+// the crate's code reaches it by.
+struct DependenciaNombrada {
+  RutaDeDependencia ruta;
+  std::string clave;
+};
+
 // The path dependencies of a parsed manifest, or absent when cargo would
 // refuse one of its dependency tables.
-std::optional<std::vector<RutaDeDependencia>> rutas_de(const toml::table& manifiesto,
-                                                       const DependenciasHeredables* heredables) {
+std::optional<std::vector<DependenciaNombrada>> dependencias_de(const toml::table& manifiesto,
+                                                                const DependenciasHeredables* heredables) {
   struct Hallada {
     toml::source_position donde;
-    RutaDeDependencia ruta;
+    DependenciaNombrada dependencia;
   };
   std::vector<Hallada> halladas;
   // One table of dependencies; false when cargo would refuse it.
@@ -75,13 +82,13 @@ std::optional<std::vector<RutaDeDependencia>> rutas_de(const toml::table& manifi
         if (!si || !si->get() || !heredables) return false;
         auto h = heredables->find(std::string(nombre.str()));
         if (h == heredables->end()) return false;
-        if (h->second) halladas.push_back({nombre.source().begin, {*h->second, true}});
+        if (h->second) halladas.push_back({nombre.source().begin, {{*h->second, true}, std::string(nombre.str())}});
         continue;
       }
       if (const toml::node* ruta = detalle->get("path")) {
         const auto* texto = ruta->as_string();
         if (!texto) return false;
-        halladas.push_back({nombre.source().begin, {texto->get(), false}});
+        halladas.push_back({nombre.source().begin, {{texto->get(), false}, std::string(nombre.str())}});
       }
     }
     return true;
@@ -109,10 +116,20 @@ std::optional<std::vector<RutaDeDependencia>> rutas_de(const toml::table& manifi
   std::stable_sort(halladas.begin(), halladas.end(), [](const Hallada& x, const Hallada& y) {
     return std::pair(x.donde.line, x.donde.column) < std::pair(y.donde.line, y.donde.column);
   });
-  std::vector<RutaDeDependencia> rutas;
-  rutas.reserve(halladas.size());
-  for (auto& h : halladas) rutas.push_back(std::move(h.ruta));
-  return rutas;
+  std::vector<DependenciaNombrada> dependencias;
+  dependencias.reserve(halladas.size());
+  for (auto& h : halladas) dependencias.push_back(std::move(h.dependencia));
+  return dependencias;
+}
+
+// The name a package's own targets reach its library by: the library's
+// name, else the package's, '-' read as '_'; none without a [package].
+std::optional<std::string> nombre_de_biblioteca(const toml::table& manifiesto) {
+  auto nombre = manifiesto["lib"]["name"].value<std::string>();
+  if (!nombre) nombre = manifiesto["package"]["name"].value<std::string>();
+  if (!nombre) return std::nullopt;
+  std::replace(nombre->begin(), nombre->end(), '-', '_');
+  return nombre;
 }
 
 }  // namespace
@@ -127,7 +144,10 @@ std::vector<RutaDeDependencia> rutas_de_dependencias(std::string_view manifiesto
                                                      const DependenciasHeredables* heredables) {
   auto tabla = leer_toml(manifiesto);
   if (!tabla) return {};
-  return rutas_de(*tabla, heredables).value_or(std::vector<RutaDeDependencia>{});
+  std::vector<RutaDeDependencia> rutas;
+  for (auto& d : dependencias_de(*tabla, heredables).value_or(std::vector<DependenciaNombrada>{}))
+    rutas.push_back(std::move(d.ruta));
+  return rutas;
 }
 
 fs::path normalizar_lexico(const fs::path& p) {
@@ -278,8 +298,14 @@ class Memo {
   std::unordered_map<fs::path, V, HashRuta> mapa_;
 };
 
-Memo<Adyacencia>& memo_adyacencia() {
-  static Memo<Adyacencia> memo;
+// What the manifests of a tree say of who depends on whom, read in one walk.
+struct Dependencias {
+  Adyacencia ady;
+  NombresDeCrates nombres;
+};
+
+Memo<Dependencias>& memo_dependencias() {
+  static Memo<Dependencias> memo;
   return memo;
 }
 
@@ -355,7 +381,7 @@ const RaicesDelWorkspace::value_type* raiz_del_workspace(const RaicesDelWorkspac
   }
 }
 
-Adyacencia calcular_adyacencia(const fs::path& raiz) {
+Dependencias calcular_dependencias(const fs::path& raiz) {
   const fs::path base = base_de(raiz);
   struct Manifiesto {
     fs::path dir;
@@ -383,23 +409,28 @@ Adyacencia calcular_adyacencia(const fs::path& raiz) {
     if (auto h = interno::heredables_de(*m.tabla)) raices.emplace(m.dir, std::move(*h));
   }
 
-  Adyacencia ady;
+  Dependencias out;
   for (const auto& m : manifiestos) {
     if (!m.tabla) continue;
+    if (auto propio = interno::nombre_de_biblioteca(*m.tabla)) out.nombres[m.clave][m.clave].insert(std::move(*propio));
     const auto* workspace = raiz_del_workspace(raices, base, m.dir);
-    auto rutas = interno::rutas_de(*m.tabla, workspace ? &workspace->second : nullptr);
-    if (!rutas) continue;
-    for (const auto& r : *rutas) {
+    auto dependencias = interno::dependencias_de(*m.tabla, workspace ? &workspace->second : nullptr);
+    if (!dependencias) continue;
+    for (const auto& [r, nombre] : *dependencias) {
       // An inherited path is written relative to the workspace root.
       const fs::path& desde = r.heredada ? workspace->first : m.dir;
       fs::path objetivo = desde / r.ruta;
       std::error_code ec;
       fs::path canonico = fs::canonical(objetivo, ec);
       if (ec) canonico = interno::normalizar_lexico(objetivo);
-      ady[clave_relativa(base, canonico)].push_back(m.clave);
+      std::string clave = clave_relativa(base, canonico);
+      std::string en_el_codigo = nombre;
+      std::replace(en_el_codigo.begin(), en_el_codigo.end(), '-', '_');
+      out.nombres[m.clave][clave].insert(std::move(en_el_codigo));
+      out.ady[std::move(clave)].push_back(m.clave);
     }
   }
-  return ady;
+  return out;
 }
 
 // Whether the key's components start with all the exclusion's components.
@@ -502,7 +533,11 @@ std::set<std::string> calcular_miembros(const fs::path& raiz) {
 }  // namespace
 
 Adyacencia adyacencia(const fs::path& raiz) {
-  return memo_adyacencia().obtener(raiz, [&] { return calcular_adyacencia(raiz); });
+  return memo_dependencias().obtener(raiz, [&] { return calcular_dependencias(raiz); }).ady;
+}
+
+NombresDeCrates nombres_de_crates(const fs::path& raiz) {
+  return memo_dependencias().obtener(raiz, [&] { return calcular_dependencias(raiz); }).nombres;
 }
 
 namespace {

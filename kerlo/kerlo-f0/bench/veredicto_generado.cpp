@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate|imports-grandes] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "heredado" (the same crates inheriting the core from
@@ -28,6 +28,10 @@
 // without that file, judged in the same run, and the peak memory of the
 // verdict tool (kerlo_f0_bench_veredicto, beside this program, with its git
 // children) is given for both.
+// "imports-grandes" judges a caller file with a use tree 40,000 levels deep
+// (exit status, peak memory, the finding), then caller files of 80,000
+// import lines of the removed function, in Rust and Python, beside the same
+// files importing a function of its name from another module.
 // "callers-grandes" removes a function that one caller file calls, in
 // Rust, Python and Dart: the verdict with a caller file that goes on with
 // 10 MB of other lines after the call, beside the verdict with the small
@@ -347,6 +351,123 @@ int callers_grandes(int vueltas) {
   return iguales ? 0 : 1;
 }
 
+// "imports-grandes": what the import rules cost. First a caller file whose
+// use tree is 40,000 levels deep beside a use of the removed function: the
+// verdict tool's exit status, its peak memory and the finding. Then, in
+// Rust and in Python, a caller file of 80,000 import lines that take the
+// removed function from its declaring module, beside the same file taking a
+// function of that name from another module, judged in the same run.
+inline constexpr int PROFUNDIDAD_DEL_USE = 40000;
+inline constexpr int LINEAS_DE_IMPORT = 80000;
+
+void con_use_hondo(const fs::path& raiz) {
+  banco::pequeno(raiz);
+  banco::escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\n" + banco::leer(raiz / "crates/nucleo/src/lib.rs"));
+  std::string uso = "use crate::{\n    quitada,\n    ";
+  for (int i = 0; i < PROFUNDIDAD_DEL_USE; ++i) uso += "m::{";
+  uso += "Fin";
+  uso.append(PROFUNDIDAD_DEL_USE, '}');
+  uso += ",\n};\n\npub fn f(x: u32) -> u32 {\n    quitada(x)\n}\n";
+  banco::escribir(raiz / "crates/nucleo/src/uso.rs", uso);
+}
+
+// The core, quitada and one caller file of many import lines, which take
+// quitada from the core (`del_declarante`) or from another module of it.
+void con_imports(const fs::path& raiz, std::string_view lengua, bool del_declarante) {
+  using namespace banco;
+  std::string s;
+  s.reserve(LINEAS_DE_IMPORT * 40);
+  if (lengua == "rs") {
+    pequeno(raiz);
+    escribir(raiz / "crates/nucleo/src/lib.rs",
+             "pub mod otro;\npub mod uso;\n\n" + leer(raiz / "crates/nucleo/src/lib.rs"));
+    escribir(raiz / "crates/nucleo/src/otro.rs", "pub fn quitada(x: u32) -> u32 {\n    x\n}\n");
+    const std::string_view de = del_declarante ? "crate" : "crate::otro";
+    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("use {}::quitada as q{};\n", de, i);
+    escribir(raiz / "crates/nucleo/src/uso.rs", s);
+  } else {
+    escribir(raiz / "pyproject.toml", "[project]\nname = \"p\"\n");
+    escribir(raiz / "pkg/__init__.py", "");
+    escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n\n\ndef quitada():\n    return 2\n");
+    escribir(raiz / "pkg/otro.py", "def quitada():\n    return 3\n");
+    const std::string_view de = del_declarante ? "pkg.a" : "pkg.otro";
+    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("from {} import quitada as q{}\n", de, i);
+    escribir(raiz / "pkg/b.py", s);
+  }
+}
+
+void quitar_quitada_de_hondo(const fs::path& raiz) {
+  banco::escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
+}
+
+void quitar_de_imports(const fs::path& raiz, std::string_view lengua) {
+  if (lengua == "rs")
+    banco::escribir(raiz / "crates/nucleo/src/lib.rs",
+                    "pub mod otro;\npub mod uso;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
+  else
+    banco::escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n");
+}
+
+int imports_grandes(int vueltas) {
+  using namespace banco;
+  bool cumple = true;
+  {
+    const Espacio hondo = crear_espacio_con(con_use_hondo, quitar_quitada_de_hondo, "quita quitada");
+    git::GitCliente git{hondo.raiz.string()};
+    const auto t0 = Reloj::now();
+    auto j = veredicto::juzgar(git, "HEAD");
+    const double ms = ms_desde(t0);
+    if (!j) {
+      fmt::print(stderr, "{}\n", j.error());
+      return 1;
+    }
+    const std::vector<std::string> hallazgos = textos_de(j->veredicto);
+    const double pico = pico_mb_de_la_herramienta(hondo.raiz);
+    const bool bien = pico >= 0 && pico <= 256 &&
+                      hallazgos == std::vector<std::string>{
+                                       "DT-2a crates/nucleo/src/lib.rs::quitada crates/c01/src/lib.rs crates/nucleo/src/uso.rs"};
+    cumple = cumple && bien;
+    fmt::print("use de {} niveles: veredicto {:.0f} ms · herramienta {} · pico {:.0f} MB · {} · {}\n", PROFUNDIDAD_DEL_USE,
+               ms, pico >= 0 ? "sale con 0" : "FALLA", pico, hallazgos.empty() ? "sin hallazgos" : hallazgos.front(),
+               bien ? "dentro de 256 MB, con su hallazgo" : "FUERA de 256 MB o sin su hallazgo");
+    borrar_espacio(hondo);
+  }
+  for (const std::string_view lengua : {"rs", "py"}) {
+    const Espacio del = crear_espacio_con([&](const fs::path& r) { con_imports(r, lengua, true); },
+                                          [&](const fs::path& r) { quitar_de_imports(r, lengua); }, "quita quitada");
+    const Espacio otro = crear_espacio_con([&](const fs::path& r) { con_imports(r, lengua, false); },
+                                           [&](const fs::path& r) { quitar_de_imports(r, lengua); }, "quita quitada");
+    git::GitCliente git_del{del.raiz.string()}, git_otro{otro.raiz.string()};
+    std::vector<double> de_del, de_otro;
+    size_t hallazgos_del = 0, hallazgos_otro = 0;
+    for (int v = 0; v < vueltas; ++v) {
+      auto d = veredicto::juzgar(git_del, "HEAD");
+      auto o = veredicto::juzgar(git_otro, "HEAD");
+      if (!d || !o) {
+        fmt::print(stderr, "{}\n", !d ? d.error() : o.error());
+        return 1;
+      }
+      de_del.push_back(static_cast<double>(d->veredicto.ms));
+      de_otro.push_back(static_cast<double>(o->veredicto.ms));
+      hallazgos_del = d->veredicto.hallazgos.size();
+      hallazgos_otro = o->veredicto.hallazgos.size();
+      fmt::print("{} vuelta {}: {} líneas que importan del declarante {:.0f} ms ({} hallazgos) · de otro módulo {:.0f} ms "
+                 "({} hallazgos)\n",
+                 lengua, v + 1, LINEAS_DE_IMPORT, de_del.back(), hallazgos_del, de_otro.back(), hallazgos_otro);
+      std::fflush(stdout);
+    }
+    const double m_del = mediana(de_del), m_otro = mediana(de_otro);
+    const bool bien = m_del <= 3 * m_otro + 500 && hallazgos_del == 1 && hallazgos_otro == 0;
+    cumple = cumple && bien;
+    fmt::print("{}: medianas de {} vueltas: del declarante {:.0f} ms · de otro módulo {:.0f} ms · razón {:.2f} · {}\n",
+               lengua, vueltas, m_del, m_otro, (m_del + 1) / (m_otro + 1),
+               bien ? "dentro de 3 × + 500 ms" : "FUERA de 3 × + 500 ms o con otros hallazgos");
+    borrar_espacio(del);
+    borrar_espacio(otro);
+  }
+  return cumple ? 0 : 1;
+}
+
 // "un-crate": one crate of 900 files (about 9.5 MB) and a change to the
 // bodies of two of them, no form changed, so the verdict finds nothing and
 // its time is that of reading the whole crate. Measured against the Rust
@@ -428,6 +549,7 @@ int main(int argc, char** argv) {
   if (modo == "py-grande") return py_grande(vueltas, conservar);
   if (modo == "callers-grandes") return callers_grandes(vueltas);
   if (modo == "un-crate") return un_crate(vueltas, conservar);
+  if (modo == "imports-grandes") return imports_grandes(vueltas);
   const Espacio espacio = crear_espacio(modo);
   const fs::path& raiz = espacio.raiz;
 

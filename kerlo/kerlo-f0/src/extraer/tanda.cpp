@@ -720,6 +720,8 @@ void leer_textos_de_callers(const Contexto& c, const std::vector<std::string>& l
 // reader: the same-crate Rust callers, the front-end callers and the Rust
 // callers of other crates, for their bindings and imports.
 void leer_callers(Contexto& c, TandaExt& t) {
+  // The import rules name a moved file by its old path too.
+  t.datos.renombres = c.fuentes.renombres;
   const auto ligaduras = callers_de_ligaduras(c, t);
   fijar_importado_como(c, t);
   const auto imports = callers_de_imports(c, t, ligaduras);

@@ -42,6 +42,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -371,27 +372,33 @@ void con_use_hondo(const fs::path& raiz) {
   banco::escribir(raiz / "crates/nucleo/src/uso.rs", uso);
 }
 
-// The core, quitada and one caller file of many import lines, which take
-// quitada from the core (`del_declarante`) or from another module of it.
-void con_imports(const fs::path& raiz, std::string_view lengua, bool del_declarante) {
+// What the caller file's import lines take: the removed function from its
+// declaring module, a function of its name from another module (the same
+// grep hits, the same file read), or a function the change keeps (the file
+// is no caller and is not read).
+enum class Importa { Quitada, DeOtroModulo, OtroNombre };
+
+// The core, quitada and one caller file of many import lines.
+void con_imports(const fs::path& raiz, std::string_view lengua, Importa que) {
   using namespace banco;
   std::string s;
   s.reserve(LINEAS_DE_IMPORT * 40);
+  const std::string_view nombre = que == Importa::OtroNombre ? "queda" : "quitada";
   if (lengua == "rs") {
     pequeno(raiz);
     escribir(raiz / "crates/nucleo/src/lib.rs",
              "pub mod otro;\npub mod uso;\n\n" + leer(raiz / "crates/nucleo/src/lib.rs"));
     escribir(raiz / "crates/nucleo/src/otro.rs", "pub fn quitada(x: u32) -> u32 {\n    x\n}\n");
-    const std::string_view de = del_declarante ? "crate" : "crate::otro";
-    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("use {}::quitada as q{};\n", de, i);
+    const std::string_view de = que == Importa::DeOtroModulo ? "crate::otro" : "crate";
+    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("use {}::{} as q{};\n", de, nombre, i);
     escribir(raiz / "crates/nucleo/src/uso.rs", s);
   } else {
     escribir(raiz / "pyproject.toml", "[project]\nname = \"p\"\n");
     escribir(raiz / "pkg/__init__.py", "");
     escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n\n\ndef quitada():\n    return 2\n");
     escribir(raiz / "pkg/otro.py", "def quitada():\n    return 3\n");
-    const std::string_view de = del_declarante ? "pkg.a" : "pkg.otro";
-    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("from {} import quitada as q{}\n", de, i);
+    const std::string_view de = que == Importa::DeOtroModulo ? "pkg.otro" : "pkg.a";
+    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("from {} import {} as q{}\n", de, nombre, i);
     escribir(raiz / "pkg/b.py", s);
   }
 }
@@ -433,37 +440,53 @@ int imports_grandes(int vueltas) {
     borrar_espacio(hondo);
   }
   for (const std::string_view lengua : {"rs", "py"}) {
-    const Espacio del = crear_espacio_con([&](const fs::path& r) { con_imports(r, lengua, true); },
-                                          [&](const fs::path& r) { quitar_de_imports(r, lengua); }, "quita quitada");
-    const Espacio otro = crear_espacio_con([&](const fs::path& r) { con_imports(r, lengua, false); },
-                                           [&](const fs::path& r) { quitar_de_imports(r, lengua); }, "quita quitada");
-    git::GitCliente git_del{del.raiz.string()}, git_otro{otro.raiz.string()};
-    std::vector<double> de_del, de_otro;
-    size_t hallazgos_del = 0, hallazgos_otro = 0;
+    auto espacio = [&](Importa que) {
+      return crear_espacio_con([&](const fs::path& r) { con_imports(r, lengua, que); },
+                               [&](const fs::path& r) { quitar_de_imports(r, lengua); }, "quita quitada");
+    };
+    const Espacio del = espacio(Importa::Quitada), otro = espacio(Importa::DeOtroModulo),
+                  nombre = espacio(Importa::OtroNombre);
+    git::GitCliente git_del{del.raiz.string()}, git_otro{otro.raiz.string()}, git_nombre{nombre.raiz.string()};
+    // The file of import lines is implicated when it takes the removed
+    // function, and only then.
+    const std::string caller = lengua == "rs" ? "crates/nucleo/src/uso.rs" : "pkg/b.py";
+    auto lo_implica = [&](const Veredicto& v) {
+      return std::any_of(v.hallazgos.begin(), v.hallazgos.end(), [&](const Hallazgo& h) {
+        return std::find(h.implicados.begin(), h.implicados.end(), caller) != h.implicados.end();
+      });
+    };
+    std::vector<double> de_del, de_otro, de_nombre;
+    bool implica_del = true, implica_otro = false;
     for (int v = 0; v < vueltas; ++v) {
       auto d = veredicto::juzgar(git_del, "HEAD");
       auto o = veredicto::juzgar(git_otro, "HEAD");
-      if (!d || !o) {
-        fmt::print(stderr, "{}\n", !d ? d.error() : o.error());
+      auto n = veredicto::juzgar(git_nombre, "HEAD");
+      if (!d || !o || !n) {
+        fmt::print(stderr, "{}\n", !d ? d.error() : !o ? o.error() : n.error());
         return 1;
       }
       de_del.push_back(static_cast<double>(d->veredicto.ms));
       de_otro.push_back(static_cast<double>(o->veredicto.ms));
-      hallazgos_del = d->veredicto.hallazgos.size();
-      hallazgos_otro = o->veredicto.hallazgos.size();
-      fmt::print("{} vuelta {}: {} líneas que importan del declarante {:.0f} ms ({} hallazgos) · de otro módulo {:.0f} ms "
-                 "({} hallazgos)\n",
-                 lengua, v + 1, LINEAS_DE_IMPORT, de_del.back(), hallazgos_del, de_otro.back(), hallazgos_otro);
+      de_nombre.push_back(static_cast<double>(n->veredicto.ms));
+      implica_del = implica_del && lo_implica(d->veredicto);
+      implica_otro = implica_otro || lo_implica(o->veredicto);
+      fmt::print("{} vuelta {}: {} líneas que importan quitada del declarante {:.0f} ms ({}) · de otro módulo {:.0f} ms "
+                 "({}) · otro nombre {:.0f} ms\n",
+                 lengua, v + 1, LINEAS_DE_IMPORT, de_del.back(), lo_implica(d->veredicto) ? "implicado" : "NO implicado",
+                 de_otro.back(), lo_implica(o->veredicto) ? "IMPLICADO" : "no implicado", de_nombre.back());
       std::fflush(stdout);
     }
-    const double m_del = mediana(de_del), m_otro = mediana(de_otro);
-    const bool bien = m_del <= 3 * m_otro + 500 && hallazgos_del == 1 && hallazgos_otro == 0;
+    const double m_del = mediana(de_del), m_otro = mediana(de_otro), m_nombre = mediana(de_nombre);
+    const bool bien = m_del <= 3 * m_otro + 500 && implica_del && !implica_otro;
     cumple = cumple && bien;
-    fmt::print("{}: medianas de {} vueltas: del declarante {:.0f} ms · de otro módulo {:.0f} ms · razón {:.2f} · {}\n",
-               lengua, vueltas, m_del, m_otro, (m_del + 1) / (m_otro + 1),
-               bien ? "dentro de 3 × + 500 ms" : "FUERA de 3 × + 500 ms o con otros hallazgos");
+    fmt::print("{}: medianas de {} vueltas: del declarante {:.0f} ms · de otro módulo {:.0f} ms (razón {:.2f}) · otro "
+               "nombre, sin leer el archivo, {:.0f} ms (razón {:.2f}, {}) · {}\n",
+               lengua, vueltas, m_del, m_otro, (m_del + 1) / (m_otro + 1), m_nombre, (m_del + 1) / (m_nombre + 1),
+               m_del <= 3 * m_nombre + 500 ? "dentro de 3 × + 500 ms" : "fuera de 3 × + 500 ms",
+               bien ? "dentro de 3 × + 500 ms del mismo archivo" : "FUERA de 3 × + 500 ms, o el archivo mal implicado");
     borrar_espacio(del);
     borrar_espacio(otro);
+    borrar_espacio(nombre);
   }
   return cumple ? 0 : 1;
 }

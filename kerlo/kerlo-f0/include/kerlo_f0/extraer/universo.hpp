@@ -35,9 +35,10 @@ Adyacencia adyacencia(const std::filesystem::path& raiz);
 
 // crate key -> crate key it reaches by name -> the names its code gives that
 // crate in paths: a path dependency by its key in the manifest (so a
-// `package =` rename by the new name), the crate itself by its library's
-// name (what its tests, examples, benches and binaries write); '-' is read
-// as '_'. Read in the same walk as the adjacency, and cached with it.
+// `package =` rename by the new name; one under the package's own name also
+// by its library's name), the crate itself by its library's name (what its
+// tests, examples, benches and binaries write); '-' is read as '_'. Read in
+// the same walk as the adjacency, and cached with it.
 using NombresDeCrates = std::map<std::string, std::map<std::string, std::set<std::string>>>;
 NombresDeCrates nombres_de_crates(const std::filesystem::path& raiz);
 

@@ -310,4 +310,14 @@ TEST(CallersImportados, UnImportDelNombreDesdeOtroModuloLoLiga) {
     llenar(repo, BASE_CRATES, c.archivos, "a/src/lib.rs", A_DESPUES);
     EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
   }
+  // The declaring crate's root re-exports its module whole, which names no
+  // item: a path into that crate may reach the unit, and binds nothing.
+  RepoTemporal repo;
+  llenar(repo, BASE_CRATES,
+         {{"a/src/lib.rs", "mod m;\npub use m::*;\n"},
+          {"a/src/m.rs", "pub fn queda() {}\n\npub fn ayuda() {}\n"},
+          {"b/src/lib.rs", "use a::ayuda;\n\npub fn f() {\n    ayuda();\n}\n"}},
+         "a/src/m.rs", "pub fn queda() {}\n");
+  EXPECT_EQ(hallazgos_de_head(repo), std::vector<std::string>{"DT-2a a/src/m.rs::ayuda [b/src/lib.rs]"})
+      << "a use through the crate root's glob re-export";
 }

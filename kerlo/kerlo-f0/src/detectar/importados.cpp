@@ -241,6 +241,36 @@ bool nombra_el_modulo_rust(const TandaDatos& datos, std::string_view ruta, std::
   return absoluta == d->ruta;
 }
 
+// Whether a Rust use path written in `llamador` may lead to an item of the
+// declaring crate through re-exports (a crate root's `pub use m::*` names no
+// item), which no path's text rules out: it starts in the declaring crate,
+// in a crate that depends on it, or in a module of the caller's crate when
+// that crate does. Only a path into another crate (the standard library's
+// included) is known to name something else.
+bool puede_reexportarla(const TandaDatos& datos, std::string_view ruta, std::string_view llamador,
+                        std::string_view declarante) {
+  const auto d = modulo_rust(datos, declarante);
+  const auto p = modulo_rust(datos, llamador);
+  if (!d || !p) return true;
+  auto la_alcanza = [&](std::string_view crate) {
+    if (crate == d->crate) return true;
+    const auto consumidores = datos.consumidores_por_crate.find(std::string(d->crate));
+    return consumidores == datos.consumidores_por_crate.end() || consumidores->second.contains(std::string(crate));
+  };
+  const std::vector<std::string_view> segmentos = segmentos_de(ruta);
+  if (segmentos.empty()) return true;
+  const std::string_view primero = segmentos.front();
+  if (primero == "std" || primero == "core" || primero == "alloc") return false;
+  if (primero != "crate" && primero != "self" && primero != "super") {
+    const auto conocidos = datos.nombres_de_crates.find(std::string(p->crate));
+    if (conocidos == datos.nombres_de_crates.end()) return true;
+    for (const auto& [crate, nombres] : conocidos->second)
+      if (nombres.contains(std::string(primero))) return la_alcanza(crate);
+  }
+  // A path inside the caller's own crate.
+  return la_alcanza(p->crate);
+}
+
 // The folders of a Python module's path, the file's own name last without
 // its extension ("pkg/a/__init__.py" is pkg, a).
 std::vector<std::string_view> segmentos_python(std::string_view archivo) {
@@ -535,17 +565,18 @@ UnidadesPorNombre unidades_por_nombre(const TandaDatos& datos,
 std::set<std::string> ligados_por_imports(const TandaDatos& datos, std::string_view archivo,
                                           const std::vector<ImportLeido>& imports, const UnidadesPorNombre& unidades) {
   std::set<std::string> ajenos, propios;
+  const bool rust = sintaxis_de(archivo) == Sintaxis::Rust;
   for (const auto& imp : imports)
     for (size_t k = 0; k < imp.sentencia.nombres.size() && k < imp.locales.size(); ++k) {
       const std::string& local = imp.locales[k];
       const auto del_nombre = unidades.find(local);
       if (local.empty() || del_nombre == unidades.end()) continue;
       const auto& [modulo, nombre] = imp.sentencia.nombres[k];
-      const bool la_toma = nombre == local && std::any_of(del_nombre->second.begin(), del_nombre->second.end(),
-                                                          [&](const UnidadJuzgada& u) {
-                                                            return u.de_modulo && toma_del_declarante(datos, archivo, modulo,
-                                                                                                      nombre, u.declarante);
-                                                          });
+      const bool la_toma =
+          std::any_of(del_nombre->second.begin(), del_nombre->second.end(), [&](const UnidadJuzgada& u) {
+            if (rust && puede_reexportarla(datos, modulo, archivo, u.declarante)) return true;
+            return nombre == local && u.de_modulo && toma_del_declarante(datos, archivo, modulo, nombre, u.declarante);
+          });
       (la_toma ? propios : ajenos).insert(local);
     }
   for (const auto& n : propios) ajenos.erase(n);

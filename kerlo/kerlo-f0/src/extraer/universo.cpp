@@ -409,10 +409,19 @@ Dependencias calcular_dependencias(const fs::path& raiz) {
     if (auto h = interno::heredables_de(*m.tabla)) raices.emplace(m.dir, std::move(*h));
   }
 
+  // Each package's name and its library's: a dependency on it under the
+  // package's own name is reached by the library's.
+  std::map<std::string, std::pair<std::string, std::string>> paquetes;
+  for (const auto& m : manifiestos) {
+    if (!m.tabla) continue;
+    auto biblioteca = interno::nombre_de_biblioteca(*m.tabla);
+    auto paquete = (*m.tabla)["package"]["name"].value<std::string>();
+    if (biblioteca && paquete) paquetes.emplace(m.clave, std::pair{std::move(*paquete), std::move(*biblioteca)});
+  }
   Dependencias out;
   for (const auto& m : manifiestos) {
     if (!m.tabla) continue;
-    if (auto propio = interno::nombre_de_biblioteca(*m.tabla)) out.nombres[m.clave][m.clave].insert(std::move(*propio));
+    if (auto p = paquetes.find(m.clave); p != paquetes.end()) out.nombres[m.clave][m.clave].insert(p->second.second);
     const auto* workspace = raiz_del_workspace(raices, base, m.dir);
     auto dependencias = interno::dependencias_de(*m.tabla, workspace ? &workspace->second : nullptr);
     if (!dependencias) continue;
@@ -426,7 +435,9 @@ Dependencias calcular_dependencias(const fs::path& raiz) {
       std::string clave = clave_relativa(base, canonico);
       std::string en_el_codigo = nombre;
       std::replace(en_el_codigo.begin(), en_el_codigo.end(), '-', '_');
-      out.nombres[m.clave][clave].insert(std::move(en_el_codigo));
+      auto& nombres = out.nombres[m.clave][clave];
+      nombres.insert(std::move(en_el_codigo));
+      if (auto p = paquetes.find(clave); p != paquetes.end() && p->second.first == nombre) nombres.insert(p->second.second);
       out.ady[std::move(clave)].push_back(m.clave);
     }
   }

@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate|clave-honda] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate|clave-honda|imports-grandes] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "heredado" (the same crates inheriting the core from
@@ -28,6 +28,10 @@
 // without that file, judged in the same run, and the peak memory of the
 // verdict tool (kerlo_f0_bench_veredicto, beside this program, with its git
 // children) is given for both.
+// "imports-grandes" judges a caller file with a use tree 40,000 levels deep
+// (exit status, peak memory, the finding), then caller files of 80,000
+// import lines of the removed function, in Rust and Python, beside the same
+// files importing a function of its name from another module.
 // "callers-grandes" removes a function that one caller file calls, in
 // Rust, Python and Dart: the verdict with a caller file that goes on with
 // 10 MB of other lines after the call, beside the verdict with the small
@@ -43,6 +47,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -434,6 +439,145 @@ int clave_honda(int vueltas, bool conservar) {
   return bien ? 0 : 1;
 }
 
+// "imports-grandes": what the import rules cost. First a caller file whose
+// use tree is 40,000 levels deep beside a use of the removed function: the
+// verdict tool's exit status, its peak memory and the finding. Then, in
+// Rust and in Python, a caller file of 80,000 import lines that take the
+// removed function from its declaring module, beside the same file taking a
+// function of that name from another module, judged in the same run.
+inline constexpr int PROFUNDIDAD_DEL_USE = 40000;
+inline constexpr int LINEAS_DE_IMPORT = 80000;
+
+void con_use_hondo(const fs::path& raiz) {
+  banco::pequeno(raiz);
+  banco::escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\n" + banco::leer(raiz / "crates/nucleo/src/lib.rs"));
+  std::string uso = "use crate::{\n    quitada,\n    ";
+  for (int i = 0; i < PROFUNDIDAD_DEL_USE; ++i) uso += "m::{";
+  uso += "Fin";
+  uso.append(PROFUNDIDAD_DEL_USE, '}');
+  uso += ",\n};\n\npub fn f(x: u32) -> u32 {\n    quitada(x)\n}\n";
+  banco::escribir(raiz / "crates/nucleo/src/uso.rs", uso);
+}
+
+// What the caller file's import lines take: the removed function from its
+// declaring module, a function of its name from another module (the same
+// grep hits, the same file read), or a function the change keeps (the file
+// is no caller and is not read).
+enum class Importa { Quitada, DeOtroModulo, OtroNombre };
+
+// The core, quitada and one caller file of many import lines.
+void con_imports(const fs::path& raiz, std::string_view lengua, Importa que) {
+  using namespace banco;
+  std::string s;
+  s.reserve(LINEAS_DE_IMPORT * 40);
+  const std::string_view nombre = que == Importa::OtroNombre ? "queda" : "quitada";
+  if (lengua == "rs") {
+    pequeno(raiz);
+    escribir(raiz / "crates/nucleo/src/lib.rs",
+             "pub mod otro;\npub mod uso;\n\n" + leer(raiz / "crates/nucleo/src/lib.rs"));
+    escribir(raiz / "crates/nucleo/src/otro.rs", "pub fn quitada(x: u32) -> u32 {\n    x\n}\n");
+    const std::string_view de = que == Importa::DeOtroModulo ? "crate::otro" : "crate";
+    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("use {}::{} as q{};\n", de, nombre, i);
+    escribir(raiz / "crates/nucleo/src/uso.rs", s);
+  } else {
+    escribir(raiz / "pyproject.toml", "[project]\nname = \"p\"\n");
+    escribir(raiz / "pkg/__init__.py", "");
+    escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n\n\ndef quitada():\n    return 2\n");
+    escribir(raiz / "pkg/otro.py", "def quitada():\n    return 3\n");
+    const std::string_view de = que == Importa::DeOtroModulo ? "pkg.otro" : "pkg.a";
+    for (int i = 0; i < LINEAS_DE_IMPORT; ++i) s += fmt::format("from {} import {} as q{}\n", de, nombre, i);
+    escribir(raiz / "pkg/b.py", s);
+  }
+}
+
+void quitar_quitada_de_hondo(const fs::path& raiz) {
+  banco::escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
+}
+
+void quitar_de_imports(const fs::path& raiz, std::string_view lengua) {
+  if (lengua == "rs")
+    banco::escribir(raiz / "crates/nucleo/src/lib.rs",
+                    "pub mod otro;\npub mod uso;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");
+  else
+    banco::escribir(raiz / "pkg/a.py", "def queda():\n    return 1\n");
+}
+
+int imports_grandes(int vueltas) {
+  using namespace banco;
+  bool cumple = true;
+  {
+    const Espacio hondo = crear_espacio_con(con_use_hondo, quitar_quitada_de_hondo, "quita quitada");
+    git::GitCliente git{hondo.raiz.string()};
+    const auto t0 = Reloj::now();
+    auto j = veredicto::juzgar(git, "HEAD");
+    const double ms = ms_desde(t0);
+    if (!j) {
+      fmt::print(stderr, "{}\n", j.error());
+      return 1;
+    }
+    const std::vector<std::string> hallazgos = textos_de(j->veredicto);
+    const double pico = pico_mb_de_la_herramienta(hondo.raiz);
+    const bool bien = pico >= 0 && pico <= 256 &&
+                      hallazgos == std::vector<std::string>{
+                                       "DT-2a crates/nucleo/src/lib.rs::quitada crates/c01/src/lib.rs crates/nucleo/src/uso.rs"};
+    cumple = cumple && bien;
+    fmt::print("use de {} niveles: veredicto {:.0f} ms · herramienta {} · pico {:.0f} MB · {} · {}\n", PROFUNDIDAD_DEL_USE,
+               ms, pico >= 0 ? "sale con 0" : "FALLA", pico, hallazgos.empty() ? "sin hallazgos" : hallazgos.front(),
+               bien ? "dentro de 256 MB, con su hallazgo" : "FUERA de 256 MB o sin su hallazgo");
+    borrar_espacio(hondo);
+  }
+  for (const std::string_view lengua : {"rs", "py"}) {
+    auto espacio = [&](Importa que) {
+      return crear_espacio_con([&](const fs::path& r) { con_imports(r, lengua, que); },
+                               [&](const fs::path& r) { quitar_de_imports(r, lengua); }, "quita quitada");
+    };
+    const Espacio del = espacio(Importa::Quitada), otro = espacio(Importa::DeOtroModulo),
+                  nombre = espacio(Importa::OtroNombre);
+    git::GitCliente git_del{del.raiz.string()}, git_otro{otro.raiz.string()}, git_nombre{nombre.raiz.string()};
+    // The file of import lines is implicated when it takes the removed
+    // function, and only then.
+    const std::string caller = lengua == "rs" ? "crates/nucleo/src/uso.rs" : "pkg/b.py";
+    auto lo_implica = [&](const Veredicto& v) {
+      return std::any_of(v.hallazgos.begin(), v.hallazgos.end(), [&](const Hallazgo& h) {
+        return std::find(h.implicados.begin(), h.implicados.end(), caller) != h.implicados.end();
+      });
+    };
+    std::vector<double> de_del, de_otro, de_nombre;
+    bool implica_del = true, implica_otro = false;
+    for (int v = 0; v < vueltas; ++v) {
+      auto d = veredicto::juzgar(git_del, "HEAD");
+      auto o = veredicto::juzgar(git_otro, "HEAD");
+      auto n = veredicto::juzgar(git_nombre, "HEAD");
+      if (!d || !o || !n) {
+        fmt::print(stderr, "{}\n", !d ? d.error() : !o ? o.error() : n.error());
+        return 1;
+      }
+      de_del.push_back(static_cast<double>(d->veredicto.ms));
+      de_otro.push_back(static_cast<double>(o->veredicto.ms));
+      de_nombre.push_back(static_cast<double>(n->veredicto.ms));
+      implica_del = implica_del && lo_implica(d->veredicto);
+      implica_otro = implica_otro || lo_implica(o->veredicto);
+      fmt::print("{} vuelta {}: {} líneas que importan quitada del declarante {:.0f} ms ({}) · de otro módulo {:.0f} ms "
+                 "({}) · otro nombre {:.0f} ms\n",
+                 lengua, v + 1, LINEAS_DE_IMPORT, de_del.back(), lo_implica(d->veredicto) ? "implicado" : "NO implicado",
+                 de_otro.back(), lo_implica(o->veredicto) ? "IMPLICADO" : "no implicado", de_nombre.back());
+      std::fflush(stdout);
+    }
+    const double m_del = mediana(de_del), m_otro = mediana(de_otro), m_nombre = mediana(de_nombre);
+    const bool bien = m_del <= 3 * m_otro + 500 && implica_del && !implica_otro;
+    cumple = cumple && bien;
+    fmt::print("{}: medianas de {} vueltas: del declarante {:.0f} ms · de otro módulo {:.0f} ms (razón {:.2f}) · otro "
+               "nombre, sin leer el archivo, {:.0f} ms (razón {:.2f}, {}) · {}\n",
+               lengua, vueltas, m_del, m_otro, (m_del + 1) / (m_otro + 1), m_nombre, (m_del + 1) / (m_nombre + 1),
+               m_del <= 3 * m_nombre + 500 ? "dentro de 3 × + 500 ms" : "fuera de 3 × + 500 ms",
+               bien ? "dentro de 3 × + 500 ms del mismo archivo" : "FUERA de 3 × + 500 ms, o el archivo mal implicado");
+    borrar_espacio(del);
+    borrar_espacio(otro);
+    borrar_espacio(nombre);
+  }
+  return cumple ? 0 : 1;
+}
+
 // "un-crate": one crate of 900 files (about 9.5 MB) and a change to the
 // bodies of two of them, no form changed, so the verdict finds nothing and
 // its time is that of reading the whole crate. Measured against the Rust
@@ -516,6 +660,7 @@ int main(int argc, char** argv) {
   if (modo == "callers-grandes") return callers_grandes(vueltas);
   if (modo == "un-crate") return un_crate(vueltas, conservar);
   if (modo == "clave-honda") return clave_honda(vueltas, conservar);
+  if (modo == "imports-grandes") return imports_grandes(vueltas);
   const Espacio espacio = crear_espacio(modo);
   const fs::path& raiz = espacio.raiz;
 

@@ -189,3 +189,135 @@ TEST(CallersImportados, LosNombresDeUnUse) {
   EXPECT_EQ(usos[0], (detectar::ImportDeCaller{2, 5, {{"crate::a", "b"}, {"crate::a", "d"}}}));
   EXPECT_EQ(usos[1], (detectar::ImportDeCaller{7, 7, {{"e", "f"}}}));
 }
+
+namespace {
+
+// A workspace where b takes a under its own name and c under the name otro;
+// a declares ayuda, a method S::error and a module error, and c its own
+// ayuda and error. The change removes a's ayuda and the method.
+const Archivos BASE_CRATES = {
+    {"Cargo.toml", "[workspace]\nmembers = [\"a\", \"b\", \"c\"]\nresolver = \"2\"\n"},
+    {"a/Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\nedition = \"2021\"\n"},
+    {"a/src/lib.rs",
+     "pub fn queda() {}\n\npub fn ayuda() {}\n\npub mod error {}\n\npub struct S;\n\nimpl S {\n    pub fn error(&self) {}\n}\n"},
+    {"c/Cargo.toml", "[package]\nname = \"c\"\nversion = \"0.1.0\"\nedition = \"2021\"\n"},
+    {"c/src/lib.rs", "pub fn ayuda() {}\n\npub fn error() {}\n"},
+    {"b/Cargo.toml",
+     "[package]\nname = \"b\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\na = { path = \"../a\" }\n"
+     "otro = { path = \"../c\", package = \"c\" }\n"},
+    {"b/src/lib.rs", "\n"},
+};
+const char* const A_DESPUES = "pub fn queda() {}\n\npub mod error {}\n\npub struct S;\n";
+
+// A package whose module a declares otra, helper and unquote; the change
+// removes helper and unquote. c declares a helper of its own.
+const Archivos BASE_PAQUETE = {
+    {"pyproject.toml", "[project]\nname = \"p\"\n"},
+    {"pkg/__init__.py", ""},
+    {"pkg/a.py", "def otra():\n    return 1\n\n\ndef helper():\n    return 2\n\n\ndef unquote(x):\n    return x\n"},
+    {"pkg/c.py", "def helper():\n    return 3\n"},
+};
+const char* const PKG_A_DESPUES = "def otra():\n    return 1\n";
+
+}  // namespace
+
+TEST(CallersImportados, UnUseNombraSuCratePorSuPrimerSegmento) {
+  const std::vector<Caso> casos = {
+      {"another crate's unit of the name, under the name b gives that crate", {{"b/src/lib.rs", "pub use otro::ayuda;\n"}},
+       {}},
+      {"the declaring crate's unit", {{"b/src/lib.rs", "pub use a::ayuda;\n"}},
+       {"DT-2a a/src/lib.rs::ayuda [b/src/lib.rs]"}},
+      {"the declaring crate under a package rename",
+       {{"b/Cargo.toml",
+         "[package]\nname = \"b\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[dependencies]\n"
+         "de-a = { path = \"../a\", package = \"a\" }\n"},
+        {"b/src/lib.rs", "pub use de_a::ayuda;\n"}},
+       {"DT-2a a/src/lib.rs::ayuda [b/src/lib.rs]"}},
+      {"the declaring crate by the name of its library",
+       {{"a/Cargo.toml", "[package]\nname = \"a\"\nversion = \"0.1.0\"\nedition = \"2021\"\n\n[lib]\nname = \"liba\"\n"},
+        {"b/src/lib.rs", "pub use liba::ayuda;\n"}},
+       {"DT-2a a/src/lib.rs::ayuda [b/src/lib.rs]"}},
+      {"the declaring crate's own test, by the crate's name",
+       {{"a/tests/t.rs", "use a::ayuda;\n\n#[test]\nfn t() {\n    ayuda();\n}\n"}},
+       {"DT-2a a/src/lib.rs::ayuda [a/tests/t.rs]"}},
+      {"a method of an impl is never what a use names", {{"b/src/lib.rs", "pub use a::error;\n"}}, {}},
+      {"a method of an impl, another crate's name beside it", {{"b/src/lib.rs", "use otro::error;\n"}}, {}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    llenar(repo, BASE_CRATES, c.archivos, "a/src/lib.rs", A_DESPUES);
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+}
+
+TEST(CallersImportados, UnFromNombraLoPropioDelModulo) {
+  const std::vector<Caso> casos = {
+      {"a package whose __init__ takes the name from another module",
+       {{"pkg/__init__.py", "from pkg.c import helper\n"}, {"pkg/b.py", "from pkg import helper\n"}},
+       {}},
+      {"the package relatively, its __init__ taking the name from another module",
+       {{"pkg/__init__.py", "from .c import helper\n"}, {"pkg/b.py", "from . import helper\n"}},
+       {}},
+      {"a package whose __init__ takes the name from the declaring module",
+       {{"pkg/__init__.py", "from pkg.a import helper\n"}, {"pkg/b.py", "from pkg import helper\n"}},
+       {"DT-2a pkg/a.py::helper [pkg/__init__.py,pkg/b.py]"}},
+      {"a package whose __init__ takes every name of the declaring module",
+       {{"pkg/__init__.py", "from .a import *\n"}, {"pkg/b.py", "from pkg import helper\n"}},
+       {"DT-2a pkg/a.py::helper [pkg/b.py]"}},
+      {"the declaring module relatively", {{"pkg/b.py", "from .a import helper\n"}},
+       {"DT-2a pkg/a.py::helper [pkg/b.py]"}},
+  };
+  for (const auto& c : casos) {
+    RepoTemporal repo;
+    llenar(repo, BASE_PAQUETE, c.archivos, "pkg/a.py", PKG_A_DESPUES);
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+}
+
+TEST(CallersImportados, UnImportDelNombreDesdeOtroModuloLoLiga) {
+  const std::vector<Caso> python = {
+      {"the name from the standard library, another name from the declaring module",
+       {{"pkg/b.py",
+         "from urllib.parse import unquote\n\nfrom pkg.a import otra\n\n\ndef f(x):\n    return otra(), unquote(x)\n"}},
+       {}},
+      {"another name imported under the name",
+       {{"pkg/b.py", "from urllib.parse import quote as unquote\nimport pkg.a\n\n\ndef f(x):\n    return unquote(x)\n"}},
+       {}},
+      {"the name from the declaring module",
+       {{"pkg/b.py", "from pkg.a import otra, unquote\n\n\ndef f(x):\n    return otra(), unquote(x)\n"}},
+       {"DT-2a pkg/a.py::unquote [pkg/b.py]"}},
+      {"the name from elsewhere under another name, the declaring module's called through it",
+       {{"pkg/b.py", "from urllib.parse import unquote as uq\nfrom pkg import a\n\n\ndef f(x):\n    return a.unquote(uq(x))\n"}},
+       {"DT-2a pkg/a.py::unquote [pkg/b.py]"}},
+  };
+  for (const auto& c : python) {
+    RepoTemporal repo;
+    llenar(repo, BASE_PAQUETE, c.archivos, "pkg/a.py", PKG_A_DESPUES);
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+  const std::vector<Caso> rust = {
+      {"another crate's unit of the name, another name from the declaring crate",
+       {{"b/src/lib.rs", "use a::queda;\nuse otro::ayuda;\n\npub fn f() {\n    queda();\n    ayuda();\n}\n"}},
+       {}},
+      {"another crate's unit under the name", {{"b/src/lib.rs", "use otro::error as ayuda;\n\npub fn f() {\n    ayuda();\n}\n"}},
+       {}},
+      {"the declaring crate's unit",
+       {{"b/src/lib.rs", "use a::ayuda;\n\npub fn f() {\n    ayuda();\n}\n"}},
+       {"DT-2a a/src/lib.rs::ayuda [b/src/lib.rs]"}},
+  };
+  for (const auto& c : rust) {
+    RepoTemporal repo;
+    llenar(repo, BASE_CRATES, c.archivos, "a/src/lib.rs", A_DESPUES);
+    EXPECT_EQ(hallazgos_de_head(repo), c.hallazgos) << c.que;
+  }
+  // The declaring crate's root re-exports its module whole, which names no
+  // item: a path into that crate may reach the unit, and binds nothing.
+  RepoTemporal repo;
+  llenar(repo, BASE_CRATES,
+         {{"a/src/lib.rs", "mod m;\npub use m::*;\n"},
+          {"a/src/m.rs", "pub fn queda() {}\n\npub fn ayuda() {}\n"},
+          {"b/src/lib.rs", "use a::ayuda;\n\npub fn f() {\n    ayuda();\n}\n"}},
+         "a/src/m.rs", "pub fn queda() {}\n");
+  EXPECT_EQ(hallazgos_de_head(repo), std::vector<std::string>{"DT-2a a/src/m.rs::ayuda [b/src/lib.rs]"})
+      << "a use through the crate root's glob re-export";
+}

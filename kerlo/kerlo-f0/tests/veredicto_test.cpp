@@ -106,8 +106,9 @@ TEST_F(QuitaEnviar, LaExtraccionLlenaCallersDuenosYAlcance) {
   EXPECT_EQ(t->datos.consumidores_por_crate,
             (std::unordered_map<std::string, std::set<std::string>>{{"crates/a", {"crates/a", "crates/b"}}}));
   EXPECT_EQ(t->datos.miembros_workspace, (std::set<std::string>{"crates/a", "crates/b"}));
-  // b is another crate: its bindings are not read.
-  EXPECT_TRUE(t->datos.ligaduras_por_archivo.empty());
+  // b is another crate: its bindings are read too (it binds none).
+  EXPECT_EQ(t->datos.ligaduras_por_archivo,
+            (std::unordered_map<std::string, std::set<std::string>>{{"crates/b/src/main.rs", {}}}));
   const auto& d = t->datos.diff_por_archivo.at("crates/a/src/lib.rs");
   EXPECT_EQ(d.tests_quitados, std::set<std::string>{"t1"});
   EXPECT_TRUE(d.tests_agregados.empty());
@@ -244,7 +245,9 @@ TEST(Veredicto, SesentaYUnCallersDelMismoCrate) {
   ASSERT_TRUE(t.has_value()) << t.error();
   EXPECT_EQ(avisos, std::vector<std::string>{
                         "kerlo: 61 archivos de caller en el mismo crate — se resuelve el ámbito de los primeros 60"});
-  ASSERT_EQ(t->datos.ligaduras_por_archivo.size(), 60u);
+  // The 60 of the same crate, and b's caller, of another crate.
+  ASSERT_EQ(t->datos.ligaduras_por_archivo.size(), 61u);
+  EXPECT_TRUE(t->datos.ligaduras_por_archivo.contains("crates/b/src/main.rs"));
   EXPECT_TRUE(t->datos.ligaduras_por_archivo.contains("crates/a/src/m59.rs"));
   EXPECT_FALSE(t->datos.ligaduras_por_archivo.contains("crates/a/src/m60.rs"));
   EXPECT_EQ(t->datos.ligaduras_por_archivo.at("crates/a/src/m07.rs"), std::set<std::string>{"v7"});
@@ -286,8 +289,9 @@ TEST(Veredicto, LecturaFallidaDeCallersDejaUnAviso) {
   ::setenv("PATH", path_viejo.c_str(), 1);
   ASSERT_TRUE(t.has_value()) << t.error();
   ASSERT_EQ(avisos.size(), 1u);
-  EXPECT_TRUE(avisos[0].starts_with("kerlo: no se pudieron leer 1 archivos de caller (")) << avisos[0];
-  EXPECT_TRUE(avisos[0].ends_with(") — sin ligaduras")) << avisos[0];
+  // m.rs of the same crate and b's caller, of another crate, in one read.
+  EXPECT_TRUE(avisos[0].starts_with("kerlo: no se pudieron leer 2 archivos de caller (")) << avisos[0];
+  EXPECT_TRUE(avisos[0].ends_with(") — sin ligaduras ni imports")) << avisos[0];
   EXPECT_TRUE(t->datos.ligaduras_por_archivo.empty());
   EXPECT_EQ(t->datos.callers_por_nombre.at("enviar").size(), 3u);
 }

@@ -51,8 +51,17 @@ struct FormaUnidad {
 };
 
 struct FormasPorArchivo {
+  // Written as a pair of path and forms everywhere; the positions in impl
+  // blocks are the Rust reader's to fill.
+  FormasPorArchivo() = default;
+  FormasPorArchivo(std::string a, std::vector<FormaUnidad> f, std::vector<uint32_t> i = {})
+      : archivo(std::move(a)), formas(std::move(f)), en_impl(std::move(i)) {}
+
   std::string archivo;
   std::vector<FormaUnidad> formas;
+  // Positions in `formas` of the functions of Rust impl blocks (methods and
+  // associated functions, which no `use` can name), ascending.
+  std::vector<uint32_t> en_impl;
   bool operator==(const FormasPorArchivo&) const = default;
 };
 

@@ -498,6 +498,15 @@ void fijar_crates(const Contexto& c, TandaExt& t) {
     for (auto& [crate, consumidores] : universo::consumidores_por_semilla(c.raiz, lista))
       t.datos.consumidores_por_crate.emplace(crate, std::move(consumidores));
   }
+  // How each of these crates names the crates it reaches, for the first
+  // segment of its use paths; one with no manifest read names none.
+  universo::NombresDeCrates nombres = universo::nombres_de_crates(c.raiz);
+  for (const auto& [archivo, crate] : t.datos.crate_por_archivo) {
+    if (t.datos.nombres_de_crates.contains(crate)) continue;
+    auto suyos = nombres.find(crate);
+    t.datos.nombres_de_crates.emplace(crate, suyos == nombres.end() ? std::map<std::string, std::set<std::string>>{}
+                                                                    : std::move(suyos->second));
+  }
   t.datos.miembros_workspace = universo::miembros_del_workspace(c.raiz);
 }
 
@@ -536,107 +545,201 @@ void fijar_importado_como(const Contexto& c, TandaExt& t) {
     }
 }
 
-// The front-end caller files whose imports are read.
-std::vector<std::string> callers_de_imports(const Contexto& c, const TandaExt& t) {
-  if (t.datos.importado_como.empty()) return {};
+// Whether code of the crate `desde` can reach the crate `hacia`, as the
+// caller rules tell it (a crate whose consumers are unknown reaches all).
+bool llega_al_crate(const TandaExt& t, const std::string& desde, const std::string& hacia) {
+  const auto consumidores = t.datos.consumidores_por_crate.find(hacia);
+  return consumidores == t.datos.consumidores_por_crate.end() || consumidores->second.contains(desde);
+}
+
+// The caller files whose imports and bindings are read besides the
+// same-crate ones: the front-end callers, and the Rust callers of removed or
+// changed public functions in the other crates that reach them.
+std::vector<std::string> callers_de_imports(const Contexto& c, const TandaExt& t,
+                                            const std::vector<std::string>& mismo_crate) {
   std::set<std::string> de_caller;
-  for (const auto& [n, lineas] : t.datos.callers_por_nombre)
-    for (const auto& l : lineas) {
+  if (!t.datos.importado_como.empty())
+    for (const auto& [n, lineas] : t.datos.callers_por_nombre)
+      for (const auto& l : lineas) {
+        const auto ruta = detectar::ruta_de(l);
+        if (ruta.empty()) continue;
+        std::string r(ruta);
+        if (c.en_archivos.contains(r) || !lengua_de(c.detecciones, r)) continue;
+        de_caller.insert(std::move(r));
+      }
+  for (const auto& [k, f] : c.afectadas) {
+    if (f->tipo != TipoUnidad::Fn) continue;
+    auto crate = t.datos.crate_por_archivo.find(std::string(ruta_de_clave(k)));
+    if (crate == t.datos.crate_por_archivo.end()) continue;
+    const auto* lineas = lineas_de(t, *f);
+    if (!lineas) continue;
+    for (const auto& l : *lineas) {
       const auto ruta = detectar::ruta_de(l);
-      if (ruta.empty()) continue;
-      std::string r(ruta);
-      if (c.en_archivos.contains(r) || !lengua_de(c.detecciones, r)) continue;
-      de_caller.insert(std::move(r));
+      if (!es_caller_rust(ruta) || !c.fuera_del_cambio(ruta)) continue;
+      auto suyo = t.datos.crate_por_archivo.find(std::string(ruta));
+      if (suyo == t.datos.crate_por_archivo.end() || suyo->second == crate->second ||
+          !llega_al_crate(t, suyo->second, crate->second))
+        continue;
+      de_caller.emplace(ruta);
     }
+  }
+  for (const auto& m : mismo_crate) de_caller.erase(m);
   return recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
+}
+
+// The __init__ files of the packages above the changed Python files, read
+// at the reading revision for the names they take from their modules: a
+// package that takes a name with a star (and so never writes it) still
+// gives it to whoever imports it from the package.
+std::vector<std::string> inits_de_los_cambiados(const Contexto& c) {
+  std::set<std::string> inits;
+  for (const auto& a : c.archivos()) {
+    const Lengua* lengua = lengua_de(c.detecciones, a);
+    if (!lengua || lengua->nombre() != "Python") continue;
+    for (size_t barra = a.rfind('/'); barra != std::string::npos && barra > 0; barra = a.rfind('/', barra - 1))
+      inits.insert(a.substr(0, barra) + "/__init__.py");
+  }
+  return {inits.begin(), inits.end()};
 }
 
 using Textos = std::unordered_map<std::string, std::string>;
 
-// What one Rust caller text gives: the names it binds, its use declarations.
-struct LeidoRust {
+// What one caller text gives: the names it binds by patterns, its import
+// statements with what they bind, and, for a front-end file, the modules it
+// imports and the lines of strings that span lines.
+struct LeidoDeCaller {
   std::set<std::string> ligados;
-  std::vector<detectar::ImportDeCaller> usos;
-};
-
-// Names bound in the same-crate Rust callers, and their use declarations.
-void leer_ligaduras(const std::vector<std::string>& leer, const Textos& textos, TandaExt& t) {
-  // Each text is read on its own: several at once.
-  std::vector<std::optional<LeidoRust>> leidos(leer.size());
-  en_paralelo(leer.size(), hilos_de_lectura(), [&](size_t i) {
-    const auto texto = textos.find(leer[i]);
-    if (texto == textos.end()) return;
-    leidos[i] = LeidoRust{sintaxis::nombres_ligados(texto->second), detectar::dt2::usos_de_rust(texto->second)};
-  });
-  for (size_t i = 0; i < leer.size(); ++i)
-    if (leidos[i]) {
-      t.datos.ligaduras_por_archivo.emplace(leer[i], std::move(leidos[i]->ligados));
-      t.datos.imports_de_nombres.emplace(leer[i], std::move(leidos[i]->usos));
-    }
-}
-
-// What one front-end caller text gives.
-struct LeidoAjeno {
-  std::set<std::string> modulos;  // normalised
-  std::vector<detectar::ImportDeCaller> imports;
+  std::vector<detectar::dt2::ImportLeido> imports;
+  std::optional<std::set<std::string>> modulos;  // normalised; a front-end file's only
   std::map<uint64_t, uint64_t> en_cadena;
 };
 
-// Imports of the front-end caller files, with the lines of strings that
-// span lines.
-void leer_imports(const Contexto& c, const std::vector<std::string>& leer, const Textos& textos, TandaExt& t) {
+// A Rust caller text: its bound names and its use declarations.
+LeidoDeCaller leer_caller_rust(const std::string& texto) {
+  return {.ligados = sintaxis::nombres_ligados(texto),
+          .imports = detectar::dt2::usos_leidos_de_rust(texto),
+          .modulos = std::nullopt,
+          .en_cadena = {}};
+}
+
+// The lines of a text from `primera` to `ultima` (1-based), given where
+// each line starts.
+std::string_view lineas_de_texto(std::string_view texto, const std::vector<size_t>& inicios, uint64_t primera,
+                                 uint64_t ultima) {
+  if (primera == 0 || primera > inicios.size() || ultima < primera) return {};
+  const size_t desde = inicios[primera - 1];
+  const size_t hasta = ultima < inicios.size() ? inicios[ultima] : texto.size();
+  return texto.substr(desde, hasta - desde);
+}
+
+// A front-end caller text, by its front-end; none when it cannot read it.
+std::optional<LeidoDeCaller> leer_caller_ajeno(const Lengua& lengua, const std::string& ruta_texto,
+                                               const std::string& texto) {
+  auto refs = lengua.referencias(texto);
+  if (!refs) return std::nullopt;
+  const fs::path ruta(ruta_texto);
+  LeidoDeCaller leido;
+  leido.ligados = std::move(refs->ligados);
+  leido.modulos.emplace();
+  for (const auto& imp : refs->importados) {
+    auto n = lengua.normalizar_import(imp, ruta);
+    if (!n.empty()) leido.modulos->insert(std::move(n));
+  }
+  std::vector<size_t> inicios{0};
+  if (!refs->imports_de_nombres.empty())
+    for (size_t i = texto.find('\n'); i != std::string::npos; i = texto.find('\n', i + 1)) inicios.push_back(i + 1);
+  for (const auto& imp : refs->imports_de_nombres) {
+    detectar::dt2::ImportLeido s{.sentencia = {.primera = imp.primera, .ultima = imp.ultima, .nombres = {}},
+                                 .locales = {}};
+    const std::string modulo = lengua.normalizar_import(imp.modulo, ruta);
+    // What each name is bound to comes from the statement's own text; a
+    // star takes every public name and binds none by itself.
+    const auto locales =
+        detectar::dt2::locales_de_from(lineas_de_texto(texto, inicios, imp.primera, imp.ultima));
+    if (imp.nombres.empty()) {
+      s.sentencia.nombres.emplace_back(modulo, "*");
+      s.locales.emplace_back();
+    }
+    for (size_t k = 0; k < imp.nombres.size(); ++k) {
+      s.sentencia.nombres.emplace_back(modulo, imp.nombres[k]);
+      const bool con_local = locales && locales->size() == imp.nombres.size() && (*locales)[k].first == imp.nombres[k];
+      s.locales.push_back(con_local ? (*locales)[k].second : imp.nombres[k]);
+    }
+    leido.imports.push_back(std::move(s));
+  }
+  // The statements in file order, for a line to find its own by number.
+  std::stable_sort(leido.imports.begin(), leido.imports.end(),
+                   [](const auto& a, const auto& b) { return a.sentencia.primera < b.sentencia.primera; });
+  for (const auto& [linea, bytes] : refs->en_cadena)
+    leido.en_cadena.emplace(linea, bytes == UINT32_MAX ? UINT64_MAX : uint64_t{bytes});
+  return leido;
+}
+
+// Every caller file read: the names each binds (by patterns, and by imports
+// from modules other than the declaring one), its import statements and,
+// for a front-end file, its imported modules and strings over several lines.
+// The files of `solo_imports` are not callers: only their statements are kept.
+void leer_textos_de_callers(const Contexto& c, const std::vector<std::string>& leer, const Textos& textos,
+                            const std::set<std::string>& solo_imports, TandaExt& t) {
   // Each text is read on its own: several at once.
-  std::vector<std::optional<LeidoAjeno>> por_archivo(leer.size());
+  std::vector<std::optional<LeidoDeCaller>> leidos(leer.size());
   en_paralelo(leer.size(), hilos_de_lectura(), [&](size_t i) {
     const auto texto = textos.find(leer[i]);
     if (texto == textos.end()) return;
-    const Lengua* lengua = lengua_de(c.detecciones, leer[i]);
-    auto refs = lengua->referencias(texto->second);
-    if (!refs) return;
-    const fs::path ruta(leer[i]);
-    LeidoAjeno leido;
-    for (const auto& imp : refs->importados) {
-      auto n = lengua->normalizar_import(imp, ruta);
-      if (!n.empty()) leido.modulos.insert(std::move(n));
-    }
-    for (const auto& imp : refs->imports_de_nombres) {
-      detectar::ImportDeCaller s{.primera = imp.primera, .ultima = imp.ultima, .nombres = {}};
-      const std::string modulo = lengua->normalizar_import(imp.modulo, ruta);
-      for (const auto& n : imp.nombres) s.nombres.emplace_back(modulo, n);
-      leido.imports.push_back(std::move(s));
-    }
-    for (const auto& [linea, bytes] : refs->en_cadena)
-      leido.en_cadena.emplace(linea, bytes == UINT32_MAX ? UINT64_MAX : uint64_t{bytes});
-    por_archivo[i] = std::move(leido);
+    if (const Lengua* lengua = lengua_de(c.detecciones, leer[i]))
+      leidos[i] = leer_caller_ajeno(*lengua, leer[i], texto->second);
+    else if (es_caller_rust(leer[i]))
+      leidos[i] = leer_caller_rust(texto->second);
+  });
+  const auto unidades = detectar::dt2::unidades_por_nombre(t.datos, c.afectadas);
+  // The statements of every file first: a Python import may take its name
+  // through another file's.
+  for (size_t i = 0; i < leer.size(); ++i) {
+    if (!leidos[i]) continue;
+    std::vector<detectar::ImportDeCaller> sentencias;
+    sentencias.reserve(leidos[i]->imports.size());
+    for (const auto& s : leidos[i]->imports) sentencias.push_back(s.sentencia);
+    t.datos.imports_de_nombres.emplace(leer[i], std::move(sentencias));
+  }
+  std::vector<std::set<std::string>> por_imports(leer.size());
+  en_paralelo(leer.size(), hilos_de_lectura(), [&](size_t i) {
+    if (leidos[i] && !solo_imports.contains(leer[i]))
+      por_imports[i] = detectar::dt2::ligados_por_imports(t.datos, leer[i], leidos[i]->imports, unidades);
   });
   for (size_t i = 0; i < leer.size(); ++i) {
-    if (!por_archivo[i]) continue;
-    t.datos.imports_por_archivo.emplace(leer[i], std::move(por_archivo[i]->modulos));
-    t.datos.imports_de_nombres.emplace(leer[i], std::move(por_archivo[i]->imports));
-    if (!por_archivo[i]->en_cadena.empty())
-      t.datos.en_cadena_por_archivo.emplace(leer[i], std::move(por_archivo[i]->en_cadena));
+    if (!leidos[i] || solo_imports.contains(leer[i])) continue;
+    LeidoDeCaller& l = *leidos[i];
+    l.ligados.merge(por_imports[i]);
+    t.datos.ligaduras_por_archivo.emplace(leer[i], std::move(l.ligados));
+    if (l.modulos) t.datos.imports_por_archivo.emplace(leer[i], std::move(*l.modulos));
+    if (!l.en_cadena.empty()) t.datos.en_cadena_por_archivo.emplace(leer[i], std::move(l.en_cadena));
   }
 }
 
-// The caller files read at the reading revision: the same-crate Rust
-// callers for their bindings, the front-end callers for their imports, in
-// one batch of the reader.
+// The caller files read at the reading revision, in one batch of the
+// reader: the same-crate Rust callers, the front-end callers and the Rust
+// callers of other crates, for their bindings and imports.
 void leer_callers(Contexto& c, TandaExt& t) {
+  // The import rules name a moved file by its old path too.
+  t.datos.renombres = c.fuentes.renombres;
   const auto ligaduras = callers_de_ligaduras(c, t);
   fijar_importado_como(c, t);
-  const auto imports = callers_de_imports(c, t);
+  const auto imports = callers_de_imports(c, t, ligaduras);
   if (ligaduras.empty() && imports.empty()) return;
   std::set<std::string> todos(ligaduras.begin(), ligaduras.end());
   todos.insert(imports.begin(), imports.end());
+  std::set<std::string> solo_imports;
+  for (auto& init : inits_de_los_cambiados(c))
+    if (!todos.contains(init)) solo_imports.insert(std::move(init));
   const std::string_view para = imports.empty() ? "ligaduras" : ligaduras.empty() ? "imports" : "ligaduras ni imports";
-  auto textos = textos_de_callers(c.lector, c.lectura, std::vector<std::string>(todos.begin(), todos.end()), para,
-                                   t.datos.sin_leer);
+  std::vector<std::string> leer(todos.begin(), todos.end());
+  leer.insert(leer.end(), solo_imports.begin(), solo_imports.end());
+  auto textos = textos_de_callers(c.lector, c.lectura, leer, para, t.datos.sin_leer);
   if (!imports.empty())
     seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
                       [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); });
   if (!textos) return;
-  leer_ligaduras(ligaduras, *textos, t);
-  leer_imports(c, imports, *textos, t);
+  leer_textos_de_callers(c, leer, *textos, solo_imports, t);
 }
 
 // The entries of a list of forms per file, by file, in list order (a file

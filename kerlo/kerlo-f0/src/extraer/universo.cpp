@@ -142,6 +142,16 @@ std::expected<std::vector<DependenciaDeRuta>, SinDependencias> rutas_de(const to
   return dependencias;
 }
 
+// The name a package's own targets reach its library by: the library's
+// name, else the package's, '-' read as '_'; none without a [package].
+std::optional<std::string> nombre_de_biblioteca(const toml::table& manifiesto) {
+  auto nombre = manifiesto["lib"]["name"].value<std::string>();
+  if (!nombre) nombre = manifiesto["package"]["name"].value<std::string>();
+  if (!nombre) return std::nullopt;
+  std::replace(nombre->begin(), nombre->end(), '-', '_');
+  return nombre;
+}
+
 }  // namespace
 
 std::optional<DependenciasHeredables> dependencias_del_workspace(std::string_view manifiesto) {
@@ -310,10 +320,12 @@ class Memo {
   std::unordered_map<fs::path, V, HashRuta> mapa_;
 };
 
-// What one walk of the tree's manifests gives: the adjacency, and the
-// manifests that give less than they declare, by path, with why.
+// What one walk of the tree's manifests gives: the adjacency, the names
+// each crate's code gives the crates it reaches, and the manifests that give
+// less than they declare, by path, with why.
 struct Manifiestos {
   Adyacencia ady;
+  NombresDeCrates nombres;
   std::map<std::string, std::string> sin_leer;
 };
 
@@ -446,7 +458,16 @@ Manifiestos calcular_manifiestos(const fs::path& raiz) {
     if (auto h = interno::heredables_de(m.tabla)) raices.emplace(m.dir, std::move(*h));
   }
 
+  // Each package's name and its library's: a dependency on it under the
+  // package's own name is reached by the library's.
+  std::map<std::string, std::pair<std::string, std::string>> paquetes;
   for (const auto& m : manifiestos) {
+    auto biblioteca = interno::nombre_de_biblioteca(m.tabla);
+    auto paquete = m.tabla["package"]["name"].value<std::string>();
+    if (biblioteca && paquete) paquetes.emplace(m.clave, std::pair{std::move(*paquete), std::move(*biblioteca)});
+  }
+  for (const auto& m : manifiestos) {
+    if (auto p = paquetes.find(m.clave); p != paquetes.end()) salida.nombres[m.clave][m.clave].insert(p->second.second);
     const auto* workspace = raiz_del_workspace(raices, base, m.dir);
     auto dependencias = interno::rutas_de(m.tabla, workspace ? &workspace->second : nullptr);
     if (!dependencias) {
@@ -469,7 +490,14 @@ Manifiestos calcular_manifiestos(const fs::path& raiz) {
         salida.sin_leer.emplace(m.archivo, motivo_de_ruta_a_un_archivo(d.nombre, d.ruta.ruta, d.ruta.heredada));
         continue;
       }
-      salida.ady[clave_relativa(base, canonico)].push_back(m.clave);
+      std::string clave = clave_relativa(base, canonico);
+      std::string en_el_codigo = d.nombre;
+      std::replace(en_el_codigo.begin(), en_el_codigo.end(), '-', '_');
+      auto& nombres = salida.nombres[m.clave][clave];
+      nombres.insert(std::move(en_el_codigo));
+      if (auto p = paquetes.find(clave); p != paquetes.end() && p->second.first == d.nombre)
+        nombres.insert(p->second.second);
+      salida.ady[std::move(clave)].push_back(m.clave);
     }
   }
   return salida;
@@ -576,6 +604,10 @@ std::set<std::string> calcular_miembros(const fs::path& raiz) {
 
 Adyacencia adyacencia(const fs::path& raiz) {
   return memo_manifiestos().obtener(raiz, [&] { return calcular_manifiestos(raiz); }).ady;
+}
+
+NombresDeCrates nombres_de_crates(const fs::path& raiz) {
+  return memo_manifiestos().obtener(raiz, [&] { return calcular_manifiestos(raiz); }).nombres;
 }
 
 std::map<std::string, std::string> manifiestos_sin_leer(const fs::path& raiz) {

@@ -69,7 +69,11 @@ struct TandaDatos {
   std::unordered_map<std::string, std::string> crate_por_archivo;  // Rust file -> its crate key
   // crate -> itself and every crate using it
   std::unordered_map<std::string, std::set<std::string>> consumidores_por_crate;
-  // same-crate Rust caller -> names it binds
+  // crate of a Rust file -> crate it reaches by name (itself included) -> the
+  // names its code gives that crate in paths
+  std::unordered_map<std::string, std::map<std::string, std::set<std::string>>> nombres_de_crates;
+  // caller file read at the reading revision -> names it binds: by patterns,
+  // and by imports of those names from modules other than the declaring one
   std::unordered_map<std::string, std::set<std::string>> ligaduras_por_archivo;
   // caller file read at the reading revision -> its statements that take
   // names from a module, in file order

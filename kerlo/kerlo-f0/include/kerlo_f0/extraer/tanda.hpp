@@ -27,7 +27,8 @@ namespace kerlo_f0::extraer {
 inline constexpr std::string_view ARBOL_VACIO = "4b825dc642cb6eb9a060e54bf8d69288fbee4904";
 // At most this many same-crate Rust caller files are read for their bindings.
 inline constexpr std::size_t TOPE_MISMO_CRATE = 60;
-// At most this many front-end caller files are read for their imports.
+// At most this many other caller files (front-end ones, Rust ones of other
+// crates) are read for their imports and bindings.
 inline constexpr std::size_t TOPE_IMPORTS = 200;
 
 // The whole extraction of one commit. The commit text goes to git unchanged

@@ -42,6 +42,15 @@ Adyacencia adyacencia(const std::filesystem::path& raiz);
 // left unread). Read in the walk of the adjacency, and cached with it.
 std::map<std::string, std::string> manifiestos_sin_leer(const std::filesystem::path& raiz);
 
+// crate key -> crate key it reaches by name -> the names its code gives that
+// crate in paths: a path dependency by its key in the manifest (so a
+// `package =` rename by the new name; one under the package's own name also
+// by its library's name), the crate itself by its library's name (what its
+// tests, examples, benches and binaries write); '-' is read as '_'. Read in
+// the same walk as the adjacency, and cached with it.
+using NombresDeCrates = std::map<std::string, std::map<std::string, std::set<std::string>>>;
+NombresDeCrates nombres_de_crates(const std::filesystem::path& raiz);
+
 // Key of the nearest directory above `archivo` ('/'-separated, relative to
 // `raiz`) that holds a "Cargo.toml"; the root (key "") counts only when its
 // manifest has a [package] table (cached per root path, like the members),

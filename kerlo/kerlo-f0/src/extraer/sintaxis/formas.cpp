@@ -287,7 +287,10 @@ void FormasEnCurso::item(TSNode item) {
     case ClaseItem::Impl: {
       Impl im = impl_de(item);
       if (im.trait_) break;
-      for (TSNode fn : im.funciones) out_.formas.push_back(forma_fn(a_, fn));
+      for (TSNode fn : im.funciones) {
+        out_.en_impl.push_back(static_cast<uint32_t>(out_.formas.size()));
+        out_.formas.push_back(forma_fn(a_, fn));
+      }
       break;
     }
     default:

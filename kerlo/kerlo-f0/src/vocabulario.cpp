@@ -69,6 +69,8 @@ std::string motivo_de_tamano() {
   return fmt::format("supera el límite de lectura ({} bytes)", extraer::sintaxis::LIMITE_BYTES);
 }
 
+std::string motivo_de_presupuesto() { return "su lectura supera el presupuesto de tiempo de la gramática"; }
+
 std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo) {
   return fmt::format("{} sin leer: {}", ruta, motivo);
 }

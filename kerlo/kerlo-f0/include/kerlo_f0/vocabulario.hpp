@@ -94,6 +94,9 @@ std::string texto_de_agujero(std::string_view ruta, uint64_t nuevos);
 // Why a file over the reading limit is left unread, changed file or caller
 // file alike: the limit it is over.
 std::string motivo_de_tamano();
+// Why a Python or Dart file is left unread when its grammar takes longer to
+// read it than a text of its size may (changed file or caller file alike).
+std::string motivo_de_presupuesto();
 // How a file left unread is worded wherever it is shown: the path and why.
 std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo);
 

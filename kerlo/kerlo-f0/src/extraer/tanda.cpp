@@ -41,13 +41,15 @@ const Lengua* lengua_de(const std::vector<Deteccion>& detecciones, std::string_v
   return kerlo_lengua::deteccion::para_archivo(detecciones, fs::path(std::string(ruta)));
 }
 
-// Broken spots that are not missing-token spots; 0 for an absent text.
-uint64_t rotos_reales(const Lengua& lengua, const std::optional<std::string>& texto) {
-  if (!texto) return 0;
-  uint64_t n = 0;
-  for (const auto& r : lengua.roto_en(*texto))
-    if (!r.falta) ++n;
-  return n;
+// Whether a front-end's parse ran over its budget (and so gave nothing).
+template <class T>
+bool se_paso_del_presupuesto(const std::expected<T, kerlo_lengua::SinArbol>& leido) {
+  return !leido && leido.error() == kerlo_lengua::SinArbol::Presupuesto;
+}
+
+// Broken spots that are not missing-token spots.
+uint64_t rotos_reales(const std::vector<kerlo_lengua::Roto>& rotos) {
+  return static_cast<uint64_t>(std::count_if(rotos.begin(), rotos.end(), [](const auto& r) { return !r.falta; }));
 }
 
 bool es_caller_rust(std::string_view ruta) { return ruta.size() > 2 && ruta.ends_with(".rs"); }
@@ -185,6 +187,10 @@ struct Contexto {
   Aparte<std::expected<git::MapaDiff, std::string>> diff{};
   // Files with a text over the reader's limit, left out of the patch.
   std::unordered_set<std::string> grandes{};
+  // Front-end files with a side whose parse ran over its budget, and those
+  // whose side after did: that side is judged as one never read.
+  std::set<std::string> sobre_presupuesto{};
+  std::unordered_set<std::string> despues_sobre_presupuesto{};
   // The sides over the reading limit: judged by their size and never read
   // (absent in `pares`).
   std::unordered_set<std::string> sin_leer_antes{}, sin_leer_despues{};
@@ -279,7 +285,27 @@ struct FormasDeFrontEnds {
 struct LadoLeido {
   uint64_t rotos = 0;
   std::vector<Simbolo> simbolos;
+  bool sobre_presupuesto = false;  // its parse ran over its budget: nothing of it is read
 };
+
+LadoLeido leer_lado(const Lengua& lengua, const std::optional<std::string>& texto) {
+  LadoLeido lado;
+  if (!texto) return lado;
+  auto simbolos = lengua.simbolos(*texto);
+  // The broken spots take the same parse again: one over its budget is not tried twice.
+  if (se_paso_del_presupuesto(simbolos)) {
+    lado.sobre_presupuesto = true;
+    return lado;
+  }
+  const auto rotos = lengua.roto_en(*texto);
+  if (se_paso_del_presupuesto(rotos)) {
+    lado.sobre_presupuesto = true;
+    return lado;
+  }
+  if (rotos) lado.rotos = rotos_reales(*rotos);
+  lado.simbolos = std::move(simbolos).value_or(std::vector<Simbolo>{});
+  return lado;
+}
 
 // The grammar's reading of every pair's two sides, several at once.
 std::vector<std::pair<LadoLeido, LadoLeido>> leer_lados(const Contexto& c) {
@@ -289,9 +315,7 @@ std::vector<std::pair<LadoLeido, LadoLeido>> leer_lados(const Contexto& c) {
     const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
     if (!lengua) return;
     const auto& texto = k % 2 == 0 ? par.antes : par.despues;
-    LadoLeido& lado = k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second;
-    lado.rotos = rotos_reales(*lengua, texto);
-    if (texto) lado.simbolos = lengua->simbolos(*texto).value_or(std::vector<Simbolo>{});
+    (k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second) = leer_lado(*lengua, texto);
   });
   return lados;
 }
@@ -315,9 +339,13 @@ FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
     if (!lengua) continue;
     auto& [antes, despues] = lados[i];
     c.rotos_por_ruta.insert_or_assign(par.ruta, std::pair{antes.rotos, despues.rotos});
+    // A side over its budget is left out as a side over the size limit is;
+    // the server reads none of such a file.
+    if (antes.sobre_presupuesto || despues.sobre_presupuesto) c.sobre_presupuesto.insert(par.ruta);
+    if (despues.sobre_presupuesto) c.despues_sobre_presupuesto.insert(par.ruta);
     const bool con_rotos = antes.rotos != 0 || despues.rotos != 0;
     bool usar = false;
-    if (con_rotos && lengua->nombre() == "Dart") {
+    if (con_rotos && !c.sobre_presupuesto.contains(par.ruta) && lengua->nombre() == "Dart") {
       if (!estado.pedido) {
         estado.pedido = true;
         estado.acceso = analizador::compartido();
@@ -327,13 +355,13 @@ FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
       usar = estado.acceso.has_value();
     }
     uint64_t usados = 0, gramatica = 0;
-    if (par.antes) {
+    if (par.antes && !antes.sobre_presupuesto) {
       auto r = formas_ajenas(std::move(antes.simbolos), *par.antes, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
       out.antes.push_back({par.ruta, std::move(r.formas)});
     }
-    if (par.despues) {
+    if (par.despues && !despues.sobre_presupuesto) {
       auto r = formas_ajenas(std::move(despues.simbolos), *par.despues, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
@@ -580,6 +608,7 @@ struct LeidoAjeno {
   std::set<std::string> modulos;  // normalised
   std::vector<detectar::ImportDeCaller> imports;
   std::map<uint64_t, uint64_t> en_cadena;
+  bool sobre_presupuesto = false;  // its parse ran over its budget: read as a file over the size limit is
 };
 
 // Imports of the front-end caller files, with the lines of strings that
@@ -592,7 +621,10 @@ void leer_imports(const Contexto& c, const std::vector<std::string>& leer, const
     if (texto == textos.end()) return;
     const Lengua* lengua = lengua_de(c.detecciones, leer[i]);
     auto refs = lengua->referencias(texto->second);
-    if (!refs) return;
+    if (!refs) {
+      if (se_paso_del_presupuesto(refs)) por_archivo[i].emplace().sobre_presupuesto = true;
+      return;
+    }
     const fs::path ruta(leer[i]);
     LeidoAjeno leido;
     for (const auto& imp : refs->importados) {
@@ -611,6 +643,10 @@ void leer_imports(const Contexto& c, const std::vector<std::string>& leer, const
   });
   for (size_t i = 0; i < leer.size(); ++i) {
     if (!por_archivo[i]) continue;
+    if (por_archivo[i]->sobre_presupuesto) {
+      t.datos.sin_leer.emplace(leer[i], motivo_de_presupuesto());
+      continue;
+    }
     t.datos.imports_por_archivo.emplace(leer[i], std::move(por_archivo[i]->modulos));
     t.datos.imports_de_nombres.emplace(leer[i], std::move(por_archivo[i]->imports));
     if (!por_archivo[i]->en_cadena.empty())
@@ -631,9 +667,12 @@ void leer_callers(Contexto& c, TandaExt& t) {
   const std::string_view para = imports.empty() ? "ligaduras" : ligaduras.empty() ? "imports" : "ligaduras ni imports";
   auto textos = textos_de_callers(c.lector, c.lectura, std::vector<std::string>(todos.begin(), todos.end()), para,
                                    t.datos.sin_leer);
-  if (!imports.empty())
-    seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
-                      [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); });
+  if (!imports.empty()) {
+    auto barriles = [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); };
+    for (auto& ruta : seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
+                                        barriles))
+      t.datos.sin_leer.emplace(std::move(ruta), motivo_de_presupuesto());
+  }
   if (!textos) return;
   leer_ligaduras(ligaduras, *textos, t);
   leer_imports(c, imports, *textos, t);
@@ -701,7 +740,7 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     if (!perdieron.contains(par.ruta)) continue;
     if (auto rotos = c.rotos_por_ruta.find(par.ruta); rotos != c.rotos_por_ruta.end()) {
       const auto [a, d] = rotos->second;
-      if (par.antes && c.sin_leer_despues.contains(par.ruta))
+      if (par.antes && (c.sin_leer_despues.contains(par.ruta) || c.despues_sobre_presupuesto.contains(par.ruta)))
         t.datos.agujeros[par.ruta] = 1;
       else if (d > a)
         t.datos.agujeros[par.ruta] = d - a;
@@ -721,11 +760,13 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     aviso(texto_de_agujero(ruta, n));
 }
 
-// Files left unread for their size, each named as a hole is: changed files
-// with a side over the reading limit (judged by their size) and caller
-// files over it (judged by the rules that need no parse).
+// Files left unread, each named as a hole is: changed files with a side
+// over the reading limit (judged by their size) or whose parse ran over its
+// budget, and caller files over either (judged by the rules that need no
+// parse).
 void nombrar_sin_leer(const Contexto& c, TandaExt& t) {
   for (const auto& ruta : c.grandes) t.datos.sin_leer.emplace(ruta, motivo_de_tamano());
+  for (const auto& ruta : c.sobre_presupuesto) t.datos.sin_leer.emplace(ruta, motivo_de_presupuesto());
   for (const auto& [ruta, motivo] : t.datos.sin_leer) aviso(texto_de_sin_leer(ruta, motivo));
 }
 

@@ -109,6 +109,8 @@ class Lengua {
 
   virtual std::string_view nombre() const = 0;
   virtual std::span<const std::string_view> extensiones() const = 0;
+  // The operations that parse (simbolos, referencias, roto_en, reexportados)
+  // give nothing for a text without a syntax tree, and say why.
   virtual std::expected<std::vector<Simbolo>, SinArbol> simbolos(std::string_view texto) const = 0;
   virtual std::expected<Referencias, SinArbol> referencias(std::string_view texto) const = 0;
   virtual std::set<std::string> nombres_de_import(const std::filesystem::path& raiz,
@@ -150,12 +152,11 @@ class Arbol {
 // that often), for at most ten steps a byte, so that the whole stays
 // proportional to the text's size. A text the grammar reads in time linear
 // in its size stays far inside it, however deeply it nests: real Dart and
-// Python sources take under 50 µs per hundred steps and under 45 hundred
-// steps per kilobyte, a hundred thousand nested brackets under 70 µs per
-// hundred steps. Where the grammar is ambiguous, steps can cost more the
-// further the parse goes (a generic call nested 2,000 deep in Dart compares
-// whole subtrees at every step, and takes seconds; 10,000 deep, minutes),
-// or come in numbers that grow faster than the text: such a parse is cut.
+// Python libraries take at most a twentieth of it, a hundred thousand nested
+// brackets under a fifteenth. Where the grammar is ambiguous, a step can
+// cost more the further the parse goes (in a generic call nested 2,000 deep
+// in Dart every step compares whole subtrees: seconds; 10,000 deep,
+// minutes), or the steps grow faster than the text: such a parse is cut off.
 inline constexpr std::chrono::milliseconds PRESUPUESTO_BASE{50};
 inline constexpr std::chrono::microseconds PRESUPUESTO_POR_BYTE{2};
 inline constexpr std::chrono::milliseconds PRESUPUESTO_POR_CIEN_PASOS{1};
@@ -165,7 +166,7 @@ inline constexpr int64_t PASOS_CON_PRESUPUESTO_POR_BYTE = 10;
 // grammar or the text is refused, or the parse runs over the budget.
 std::expected<Arbol, SinArbol> arbol(std::string_view texto, const TSLanguage* gramatica);
 
-// Broken spots of the text, by line (stable).
+// Broken spots of the text, by line (stable); none without a tree.
 std::expected<std::vector<Roto>, SinArbol> rotos(std::string_view texto, const TSLanguage* gramatica);
 
 // The node's bytes in the source; empty when they are not valid UTF-8.

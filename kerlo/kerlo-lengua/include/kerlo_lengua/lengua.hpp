@@ -152,14 +152,14 @@ class Arbol {
 // that often), for at most ten steps a byte, so that the whole stays
 // proportional to the text's size. A text the grammar reads in time linear
 // in its size stays far inside it, however deeply it nests: real Dart and
-// Python libraries take at most a twentieth of it, a hundred thousand nested
-// brackets under a fifteenth. Where the grammar is ambiguous, a step can
+// Python libraries take at most a fifteenth of it, a hundred thousand nested
+// brackets at most a ninth. Where the grammar is ambiguous, a step can
 // cost more the further the parse goes (in a generic call nested 2,000 deep
 // in Dart every step compares whole subtrees: seconds; 10,000 deep,
 // minutes), or the steps grow faster than the text: such a parse is cut off.
 inline constexpr std::chrono::milliseconds PRESUPUESTO_BASE{50};
 inline constexpr std::chrono::microseconds PRESUPUESTO_POR_BYTE{2};
-inline constexpr std::chrono::milliseconds PRESUPUESTO_POR_CIEN_PASOS{1};
+inline constexpr std::chrono::microseconds PRESUPUESTO_POR_CIEN_PASOS{500};
 inline constexpr int64_t PASOS_CON_PRESUPUESTO_POR_BYTE = 10;
 
 // Parses the whole text with the grammar, within its budget; none when the

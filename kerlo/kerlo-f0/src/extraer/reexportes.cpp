@@ -59,10 +59,12 @@ std::set<std::string> barriles_dart(const git::GitCliente& git, std::string_view
   return salida;
 }
 
-std::set<std::string> seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, std::string_view revision,
-                       const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones, const fs::path& raiz,
-                       std::unordered_map<std::string, std::set<std::string>>& importado_como,
-                       const std::function<std::set<std::string>()>& buscar_barriles) {
+std::set<std::string> seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector,
+                                        std::string_view revision,
+                                        const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones,
+                                        const fs::path& raiz,
+                                        std::unordered_map<std::string, std::set<std::string>>& importado_como,
+                                        const std::function<std::set<std::string>()>& buscar_barriles) {
   auto lengua_de = [&](std::string_view ruta) -> const Lengua* {
     return kerlo_lengua::deteccion::para_archivo(detecciones, fs::path(std::string(ruta)));
   };
@@ -99,9 +101,11 @@ std::set<std::string> seguir_reexportes(const git::GitCliente& git, git::LectorO
     if (!l) continue;
     auto reexporta = l->reexportados(*(*textos)[i], fs::path(lista[i]));
     const bool todo = !reexporta && reexporta.error() == kerlo_lengua::SinArbol::Presupuesto;
-    if (todo) sin_leer.insert(lista[i]);
-    if (!todo && reexporta.value_or(std::set<std::string>{}).empty()) continue;
-    barriles.push_back({l, lista[i], std::move(reexporta).value_or(std::set<std::string>{}),
+    if (todo)
+      sin_leer.insert(lista[i]);
+    else if (!reexporta || reexporta->empty())
+      continue;
+    barriles.push_back({l, lista[i], todo ? std::set<std::string>{} : std::move(*reexporta),
                         l->nombres_de_import(raiz, fs::path(lista[i])), todo});
   }
   if (barriles.empty()) return sin_leer;

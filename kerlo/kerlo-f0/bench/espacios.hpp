@@ -395,6 +395,20 @@ inline void con_caller(const fs::path& raiz, std::string_view lengua, bool grand
   }
 }
 
+// A removed Dart function and a caller file that calls it, then calls it
+// again with type arguments nested `profundidad` deep
+// (`quitada<List<List<…int…>>>()`); with `comentada` that second call is
+// behind "//".
+inline void con_caller_anidado(const fs::path& raiz, int profundidad, bool comentada) {
+  std::string tipo;
+  for (int i = 0; i < profundidad; ++i) tipo += "List<";
+  tipo += "int" + std::string(static_cast<size_t>(profundidad), '>');
+  escribir(raiz / "pubspec.yaml", "name: p\n");
+  escribir(raiz / "lib/a.dart", "int queda() => 1;\n\nint quitada<T>() => 2;\n");
+  escribir(raiz / "bin/main.dart", fmt::format("import 'package:p/a.dart';\n\nvoid main() {{\n  quitada<int>();\n  {}quitada<{}>();\n}}\n",
+                                                comentada ? "// " : "", tipo));
+}
+
 // quitada removed from the file that declares it in con_caller.
 inline void quitar_quitada_de(const fs::path& raiz, std::string_view lengua) {
   if (lengua == "rs") escribir(raiz / "crates/nucleo/src/lib.rs", "pub mod uso;\n\npub fn queda(x: u32) -> u32 {\n    x + 1\n}\n");

@@ -1,6 +1,6 @@
 // The verdict on a workspace beside its floor, measured in one run.
 //
-//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|un-crate|clave-honda|imports-grandes] [--vueltas N] [--conservar]
+//   kerlo_f0_bench_veredicto_generado [generado|heredado|debian|python|dart|mil|cincomil|datos|grande|datos-grep|py-grande|callers-grandes|callers-anidados|un-crate|clave-honda|imports-grandes] [--vueltas N] [--conservar]
 //
 // The workspaces are those of espacios.hpp: "generado" (50 generated crates
 // around a core crate), "heredado" (the same crates inheriting the core from
@@ -42,6 +42,9 @@
 // process of its own beside the same workspace without that manifest: the
 // exit code of both, their times and ratio, whether the findings are the
 // same, and whether the fixture is named among the files left unread.
+// "callers-anidados" is the same with a Dart caller file that calls the
+// function with type arguments nested 2,000 and 10,000 deep, against the
+// same file with that call behind "//" (see callers_anidados).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -578,6 +581,54 @@ int imports_grandes(int vueltas) {
   return cumple ? 0 : 1;
 }
 
+// "callers-anidados": a removed Dart function whose caller file calls it
+// with type arguments nested 2,000 and 10,000 deep, beside the same file with
+// that call behind "//", judged in the same run. The nested one's parse runs
+// over its budget and the file is left unread and named (2,000 deep sits
+// near the budget: on a fast machine it may be read whole), and the finding
+// stays.
+int callers_anidados(int vueltas) {
+  using namespace banco;
+  bool cumplen = true;
+  for (const int profundidad : {2000, 10000}) {
+    const Espacio comentada = crear_espacio_con([&](const fs::path& r) { con_caller_anidado(r, profundidad, true); },
+                                                [&](const fs::path& r) { quitar_quitada_de(r, "dart"); },
+                                                "quita quitada");
+    const Espacio anidada = crear_espacio_con([&](const fs::path& r) { con_caller_anidado(r, profundidad, false); },
+                                              [&](const fs::path& r) { quitar_quitada_de(r, "dart"); },
+                                              "quita quitada");
+    git::GitCliente git_comentada{comentada.raiz.string()}, git_anidada{anidada.raiz.string()};
+    std::vector<double> de_comentada, de_anidada;
+    bool iguales = true;
+    for (int v = 0; v < vueltas; ++v) {
+      auto c = veredicto::juzgar(git_comentada, "HEAD");
+      auto a = veredicto::juzgar(git_anidada, "HEAD");
+      if (!c || !a) {
+        fmt::print(stderr, "{}\n", !c ? c.error() : a.error());
+        return 1;
+      }
+      const bool mismos = textos_de(c->veredicto) == textos_de(a->veredicto) && !c->veredicto.hallazgos.empty();
+      const bool sin_leer = a->veredicto.sin_leer.contains("bin/main.dart");
+      iguales = iguales && mismos;
+      de_comentada.push_back(static_cast<double>(c->veredicto.ms));
+      de_anidada.push_back(static_cast<double>(a->veredicto.ms));
+      fmt::print("{} de hondo, vuelta {}: tras // {:.0f} ms · anidada {:.0f} ms · {} hallazgos · {} · {}\n",
+                 profundidad, v + 1, de_comentada.back(), de_anidada.back(), a->veredicto.hallazgos.size(),
+                 mismos ? "los mismos" : "DISTINTOS", sin_leer ? "sin leer, nombrada" : "leída entera");
+      std::fflush(stdout);
+    }
+    const double m_comentada = mediana(de_comentada), m_anidada = mediana(de_anidada);
+    const bool cumple = m_anidada <= 3 * m_comentada + 1000 && iguales;
+    cumplen = cumplen && cumple;
+    fmt::print("{} de hondo: medianas de {} vueltas: tras // {:.0f} ms · anidada {:.0f} ms · razón {:.2f} · {}\n",
+               profundidad, vueltas, m_comentada, m_anidada, (m_anidada + 1) / (m_comentada + 1),
+               cumple ? "dentro de 3 × + 1 s, con el hallazgo" : "FUERA de 3 × + 1 s o sin el hallazgo");
+    borrar_espacio(comentada);
+    borrar_espacio(anidada);
+  }
+  return cumplen ? 0 : 1;
+}
+
 // "un-crate": one crate of 900 files (about 9.5 MB) and a change to the
 // bodies of two of them, no form changed, so the verdict finds nothing and
 // its time is that of reading the whole crate. Measured against the Rust
@@ -658,6 +709,7 @@ int main(int argc, char** argv) {
   if (modo == "datos-grep") return datos_grep(vueltas, conservar);
   if (modo == "py-grande") return py_grande(vueltas, conservar);
   if (modo == "callers-grandes") return callers_grandes(vueltas);
+  if (modo == "callers-anidados") return callers_anidados(vueltas);
   if (modo == "un-crate") return un_crate(vueltas, conservar);
   if (modo == "clave-honda") return clave_honda(vueltas, conservar);
   if (modo == "imports-grandes") return imports_grandes(vueltas);

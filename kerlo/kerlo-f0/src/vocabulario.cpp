@@ -97,6 +97,8 @@ std::string motivo_de_ruta_a_un_archivo(std::string_view dependencia, std::strin
                      heredada ? " en [workspace.dependencies]" : "", texto::citar(ruta));
 }
 
+std::string motivo_de_presupuesto() { return "su lectura supera el presupuesto de tiempo de la gramática"; }
+
 std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo) {
   return fmt::format("{} sin leer: {}", ruta, motivo);
 }

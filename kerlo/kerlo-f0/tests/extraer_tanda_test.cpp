@@ -276,7 +276,7 @@ TEST(Dart, SinSdkUnSoloAviso) {
 // without an SDK nothing is reported.
 TEST(Dart, SoloTokensFaltantesNoPidenElAnalizador) {
   const std::string despues = "class A {}\nvoid f() { return 1 }\n";
-  const auto rotos = kerlo_lengua::dart::Dart().roto_en(despues);
+  const auto rotos = kerlo_lengua::dart::Dart().roto_en(despues).value();
   ASSERT_FALSE(rotos.empty());
   for (const auto& r : rotos) ASSERT_TRUE(r.falta) << r.tipo_de_nodo;
   RepoTemporal repo;

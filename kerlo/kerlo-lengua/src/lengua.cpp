@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 
 #include "nodos.hpp"
 
@@ -40,20 +41,73 @@ std::string Lengua::normalizar_import(std::string_view import, const std::filesy
   return std::string(import);
 }
 
-std::set<std::string> Lengua::reexportados(std::string_view, const std::filesystem::path&) const { return {}; }
+std::expected<std::set<std::string>, SinArbol> Lengua::reexportados(std::string_view,
+                                                                    const std::filesystem::path&) const {
+  return std::set<std::string>{};
+}
 
-std::optional<Arbol> arbol(std::string_view texto, const TSLanguage* gramatica) {
+namespace {
+
+std::chrono::nanoseconds tiempo_del_hilo() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The budget of one parse, in the thread's processor time: what other work
+// on the machine takes does not count against it. Reading that time is a
+// system call, the wall clock is not; a thread never runs longer than the
+// wall clock moves, so its own time is only read once the wall clock has
+// moved by what was left of the budget.
+struct Vigia {
+  std::string_view texto;
+  std::chrono::nanoseconds tope = PRESUPUESTO_BASE + PRESUPUESTO_POR_BYTE * static_cast<int64_t>(texto.size());
+  // Progress reports that still add to the budget.
+  int64_t vueltas = static_cast<int64_t>(texto.size()) * PASOS_CON_PRESUPUESTO_POR_BYTE / 100;
+  std::chrono::nanoseconds inicio = tiempo_del_hilo();
+  std::chrono::steady_clock::time_point mirar = std::chrono::steady_clock::now() + tope;
+  bool agotado = false;
+};
+
+const char* leer_trozo(void* payload, uint32_t desde, TSPoint, uint32_t* leidos) {
+  const std::string_view t = static_cast<Vigia*>(payload)->texto;
+  if (desde >= t.size()) {
+    *leidos = 0;
+    return "";
+  }
+  *leidos = static_cast<uint32_t>(t.size() - desde);
+  return t.data() + desde;
+}
+
+bool parar_si_agotado(TSParseState* estado) {
+  auto& v = *static_cast<Vigia*>(estado->payload);
+  if (v.vueltas > 0) {
+    --v.vueltas;
+    v.tope += PRESUPUESTO_POR_CIEN_PASOS;
+  }
+  const auto ahora = std::chrono::steady_clock::now();
+  if (ahora < v.mirar) return false;
+  const auto usado = tiempo_del_hilo() - v.inicio;
+  if (usado >= v.tope) return v.agotado = true;
+  v.mirar = ahora + (v.tope - usado);
+  return false;
+}
+
+}  // namespace
+
+std::expected<Arbol, SinArbol> arbol(std::string_view texto, const TSLanguage* gramatica) {
   // The runtime addresses bytes with 32 bits; a longer text cannot be parsed whole.
-  if (texto.size() > UINT32_MAX) return std::nullopt;
+  if (texto.size() > UINT32_MAX) return std::unexpected(SinArbol::Rechazado);
   TSParser* parser = ts_parser_new();
   if (!ts_parser_set_language(parser, gramatica)) {
     ts_parser_delete(parser);
-    return std::nullopt;
+    return std::unexpected(SinArbol::Rechazado);
   }
-  TSTree* t = ts_parser_parse_string_encoding(parser, nullptr, texto.data(),
-                                              static_cast<uint32_t>(texto.size()), TSInputEncodingUTF8);
+  Vigia vigia{.texto = texto};
+  TSTree* t = ts_parser_parse_with_options(parser, nullptr, TSInput{&vigia, leer_trozo, TSInputEncodingUTF8, nullptr},
+                                           TSParseOptions{&vigia, parar_si_agotado});
   ts_parser_delete(parser);
-  if (t == nullptr) return std::nullopt;
+  if (t == nullptr) return std::unexpected(vigia.agotado ? SinArbol::Presupuesto : SinArbol::Rechazado);
   return Arbol(t);
 }
 
@@ -121,10 +175,10 @@ std::vector<TSNode> hijos(TSNode nodo) {
   return lista;
 }
 
-std::vector<Roto> rotos(std::string_view fuente, const TSLanguage* gramatica) {
+std::expected<std::vector<Roto>, SinArbol> rotos(std::string_view fuente, const TSLanguage* gramatica) {
   std::vector<Roto> lista;
   auto a = arbol(fuente, gramatica);
-  if (!a) return lista;
+  if (!a) return std::unexpected(a.error());
   TSNode raiz = a->raiz();
   if (!ts_node_has_error(raiz)) return lista;
   std::vector<TSNode> pila{raiz};

@@ -491,8 +491,8 @@ TEST(DartTexto, CierraUnaLlamadaYSinComillas) {
 }
 
 TEST(DartRotos, RotoEn) {
-  EXPECT_TRUE(dart.roto_en("void main() {}\n").empty());
-  auto r = dart.roto_en("var x = 1\nvar y = 2;\n");
+  EXPECT_TRUE(dart.roto_en("void main() {}\n").value().empty());
+  auto r = dart.roto_en("var x = 1\nvar y = 2;\n").value();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].linea, 1u);
   EXPECT_EQ(r[0].tipo_de_nodo, "ERROR");
@@ -513,7 +513,7 @@ TEST(DartReexportes, DirectivasExport) {
       "export 'src/web.dart' if (dart.library.io) 'src/io.dart';\n";
   EXPECT_EQ(dart.reexportados(fuente, "lib/http_parser.dart"),
             (Conjunto{"lib/src/http_date.dart", "lib/src/web.dart", "package:http_parser/src/media_type.dart"}));
-  EXPECT_TRUE(dart.reexportados("import 'a.dart';\nvoid main() {}\n", "lib/a.dart").empty());
+  EXPECT_TRUE(dart.reexportados("import 'a.dart';\nvoid main() {}\n", "lib/a.dart").value().empty());
 }
 
 }  // namespace

@@ -16,13 +16,13 @@ namespace kerlo_lengua {
 namespace {
 
 TEST(LenguaRotos, TextoVacioNoTieneRotos) {
-  EXPECT_TRUE(rotos("", tree_sitter_python()).empty());
-  EXPECT_TRUE(rotos("", tree_sitter_dart_zazurav()).empty());
+  EXPECT_TRUE(rotos("", tree_sitter_python()).value().empty());
+  EXPECT_TRUE(rotos("", tree_sitter_dart_zazurav()).value().empty());
 }
 
 TEST(LenguaRotos, TokenFaltanteUnico) {
   // Recovery inserts the missing ")" and finds nothing else wrong.
-  auto r = rotos("x = 1\ndef f(:\n    pass\n", tree_sitter_python());
+  auto r = rotos("x = 1\ndef f(:\n    pass\n", tree_sitter_python()).value();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0], (Roto{2, "", ")", true}));
 }
@@ -31,7 +31,7 @@ TEST(LenguaRotos, ErrorDeVariasLineasCortadoANoventaCaracteres) {
   std::string fuente = "int x = 1;\nclass {\n";
   for (int i = 0; i < 30; ++i) fuente += "  é ñ\n";
   fuente += "}\n";
-  auto r = rotos(fuente, tree_sitter_dart_zazurav());
+  auto r = rotos(fuente, tree_sitter_dart_zazurav()).value();
   ASSERT_EQ(r.size(), 1u);
   // Line breaks become blanks; "é" and "ñ" are two bytes but one character each.
   std::string esperado = "class {";
@@ -43,7 +43,7 @@ TEST(LenguaRotos, ErrorDeVariasLineasCortadoANoventaCaracteres) {
 }
 
 TEST(LenguaRotos, OrdenPorLineaYDerechaPrimeroEntreHermanos) {
-  auto r = rotos("a b\n\nc = f(x y, z w)\n", tree_sitter_python());
+  auto r = rotos("a b\n\nc = f(x y, z w)\n", tree_sitter_python()).value();
   const std::vector<Roto> esperado{
       {1, "a", "ERROR", false},
       {3, "w", "ERROR", false},
@@ -53,8 +53,8 @@ TEST(LenguaRotos, OrdenPorLineaYDerechaPrimeroEntreHermanos) {
 }
 
 TEST(LenguaRotos, SinErroresNoHayRotos) {
-  EXPECT_TRUE(rotos("def f(a):\n    return a\n", tree_sitter_python()).empty());
-  EXPECT_TRUE(rotos("void main() {}\n", tree_sitter_dart_zazurav()).empty());
+  EXPECT_TRUE(rotos("def f(a):\n    return a\n", tree_sitter_python()).value().empty());
+  EXPECT_TRUE(rotos("void main() {}\n", tree_sitter_dart_zazurav()).value().empty());
 }
 
 TEST(LenguaRutas, NormalizarRuta) {
@@ -193,10 +193,10 @@ TEST(LenguaProfundidad, CienMilNivelesNoDesbordan) {
   auto r = p.referencias(py);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->ligados, (std::set<std::string>{"x"}));
-  EXPECT_TRUE(p.roto_en(py).empty());
+  EXPECT_TRUE(p.roto_en(py).value().empty());
   // Broken at the bottom: the walk goes all the way down to it.
   std::string roto = "x = " + std::string(N, '[') + ")" + "\n";
-  EXPECT_FALSE(p.roto_en(roto).empty());
+  EXPECT_FALSE(p.roto_en(roto).value().empty());
 
   std::string dart = "void f() { var x = " + std::string(N, '(') + "1" + std::string(N, ')') + "; }\n";
   dart::Dart d;

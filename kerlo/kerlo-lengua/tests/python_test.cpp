@@ -318,8 +318,8 @@ TEST(PythonLineas, DeclaraItemYDeclaraOLiga) {
 }
 
 TEST(PythonRotos, RotoEn) {
-  EXPECT_TRUE(py.roto_en("def f():\n    return 1\n").empty());
-  auto r = py.roto_en("x = 1\ndef f(:\n    pass\n");
+  EXPECT_TRUE(py.roto_en("def f():\n    return 1\n").value().empty());
+  auto r = py.roto_en("x = 1\ndef f(:\n    pass\n").value();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0], (Roto{2, "", ")", true}));
 }
@@ -340,8 +340,8 @@ TEST(PythonReexportes, SoloEnElInitDelPaquete) {
       "def f():\n    from .tarde import y\n";
   EXPECT_EQ(py.reexportados(fuente, "src/flask/__init__.py"),
             (Conjunto{"flask.globals", "src.flask.helpers", "src.flask.json", "src.flask.views", "src.otro"}));
-  EXPECT_EQ(py.reexportados(fuente, "src/flask/__init__.pyi").size(), 5u);
-  EXPECT_TRUE(py.reexportados(fuente, "src/flask/app.py").empty());
+  EXPECT_EQ(py.reexportados(fuente, "src/flask/__init__.pyi").value().size(), 5u);
+  EXPECT_TRUE(py.reexportados(fuente, "src/flask/app.py").value().empty());
 }
 
 }  // namespace

@@ -114,6 +114,9 @@ std::string motivo_de_manifiesto_grande();
 std::string motivo_de_manifiesto_hondo();
 std::string motivo_de_herencia_sin_raiz();
 std::string motivo_de_ruta_a_un_archivo(std::string_view dependencia, std::string_view ruta, bool heredada);
+// Why a Python or Dart file is left unread when its grammar takes longer to
+// read it than a text of its size may (changed file or caller file alike).
+std::string motivo_de_presupuesto();
 // How a file left unread is worded wherever it is shown: the path and why.
 std::string texto_de_sin_leer(std::string_view ruta, std::string_view motivo);
 

@@ -59,10 +59,12 @@ std::set<std::string> barriles_dart(const git::GitCliente& git, std::string_view
   return salida;
 }
 
-void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, std::string_view revision,
-                       const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones, const fs::path& raiz,
-                       std::unordered_map<std::string, std::set<std::string>>& importado_como,
-                       const std::function<std::set<std::string>()>& buscar_barriles) {
+std::set<std::string> seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector,
+                                        std::string_view revision,
+                                        const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones,
+                                        const fs::path& raiz,
+                                        std::unordered_map<std::string, std::set<std::string>>& importado_como,
+                                        const std::function<std::set<std::string>()>& buscar_barriles) {
   auto lengua_de = [&](std::string_view ruta) -> const Lengua* {
     return kerlo_lengua::deteccion::para_archivo(detecciones, fs::path(std::string(ruta)));
   };
@@ -75,20 +77,22 @@ void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, s
     if (es_dart_de_lib(detecciones, archivo)) dart_en_lib = true;
   }
   if (dart_en_lib) candidatos.merge(buscar_barriles ? buscar_barriles() : barriles_dart(git, revision));
-  if (candidatos.empty()) return;
+  std::set<std::string> sin_leer;
+  if (candidatos.empty()) return sin_leer;
 
   const std::vector<std::string> lista(candidatos.begin(), candidatos.end());
   std::vector<std::string> pedidos;
   pedidos.reserve(lista.size());
   for (const auto& c : lista) pedidos.push_back(fmt::format("{}:{}", revision, c));
   auto textos = lector.leer(pedidos);
-  if (!textos) return;
+  if (!textos) return sin_leer;
 
   struct Barril {
     const Lengua* lengua;
     std::string ruta;
     std::set<std::string> reexporta;
     std::set<std::string> nombres;
+    bool todo = false;  // unread: it may re-export anything
   };
   std::vector<Barril> barriles;
   for (size_t i = 0; i < lista.size() && i < textos->size(); ++i) {
@@ -96,10 +100,15 @@ void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, s
     const Lengua* l = lengua_de(lista[i]);
     if (!l) continue;
     auto reexporta = l->reexportados(*(*textos)[i], fs::path(lista[i]));
-    if (reexporta.empty()) continue;
-    barriles.push_back({l, lista[i], std::move(reexporta), l->nombres_de_import(raiz, fs::path(lista[i]))});
+    const bool todo = !reexporta && reexporta.error() == kerlo_lengua::SinArbol::Presupuesto;
+    if (todo)
+      sin_leer.insert(lista[i]);
+    else if (!reexporta || reexporta->empty())
+      continue;
+    barriles.push_back({l, lista[i], todo ? std::set<std::string>{} : std::move(*reexporta),
+                        l->nombres_de_import(raiz, fs::path(lista[i])), todo});
   }
-  if (barriles.empty()) return;
+  if (barriles.empty()) return sin_leer;
 
   for (auto& [archivo, nombres] : importado_como) {
     const Lengua* l = lengua_de(archivo);
@@ -113,8 +122,8 @@ void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, s
       for (size_t b = 0; b < barriles.size(); ++b) {
         const Barril& barril = barriles[b];
         if (tomado[b] || barril.lengua != l || barril.ruta == archivo) continue;
-        const bool lo_reexporta = std::any_of(barril.reexporta.begin(), barril.reexporta.end(),
-                                              [&](const std::string& n) { return alcance.contains(n); });
+        const bool lo_reexporta = barril.todo || std::any_of(barril.reexporta.begin(), barril.reexporta.end(),
+                                                             [&](const std::string& n) { return alcance.contains(n); });
         if (!lo_reexporta) continue;
         tomado[b] = true;
         crecio = true;
@@ -123,6 +132,7 @@ void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, s
     }
     nombres = std::move(alcance);
   }
+  return sin_leer;
 }
 
 }  // namespace kerlo_f0::extraer

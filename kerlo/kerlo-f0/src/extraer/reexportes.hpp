@@ -30,11 +30,14 @@ std::set<std::string> barriles_dart(const git::GitCliente& git, std::string_view
 // candidates (the __init__ files above a Python file, the Dart libraries under
 // "lib/" with an export directive) are read at `revision` in one batch of
 // the reader; a failing read adds nothing. `buscar_barriles`, when given, answers
-// barriles_dart for the revision (a search started ahead).
-void seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector, std::string_view revision,
-                       const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones,
-                       const std::filesystem::path& raiz,
-                       std::unordered_map<std::string, std::set<std::string>>& importado_como,
-                       const std::function<std::set<std::string>()>& buscar_barriles = {});
+// barriles_dart for the revision (a search started ahead). A candidate whose
+// parse runs over its budget is taken to re-export every changed file of its
+// language, so that no importer of it is lost; those candidates are returned.
+std::set<std::string> seguir_reexportes(const git::GitCliente& git, git::LectorObjetos& lector,
+                                        std::string_view revision,
+                                        const std::vector<kerlo_lengua::deteccion::Deteccion>& detecciones,
+                                        const std::filesystem::path& raiz,
+                                        std::unordered_map<std::string, std::set<std::string>>& importado_como,
+                                        const std::function<std::set<std::string>()>& buscar_barriles = {});
 
 }  // namespace kerlo_f0::extraer

@@ -41,13 +41,15 @@ const Lengua* lengua_de(const std::vector<Deteccion>& detecciones, std::string_v
   return kerlo_lengua::deteccion::para_archivo(detecciones, fs::path(std::string(ruta)));
 }
 
-// Broken spots that are not missing-token spots; 0 for an absent text.
-uint64_t rotos_reales(const Lengua& lengua, const std::optional<std::string>& texto) {
-  if (!texto) return 0;
-  uint64_t n = 0;
-  for (const auto& r : lengua.roto_en(*texto))
-    if (!r.falta) ++n;
-  return n;
+// Whether a front-end's parse ran over its budget (and so gave nothing).
+template <class T>
+bool se_paso_del_presupuesto(const std::expected<T, kerlo_lengua::SinArbol>& leido) {
+  return !leido && leido.error() == kerlo_lengua::SinArbol::Presupuesto;
+}
+
+// Broken spots that are not missing-token spots.
+uint64_t rotos_reales(const std::vector<kerlo_lengua::Roto>& rotos) {
+  return static_cast<uint64_t>(std::count_if(rotos.begin(), rotos.end(), [](const auto& r) { return !r.falta; }));
 }
 
 bool es_caller_rust(std::string_view ruta) { return ruta.size() > 2 && ruta.ends_with(".rs"); }
@@ -185,6 +187,10 @@ struct Contexto {
   Aparte<std::expected<git::MapaDiff, std::string>> diff{};
   // Files with a text over the reader's limit, left out of the patch.
   std::unordered_set<std::string> grandes{};
+  // Front-end files with a side whose parse ran over its budget, and those
+  // whose side after did: that side is judged as one never read.
+  std::set<std::string> sobre_presupuesto{};
+  std::unordered_set<std::string> despues_sobre_presupuesto{};
   // The sides over the reading limit: judged by their size and never read
   // (absent in `pares`).
   std::unordered_set<std::string> sin_leer_antes{}, sin_leer_despues{};
@@ -279,7 +285,27 @@ struct FormasDeFrontEnds {
 struct LadoLeido {
   uint64_t rotos = 0;
   std::vector<Simbolo> simbolos;
+  bool sobre_presupuesto = false;  // its parse ran over its budget: nothing of it is read
 };
+
+LadoLeido leer_lado(const Lengua& lengua, const std::optional<std::string>& texto) {
+  LadoLeido lado;
+  if (!texto) return lado;
+  auto simbolos = lengua.simbolos(*texto);
+  // The broken spots take the same parse again: one over its budget is not tried twice.
+  if (se_paso_del_presupuesto(simbolos)) {
+    lado.sobre_presupuesto = true;
+    return lado;
+  }
+  const auto rotos = lengua.roto_en(*texto);
+  if (se_paso_del_presupuesto(rotos)) {
+    lado.sobre_presupuesto = true;
+    return lado;
+  }
+  if (rotos) lado.rotos = rotos_reales(*rotos);
+  lado.simbolos = std::move(simbolos).value_or(std::vector<Simbolo>{});
+  return lado;
+}
 
 // The grammar's reading of every pair's two sides, several at once.
 std::vector<std::pair<LadoLeido, LadoLeido>> leer_lados(const Contexto& c) {
@@ -289,9 +315,7 @@ std::vector<std::pair<LadoLeido, LadoLeido>> leer_lados(const Contexto& c) {
     const Lengua* lengua = lengua_de(c.detecciones, par.ruta);
     if (!lengua) return;
     const auto& texto = k % 2 == 0 ? par.antes : par.despues;
-    LadoLeido& lado = k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second;
-    lado.rotos = rotos_reales(*lengua, texto);
-    if (texto) lado.simbolos = lengua->simbolos(*texto).value_or(std::vector<Simbolo>{});
+    (k % 2 == 0 ? lados[k / 2].first : lados[k / 2].second) = leer_lado(*lengua, texto);
   });
   return lados;
 }
@@ -315,9 +339,13 @@ FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
     if (!lengua) continue;
     auto& [antes, despues] = lados[i];
     c.rotos_por_ruta.insert_or_assign(par.ruta, std::pair{antes.rotos, despues.rotos});
+    // A side over its budget is left out as a side over the size limit is;
+    // the server reads none of such a file.
+    if (antes.sobre_presupuesto || despues.sobre_presupuesto) c.sobre_presupuesto.insert(par.ruta);
+    if (despues.sobre_presupuesto) c.despues_sobre_presupuesto.insert(par.ruta);
     const bool con_rotos = antes.rotos != 0 || despues.rotos != 0;
     bool usar = false;
-    if (con_rotos && lengua->nombre() == "Dart") {
+    if (con_rotos && !c.sobre_presupuesto.contains(par.ruta) && lengua->nombre() == "Dart") {
       if (!estado.pedido) {
         estado.pedido = true;
         estado.acceso = analizador::compartido();
@@ -327,13 +355,13 @@ FormasDeFrontEnds leer_formas_ajenas(Contexto& c) {
       usar = estado.acceso.has_value();
     }
     uint64_t usados = 0, gramatica = 0;
-    if (par.antes) {
+    if (par.antes && !antes.sobre_presupuesto) {
       auto r = formas_ajenas(std::move(antes.simbolos), *par.antes, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
       out.antes.push_back({par.ruta, std::move(r.formas)});
     }
-    if (par.despues) {
+    if (par.despues && !despues.sobre_presupuesto) {
       auto r = formas_ajenas(std::move(despues.simbolos), *par.despues, usar, estado);
       usados = r.usados;
       gramatica = r.gramatica;
@@ -612,6 +640,7 @@ struct LeidoDeCaller {
   std::vector<detectar::dt2::ImportLeido> imports;
   std::optional<std::set<std::string>> modulos;  // normalised; a front-end file's only
   std::map<uint64_t, uint64_t> en_cadena;
+  bool sobre_presupuesto = false;  // its parse ran over its budget: read as a file over the size limit is
 };
 
 // A Rust caller text: its bound names and its use declarations.
@@ -636,7 +665,12 @@ std::string_view lineas_de_texto(std::string_view texto, const std::vector<size_
 std::optional<LeidoDeCaller> leer_caller_ajeno(const Lengua& lengua, const std::string& ruta_texto,
                                                const std::string& texto) {
   auto refs = lengua.referencias(texto);
-  if (!refs) return std::nullopt;
+  if (!refs) {
+    if (!se_paso_del_presupuesto(refs)) return std::nullopt;
+    LeidoDeCaller sobre;
+    sobre.sobre_presupuesto = true;
+    return sobre;
+  }
   const fs::path ruta(ruta_texto);
   LeidoDeCaller leido;
   leido.ligados = std::move(refs->ligados);
@@ -691,6 +725,12 @@ void leer_textos_de_callers(const Contexto& c, const std::vector<std::string>& l
     else if (es_caller_rust(leer[i]))
       leidos[i] = leer_caller_rust(texto->second);
   });
+  // A text over its budget is judged as one over the size limit: unread.
+  for (size_t i = 0; i < leer.size(); ++i)
+    if (leidos[i] && leidos[i]->sobre_presupuesto) {
+      t.datos.sin_leer.emplace(leer[i], motivo_de_presupuesto());
+      leidos[i].reset();
+    }
   const auto unidades = detectar::dt2::unidades_por_nombre(t.datos, c.afectadas);
   // The statements of every file first: a Python import may take its name
   // through another file's.
@@ -735,9 +775,12 @@ void leer_callers(Contexto& c, TandaExt& t) {
   std::vector<std::string> leer(todos.begin(), todos.end());
   leer.insert(leer.end(), solo_imports.begin(), solo_imports.end());
   auto textos = textos_de_callers(c.lector, c.lectura, leer, para, t.datos.sin_leer);
-  if (!imports.empty())
-    seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
-                      [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); });
+  if (!imports.empty()) {
+    auto barriles = [&] { return c.barriles.valid() ? c.barriles.get() : barriles_dart(c.git, c.lectura); };
+    for (auto& ruta : seguir_reexportes(c.git, c.lector, c.lectura, c.detecciones, c.raiz, t.datos.importado_como,
+                                        barriles))
+      t.datos.sin_leer.emplace(std::move(ruta), motivo_de_presupuesto());
+  }
   if (!textos) return;
   leer_textos_de_callers(c, leer, *textos, solo_imports, t);
 }
@@ -804,7 +847,7 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
     if (!perdieron.contains(par.ruta)) continue;
     if (auto rotos = c.rotos_por_ruta.find(par.ruta); rotos != c.rotos_por_ruta.end()) {
       const auto [a, d] = rotos->second;
-      if (par.antes && c.sin_leer_despues.contains(par.ruta))
+      if (par.antes && (c.sin_leer_despues.contains(par.ruta) || c.despues_sobre_presupuesto.contains(par.ruta)))
         t.datos.agujeros[par.ruta] = 1;
       else if (d > a)
         t.datos.agujeros[par.ruta] = d - a;
@@ -825,11 +868,12 @@ void marcar_agujeros(const Contexto& c, TandaExt& t) {
 }
 
 // Files left unread, each named as a hole is: changed files with a side
-// over the reading limit (judged by their size), caller files over it
-// (judged by the rules that need no parse), and the manifests of the tree
-// whose crates the workspace universe could not take whole.
+// over the reading limit (judged by their size) or whose parse ran over its
+// budget, caller files over either (judged by the rules that need no
+// parse), and the manifests the workspace's universe could not take whole.
 void nombrar_sin_leer(const Contexto& c, TandaExt& t) {
   for (const auto& ruta : c.grandes) t.datos.sin_leer.emplace(ruta, motivo_de_tamano());
+  for (const auto& ruta : c.sobre_presupuesto) t.datos.sin_leer.emplace(ruta, motivo_de_presupuesto());
   for (auto& [ruta, motivo] : universo::manifiestos_sin_leer(c.raiz))
     t.datos.sin_leer.emplace(ruta, std::move(motivo));
   for (const auto& [ruta, motivo] : t.datos.sin_leer) aviso(texto_de_sin_leer(ruta, motivo));

@@ -2,7 +2,9 @@
 // The language interface that every source-language front-end implements, the
 // records front-ends return, and the syntax-tree helpers they share.
 
+#include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -89,6 +91,12 @@ struct Roto {
   bool operator==(const Roto&) const = default;
 };
 
+// Why a text gives no syntax tree, and so nothing its parse would give.
+enum class SinArbol : uint8_t {
+  Rechazado = 0,    // the runtime refuses the grammar or the text, or nothing of the text reads
+  Presupuesto = 1,  // the parse took longer than its budget (PRESUPUESTO_BASE and the rest)
+};
+
 // All wire marks, then the keyed (self-describing) subset.
 using MarcasDeAlambre =
     std::pair<std::span<const std::string_view>, std::span<const std::string_view>>;
@@ -101,8 +109,10 @@ class Lengua {
 
   virtual std::string_view nombre() const = 0;
   virtual std::span<const std::string_view> extensiones() const = 0;
-  virtual std::optional<std::vector<Simbolo>> simbolos(std::string_view texto) const = 0;
-  virtual std::optional<Referencias> referencias(std::string_view texto) const = 0;
+  // The operations that parse (simbolos, referencias, roto_en, reexportados)
+  // give nothing for a text without a syntax tree, and say why.
+  virtual std::expected<std::vector<Simbolo>, SinArbol> simbolos(std::string_view texto) const = 0;
+  virtual std::expected<Referencias, SinArbol> referencias(std::string_view texto) const = 0;
   virtual std::set<std::string> nombres_de_import(const std::filesystem::path& raiz,
                                                   const std::filesystem::path& archivo) const = 0;
   virtual MarcasDeAlambre marcas_de_alambre() const = 0;
@@ -110,14 +120,14 @@ class Lengua {
   virtual bool firma_aditiva(std::string_view antes, std::string_view despues) const = 0;
   virtual bool declara_item(std::string_view linea, std::string_view nombre) const = 0;
   virtual bool declara_o_liga(std::string_view linea, std::string_view nombre) const = 0;
-  virtual std::vector<Roto> roto_en(std::string_view texto) const = 0;
+  virtual std::expected<std::vector<Roto>, SinArbol> roto_en(std::string_view texto) const = 0;
   // By default an import as written is already comparable across files.
   virtual std::string normalizar_import(std::string_view import,
                                         const std::filesystem::path& importador) const;
   // The normalised import names of the modules a file re-exports to its own
   // importers (a barrel library, a package's __init__); by default none.
-  virtual std::set<std::string> reexportados(std::string_view texto,
-                                             const std::filesystem::path& archivo) const;
+  virtual std::expected<std::set<std::string>, SinArbol> reexportados(std::string_view texto,
+                                                                      const std::filesystem::path& archivo) const;
 };
 
 // ---- syntax-tree helpers ----
@@ -137,12 +147,27 @@ class Arbol {
   std::unique_ptr<TSTree, Borrar> arbol_;
 };
 
-// Parses the whole text with the grammar; none when the grammar is refused or
-// the runtime gives no tree.
-std::optional<Arbol> arbol(std::string_view texto, const TSLanguage* gramatica);
+// The processor time a parse may take: a base, a share per byte of its text
+// and a share per hundred steps of the parser (the runtime reports progress
+// that often), for at most ten steps a byte, so that the whole stays
+// proportional to the text's size. A text the grammar reads in time linear
+// in its size stays far inside it, however deeply it nests: real Dart and
+// Python libraries take at most a fifteenth of it, a hundred thousand nested
+// brackets at most a ninth. Where the grammar is ambiguous, a step can
+// cost more the further the parse goes (in a generic call nested 2,000 deep
+// in Dart every step compares whole subtrees: seconds; 10,000 deep,
+// minutes), or the steps grow faster than the text: such a parse is cut off.
+inline constexpr std::chrono::milliseconds PRESUPUESTO_BASE{50};
+inline constexpr std::chrono::microseconds PRESUPUESTO_POR_BYTE{2};
+inline constexpr std::chrono::microseconds PRESUPUESTO_POR_CIEN_PASOS{500};
+inline constexpr int64_t PASOS_CON_PRESUPUESTO_POR_BYTE = 10;
 
-// Broken spots of the text, by line (stable).
-std::vector<Roto> rotos(std::string_view texto, const TSLanguage* gramatica);
+// Parses the whole text with the grammar, within its budget; none when the
+// grammar or the text is refused, or the parse runs over the budget.
+std::expected<Arbol, SinArbol> arbol(std::string_view texto, const TSLanguage* gramatica);
+
+// Broken spots of the text, by line (stable); none without a tree.
+std::expected<std::vector<Roto>, SinArbol> rotos(std::string_view texto, const TSLanguage* gramatica);
 
 // The node's bytes in the source; empty when they are not valid UTF-8.
 std::string_view texto(TSNode nodo, std::string_view fuente);

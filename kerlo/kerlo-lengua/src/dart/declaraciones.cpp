@@ -329,9 +329,9 @@ bool viaja_por_alambre(TSNode nodo, std::string_view fuente) {
   return false;
 }
 
-std::optional<std::vector<Simbolo>> Dart::simbolos(std::string_view fuente) const {
+std::expected<std::vector<Simbolo>, SinArbol> Dart::simbolos(std::string_view fuente) const {
   auto a = arbol(fuente, tree_sitter_dart_zazurav());
-  if (!a) return std::nullopt;
+  if (!a) return std::unexpected(a.error());
   std::vector<Simbolo> lista;
   por_hijos(a->raiz(), [&](TSNode h) {
     item_de_nivel(h, fuente, lista);

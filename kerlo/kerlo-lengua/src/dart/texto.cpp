@@ -308,13 +308,13 @@ std::span<const std::string_view> Dart::extensiones() const { return EXTENSIONES
 
 MarcasDeAlambre Dart::marcas_de_alambre() const { return {MARCAS, MARCAS_CON_CLAVES}; }
 
-std::vector<Roto> Dart::roto_en(std::string_view fuente) const {
+std::expected<std::vector<Roto>, SinArbol> Dart::roto_en(std::string_view fuente) const {
   return rotos(fuente, tree_sitter_dart_zazurav());
 }
 
-std::optional<Referencias> Dart::referencias(std::string_view fuente) const {
+std::expected<Referencias, SinArbol> Dart::referencias(std::string_view fuente) const {
   auto a = arbol(fuente, tree_sitter_dart_zazurav());
-  if (!a) return std::nullopt;
+  if (!a) return std::unexpected(a.error());
   Referencias r;
   // Sets: the walk order plays no part, so a cursor walk serves.
   TSTreeCursor cursor = ts_tree_cursor_new(a->raiz());
@@ -396,10 +396,11 @@ std::string Dart::normalizar_import(std::string_view import, const std::filesyst
   return normalizar_ruta(dir + "/" + std::string(import));
 }
 
-std::set<std::string> Dart::reexportados(std::string_view fuente, const std::filesystem::path& archivo) const {
+std::expected<std::set<std::string>, SinArbol> Dart::reexportados(std::string_view fuente,
+                                                                 const std::filesystem::path& archivo) const {
   std::set<std::string> nombres;
   auto a = arbol(fuente, tree_sitter_dart_zazurav());
-  if (!a) return nombres;
+  if (!a) return std::unexpected(a.error());
   // Directives sit at the top level, each one wrapped in "import_or_export".
   por_hijos(a->raiz(), [&](TSNode nodo) {
     if (!es(nodo, "import_or_export")) return true;

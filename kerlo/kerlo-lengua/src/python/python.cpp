@@ -306,11 +306,11 @@ std::string_view Python::nombre() const { return "Python"; }
 
 std::span<const std::string_view> Python::extensiones() const { return EXTENSIONES; }
 
-std::optional<std::vector<Simbolo>> Python::simbolos(std::string_view fuente) const {
+std::expected<std::vector<Simbolo>, SinArbol> Python::simbolos(std::string_view fuente) const {
   auto a = arbol(fuente, tree_sitter_python());
-  if (!a) return std::nullopt;
+  if (!a) return std::unexpected(a.error());
   TSNode raiz = a->raiz();
-  if (ts_node_has_error(raiz) && ts_node_child_count(raiz) == 0) return std::nullopt;
+  if (ts_node_has_error(raiz) && ts_node_child_count(raiz) == 0) return std::unexpected(SinArbol::Rechazado);
   std::vector<Simbolo> lista;
   por_hijos(raiz, [&](TSNode hijo) {
     item(hijo, fuente, std::nullopt, lista, std::nullopt);
@@ -319,9 +319,9 @@ std::optional<std::vector<Simbolo>> Python::simbolos(std::string_view fuente) co
   return lista;
 }
 
-std::optional<Referencias> Python::referencias(std::string_view fuente) const {
+std::expected<Referencias, SinArbol> Python::referencias(std::string_view fuente) const {
   auto a = arbol(fuente, tree_sitter_python());
-  if (!a) return std::nullopt;
+  if (!a) return std::unexpected(a.error());
   Referencias r;
   std::vector<TSNode> multilinea;   // strings over several lines
   std::set<uint32_t> con_codigo;    // rows an interpolation reaches
@@ -504,16 +504,17 @@ bool Python::declara_o_liga(std::string_view linea, std::string_view nombre) con
   return resto.starts_with('=') && !resto.starts_with("==");
 }
 
-std::vector<Roto> Python::roto_en(std::string_view fuente) const {
+std::expected<std::vector<Roto>, SinArbol> Python::roto_en(std::string_view fuente) const {
   return rotos(fuente, tree_sitter_python());
 }
 
-std::set<std::string> Python::reexportados(std::string_view fuente, const std::filesystem::path& archivo) const {
+std::expected<std::set<std::string>, SinArbol> Python::reexportados(std::string_view fuente,
+                                                                   const std::filesystem::path& archivo) const {
   std::set<std::string> nombres;
   const std::string nombre = ruta_como_texto(archivo.filename());
   if (nombre != "__init__.py" && nombre != "__init__.pyi") return nombres;
   auto a = arbol(fuente, tree_sitter_python());
-  if (!a) return nombres;
+  if (!a) return std::unexpected(a.error());
   // Only the package's own statements: imports inside functions re-export nothing.
   por_hijos(a->raiz(), [&](TSNode nodo) {
     if (!es(nodo, "import_from_statement")) return true;

@@ -148,13 +148,13 @@ ImportLeido leido_de(uint64_t primera, uint64_t ultima, std::vector<Tomado> toma
   return s;
 }
 
-// The "::"-separated segments of a path.
-std::vector<std::string_view> segmentos_de(std::string_view ruta) {
+// The non-empty segments of a path between its separators ("::" in Rust).
+std::vector<std::string_view> segmentos_de(std::string_view ruta, std::string_view separador = "::") {
   std::vector<std::string_view> segmentos;
   for (size_t i = 0; i <= ruta.size();) {
-    const size_t fin = std::min(ruta.find("::", i), ruta.size());
+    const size_t fin = std::min(ruta.find(separador, i), ruta.size());
     if (fin > i) segmentos.push_back(ruta.substr(i, fin - i));
-    i = fin + 2;
+    i = fin + separador.size();
   }
   return segmentos;
 }
@@ -279,13 +279,7 @@ std::vector<std::string_view> segmentos_python(std::string_view archivo) {
       archivo.remove_suffix(fin.size());
       break;
     }
-  std::vector<std::string_view> segmentos;
-  for (size_t i = 0; i <= archivo.size();) {
-    const size_t fin = std::min(archivo.find('/', i), archivo.size());
-    if (fin > i) segmentos.push_back(archivo.substr(i, fin - i));
-    i = fin + 1;
-  }
-  return segmentos;
+  return segmentos_de(archivo, "/");
 }
 
 // Whether the dotted `modulo` is the file's own module from some folder

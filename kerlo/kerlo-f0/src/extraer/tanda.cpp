@@ -538,24 +538,34 @@ void fijar_crates(const Contexto& c, TandaExt& t) {
   t.datos.miembros_workspace = universo::miembros_del_workspace(c.raiz);
 }
 
-// The same-crate Rust callers of removed or changed public functions, whose
-// bound names are read.
-std::vector<std::string> callers_de_ligaduras(const Contexto& c, const TandaExt& t) {
-  if (t.datos.callers_por_nombre.empty()) return {};
-  std::set<std::string> mismo_crate;
-  for (const auto& [k, f] : c.afectadas) {
-    if (f->tipo != TipoUnidad::Fn) continue;
+// Calls `f(caller, its crate, the declaring crate)` for every Rust caller
+// line, outside the change and in a known crate, of a removed or changed
+// public function declared in a known crate.
+template <class F>
+void por_caller_rust_de_funciones(const Contexto& c, const TandaExt& t, F&& f) {
+  for (const auto& [k, forma] : c.afectadas) {
+    if (forma->tipo != TipoUnidad::Fn) continue;
     auto crate = t.datos.crate_por_archivo.find(std::string(ruta_de_clave(k)));
     if (crate == t.datos.crate_por_archivo.end()) continue;
-    const auto* lineas = lineas_de(t, *f);
+    const auto* lineas = lineas_de(t, *forma);
     if (!lineas) continue;
     for (const auto& l : *lineas) {
       const auto ruta = detectar::ruta_de(l);
       if (!es_caller_rust(ruta) || !c.fuera_del_cambio(ruta)) continue;
       auto suyo = t.datos.crate_por_archivo.find(std::string(ruta));
-      if (suyo != t.datos.crate_por_archivo.end() && suyo->second == crate->second) mismo_crate.emplace(ruta);
+      if (suyo != t.datos.crate_por_archivo.end()) f(ruta, suyo->second, crate->second);
     }
   }
+}
+
+// The same-crate Rust callers of removed or changed public functions, whose
+// bound names are read.
+std::vector<std::string> callers_de_ligaduras(const Contexto& c, const TandaExt& t) {
+  if (t.datos.callers_por_nombre.empty()) return {};
+  std::set<std::string> mismo_crate;
+  por_caller_rust_de_funciones(c, t, [&](std::string_view ruta, const std::string& suyo, const std::string& declarante) {
+    if (suyo == declarante) mismo_crate.emplace(ruta);
+  });
   return recortar_a(mismo_crate, TOPE_MISMO_CRATE,
                     "{} archivos de caller en el mismo crate — se resuelve el ámbito de los primeros {}");
 }
@@ -595,22 +605,9 @@ std::vector<std::string> callers_de_imports(const Contexto& c, const TandaExt& t
         if (c.en_archivos.contains(r) || !lengua_de(c.detecciones, r)) continue;
         de_caller.insert(std::move(r));
       }
-  for (const auto& [k, f] : c.afectadas) {
-    if (f->tipo != TipoUnidad::Fn) continue;
-    auto crate = t.datos.crate_por_archivo.find(std::string(ruta_de_clave(k)));
-    if (crate == t.datos.crate_por_archivo.end()) continue;
-    const auto* lineas = lineas_de(t, *f);
-    if (!lineas) continue;
-    for (const auto& l : *lineas) {
-      const auto ruta = detectar::ruta_de(l);
-      if (!es_caller_rust(ruta) || !c.fuera_del_cambio(ruta)) continue;
-      auto suyo = t.datos.crate_por_archivo.find(std::string(ruta));
-      if (suyo == t.datos.crate_por_archivo.end() || suyo->second == crate->second ||
-          !llega_al_crate(t, suyo->second, crate->second))
-        continue;
-      de_caller.emplace(ruta);
-    }
-  }
+  por_caller_rust_de_funciones(c, t, [&](std::string_view ruta, const std::string& suyo, const std::string& declarante) {
+    if (suyo != declarante && llega_al_crate(t, suyo, declarante)) de_caller.emplace(ruta);
+  });
   for (const auto& m : mismo_crate) de_caller.erase(m);
   return recortar_a(de_caller, TOPE_IMPORTS, "{} archivos de caller para resolver imports — se leen los primeros {}");
 }
